@@ -1,0 +1,77 @@
+# Build helpers shared by every module folder.
+#
+#   lv_library(NAME [DEPS target...])
+#       static library lv_NAME from the *.cpp/*.c files of the current folder
+#   lv_test(NAME [LIBS target...] [SOURCES file...] [CONCURRENT])
+#       GoogleTest executable NAME from the *_test.cpp files of the current
+#       folder (or SOURCES). CONCURRENT takes the *_concurrent_test.cpp files
+#       instead and labels them "concurrent": in the ThreadSanitizer build
+#       these are the only tests that are built
+#   lv_bench(NAME [LIBS target...] [SOURCES file...])
+
+function(lv_add_module_dirs)
+  foreach(root ${ARGN})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${root})
+      continue()
+    endif()
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt ${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l ${lists})
+      get_filename_component(d ${l} DIRECTORY)
+      add_subdirectory(${d})
+    endforeach()
+  endforeach()
+endfunction()
+
+function(lv_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(lv_${name} STATIC ${srcs})
+  target_include_directories(lv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(lv_${name} PUBLIC Threads::Threads ${A_DEPS})
+  if(LV_TSAN)
+    set_target_properties(lv_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
+function(lv_test name)
+  cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES" ${ARGN})
+  if(LV_TSAN AND NOT A_CONCURRENT)
+    return()
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  elseif(A_CONCURRENT)
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_concurrent_test.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    list(FILTER srcs EXCLUDE REGEX "_concurrent_test\\.cpp$")
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set(labels unit)
+  if(A_CONCURRENT)
+    set(labels concurrent)
+    set_property(GLOBAL APPEND PROPERTY LV_CONCURRENT_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES LABELS "${labels}")
+endfunction()
+
+function(lv_bench name)
+  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  if(LV_TSAN OR NOT benchmark_FOUND)
+    return()
+  endif()
+  if(A_SOURCES)
+    set(srcs ${A_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

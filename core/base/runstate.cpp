@@ -1,0 +1,19 @@
+#include "core/base/runstate.h"
+
+std::atomic<uint8_t> engine_state{0};
+std::atomic<uint8_t> engine_start_flag{0};
+std::atomic<uint8_t> engine_running{0};
+std::atomic<uint8_t> engine_in_loop{0};
+std::atomic<void*> main_window{nullptr};
+int cmd_windowed = 0;
+int cmd_display = 1;
+
+void runstate_reset() {
+  engine_state = 0;
+  engine_start_flag = 0;
+  engine_running = 0;
+  engine_in_loop = 0;
+  main_window = nullptr;
+  cmd_windowed = 0;
+  cmd_display = 1;
+}

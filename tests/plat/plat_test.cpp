@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "plat/fs.h"
+#include "plat/timer.h"
+
+TEST(Timer, FakeSourceDrivesTheClock) {
+  timer_fake_on(1000);
+  EXPECT_EQ(timer_ms(), 1000u);
+  timer_fake_advance(16);
+  EXPECT_EQ(timer_ms(), 1016u);
+  timer_fake_off();
+}
+
+TEST(Timer, DifferenceAcrossTheWrap) {
+  timer_fake_on(0xFFFFFFF0u);
+  uint32_t before = timer_ms();
+  timer_fake_advance(32);
+  EXPECT_EQ(timer_ms(), 0x10u);
+  EXPECT_EQ(timer_ms() - before, 32u);
+  timer_fake_off();
+}
+
+TEST(Timer, RealClockIsMonotonic) {
+  uint32_t a = timer_ms();
+  sleep_ms(2);
+  EXPECT_GE(static_cast<uint32_t>(timer_ms() - a), 1u);
+}
+
+class FsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("lv_fs_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "dat" / "pics");
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(FsTest, BackslashNamesReachPosixPaths) {
+  EXPECT_EQ(fs_path("dat\\pics\\a.tga"), "dat/pics/a.tga");
+  int fd = fs_open("dat\\pics\\a.tga", FS_WRITE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fs_write(fd, "hello", 5), 5);
+  fs_close(fd);
+  EXPECT_TRUE(std::filesystem::exists("dat/pics/a.tga"));
+  EXPECT_EQ(fs_file_length("dat\\pics\\a.tga"), 5);
+
+  fd = fs_open("dat\\pics\\a.tga", FS_READ);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(fs_length(fd), 5);
+  EXPECT_EQ(fs_seek(fd, -3, SEEK_END), 2);
+  EXPECT_EQ(fs_read(fd, buf, 8), 3);
+  EXPECT_STREQ(buf, "llo");
+  fs_close(fd);
+
+  EXPECT_EQ(fs_open("dat\\pics\\a.tga", FS_WRITE_NEW), -1);
+  EXPECT_EQ(fs_chmod("dat\\pics\\a.tga", 0444), 0);
+  EXPECT_EQ(fs_unlink("dat\\pics\\a.tga"), 0);
+  EXPECT_FALSE(fs_exists("dat\\pics\\a.tga"));
+  EXPECT_EQ(fs_file_length("dat\\pics\\a.tga"), -1);
+  EXPECT_EQ(fs_open("dat\\pics\\missing", FS_READ), -1);
+}
