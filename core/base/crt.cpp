@@ -14,19 +14,19 @@ int crt_rand() {
 
 void crt_srand(unsigned seed) { t_rand_state = seed; }
 
-int crt_atoi(const char* s) {
+int crt_atoi(const char* s) { return crt_atoi_n(s, SIZE_MAX); }
+
+int crt_atoi_n(const char* s, size_t len) {
   if (!s) return 0;
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  size_t i = 0;
+  while (i < len && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
   bool neg = false;
-  if (*s == '+' || *s == '-') neg = (*s++ == '-');
+  if (i < len && (s[i] == '+' || s[i] == '-')) neg = (s[i++] == '-');
   int64_t v = 0;
   const int64_t limit = neg ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    v = v * 10 + (*s - '0');
-    if (v > limit) {
-      v = limit;
-      // keep consuming digits; the value stays saturated
-    }
+  for (; i < len && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > limit) v = limit;  // keep consuming digits; the value stays saturated
   }
   return static_cast<int>(neg ? -v : v);
 }

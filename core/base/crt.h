@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // The few C-runtime behaviours the engine's sequences and parsers rely on,
 // made explicit so they are the same on every platform.
 
@@ -13,3 +14,6 @@ constexpr int CRT_RAND_MAX = 0x7FFF;
 // first other character; no digits gives 0. Saturates at the i32 range
 // instead of overflowing.
 int crt_atoi(const char* s);
+// The same conversion over at most len bytes of s (stops at a NUL as well),
+// for fields that are not terminated where they end.
+int crt_atoi_n(const char* s, size_t len);
