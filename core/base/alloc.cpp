@@ -1,0 +1,55 @@
+#include "core/base/alloc.h"
+
+#include <cstdlib>
+
+#include "core/base/log.h"
+#include "gfx/picture.h"
+
+std::atomic<int64_t> gfx_image_bytes{0};
+std::atomic<uint8_t> alloc_error{0};
+
+namespace {
+struct alloc_state {
+  std::atomic<int> fail_next{0};  // injected heap failures still to come
+};
+alloc_state g_alloc;
+
+bool take_injected_failure() {
+  int n = g_alloc.fail_next.load(std::memory_order_relaxed);
+  while (n > 0 && !g_alloc.fail_next.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+  }
+  return n > 0;
+}
+}  // namespace
+
+void* heap_calloc(size_t bytes) {
+  if (take_injected_failure()) return nullptr;
+  // A zero-byte request still gets a block of its own.
+  return std::calloc(bytes ? bytes : 1, 1);
+}
+
+int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
+  *out = size >= 0 ? heap_calloc(static_cast<size_t>(size)) : nullptr;
+  if (!*out) {
+    alloc_error.store(1, std::memory_order_release);
+    log_line("ALLOC_MEM ERROR [size:%d]", size);
+    return 0;
+  }
+  if (counted) gfx_image_bytes.fetch_add(size, std::memory_order_relaxed);
+  return 1;
+}
+
+void free_loaded(picture* pic) {
+  if (!pic) return;
+  std::free(pic->pixels);
+  int64_t px = static_cast<int64_t>(pic->width) * pic->height;
+  gfx_image_bytes.fetch_sub(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+}
+
+void alloc_fail_next(int count) { g_alloc.fail_next.store(count, std::memory_order_relaxed); }
+
+void alloc_reset() {
+  gfx_image_bytes.store(0);
+  alloc_error.store(0);
+  g_alloc.fail_next.store(0);
+}

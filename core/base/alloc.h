@@ -1,0 +1,49 @@
+#pragma once
+// Tracked allocator: zero-filled heap blocks for frame buffers, pictures and
+// loaded files, a running byte total for the memory figures, and the shared
+// error flag the engine thread checks during its start-up.
+//
+// Blocks from ALLOC_MEM are released with std::free, except picture pixels,
+// which go through free_loaded.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct picture;
+
+// Bytes handed out by counted allocations and loaded pictures, minus the
+// pixels released through free_loaded. Blocks released by other means are not
+// subtracted, so this counts what was handed out rather than what is live.
+extern std::atomic<int64_t> gfx_image_bytes;
+
+// 1 after a failed allocation; the file loaders clear and set it around each
+// load.
+extern std::atomic<uint8_t> alloc_error;
+
+// Asks the heap for size bytes. On success *out points to size zero bytes,
+// counted != 0 adds size to gfx_image_bytes, and the result is 1. On failure
+// (heap exhausted, or a negative size) *out is null, alloc_error is set,
+// "ALLOC_MEM ERROR [size:%d]" is logged and the result is 0.
+int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted);
+
+template <class T>
+int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
+  void* p = nullptr;
+  int32_t r = ALLOC_MEM(&p, size, counted);
+  *out = static_cast<T*>(p);
+  return r;
+}
+
+// Releases a picture's pixel block and subtracts its pixel bytes: width x
+// height x 4 for a 32-bit picture (type 2), width x height for any other type.
+// The record's pixel pointer is left as it was; the palettes are not touched.
+void free_loaded(picture* pic);
+
+// The heap behind ALLOC_MEM and the log: zero-filled, null on failure.
+void* heap_calloc(size_t bytes);
+
+// Tests: the next `count` heap requests fail.
+void alloc_fail_next(int count);
+
+// Tests: byte total, error flag and failure injection back to their start.
+void alloc_reset();
