@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 std::string fs_path(const char* name) {
   std::string p(name ? name : "");
@@ -89,4 +94,52 @@ int fs_chmod(const char* name, unsigned mode) {
 FILE* fs_fopen(const char* name, const char* mode) {
   std::string p = fs_path(name);
   return std::fopen(p.c_str(), mode);
+}
+
+int fs_create_rw(const char* name) {
+  std::string p = fs_path(name);
+  return ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+int fs_set_writable(const char* name, bool writable) {
+  std::string p = fs_path(name);
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return -1;
+  mode_t mode = st.st_mode & 07777;
+  mode = writable ? (mode | S_IWUSR) : (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));
+  return ::chmod(p.c_str(), mode) == 0 ? 0 : -1;
+}
+
+std::vector<fs_dir_entry> fs_dir_search(const char* pattern) {
+  std::vector<fs_dir_entry> found;
+  std::string p = fs_path(pattern);
+  const size_t cut = p.rfind('/');
+  std::string folder = cut == std::string::npos ? "." : p.substr(0, cut);
+  if (folder.empty()) folder = "/";
+  const std::string name_pat = cut == std::string::npos ? p : p.substr(cut + 1);
+  std::string bare;  // "x.*" also matches "x"
+  if (name_pat.size() >= 2 && name_pat.compare(name_pat.size() - 2, 2, ".*") == 0)
+    bare = name_pat.substr(0, name_pat.size() - 2);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return found;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    bool match = ::fnmatch(name_pat.c_str(), n, FNM_CASEFOLD) == 0;
+    if (!match && !bare.empty() && !std::strchr(n, '.'))
+      match = ::fnmatch(bare.c_str(), n, FNM_CASEFOLD) == 0;
+    if (!match) continue;
+    struct stat st;
+    const std::string full = folder + "/" + n;
+    const bool is_dir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    found.push_back({n, is_dir});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(),
+            [](const fs_dir_entry& a, const fs_dir_entry& b) { return a.name < b.name; });
+  return found;
+}
+
+int fs_current_dir(char* out, int size) {
+  if (!out || size <= 0 || !::getcwd(out, static_cast<size_t>(size))) return 0;
+  return static_cast<int>(std::strlen(out));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 std::string fs_path(const char* name);  // '\' -> '/'
 
@@ -27,3 +28,25 @@ bool fs_exists(const char* name);
 int fs_unlink(const char* name);  // 0 on success
 int fs_chmod(const char* name, unsigned mode);
 FILE* fs_fopen(const char* name, const char* mode);  // for stdio-based decoders
+
+// Opens name for reading and writing, creating it (owner read and write)
+// when absent; an existing file keeps its bytes. Descriptor, or -1.
+int fs_create_rw(const char* name);
+
+// Sets or clears the owner's write permission. 0 on success, -1 on failure.
+int fs_set_writable(const char* name, bool writable);
+
+struct fs_dir_entry {
+  std::string name;
+  bool is_dir;
+};
+
+// Directory search: pattern is a folder path, a separator and a name pattern
+// with '*' and '?' (a trailing ".*" also matches names without a dot, so
+// "*.*" matches every name). Letters match without regard to case; "." and
+// ".." are reported when they match. The entries come sorted by name.
+std::vector<fs_dir_entry> fs_dir_search(const char* pattern);
+
+// The working folder into out (at most size bytes with its terminator);
+// its length, or 0 on failure.
+int fs_current_dir(char* out, int size);

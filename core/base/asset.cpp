@@ -1,0 +1,442 @@
+#include "core/base/asset.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/alloc.h"
+#include "core/base/datapack.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "gfx/picture.h"
+#include "plat/fs.h"
+
+namespace {
+
+int32_t fail_path(const char*, int32_t, picture*) { return -1; }
+int32_t fail_packed(const char*, int32_t, int32_t, picture*) { return -1; }
+int32_t fail_jpeg(const char*, int32_t, picture*) { return 0; }
+void no_resample_rgb(uint32_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, int32_t) {}
+void no_resample8(uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t) {}
+
+constexpr picture_readers failing_readers = {
+    fail_path, fail_path, fail_packed, fail_packed, fail_path, fail_path, fail_jpeg,
+    no_resample_rgb, no_resample8,
+};
+
+struct asset_state {
+  picture_readers readers = failing_readers;
+  std::string dir_name;  // dir_get_entry's shared result
+};
+
+asset_state assets;
+
+bool is_full_path(const char* name) { return name[0] == '/' || std::strchr(name, ':'); }
+
+std::string lowered(const char* name) {
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(char_lower(c));
+  return s;
+}
+
+std::string in_dat(const std::string& name) { return "dat\\" + name; }
+
+// Names under the data folder are lower case; paths given as they are stay.
+std::string dat_or_given(const char* name, bool under_dat) {
+  return under_dat ? in_dat(lowered(name)) : std::string(name);
+}
+
+int32_t file_fail(const char* name) {
+  log_printf("FILEREAD ERROR: %s", name);
+  alloc_error = 0;
+  return -1;
+}
+
+int32_t load_from_disk(const char* name, char** out) {
+  const std::string path = is_full_path(name) ? std::string(name) : lowered(name);
+  const int fd = fs_open(path.c_str(), FS_READ);
+  if (fd < 0) return file_fail(name);
+  const int64_t len = fs_length(fd);
+  if (len < 0 || len >= INT32_MAX || !ALLOC_MEM(out, static_cast<int32_t>(len + 1), 1)) {
+    fs_close(fd);
+    return file_fail(name);
+  }
+  const bool read_all = fs_read(fd, *out, len) == len;
+  fs_close(fd);
+  if (!read_all) {
+    std::free(*out);
+    *out = nullptr;
+    return file_fail(name);
+  }
+  return static_cast<int32_t>(len);
+}
+
+// Reads the packed entry `index` of the pack: masked length, then the
+// scrambled zlib stream.
+int32_t load_from_pack(const char* name, int32_t index, char** out) {
+  const int32_t size = pack_entry_size_at(index);
+  if (size < PACK_LENGTH_LEN) return file_fail(name);
+  const int fd = fs_open(pack_path(), FS_READ);
+  if (fd < 0) return file_fail(name);
+  uint8_t head[PACK_LENGTH_LEN];
+  const int64_t at = pack_file_size() - pack_entry_offset_at(index);
+  uint8_t* packed = nullptr;
+  const int32_t packed_len = size - PACK_LENGTH_LEN;
+  if (fs_seek(fd, at, SEEK_SET) != at || fs_read(fd, head, sizeof head) != PACK_LENGTH_LEN) {
+    fs_close(fd);
+    return file_fail(name);
+  }
+  const uint32_t unpacked = pack_get_u32(head) ^ PACK_LENGTH_MASK;
+  if (unpacked >= INT32_MAX || !ALLOC_MEM(&packed, packed_len, 1)) {
+    fs_close(fd);
+    return file_fail(name);
+  }
+  const bool read_all = fs_read(fd, packed, packed_len) == packed_len;
+  fs_close(fd);
+  if (!read_all) {
+    std::free(packed);
+    return file_fail(name);
+  }
+  pack_descramble(packed, packed_len);
+  if (!ALLOC_MEM(out, static_cast<int32_t>(unpacked + 1), 1)) {
+    std::free(packed);
+    return file_fail(name);
+  }
+  uLongf got = unpacked;
+  const int z = uncompress(reinterpret_cast<Bytef*>(*out), &got, packed, static_cast<uLong>(packed_len));
+  std::free(packed);
+  if (z != Z_OK) {
+    std::free(*out);
+    *out = nullptr;
+    return file_fail(name);
+  }
+  return static_cast<int32_t>(got);
+}
+
+// Which reader a picture name goes to, by its last three characters.
+enum pic_kind { PIC_KIND_NONE, PIC_KIND_TGA, PIC_KIND_JPEG, PIC_KIND_STB };
+
+struct pic_kind_row {
+  const char* ext;
+  pic_kind kind;
+};
+
+constexpr pic_kind_row pic_kinds[] = {
+    {"tga", PIC_KIND_TGA}, {"jpg", PIC_KIND_JPEG}, {"peg", PIC_KIND_JPEG},
+    {"png", PIC_KIND_STB}, {"gif", PIC_KIND_STB},  {"psd", PIC_KIND_STB},
+    {"pic", PIC_KIND_STB}, {"hdr", PIC_KIND_STB},  {"bmp", PIC_KIND_STB},
+    {nullptr, PIC_KIND_NONE},
+};
+
+pic_kind kind_of(const std::string& lower) {
+  if (lower.size() < 3) return PIC_KIND_NONE;
+  const char* tail = lower.c_str() + lower.size() - 3;
+  for (const pic_kind_row* r = pic_kinds; r->ext; r++)
+    if (std::strcmp(r->ext, tail) == 0) return r->kind;
+  return PIC_KIND_NONE;
+}
+
+// Where a picture comes from: a pack entry, or the data folder path.
+struct pic_source {
+  std::string lower;
+  int32_t index;  // pack entry, or -1
+  std::string path;
+};
+
+pic_source find_picture(const char* name) {
+  pic_source src{lowered(name), -1, {}};
+  src.index = pack_find(src.lower.c_str());
+  if (src.index < 0) {
+    log_printf("Datapack picture not found: %s", src.lower.c_str());
+    src.path = in_dat(src.lower);
+  }
+  return src;
+}
+
+// Runs the full reader for the picture; true when it loaded.
+bool read_picture(const pic_source& src, pic_kind kind, picture* pic) {
+  const picture_readers& r = assets.readers;
+  const bool packed = src.index >= 0;
+  const char* path = packed ? pack_path() : src.path.c_str();
+  const int32_t offset = packed ? pack_entry_offset_at(src.index) : 0;
+  const int32_t size = packed ? pack_entry_size_at(src.index) : 0;
+  switch (kind) {
+    case PIC_KIND_TGA:
+      return (packed ? r.pic_load_packed_tga(path, offset, size, pic) : r.tga_read(path, 0, pic)) != -1;
+    case PIC_KIND_JPEG: return r.jpeg_load_file(path, offset, pic) != 0;
+    case PIC_KIND_STB:
+      return (packed ? r.pic_load_packed_stb(path, offset, size, pic) : r.pic_load_stb(path, 0, pic)) >= 0;
+    case PIC_KIND_NONE: break;
+  }
+  return false;
+}
+
+int32_t picture_fail(const char* message, const char* name) {
+  log_printf(message, name);
+  alloc_error = 0;
+  return 1;
+}
+
+int64_t pixel_bytes(const picture* pic, int32_t w, int32_t h) {
+  return int64_t{w} * h * (pic->type == PIC_32BIT ? 4 : 1);
+}
+
+// Shared by the readers that stop at a byte-15 or at the end of the input.
+// next() gives the next byte, or -1 at the end.
+template <class Next>
+int32_t read_line(Next next, char* out, int32_t max, bool stop_at_15) {
+  if (max < 1) return 0;
+  int32_t n = 0;
+  int32_t result = 0;
+  while (n < max - 1) {
+    const int c = next();
+    if (c < 0 || (stop_at_15 && c == 15)) break;
+    if (c == 13) continue;
+    if (c == 10) {
+      result = 1;
+      break;
+    }
+    out[n++] = static_cast<char>(c);
+  }
+  out[n] = 0;
+  return (result || n > 0) ? 1 : 0;
+}
+
+}  // namespace
+
+void asset_reset() {
+  assets.readers = failing_readers;
+  assets.dir_name.clear();
+}
+
+void asset_set_picture_readers(const picture_readers* readers) {
+  assets.readers = failing_readers;
+  if (!readers) return;
+  picture_readers& r = assets.readers;
+  if (readers->tga_read) r.tga_read = readers->tga_read;
+  if (readers->tga_read_header) r.tga_read_header = readers->tga_read_header;
+  if (readers->pic_load_packed_tga) r.pic_load_packed_tga = readers->pic_load_packed_tga;
+  if (readers->pic_load_packed_stb) r.pic_load_packed_stb = readers->pic_load_packed_stb;
+  if (readers->pic_load_stb) r.pic_load_stb = readers->pic_load_stb;
+  if (readers->pic_info_stb) r.pic_info_stb = readers->pic_info_stb;
+  if (readers->jpeg_load_file) r.jpeg_load_file = readers->jpeg_load_file;
+  if (readers->gfx_resample_bilinear_rgb) r.gfx_resample_bilinear_rgb = readers->gfx_resample_bilinear_rgb;
+  if (readers->gfx_resample_bilinear8) r.gfx_resample_bilinear8 = readers->gfx_resample_bilinear8;
+}
+
+int32_t load_file(const char* name, char** out, uint8_t from_disk) {
+  alloc_error = 0;
+  *out = nullptr;
+  if (from_disk) return load_from_disk(name, out);
+  const std::string lower = lowered(name);
+  const int32_t index = pack_find(lower.c_str());
+  if (index < 0) {
+    log_printf("Datapack file not found: %s", lower.c_str());
+    return -1;
+  }
+  return load_from_pack(name, index, out);
+}
+
+int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h) {
+  const pic_source src = find_picture(name);
+  const pic_kind kind = kind_of(src.lower);
+  if (!read_picture(src, kind, pic)) return picture_fail("FILEREAD ERROR: %s", name);
+
+  if (want_h != -1 && pic->width != want_w && pic->height != want_h) {
+    const int64_t bytes = pixel_bytes(pic, want_w, want_h);
+    uint8_t* scaled = nullptr;
+    if (want_w <= 0 || want_h <= 0 || bytes > INT32_MAX ||
+        !ALLOC_MEM(&scaled, static_cast<int32_t>(bytes), 0))
+      return picture_fail("FILEREAD ERROR: %s", name);
+    if (pic->type == PIC_32BIT)
+      assets.readers.gfx_resample_bilinear_rgb(reinterpret_cast<uint32_t*>(scaled), want_w, want_h,
+                                               reinterpret_cast<const uint32_t*>(pic->pixels),
+                                               pic->width, pic->height, 0, 0);
+    else
+      assets.readers.gfx_resample_bilinear8(scaled, want_w, want_h, pic->pixels, pic->width,
+                                            pic->height, 0, 0);
+    std::free(pic->pixels);
+    pic->pixels = scaled;
+    pic->width = want_w;
+    pic->height = want_h;
+  }
+  gfx_image_bytes += pixel_bytes(pic, pic->width, pic->height);
+  return 0;
+}
+
+int32_t load_picture_header(const char* name, picture* pic) {
+  const pic_source src = find_picture(name);
+  const pic_kind kind = kind_of(src.lower);
+  bool ok;
+  if (src.index < 0 && kind == PIC_KIND_TGA) {
+    ok = assets.readers.tga_read_header(src.path.c_str(), 0, pic) != -1;
+  } else if (src.index < 0 && kind == PIC_KIND_STB) {
+    ok = assets.readers.pic_info_stb(src.path.c_str(), 0, pic) >= 0;
+  } else {
+    ok = read_picture(src, kind, pic);
+    if (ok) {
+      std::free(pic->pixels);
+      pic->pixels = nullptr;
+    }
+  }
+  if (!ok) return picture_fail("FILEREAD PIC HEADER ERROR: %s", name);
+  return 0;
+}
+
+int asset_open(const char* name) {
+  if (is_full_path(name)) return fs_open(name, FS_READ);
+  alloc_error = 0;
+  const std::string lower = lowered(name);
+  const int32_t index = pack_find(lower.c_str());
+  if (index < 0) return fs_open(in_dat(lower).c_str(), FS_READ);
+  const int fd = fs_open(pack_path(), FS_READ);
+  const int64_t at = pack_file_size() - pack_entry_offset_at(index);
+  if (fd < 0) {
+    alloc_error = 1;
+    return -1;
+  }
+  if (fs_seek(fd, at, SEEK_SET) != at) {
+    fs_close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int32_t asset_exists(const char* name) {
+  const int fd = asset_open(name);
+  if (fd < 0) return 0;
+  fs_close(fd);
+  return 1;
+}
+
+int32_t asset_size(const char* name) {
+  const std::string lower = lowered(name);
+  const int32_t index = pack_find(lower.c_str());
+  if (index >= 0) return pack_entry_size_at(index);
+  const int64_t len = fs_file_length(in_dat(lower).c_str());
+  return len < 0 || len > INT32_MAX ? -1 : static_cast<int32_t>(len);
+}
+
+void file_delete(const char* name, uint8_t in_dat_flag) {
+  const std::string path = dat_or_given(name, in_dat_flag);
+  fs_set_writable(path.c_str(), true);
+  fs_unlink(path.c_str());
+}
+
+int file_create(const char* name, uint8_t overwrite, uint8_t in_dat_flag) {
+  if (overwrite) {
+    file_delete(name, in_dat_flag);
+    return fs_create_rw(dat_or_given(name, in_dat_flag).c_str());
+  }
+  if (!asset_exists(name)) return fs_create_rw(dat_or_given(name, in_dat_flag).c_str());
+  const std::string whole(name);
+  const size_t dot = whole.rfind('.');
+  const std::string base = dot == std::string::npos ? whole : whole.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : whole.substr(dot + 1);
+  for (uint64_t n = 1;; n++) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%03llu", static_cast<unsigned long long>(n));
+    const std::string candidate = base + number + "." + ext;
+    if (!asset_exists(candidate.c_str()))
+      return fs_create_rw(dat_or_given(candidate.c_str(), in_dat_flag).c_str());
+  }
+}
+
+int32_t file_exists(const char* pattern, uint8_t in_dat_flag) {
+  return fs_dir_search(dat_or_given(pattern, in_dat_flag).c_str()).empty() ? 0 : 1;
+}
+
+int32_t dat_chmod(const char* name, int32_t mode) {
+  return fs_set_writable(in_dat(lowered(name)).c_str(), (mode & 0x80) != 0);
+}
+
+int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim_flag) {
+  const int32_t r = read_line(
+      [fd]() {
+        uint8_t c;
+        return fs_read(fd, &c, 1) == 1 ? static_cast<int>(c) : -1;
+      },
+      out, max, true);
+  if (trim_flag && max > 0) trim(out);
+  return r;
+}
+
+int32_t mem_read_line(const char* text, const int32_t* len, int32_t* pos, char* out, int32_t max,
+                      uint8_t trim_flag) {
+  const int32_t r = read_line(
+      [&]() { return *pos < *len ? static_cast<int>(static_cast<uint8_t>(text[(*pos)++])) : -1; },
+      out, max, true);
+  if (trim_flag && max > 0) trim(out);
+  return r;
+}
+
+void line_reader_open_text(line_reader* reader, char** text, int32_t length) {
+  reader->buffer = *text;
+  reader->fd = -1;
+  reader->capacity = length;
+  reader->total = length;
+  reader->filled = 0;
+  reader->pos = 0;
+  reader->in_memory = 1;
+}
+
+int32_t line_reader_read(line_reader* reader, char* out, int32_t max) {
+  return read_line(
+      [reader]() -> int {
+        if (reader->pos >= reader->total || !reader->buffer) return -1;
+        if (reader->in_memory) return static_cast<uint8_t>(reader->buffer[reader->pos++]);
+        if (reader->pos >= reader->filled) {  // bring the next block in
+          if (reader->capacity <= 0) return -1;
+          const int32_t want = std::min(reader->capacity, reader->total - reader->filled);
+          if (fs_read(reader->fd, reader->buffer, want) != want) return -1;
+          reader->filled += want;
+        }
+        return static_cast<uint8_t>(reader->buffer[reader->pos++ % reader->capacity]);
+      },
+      out, max, false);
+}
+
+void line_reader_close(line_reader* reader) {
+  std::free(reader->buffer);
+  reader->buffer = nullptr;
+  if (!reader->in_memory && reader->fd >= 0) fs_close(reader->fd);
+  reader->fd = -1;
+}
+
+int32_t dir_count(const char* pattern, uint8_t as_given) {
+  return static_cast<int32_t>(fs_dir_search(dat_or_given(pattern, !as_given).c_str()).size());
+}
+
+const char* dir_get_entry(const char* pattern, int32_t index, uint8_t as_given, uint8_t* is_dir) {
+  const std::vector<fs_dir_entry> found = fs_dir_search(dat_or_given(pattern, !as_given).c_str());
+  if (index < 0 || static_cast<size_t>(index) >= found.size()) return nullptr;
+  assets.dir_name = found[index].name;
+  if (is_dir) *is_dir = found[index].is_dir ? 1 : 0;
+  return assets.dir_name.c_str();
+}
+
+int32_t dir_list(const char* folder, void* ignored, void (*callback)(const char* folder, const char* name),
+                 uint8_t as_given) {
+  const std::string prefixed = dat_or_given(folder, !as_given);
+  int32_t files = 0;
+  for (const fs_dir_entry& e : fs_dir_search((prefixed + "\\*.*").c_str())) {
+    if (e.name == "." || e.name == "..") continue;
+    if (e.is_dir) {
+      log_printf("dir: %s", e.name.c_str());
+      const std::string sub = lowered((prefixed + "\\" + e.name).c_str());
+      files += dir_list(sub.c_str(), ignored, callback, 1);
+    } else {
+      if (callback) callback(folder, lowered(e.name.c_str()).c_str());
+      files++;
+    }
+  }
+  return files;
+}
+
+uint32_t drives_mask() { return 0; }
+
+int32_t current_dir(char* out, int32_t size) { return fs_current_dir(out, size); }

@@ -1,0 +1,110 @@
+#pragma once
+// Asset and file access: whole files and pictures from the data pack (or the
+// data folder "dat\"), files the engine writes, the three line readers every
+// text format is read with, and folder listings.
+//
+// Names are the engine's own: relative paths with '\' separators. A name that
+// contains ':' or begins with '/' is a full path and is used unchanged. The
+// loaders look up a lower-cased copy; the dat\ tree is lower case.
+#include <cstdint>
+
+struct picture;
+
+// Reads a whole file: from the data pack, or with from_disk set from the
+// path itself (relative names lower-cased); never both. Returns the size and
+// sets *out to a counted ALLOC_MEM block of size + 1 bytes ending in 0 (the
+// caller frees it with std::free), or -1 with *out null.
+int32_t load_file(const char* name, char** out, uint8_t from_disk);
+
+// Loads a picture from the pack, else from "dat\" + lower-cased name, by the
+// name's last three characters (tga; jpg/peg; png, gif, psd, pic, hdr, bmp).
+// With want_h != -1 a picture whose width and height both differ from the
+// wanted ones is resampled to want_w x want_h. Pixel bytes are added to
+// gfx_image_bytes once. 0 on success, 1 on failure.
+int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h);
+
+// Type, width, height and alpha mode only; the pixel pointer is left null.
+int32_t load_picture_header(const char* name, picture* pic);
+
+// The picture readers and resamplers of the graphics library. The graphics
+// library connects the real ones; until then (and after asset_reset) every
+// reader fails. Results as the readers give them: 0 or -1 (a packed or plain
+// TGA read answers anything but -1 for a loaded picture), and 1 or 0 for
+// jpeg_load_file. Offsets count back from the end of the file, 0 = from the
+// start. Pixel blocks come from the C heap.
+struct picture_readers {
+  int32_t (*tga_read)(const char* path, int32_t offset, picture* pic);
+  int32_t (*tga_read_header)(const char* path, int32_t offset, picture* pic);
+  int32_t (*pic_load_packed_tga)(const char* path, int32_t offset, int32_t size, picture* pic);
+  int32_t (*pic_load_packed_stb)(const char* path, int32_t offset, int32_t size, picture* pic);
+  int32_t (*pic_load_stb)(const char* path, int32_t offset, picture* pic);
+  int32_t (*pic_info_stb)(const char* path, int32_t offset, picture* pic);
+  int32_t (*jpeg_load_file)(const char* path, int32_t offset, picture* pic);
+  // (dst, dst w, dst h, src, src w, src h, src row length or 0, dst row length or 0)
+  void (*gfx_resample_bilinear_rgb)(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                    int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
+  void (*gfx_resample_bilinear8)(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
+                                 int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
+};
+
+// Installs readers (copied); a null entry, or a null table, fails.
+void asset_set_picture_readers(const picture_readers* readers);
+
+// A descriptor positioned at the asset's first byte: a pack entry (stored
+// plain), else "dat\" + lower-cased name; -1 when neither opens. A pack that
+// cannot be opened sets alloc_error.
+int asset_open(const char* name);
+int32_t asset_exists(const char* name);  // 1 when asset_open would succeed
+int32_t asset_size(const char* name);    // pack size, else file length, else -1
+
+// Creates "dat\" + name (in_dat) or name for reading and writing. With
+// overwrite an existing file is replaced, read-only or not; without it an
+// existing name becomes base001.ext, base002.ext, ... Descriptor or -1.
+int file_create(const char* name, uint8_t overwrite, uint8_t in_dat);
+void file_delete(const char* name, uint8_t in_dat);
+// 1 when the pattern ('*', '?') matches at least one entry, folders included.
+int32_t file_exists(const char* pattern, uint8_t in_dat);
+// On "dat\" + name: writable when mode has 0x80, read-only otherwise.
+int32_t dat_chmod(const char* name, int32_t mode);
+
+// Line readers: CR is dropped, LF ends the line, a line is cut after max - 1
+// characters. 1 when a line was delivered, 0 when the input ended first.
+// With trim the line is trimmed and lower-cased. In file_read_line and
+// mem_read_line byte 15 ends the line as the end of the input would.
+int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim);
+int32_t mem_read_line(const char* text, const int32_t* len, int32_t* pos, char* out, int32_t max,
+                      uint8_t trim);
+
+// The buffered reader of the typed list files; never trims, byte 15 is an
+// ordinary character.
+struct line_reader {
+  char* buffer;     // the whole text, or the current block
+  int32_t fd;       // -1 for none
+  int32_t capacity;
+  int32_t filled;   // bytes brought into the buffer so far
+  int32_t pos;      // next character of the whole input
+  int32_t total;
+  uint8_t in_memory;
+};
+
+// The reader takes over *text (released by line_reader_close).
+void line_reader_open_text(line_reader* reader, char** text, int32_t length);
+int32_t line_reader_read(line_reader* reader, char* out, int32_t max);
+void line_reader_close(line_reader* reader);
+
+// Folders. as_given 0 puts the pattern under "dat\". Entries are sorted by
+// name, so dir_get_entry indexes are stable between calls.
+int32_t dir_count(const char* pattern, uint8_t as_given);
+// Name of entry `index` in a buffer the next call overwrites, or null; is_dir
+// (when not null) gets 1 for a folder.
+const char* dir_get_entry(const char* pattern, int32_t index, uint8_t as_given, uint8_t* is_dir);
+// Counts the files of a tree, calling callback(folder, lower-cased name) for
+// each; "." and ".." are skipped, subfolders logged as "dir: %s".
+int32_t dir_list(const char* folder, void* ignored, void (*callback)(const char* folder, const char* name),
+                 uint8_t as_given);
+
+uint32_t drives_mask();  // no drive letters here: 0
+int32_t current_dir(char* out, int32_t size);
+
+// Failing picture readers and an empty folder buffer.
+void asset_reset();
