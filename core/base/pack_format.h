@@ -21,7 +21,7 @@
 
 // Exactly 64 characters; the array's terminator is not written to the file.
 inline constexpr char pack_banner[] =
-    "LumenVortex data pack :: assets of the engine, do not edit :: .";
+    "LumenVortex data pack :: assets of the engine, do not edit :: ..";
 static_assert(sizeof(pack_banner) == 65, "the banner is 64 characters");
 
 // The scrambling key of packed entries, used as a repeating byte string.
