@@ -114,8 +114,8 @@ std::vector<fs_dir_entry> fs_dir_search(const char* pattern) {
   std::vector<fs_dir_entry> found;
   std::string p = fs_path(pattern);
   const size_t cut = p.rfind('/');
-  std::string folder = cut == std::string::npos ? "." : p.substr(0, cut);
-  if (folder.empty()) folder = "/";
+  const std::string folder =
+      cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : p.substr(0, cut);
   const std::string name_pat = cut == std::string::npos ? p : p.substr(cut + 1);
   std::string bare;  // "x.*" also matches "x"
   if (name_pat.size() >= 2 && name_pat.compare(name_pat.size() - 2, 2, ".*") == 0)
