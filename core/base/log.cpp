@@ -141,6 +141,11 @@ void log_set_observer(log_observer_fn observer) {
   g_log.observer.store(observer, std::memory_order_release);
 }
 
+void log_init() {
+  std::lock_guard<std::recursive_mutex> lock(log_lock);
+  if (!ring_ready()) log_failed.store(1, std::memory_order_release);
+}
+
 void log_reset() {
   std::lock_guard<std::recursive_mutex> lock(log_lock);
   if (g_log.ring) {
@@ -153,4 +158,5 @@ void log_reset() {
   g_log.spinner_pos = 0;
   log_failed.store(0, std::memory_order_release);
   g_log.observer.store(nullptr, std::memory_order_release);
+  log_init();
 }

@@ -34,9 +34,10 @@ extern const char* const log_spinner[LOG_SPINNER_TEXTS];
 extern std::recursive_mutex log_lock;
 
 // Set when the log list cannot be allocated; logging stops for the run.
+// (Lines are never allocated one by one: they point at the spinner texts.)
 extern std::atomic<uint8_t> log_failed;
 
-// The empty node at the end of the list; null before the first line.
+// The empty node at the end of the list; null while the list is not allocated.
 log_node* log_tail();
 
 // Appends the next spinner text; the message itself is only handed to the
@@ -57,6 +58,10 @@ void print_banner(const char* config_name = "");
 using log_observer_fn = void (*)(const char* message);
 void log_set_observer(log_observer_fn observer);
 
-// Tests: empty list (the ring is released), spinner at its first text,
-// log_failed cleared, no observer.
+// Allocates the log list; the start-up calls it before anything is logged
+// (otherwise the first line does). When the heap refuses, log_failed is set.
+void log_init();
+
+// Tests: a fresh, empty list (the old ring is released and a new one
+// allocated), spinner at its first text, log_failed cleared, no observer.
 void log_reset();

@@ -9,8 +9,8 @@
 
 namespace {
 struct ini_store {
-  ini_row rows[INI_MAX_ROWS];
   int32_t count = 0;
+  ini_row rows[INI_MAX_ROWS];  // last, so a write past the table leaves the store
 };
 ini_store g_ini;
 

@@ -136,11 +136,12 @@ TEST_F(Log, RingReusesTheOldestNodeWhenFull) {
 }
 
 TEST_F(Log, StopsForTheRunWhenTheListCannotBeAllocated) {
-  log_capture cap;
   alloc_fail_next(1);
-  log_line("first");
+  log_reset();  // allocates the list anew
+  log_capture cap;
   EXPECT_EQ(log_failed.load(), 1);
   EXPECT_EQ(log_tail(), nullptr);
+  log_line("first");
   log_line("second");  // no retry: the heap would answer now
   EXPECT_EQ(log_tail(), nullptr);
   EXPECT_EQ(cap.messages(), (std::vector<std::string>{"first", "second"}));
