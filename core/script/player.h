@@ -1,0 +1,27 @@
+#pragma once
+// The records player: once a frame it hands every due record to the trigger
+// handler and, when that does not take it, to the command interpreter, after
+// expanding one brace group of its arguments ("{rnd,lo,hi}", "{str,name}",
+// "{for,start,end,step,ms}", "{f0r,...}"). It also keeps the string
+// variables that "{str,...}" reads.
+#include <cstdint>
+
+#include "core/script/records.h"
+
+using rec_trigger_fn = int32_t (*)(event_record* r);  // non-zero: consumed
+using rec_exec_fn = void (*)(event_record* r);
+
+// One pass over the whole list at the given clock. Records that the calls
+// add behind the current one are met in the same pass; none plays twice.
+void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
+
+// Rewrites r's arguments by their first brace group; a sequence adds its
+// later steps as records.
+void records_expand(event_record* r);
+
+constexpr int STR_ROWS = 512;
+void str_set(const char* name, const char* value);
+const char* str_get(const char* name);  // null when not set
+
+// Empties the string table (tests).
+void player_reset();

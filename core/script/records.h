@@ -1,0 +1,73 @@
+#pragma once
+// Event records: the one time-ordered list of timed commands (replay files,
+// live recording, the timeline, triggers and queued command lines), the time
+// stamp text, the records text files and the `$define` macro table.
+//
+// The list is walked from rec_first up to the write head rec_head, a blank
+// record that always ends it. rec_first is static and never freed; when the
+// list is empty it is all zero and is itself the write head.
+#include <cstdint>
+#include <string>
+
+struct event_record {
+  int32_t time;        // record clock, milliseconds
+  char* cmd;           // command word, heap copy owned by the record
+  char* args;          // argument text, heap copy, or null when there are none
+  uint8_t done;        // 1: executed, recorded live or a $define line
+  event_record* prev;
+  event_record* next;
+};
+
+extern event_record rec_first;
+extern event_record* rec_head;
+extern uint8_t rec_enabled;   // recording switch; an allocation failure clears it for good
+extern uint8_t rec_norecord;  // the "norecord" key: nothing is ever added or saved
+
+// Empties the list (releasing every record), clears the macro table and sets
+// the switches back to their start values (tests).
+void records_reset();
+
+// Time stamps: "hh:mm:ss.mmm".
+constexpr int REC_STAMP_LEN = 12;
+constexpr int REC_STAMP_SIZE = 40;  // room for any i32 time, hours not wrapped
+uint8_t rec_is_time_stamp(const char* text);
+int32_t rec_time_parse(const char* text);
+void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
+
+// Adds a record in time order behind every record of the same time.
+void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
+
+// Records text. Loading empties the list first and appends in line order;
+// recording switches do not apply. records_load reads the data pack only
+// and returns 0 when the entry cannot be loaded.
+int32_t records_load(const char* name);
+int32_t records_load_text(const char* text);
+void records_save(const char* name);  // a new file in the data folder
+
+void records_clear();
+void records_cut_after(int32_t t);            // drops every record from the first later than t
+int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
+void records_skip_until(int32_t t);           // pending records up to t become done
+void records_rearm_from(int32_t t);           // done records from t on become pending
+void records_purge_done();                    // drops the done run behind a done rec_first
+void records_drop_nodes();                    // drops everything behind rec_first
+
+// `$define` macros: named integers, at most DEFINE_ROWS; the first row of a
+// name wins, later definitions of it only take a row.
+constexpr int DEFINE_ROWS = 128;
+struct define_entry {
+  std::string name;  // '$' and the macro's name
+  int32_t value;
+};
+void define_add(const char* name, int32_t value);
+int32_t define_value(const char* text);  // a macro ("$x", "-$x") or a number
+int32_t define_value_clamped(const char* text, int32_t lo, int32_t hi);
+uint8_t define_exists(const char* name);  // name with its '$'
+
+// The walk of the player. While a walk runs, records that the commands
+// release are unlinked at once but freed only when the walk ends, and the
+// walk learns where to go on when its current record was released.
+uint8_t records_walk_begin();  // 0 while a walk already runs
+void records_walk_visit(event_record* r);            // r is the record being played
+event_record* records_walk_next(event_record* r);    // the record after r in this walk
+void records_walk_end();

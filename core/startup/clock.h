@@ -1,0 +1,22 @@
+#pragma once
+// The engine's clocks. The record clock is the time of the command language:
+// records, triggers, the timeline and the sources all read it. The frame
+// timing advances these once per frame; "goto" and the replay loop move them.
+// Only the engine thread writes them while the engine runs; the render
+// workers read them while the engine thread waits for them.
+#include <cstdint>
+
+inline int32_t rec_clock = 0;       // record clock, milliseconds
+inline double rec_clock_f = 0.0;    // the record clock as a double (fixed-step mode)
+inline int32_t clock_offset = 0;    // record-clock value at timer_ref
+inline uint32_t timer_ref = UINT32_MAX;  // timer value where rec_clock == clock_offset; -1: take the next one
+inline int32_t prev_rec_clock = 0;  // rec_clock of the previous control tick
+
+// Back to the values at process start (tests).
+inline void clock_vars_reset() {
+  rec_clock = 0;
+  rec_clock_f = 0.0;
+  clock_offset = 0;
+  timer_ref = UINT32_MAX;
+  prev_rec_clock = 0;
+}
