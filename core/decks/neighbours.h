@@ -1,0 +1,80 @@
+#pragma once
+// Services of neighbouring modules that the registry and the slots call.
+// Each is declared here until its own module lands; that module then
+// declares it in its own header, which this file includes instead, and
+// removes the stand-in from standins.cpp.
+#include <cstdint>
+
+#include "core/decks/source.h"
+
+// Entry functions of the registry's modules.
+void src_black(uint8_t msg, source_call* rec);
+void src_tavrel(uint8_t msg, source_call* rec);
+void src_rotozoom(uint8_t msg, source_call* rec);
+void src_alfapic(uint8_t msg, source_call* rec);
+void src_qd_3d(uint8_t msg, source_call* rec);
+void src_shaders(uint8_t msg, source_call* rec);
+void src_colors(uint8_t msg, source_call* rec);
+void src_launchpad(uint8_t msg, source_call* rec);
+void src_painter(uint8_t msg, source_call* rec);
+void src_gifmaker(uint8_t msg, source_call* rec);
+void src_browser(uint8_t msg, source_call* rec);
+void src_clipboard(uint8_t msg, source_call* rec);
+void src_generators(uint8_t msg, source_call* rec);
+void src_shifter(uint8_t msg, source_call* rec);
+void src_render(uint8_t msg, source_call* rec);
+void src_capture(uint8_t msg, source_call* rec);
+void src_picblur(uint8_t msg, source_call* rec);
+void src_aviplay(uint8_t msg, source_call* rec);
+void src_picliner(uint8_t msg, source_call* rec);
+void src_picblock(uint8_t msg, source_call* rec);
+void src_picslicer(uint8_t msg, source_call* rec);
+void src_picwave(uint8_t msg, source_call* rec);
+void src_picmaze(uint8_t msg, source_call* rec);
+void src_picplasma(uint8_t msg, source_call* rec);
+void src_qd_schm(uint8_t msg, source_call* rec);
+void src_copper(uint8_t msg, source_call* rec);
+void src_banner(uint8_t msg, source_call* rec);
+void src_slider(uint8_t msg, source_call* rec);
+void src_mtadist(uint8_t msg, source_call* rec);
+void src_spectrum(uint8_t msg, source_call* rec);
+void src_ms_dos(uint8_t msg, source_call* rec);
+void src_typer(uint8_t msg, source_call* rec);
+void src_plasma(uint8_t msg, source_call* rec);
+void src_curves(uint8_t msg, source_call* rec);
+void src_poemviz(uint8_t msg, source_call* rec);
+void src_pastelor(uint8_t msg, source_call* rec);
+void src_quorlin(uint8_t msg, source_call* rec);
+void src_strings(uint8_t msg, source_call* rec);
+void src_vectvid(uint8_t msg, source_call* rec);
+void src_extra3d(uint8_t msg, source_call* rec);
+void src_scratch(uint8_t msg, source_call* rec);
+void src_kelmlogo(uint8_t msg, source_call* rec);
+void src_particles(uint8_t msg, source_call* rec);
+void src_lumatron(uint8_t msg, source_call* rec);
+void src_genetron(uint8_t msg, source_call* rec);
+void src_crypto(uint8_t msg, source_call* rec);
+void src_geoplay(uint8_t msg, source_call* rec);
+void src_btcriver(uint8_t msg, source_call* rec);
+void src_vuxel(uint8_t msg, source_call* rec);
+void src_izocube(uint8_t msg, source_call* rec);
+void src_noise(uint8_t msg, source_call* rec);
+void src_gridconnect(uint8_t msg, source_call* rec);
+void src_m42(uint8_t msg, source_call* rec);
+void src_m42intro(uint8_t msg, source_call* rec);
+
+// Post-effects module: its entry, and the combo files read at start-up.
+void posteffects_handler(uint8_t msg, source_call* rec);
+void combo_load_all();
+
+// Graphics library: picture cache seeding, frame clearing (null means
+// gfx_frame) and the renderer's static tables.
+void imgcache_init();
+void gfx_clear_frame(uint32_t* pixels);
+void gfx_static_init();
+void gfx_static_free();
+
+// GUI: a display shows the GUI, and the registry rows selected in its two
+// source panels (-1 none).
+extern uint8_t gui_active;
+extern int32_t gui_selected_row[2];

@@ -1,0 +1,96 @@
+// Stand-ins for services of modules that are not built yet. Each does the
+// least its callers rely on; the owning module replaces it by deleting it
+// here.
+#include <cstring>
+
+#include "core/decks/neighbours.h"
+#include "gfx/picture.h"
+
+// A registry module that is not built yet fails to load, so its row is
+// skipped, and answers no template to every message.
+#define SOURCE_STANDIN(fn)                            \
+  void fn(uint8_t msg, source_call* rec) {            \
+    if (msg == MSG_LOAD) rec->error = 1;              \
+    rec->state_size = 0;                              \
+    rec->default_state = nullptr;                     \
+  }
+
+SOURCE_STANDIN(src_black)
+SOURCE_STANDIN(src_tavrel)
+SOURCE_STANDIN(src_rotozoom)
+SOURCE_STANDIN(src_alfapic)
+SOURCE_STANDIN(src_qd_3d)
+SOURCE_STANDIN(src_shaders)
+SOURCE_STANDIN(src_colors)
+SOURCE_STANDIN(src_launchpad)
+SOURCE_STANDIN(src_painter)
+SOURCE_STANDIN(src_gifmaker)
+SOURCE_STANDIN(src_browser)
+SOURCE_STANDIN(src_clipboard)
+SOURCE_STANDIN(src_generators)
+SOURCE_STANDIN(src_shifter)
+SOURCE_STANDIN(src_render)
+SOURCE_STANDIN(src_capture)
+SOURCE_STANDIN(src_picblur)
+SOURCE_STANDIN(src_aviplay)
+SOURCE_STANDIN(src_picliner)
+SOURCE_STANDIN(src_picblock)
+SOURCE_STANDIN(src_picslicer)
+SOURCE_STANDIN(src_picwave)
+SOURCE_STANDIN(src_picmaze)
+SOURCE_STANDIN(src_picplasma)
+SOURCE_STANDIN(src_qd_schm)
+SOURCE_STANDIN(src_copper)
+SOURCE_STANDIN(src_banner)
+SOURCE_STANDIN(src_slider)
+SOURCE_STANDIN(src_mtadist)
+SOURCE_STANDIN(src_spectrum)
+SOURCE_STANDIN(src_ms_dos)
+SOURCE_STANDIN(src_typer)
+SOURCE_STANDIN(src_plasma)
+SOURCE_STANDIN(src_curves)
+SOURCE_STANDIN(src_poemviz)
+SOURCE_STANDIN(src_pastelor)
+SOURCE_STANDIN(src_quorlin)
+SOURCE_STANDIN(src_strings)
+SOURCE_STANDIN(src_vectvid)
+SOURCE_STANDIN(src_extra3d)
+SOURCE_STANDIN(src_scratch)
+SOURCE_STANDIN(src_kelmlogo)
+SOURCE_STANDIN(src_particles)
+SOURCE_STANDIN(src_lumatron)
+SOURCE_STANDIN(src_genetron)
+SOURCE_STANDIN(src_crypto)
+SOURCE_STANDIN(src_geoplay)
+SOURCE_STANDIN(src_btcriver)
+SOURCE_STANDIN(src_vuxel)
+SOURCE_STANDIN(src_izocube)
+SOURCE_STANDIN(src_noise)
+SOURCE_STANDIN(src_gridconnect)
+SOURCE_STANDIN(src_m42)
+SOURCE_STANDIN(src_m42intro)
+
+// Post-effects module: a small zeroed settings block.
+namespace {
+uint8_t standin_fx_settings[64];
+}
+void posteffects_handler(uint8_t, source_call* rec) {
+  rec->state_size = sizeof standin_fx_settings;
+  rec->default_state = standin_fx_settings;
+  rec->fx_out = 0;
+}
+void combo_load_all() {}
+
+// Graphics library.
+void imgcache_init() {}
+void gfx_clear_frame(uint32_t* pixels) {
+  if (!pixels) pixels = gfx_frame;
+  if (!pixels || gfx_frame_width <= 0 || gfx_frame_height <= 0) return;
+  std::memset(pixels, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
+}
+void gfx_static_init() {}
+void gfx_static_free() {}
+
+// GUI.
+uint8_t gui_active = 0;
+int32_t gui_selected_row[2] = {-1, -1};
