@@ -24,7 +24,7 @@ std::atomic<uint8_t> log_failed{0};
 
 namespace {
 struct log_state {
-  log_node* ring = nullptr;              // LOG_RING_NODES nodes, allocated on the first line
+  log_node* ring = nullptr;              // LOG_RING_NODES nodes, from log_init or the first line
   std::atomic<log_node*> tail{nullptr};  // the empty node at the end
   int tail_index = 0;
   uint8_t spinner_pos = 0;
