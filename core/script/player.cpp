@@ -1,0 +1,164 @@
+#include "core/script/player.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/base/alloc.h"
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+
+namespace {
+
+struct str_entry {
+  char* name;
+  char* value;
+};
+
+struct player_module {
+  str_entry strs[STR_ROWS];
+  int str_count;
+};
+
+player_module player;
+
+char* alloc_copy(const char* s) {
+  int32_t n = static_cast<int32_t>(std::strlen(s) + 1);
+  char* p = nullptr;
+  if (ALLOC_MEM(&p, n, 0)) std::memcpy(p, s, n);
+  return p;
+}
+
+int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Field n of the brace group, trimmed and lower-cased.
+std::string group_field(const std::string& group, int n) {
+  std::string out(group.size() + 1, '\0');
+  size_t len = field_n(group.c_str(), out.data(), out.size(), n, ',', 1);
+  out.resize(len < out.size() ? len : out.size() - 1);
+  return out;
+}
+
+int32_t operand(const std::string& group, int n, int32_t lo, int32_t hi) {
+  return clamp(define_value(group_field(group, n).c_str()), lo, hi);
+}
+
+void set_args(event_record* r, const std::string& args) {
+  char* p = static_cast<char*>(heap_calloc(args.size() + 1));
+  if (!p) return;  // out of memory: the record plays as it was
+  std::memcpy(p, args.c_str(), args.size() + 1);
+  std::free(r->args);
+  r->args = p;
+}
+
+std::string with_value(const std::string& prefix, int32_t v, const std::string& suffix) {
+  return prefix + std::to_string(v) + suffix;
+}
+
+// A counted sequence: the first value now, the others spread over the
+// duration as new records, and the end value at r.time + duration.
+void expand_sequence(event_record* r, bool random, const std::string& group,
+                     const std::string& prefix, const std::string& suffix) {
+  const int32_t s = operand(group, 1, -10240, 10240);
+  const int32_t e = operand(group, 2, -10240, 10240);
+  const int32_t step = operand(group, 3, 0, 512);
+  const int32_t dur = operand(group, 4, 0, 65536);
+  auto value = [random](int32_t i) { return (random && i != 0) ? crt_rand() % i : i; };
+  // The record may move while records are added (an earlier record added in
+  // front of rec_first); keep what the additions need.
+  const int32_t t0 = r->time;
+  const std::string cmd = r->cmd;
+  if (s == e) {
+    set_args(r, with_value(prefix, s, suffix));
+  } else if (step == 0) {
+    set_args(r, with_value(prefix, value(s), suffix));
+  } else {
+    const int32_t span = s < e ? e - s : s - e;
+    const int32_t dir = s < e ? 1 : -1;
+    set_args(r, with_value(prefix, value(s), suffix));
+    for (int32_t k = 1;; ++k) {
+      const int32_t i = s + dir * k * step;
+      if (dir > 0 ? i >= e : i <= e) break;
+      const int64_t t = t0 + static_cast<int64_t>(k) * step * dur / span;
+      record_add(static_cast<int32_t>(t), cmd.c_str(), with_value(prefix, value(i), suffix).c_str(), 0);
+    }
+  }
+  record_add(static_cast<int32_t>(t0 + static_cast<int64_t>(dur)), cmd.c_str(),
+             with_value(prefix, e, suffix).c_str(), 0);
+}
+
+}  // namespace
+
+void player_reset() {
+  for (int i = 0; i < player.str_count; ++i) {
+    std::free(player.strs[i].name);
+    std::free(player.strs[i].value);
+  }
+  player = player_module{};
+}
+
+void str_set(const char* name, const char* value) {
+  if (player.str_count >= STR_ROWS) return;
+  for (int i = 0; i < player.str_count; ++i) {
+    str_entry& row = player.strs[i];
+    if (std::strcmp(row.name, name) != 0) continue;
+    char* v = alloc_copy(value);
+    if (!v) return;
+    std::free(row.value);
+    row.value = v;
+    log_line("replac");
+    return;
+  }
+  char* n = alloc_copy(name);
+  char* v = n ? alloc_copy(value) : nullptr;
+  if (!v) {
+    std::free(n);
+    return;
+  }
+  player.strs[player.str_count++] = str_entry{n, v};
+}
+
+const char* str_get(const char* name) {
+  for (int i = 0; i < player.str_count; ++i)
+    if (std::strcmp(player.strs[i].name, name) == 0) return player.strs[i].value;
+  return nullptr;
+}
+
+void records_expand(event_record* r) {
+  if (!r->args) return;
+  const std::string args = r->args;
+  const size_t open = args.find('{');
+  const size_t close = args.find('}');
+  if (open == std::string::npos || close == std::string::npos || open > close) return;
+  const std::string prefix = args.substr(0, open);
+  const std::string group = args.substr(open + 1, close - open - 1);
+  const std::string suffix = args.substr(close + 1);
+  const std::string key = group_field(group, 0);
+  if (key == "rnd") {
+    const int32_t lo = operand(group, 1, -512, 512);
+    const int32_t hi = operand(group, 2, -512, 512);
+    if (hi < lo) return;
+    set_args(r, with_value(prefix, lo + crt_rand() % (hi - lo + 1), suffix));
+  } else if (key == "str") {
+    const char* v = str_get(group_field(group, 1).c_str());
+    set_args(r, prefix + (v ? v : "") + suffix);
+  } else if (key == "for" || key == "f0r") {
+    expand_sequence(r, key == "f0r", group, prefix, suffix);
+  }
+}
+
+void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
+  // A command that plays the records itself would pull the list out from
+  // under this pass; only the outermost pass walks.
+  if (rec_head == &rec_first || !records_walk_begin()) return;
+  for (event_record* r = &rec_first; r != rec_head; r = records_walk_next(r)) {
+    if (r->done || r->time > clock) continue;
+    records_walk_visit(r);
+    r->done = 1;
+    if (trigger_fn && trigger_fn(r)) continue;
+    if (r->args && !std::strchr(r->args, ';')) records_expand(r);
+    if (exec_fn) exec_fn(r);
+  }
+  records_walk_end();
+}

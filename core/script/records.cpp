@@ -1,0 +1,401 @@
+#include "core/script/records.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/base/alloc.h"
+#include "core/base/crt.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+
+event_record rec_first{};
+event_record* rec_head = &rec_first;
+uint8_t rec_enabled = 1;
+uint8_t rec_norecord = 0;
+
+namespace {
+
+constexpr int REC_LINE_MAX = 128;  // line reader limit: 127 characters a line
+
+// The walk of the player (see records_walk_begin). Records released while it
+// runs wait in the graveyard, chained through next, until it ends.
+struct rec_walk {
+  uint8_t active;
+  event_record* cur;     // record being played
+  uint8_t cur_gone;      // cur was released by its own command
+  event_record* anchor;  // go on behind this record; null: from rec_first
+  event_record* graveyard;
+};
+
+struct records_module {
+  define_entry defines[DEFINE_ROWS];
+  int define_count;
+  rec_walk walk;
+};
+
+records_module recs;
+
+char* text_copy(const char* s) {
+  size_t n = std::strlen(s) + 1;
+  char* p = static_cast<char*>(heap_calloc(n));
+  if (p) std::memcpy(p, s, n);
+  return p;
+}
+
+void record_free_texts(event_record* r) {
+  std::free(r->cmd);
+  std::free(r->args);
+  r->cmd = nullptr;
+  r->args = nullptr;
+}
+
+// Releases r (a heap record), or parks it while a walk runs. r may be the
+// walk's current record or the record it goes on behind; both then move to
+// `kept`, the nearest record before r that stays in the list (null when the
+// released run starts at rec_first).
+void record_release(event_record* r, event_record* kept) {
+  rec_walk& w = recs.walk;
+  if (w.active) {
+    if (r == w.cur) {
+      w.cur_gone = 1;
+      w.anchor = kept;
+    }
+    if (r == w.anchor) w.anchor = kept;
+    r->next = w.graveyard;
+    w.graveyard = r;
+    return;
+  }
+  record_free_texts(r);
+  std::free(r);
+}
+
+// rec_first becomes the empty list. While a walk plays it, its texts are
+// handed to a parked copy so that the running command still sees them.
+void first_release() {
+  rec_walk& w = recs.walk;
+  if (w.active && w.cur == &rec_first) {
+    w.cur_gone = 1;
+    w.anchor = nullptr;
+    auto* copy = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
+    if (copy) {
+      *copy = rec_first;
+      copy->next = w.graveyard;
+      w.graveyard = copy;
+      rec_first.cmd = rec_first.args = nullptr;
+    }
+  }
+  if (w.active && w.anchor == &rec_first) w.anchor = nullptr;
+  record_free_texts(&rec_first);
+  rec_first = event_record{};
+  rec_head = &rec_first;
+}
+
+// Releases every record from r up to the write head, and the head itself
+// when with_head is set.
+void release_from(event_record* r, event_record* kept, bool with_head) {
+  event_record* end = rec_head;
+  while (r && r != end) {
+    event_record* next = r->next;
+    record_release(r, kept);
+    r = next;
+  }
+  if (with_head && end != &rec_first) record_release(end, kept);
+}
+
+void alloc_failed() {
+  rec_enabled = 0;
+  log_line("Record ALLOC ERROR - stopping event recording");
+}
+
+// Text fields of any length.
+std::string field_text(const char* text, int n, char sep, uint8_t trimmed) {
+  std::string out(std::strlen(text) + 1, '\0');
+  size_t len = field_n(text, out.data(), out.size(), n, sep, trimmed);
+  out.resize(len < out.size() ? len : out.size() - 1);
+  return out;
+}
+
+// Fills the write head with one record and appends a new blank head.
+// Returns 0 (list unchanged) when memory runs out.
+int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done) {
+  auto* blank = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
+  char* c = blank ? text_copy(cmd) : nullptr;
+  char* a = (c && args) ? text_copy(args) : nullptr;
+  if (!blank || !c || (args && !a)) {
+    std::free(blank);
+    std::free(c);
+    std::free(a);
+    return 0;
+  }
+  event_record* h = rec_head;
+  record_free_texts(h);  // a head left by records_drop_nodes still holds rec_first's texts
+  h->time = time;
+  h->cmd = c;
+  h->args = a;
+  h->done = done;
+  h->next = blank;
+  blank->prev = h;
+  rec_head = blank;
+  return 1;
+}
+
+// Reads a records text of len bytes; the list must be empty.
+void load_lines(const char* text, int32_t len) {
+  char line[REC_LINE_MAX];
+  int32_t pos = 0;
+  int32_t time = 0;
+  while (mem_read_line(text, &len, &pos, line, REC_LINE_MAX, 1)) {
+    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    const char* rest = line;
+    if (rec_is_time_stamp(line) && line[REC_STAMP_LEN] == ',') {
+      time = rec_time_parse(line);
+      rest = line + REC_STAMP_LEN + 1;
+    } else if (line[0] == '+') {
+      char* comma = std::strchr(line, ',');
+      if (comma) *comma = '\0';
+      time += define_value(line);
+      if (!comma) continue;  // a relative time alone only moves the running time
+      rest = comma + 1;
+    }
+    std::string cmd(rest);
+    const char* args = nullptr;
+    size_t comma = cmd.find(',');
+    if (comma != std::string::npos) {
+      args = rest + comma + 1;
+      cmd.resize(comma);
+    }
+    uint8_t done = 0;
+    if (cmd == "$define") {
+      const char* a = args ? args : "";
+      define_add(field_text(a, 0, ',', 1).c_str(), crt_atoi(field_text(a, 1, ',', 1).c_str()));
+      done = 1;
+    }
+    if (!append_at_head(time, cmd.c_str(), args, done)) {
+      alloc_failed();
+      return;
+    }
+  }
+}
+
+bool write_all(int fd, const std::string& s) {
+  return fs_write(fd, s.data(), static_cast<int64_t>(s.size())) == static_cast<int64_t>(s.size());
+}
+
+}  // namespace
+
+void records_reset() {
+  recs.walk = rec_walk{};
+  records_clear();
+  for (auto& d : recs.defines) d = define_entry{};
+  recs.define_count = 0;
+  rec_enabled = 1;
+  rec_norecord = 0;
+}
+
+uint8_t rec_is_time_stamp(const char* text) {
+  return std::strlen(text) >= REC_STAMP_LEN && text[2] == ':' && text[5] == ':' && text[8] == '.';
+}
+
+int32_t rec_time_parse(const char* t) {
+  auto d = [t](int i) { return static_cast<int32_t>(static_cast<unsigned char>(t[i])) - '0'; };
+  return (d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 + (d(6) * 10 + d(7)) * 1000 +
+         d(9) * 100 + d(10) * 10 + d(11);
+}
+
+void rec_time_format(char* out, int32_t ms) {
+  std::snprintf(out, REC_STAMP_SIZE, "%02d:%02d:%02d.%03d", ms / 3600000, (ms / 60000) % 60,
+                (ms / 1000) % 60, ms % 1000);
+}
+
+void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
+  if (!rec_enabled || rec_norecord) return;
+  event_record* place = rec_head;
+  while (place != &rec_first && place->prev->time > time) place = place->prev;
+  if (place == rec_head) {
+    if (!append_at_head(time, cmd, args, done)) alloc_failed();
+    return;
+  }
+  auto* r = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
+  char* c = r ? text_copy(cmd) : nullptr;
+  char* a = (c && args) ? text_copy(args) : nullptr;
+  if (!r || !c || (args && !a)) {
+    std::free(r);
+    std::free(c);
+    std::free(a);
+    alloc_failed();
+    return;
+  }
+  if (place == &rec_first) {
+    // The old first record moves behind into the new block; rec_first
+    // takes the new record.
+    *r = rec_first;
+    r->prev = &rec_first;
+    r->next->prev = r;
+    rec_first = event_record{time, c, a, done, nullptr, r};
+    return;
+  }
+  *r = event_record{time, c, a, done, place->prev, place};
+  place->prev->next = r;
+  place->prev = r;
+}
+
+int32_t records_load(const char* name) {
+  records_clear();
+  char* text = nullptr;
+  int32_t len = load_file(name, &text, 0);
+  if (len < 0) return 0;
+  load_lines(text, len);
+  std::free(text);
+  return 1;
+}
+
+int32_t records_load_text(const char* text) {
+  records_clear();
+  load_lines(text, static_cast<int32_t>(std::strlen(text)));
+  return 1;
+}
+
+void records_save(const char* name) {
+  int fd = file_create(name, 0, 1);
+  if (fd < 0) {
+    log_printf("error saving records to %s", name);
+    return;
+  }
+  char stamp[REC_STAMP_SIZE];
+  std::string line;
+  bool ok = true;
+  for (event_record* r = &rec_first; r != rec_head && ok; r = r->next) {
+    rec_time_format(stamp, r->time);
+    line.assign(stamp).append(",").append(r->cmd ? r->cmd : "");
+    if (r->args) line.append(",").append(r->args);
+    line.append("\r\n");
+    ok = write_all(fd, line);
+  }
+  if (ok) write_all(fd, "EOF");
+  fs_close(fd);
+  dat_chmod(name, 0x180);
+}
+
+void records_clear() {
+  if (rec_head != &rec_first) release_from(rec_first.next, nullptr, true);
+  first_release();
+}
+
+void records_cut_after(int32_t t) {
+  event_record* r = &rec_first;
+  while (r != rec_head && r->time <= t) r = r->next;
+  if (r == rec_head) return;
+  if (r == &rec_first) {
+    records_clear();
+    return;
+  }
+  event_record* keep = r->prev;
+  release_from(r, keep, false);
+  keep->next = rec_head;
+  rec_head->prev = keep;
+}
+
+int32_t records_find_cmd(const char* cmd) {
+  for (event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (std::strcmp(r->cmd, cmd) == 0) return r->time;
+  return -1;
+}
+
+void records_skip_until(int32_t t) {
+  for (event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (!r->done && r->time <= t) r->done = 1;
+}
+
+void records_rearm_from(int32_t t) {
+  for (event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (r->done && r->time >= t) r->done = 0;
+}
+
+void records_purge_done() {
+  if (rec_head == &rec_first || !rec_first.done) return;
+  event_record* r = rec_first.next;
+  while (r != rec_head && r->done) {
+    event_record* next = r->next;
+    record_release(r, &rec_first);
+    r = next;
+  }
+  rec_first.next = r;
+  r->prev = &rec_first;
+}
+
+void records_drop_nodes() {
+  if (rec_head == &rec_first) return;
+  release_from(rec_first.next, nullptr, true);
+  rec_walk& w = recs.walk;
+  if (w.active && w.cur == &rec_first) {
+    w.cur_gone = 1;
+    w.anchor = nullptr;
+  }
+  if (w.active && w.anchor == &rec_first) w.anchor = nullptr;
+  rec_first.next = nullptr;
+  rec_head = &rec_first;
+}
+
+void define_add(const char* name, int32_t value) {
+  if (recs.define_count >= DEFINE_ROWS) return;
+  define_entry& d = recs.defines[recs.define_count++];
+  d.name.assign("$").append(name);
+  d.value = value;
+}
+
+int32_t define_value(const char* text) {
+  int32_t sign = 1;
+  const char* name = text;
+  if (*name == '+' || *name == '-') sign = (*name++ == '-') ? -1 : 1;
+  for (int i = 0; i < recs.define_count; ++i)
+    if (recs.defines[i].name == name) return sign * recs.defines[i].value;
+  return crt_atoi(text);
+}
+
+int32_t define_value_clamped(const char* text, int32_t lo, int32_t hi) {
+  int32_t v = define_value(text);
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+uint8_t define_exists(const char* name) {
+  for (int i = 0; i < recs.define_count; ++i)
+    if (recs.defines[i].name == name) return 1;
+  return 0;
+}
+
+uint8_t records_walk_begin() {
+  if (recs.walk.active) return 0;
+  recs.walk = rec_walk{};
+  recs.walk.active = 1;
+  return 1;
+}
+
+void records_walk_visit(event_record* r) {
+  recs.walk.cur = r;
+  recs.walk.cur_gone = 0;
+}
+
+event_record* records_walk_next(event_record* r) {
+  rec_walk& w = recs.walk;
+  if (w.cur == r && w.cur_gone) {
+    w.cur = nullptr;
+    w.cur_gone = 0;
+    return w.anchor ? w.anchor->next : &rec_first;
+  }
+  return r->next;
+}
+
+void records_walk_end() {
+  rec_walk& w = recs.walk;
+  w.active = 0;
+  while (w.graveyard) {
+    event_record* next = w.graveyard->next;
+    record_free_texts(w.graveyard);
+    std::free(w.graveyard);
+    w.graveyard = next;
+  }
+  w = rec_walk{};
+}
