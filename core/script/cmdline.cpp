@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/base/files.h"
+#include "core/base/asset.h"
 #include "core/base/text.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"

@@ -7,9 +7,10 @@
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
-#include "core/base/files.h"
+#include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
+#include "plat/fs.h"
 
 event_record rec_first{};
 event_record* rec_head = &rec_first;
