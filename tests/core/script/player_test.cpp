@@ -1,0 +1,260 @@
+#include "core/script/player.h"
+
+#include <set>
+
+#include "tests/core/script/script_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+// What the fake interpreter saw: (clock, command, arguments or "-").
+using exec_row = std::tuple<int, std::string, std::string>;
+struct fake_state {
+  int clock = 0;
+  std::vector<exec_row> log;
+  void (*hook)(event_record* r) = nullptr;  // runs inside exec, after logging
+};
+fake_state fake;
+
+void fake_exec(event_record* r) {
+  fake.log.emplace_back(fake.clock, r->cmd, r->args ? r->args : "-");
+  if (fake.hook) fake.hook(r);
+}
+
+int32_t fake_trigger(event_record* r) { return std::string(r->cmd) == "trigger"; }
+
+void play(int clock) {
+  fake.clock = clock;
+  records_play(clock, &fake_trigger, &fake_exec);
+}
+
+std::vector<std::string> exec_args() {
+  std::vector<std::string> out;
+  for (auto& e : fake.log) out.push_back(std::get<2>(e));
+  return out;
+}
+
+// Pending records as (time, arguments).
+std::vector<std::pair<int, std::string>> pending() {
+  std::vector<std::pair<int, std::string>> out;
+  for (auto& r : list_rows())
+    if (!std::get<3>(r)) out.emplace_back(std::get<0>(r), std::get<2>(r));
+  return out;
+}
+
+class Player : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    fake = fake_state{};
+  }
+};
+
+TEST_F(Player, CountedSequences) {
+  struct {
+    int at;
+    const char* args;
+    std::vector<std::string> now;
+    std::vector<std::pair<int, std::string>> later;
+  } cases[] = {
+      {5000,
+       "fader1,{for,0,100,10,1000}",
+       {"fader1,0"},
+       {{5100, "fader1,10"}, {5200, "fader1,20"}, {5300, "fader1,30"}, {5400, "fader1,40"},
+        {5500, "fader1,50"}, {5600, "fader1,60"}, {5700, "fader1,70"}, {5800, "fader1,80"},
+        {5900, "fader1,90"}, {6000, "fader1,100"}}},
+      {0, "{for,100,0,25,400}", {"100"}, {{100, "75"}, {200, "50"}, {300, "25"}, {400, "0"}}},
+      {0, "{for,0,10,3,0}", {"0", "3", "6", "9", "10"}, {}},
+      {0, "v{ for , 0 , 3 , 1 , 30 }w", {"v0w"}, {{10, "v1w"}, {20, "v2w"}, {30, "v3w"}}},
+      // operands beyond their ranges are clamped: step 512, duration 65536
+      {0, "{for,0,20000,9999,99999}", {"0"}, {}},
+      // step 0 runs the start value now and only adds the end record
+      {0, "{for,0,10,0,100}", {"0"}, {{100, "10"}}},
+      // start equal to end runs that value now and adds the end record
+      {0, "{for,5,5,1,100}", {"5"}, {{100, "5"}}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    fake = fake_state{};
+    record_add(c.at, "mixer", c.args, 0);
+    play(c.at);
+    EXPECT_EQ(exec_args(), c.now) << c.args;
+    if (std::string(c.args) == "{for,0,20000,9999,99999}") {
+      auto p = pending();
+      ASSERT_EQ(p.size(), 20u);  // 0, 512, ..., 9728 now and later, then 10240
+      EXPECT_EQ(p[0], std::make_pair(3276, std::string("512")));
+      EXPECT_EQ(p.back(), std::make_pair(65536, std::string("10240")));
+      continue;
+    }
+    EXPECT_EQ(pending(), c.later) << c.args;
+  }
+}
+
+TEST_F(Player, RandomSequenceStaysBelowEachStep) {
+  for (int end : {20, -20}) {
+    records_reset();
+    fake = fake_state{};
+    record_add(0, "x", ("{f0r,0," + std::to_string(end) + ",1,0}").c_str(), 0);
+    play(0);
+    auto args = exec_args();
+    ASSERT_EQ(args.size(), 21u);
+    EXPECT_EQ(args[0], "0");
+    for (int k = 1; k < 20; ++k) {
+      int v = std::stoi(args[k]);
+      EXPECT_GE(v, 0);
+      EXPECT_LT(v, k);
+    }
+    EXPECT_EQ(args[20], std::to_string(end));
+  }
+}
+
+TEST_F(Player, RandomAndStringGroups) {
+  define_add("lo", 3);
+  struct {
+    const char* args;
+    const char* out;
+  } cases[] = {
+      {"{rnd,6,1}", "{rnd,6,1}"},  {"{rnd,0,0}", "0"},       {"a{rnd,600,900}b", "a512b"},
+      {"{rnd,-900,-600}", "-512"}, {"{rnd,$lo,$lo}", "3"},   {"{rnd,-$lo,-$lo}", "-3"},
+      {"{bad,1,2}", "{bad,1,2}"},  {"}{rnd,1,1}", "}{rnd,1,1}"}, {"{rnd,1,1", "{rnd,1,1"},
+      {"a;{rnd,1,2}", "a;{rnd,1,2}"}, {"log,{str,title}!", "log,!"},
+  };
+  for (auto& c : cases) {
+    records_clear();
+    fake = fake_state{};
+    record_add(0, "x", c.args, 0);
+    play(0);
+    ASSERT_EQ(fake.log.size(), 1u);
+    EXPECT_EQ(std::get<2>(fake.log[0]), c.out) << c.args;
+  }
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    records_reset();
+    fake = fake_state{};
+    record_add(0, "x", "{rnd,1,6}", 0);
+    play(0);
+    seen.insert(std::get<2>(fake.log.at(0)));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST_F(Player, StringVariables) {
+  record_add(0, "log", "{str,title}!", 0);
+  str_set("title", "hello");
+  record_add(0, "log", "{str,title}!", 0);
+  play(0);
+  log_capture cap;
+  str_set("title", "bye");
+  EXPECT_TRUE(cap.has("replac"));
+  record_add(0, "log", "<{str,title}>", 0);
+  play(0);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"hello!", "hello!", "<bye>"}));
+
+  for (int i = 1; i < STR_ROWS; ++i) str_set(("v" + std::to_string(i)).c_str(), "x");
+  EXPECT_STREQ(str_get("v511"), "x");
+  str_set("v512", "x");
+  EXPECT_EQ(str_get("v512"), nullptr);
+  str_set("title", "full");  // a full table changes nothing, not even a known name
+  EXPECT_STREQ(str_get("title"), "bye");
+}
+
+TEST_F(Player, OneGroupPerPlay) {
+  record_add(0, "x", "{for,0,2,1,0}-{rnd,7,7}", 0);
+  play(0);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"0-{rnd,7,7}", "1-7", "2-7"}));
+}
+
+TEST_F(Player, DueRecordsAndTriggers) {
+  record_add(1000, "a", nullptr, 0);
+  record_add(1000, "trigger", "x", 0);
+  record_add(1001, "b", nullptr, 0);
+  record_add(999, "done", nullptr, 1);
+  play(1000);
+  EXPECT_EQ(fake.log, (std::vector<exec_row>{{1000, "a", "-"}}));
+  EXPECT_EQ(pending(), (std::vector<std::pair<int, std::string>>{{1001, "-"}}));
+  play(1001);
+  play(1001);
+  EXPECT_EQ(fake.log.size(), 2u);
+  EXPECT_EQ(std::get<1>(fake.log[1]), "b");
+}
+
+TEST_F(Player, NoRecordRunsOnlyTheFirstValue) {
+  record_add(0, "x", "{for,0,10,1,100}", 0);
+  rec_norecord = 1;
+  play(100);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"0"}));
+  EXPECT_TRUE(pending().empty());
+}
+
+// Commands that change the list while the pass walks it.
+TEST_F(Player, CommandsThatReleaseOrAddRecords) {
+  struct {
+    const char* name;
+    void (*hook)(event_record* r);
+    std::vector<std::string> ran;
+    std::vector<std::string> left;  // commands of the list afterwards
+  } cases[] = {
+      {"cut below the current record",
+       [](event_record* r) {
+         if (std::string(r->cmd) == "cut") records_cut_after(5);
+       },
+       {"w", "cut"},
+       {"w"}},
+      {"clear and add due records",
+       [](event_record* r) {
+         if (std::string(r->cmd) != "w") return;
+         records_clear();
+         record_add(0, "n1", nullptr, 0);
+         record_add(0, "n2", nullptr, 0);
+       },
+       {"w", "n1", "n2"},
+       {"n1", "n2"}},
+      {"add due records behind",
+       [](event_record* r) {
+         if (std::string(r->cmd) == "cut") record_add(30, "late", nullptr, 0);
+         if (std::string(r->cmd) == "late") record_add(30, "later", nullptr, 0);
+         if (std::string(r->cmd) == "later") record_add(0, "early", nullptr, 0);
+       },
+       {"w", "cut", "y", "z", "late", "later"},
+       {"w", "early", "cut", "y", "z", "late", "later"}},  // "early" waits for the next pass
+      {"clear, add, then cut again",
+       [](event_record* r) {
+         if (std::string(r->cmd) != "cut") return;
+         records_cut_after(0);
+         record_add(5, "n1", nullptr, 0);
+         records_clear();
+         record_add(5, "n2", nullptr, 0);
+       },
+       {"w", "cut", "n2"},
+       {"n2"}},
+      {"purge the done records",
+       [](event_record* r) {
+         if (std::string(r->cmd) == "cut") records_purge_done();
+       },
+       {"w", "cut", "y", "z"},
+       {"w", "y", "z"}},
+      {"drop every record",
+       [](event_record* r) {
+         if (std::string(r->cmd) == "w") records_drop_nodes();
+       },
+       {"w"},
+       {}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    fake = fake_state{};
+    fake.hook = c.hook;
+    record_add(0, "w", nullptr, 0);
+    record_add(10, "cut", nullptr, 0);
+    record_add(20, "y", nullptr, 0);
+    record_add(30, "z", nullptr, 0);
+    play(30);
+    std::vector<std::string> ran, left;
+    for (auto& e : fake.log) ran.push_back(std::get<1>(e));
+    for (auto& r : list_rows()) left.push_back(std::get<1>(r));
+    EXPECT_EQ(ran, c.ran) << c.name;
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+#include "core/script/records.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "core/base/datapack.h"
+#include "tests/core/script/script_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+class Records : public ScriptTest {};
+
+std::string file_text(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Fresh "dat" folder without earlier recordings.
+void clean_dat() {
+  ::mkdir("dat", 0755);
+  for (const char* n : {"dat/rec.lvt", "dat/rec001.lvt", "dat/rec002.lvt"}) std::remove(n);
+}
+
+TEST_F(Records, AddKeepsTimeOrderWithEqualTimesBehind) {
+  record_add(100, "a", "1", 0);
+  record_add(50, "b", nullptr, 0);
+  record_add(100, "c", "3", 1);
+  record_add(100, "d", "4", 0);
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{
+                             {50, "b", "-", 0}, {100, "a", "1", 0}, {100, "c", "3", 1}, {100, "d", "4", 0}}));
+  record_add(10, "e", "5", 0);
+  EXPECT_EQ(rec_first.time, 10);
+  EXPECT_STREQ(rec_first.cmd, "e");
+  EXPECT_EQ(rec_first.prev, nullptr);
+  EXPECT_EQ(list_rows().size(), 5u);
+  EXPECT_EQ(std::get<1>(list_rows()[1]), "b");
+}
+
+TEST_F(Records, ReadsRecordsText) {
+  const std::string a200(200, 'a');
+  struct {
+    std::string text;
+    std::vector<rec_row> rows;
+  } cases[] = {
+      {"00:01:02.003,mixer,fader1,64", {{62003, "mixer", "fader1,64", 0}}},
+      {"MIXER,Fader1", {{0, "mixer", "fader1", 0}}},
+      {"00:00:01.000,a\n+500,nop\nb", {{1000, "a", "-", 0}, {1500, "nop", "-", 0}, {1500, "b", "-", 0}}},
+      {"00:00:07.000\n", {{0, "00:00:07.000", "-", 0}}},
+      {"# note\n\n; x,y\n   \nz", {{0, "z", "-", 0}}},
+      {"a,1\r\nb\r\n", {{0, "a", "1", 0}, {0, "b", "-", 0}}},
+      {"00:00:01.000, mixer ,x", {{1000, " mixer ", "x", 0}}},
+      {"nop\nEOF", {{0, "nop", "-", 0}, {0, "eof", "-", 0}}},
+      {a200, {{0, std::string(127, 'a'), "-", 0}, {0, std::string(73, 'a'), "-", 0}}},
+      {"00:00:01.000,a\n+250\nb", {{1000, "a", "-", 0}, {1250, "b", "-", 0}}},
+      {"$define,beat,480\n+$beat,nop\n$define, beat ,10\n+$beat,x",
+       {{0, "$define", "beat,480", 1}, {480, "nop", "-", 0}, {480, "$define", " beat ,10", 1},
+        {960, "x", "-", 0}}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    EXPECT_EQ(records_load_text(c.text.c_str()), 1);
+    EXPECT_EQ(list_rows(), c.rows) << c.text;
+  }
+}
+
+TEST_F(Records, LoadEmptiesTheListButKeepsMacros) {
+  records_load_text("$define,x,5\na\nb");
+  records_load_text("+$x,c");
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{5, "c", "-", 0}}));
+}
+
+TEST_F(Records, DefineValues) {
+  define_add("beat", 480);
+  define_add("beat", 7);  // takes a row, changes nothing
+  struct {
+    const char* text;
+    int value;
+  } cases[] = {{"$beat", 480}, {"+$beat", 480}, {"-$beat", -480}, {"$none", 0}, {"12x", 12},
+               {"-7", -7},     {"+7", 7},       {"", 0},           {"beat", 0}, {"--$beat", 0}};
+  for (auto& c : cases) EXPECT_EQ(define_value(c.text), c.value) << c.text;
+  EXPECT_EQ(define_value_clamped("$beat", 0, 100), 100);
+  EXPECT_EQ(define_value_clamped("-$beat", 0, 100), 0);
+  EXPECT_EQ(define_value_clamped("50", 0, 100), 50);
+  EXPECT_EQ(define_exists("$beat"), 1);
+  EXPECT_EQ(define_exists("beat"), 0);
+}
+
+TEST_F(Records, DefineTableHoldsLongNamesAndStopsAt128Rows) {
+  const std::string longname(80, 'm');
+  define_add(longname.c_str(), 33);
+  EXPECT_EQ(define_value(("$" + longname).c_str()), 33);
+  EXPECT_EQ(define_value(("$" + longname.substr(0, 62)).c_str()), 0);
+  for (int i = 1; i < DEFINE_ROWS; ++i) define_add(("n" + std::to_string(i)).c_str(), i);
+  EXPECT_EQ(define_value("$n127"), 127);
+  define_add("late", 5);
+  EXPECT_EQ(define_value("$late"), 0);
+  EXPECT_EQ(define_exists("$late"), 0);
+}
+
+TEST_F(Records, TimeStamps) {
+  char out[REC_STAMP_SIZE];
+  struct {
+    int ms;
+    const char* text;
+  } cases[] = {{0, "00:00:00.000"}, {62003, "00:01:02.003"}, {86399999, "23:59:59.999"},
+               {90000000, "25:00:00.000"}, {360000000, "100:00:00.000"}};
+  for (auto& c : cases) {
+    rec_time_format(out, c.ms);
+    EXPECT_STREQ(out, c.text);
+  }
+  EXPECT_EQ(rec_is_time_stamp("00:01:02.003"), 1);
+  EXPECT_EQ(rec_is_time_stamp("ab:cd:ef.ghi"), 1);  // digits are not tested
+  EXPECT_EQ(rec_is_time_stamp("00:01:02.00"), 0);
+  EXPECT_EQ(rec_is_time_stamp("100:00:00.000"), 0);
+  EXPECT_EQ(rec_time_parse("00:01:02.003"), 62003);
+  EXPECT_EQ(rec_time_parse("00:00:0a.000"), 49000);  // 'a' counts as 49
+}
+
+TEST_F(Records, SaveWritesEveryRecordAndEof) {
+  clean_dat();
+  records_save("rec.lvt");
+  EXPECT_EQ(file_text("dat/rec.lvt"), "EOF");
+
+  const std::string long_args(120, 'x');
+  record_add(62003, "mixer", "fader1,64", 1);
+  record_add(70000, "nop", nullptr, 0);
+  record_add(360000000, "late", long_args.c_str(), 0);
+  records_save("rec.lvt");
+  EXPECT_EQ(file_text("dat/rec001.lvt"),
+            "00:01:02.003,mixer,fader1,64\r\n00:01:10.000,nop\r\n100:00:00.000,late," + long_args + "\r\nEOF");
+  struct stat st{};
+  ASSERT_EQ(::stat("dat/rec001.lvt", &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  EXPECT_EQ(file_text("dat/rec.lvt"), "EOF");  // the first file stays as it was
+
+  // Read back: the hundred-hour stamp is no longer a time stamp, and the
+  // 139-character line comes back as 127 characters and the rest.
+  records_load_text(file_text("dat/rec001.lvt").c_str());
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{62003, "mixer", "fader1,64", 0},
+                                               {70000, "nop", "-", 0},
+                                               {70000, "100:00:00.000", "late," + long_args.substr(0, 108), 0},
+                                               {70000, long_args.substr(0, 12), "-", 0},
+                                               {70000, "eof", "-", 0}}));
+}
+
+TEST_F(Records, SaveFailureIsReported) {
+  log_capture cap;
+  records_save("no_such_folder\\rec.lvt");
+  EXPECT_TRUE(cap.has("error saving records to no_such_folder\\rec.lvt"));
+}
+
+TEST_F(Records, CutAfter) {
+  struct {
+    int t;
+    std::vector<int> left;
+  } cases[] = {{5, {}}, {30, {10, 20, 30}}, {99, {10, 20, 30}}, {15, {10}}, {20, {10, 20}}};
+  for (auto& c : cases) {
+    records_reset();
+    for (int t : {10, 20, 30}) record_add(t, "x", "1", 0);
+    records_cut_after(c.t);
+    std::vector<int> times;
+    for (auto& r : list_rows()) times.push_back(std::get<0>(r));
+    EXPECT_EQ(times, c.left) << "cut after " << c.t;
+    record_add(25, "y", nullptr, 0);  // the list goes on working
+    EXPECT_EQ(list_rows().size(), c.left.size() + 1);
+  }
+}
+
+TEST_F(Records, FindCmd) {
+  EXPECT_EQ(records_find_cmd("start"), -1);
+  records_load_text("a\n00:00:02.000,start\n00:00:03.000,start");
+  EXPECT_EQ(records_find_cmd("start"), 2000);
+  EXPECT_EQ(records_find_cmd("sta"), -1);
+}
+
+// Lists are given as (time, done) pairs; the result as the done flags.
+TEST_F(Records, DoneFlagPasses) {
+  using pairs = std::vector<std::pair<int, int>>;
+  struct {
+    const char* op;
+    int t;
+    pairs list;
+    std::vector<int> done;
+  } cases[] = {
+      {"skip", 20, {{10, 0}, {20, 0}, {30, 0}}, {1, 1, 0}},
+      {"skip", 5, {{10, 0}, {20, 1}}, {0, 1}},
+      {"rearm", 20, {{10, 1}, {20, 1}, {30, 1}}, {1, 0, 0}},
+      {"rearm", 40, {{10, 1}, {30, 0}}, {1, 0}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    for (auto& [t, d] : c.list) record_add(t, "x", nullptr, static_cast<uint8_t>(d));
+    if (std::string(c.op) == "skip") records_skip_until(c.t);
+    else records_rearm_from(c.t);
+    std::vector<int> done;
+    for (auto& r : list_rows()) done.push_back(std::get<3>(r));
+    EXPECT_EQ(done, c.done) << c.op << " " << c.t;
+  }
+}
+
+TEST_F(Records, PurgeDoneAndDropNodes) {
+  using pairs = std::vector<std::pair<int, int>>;
+  struct {
+    pairs list;
+    std::vector<int> left;
+  } cases[] = {
+      {{{10, 1}, {20, 1}, {30, 0}, {40, 1}}, {10, 30, 40}},
+      {{{10, 0}, {20, 1}, {30, 1}}, {10, 20, 30}},
+      {{{10, 1}, {20, 1}, {30, 1}}, {10}},
+      {{{10, 1}, {20, 0}}, {10, 20}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    for (auto& [t, d] : c.list) record_add(t, "x", nullptr, static_cast<uint8_t>(d));
+    records_purge_done();
+    std::vector<int> times;
+    for (auto& r : list_rows()) times.push_back(std::get<0>(r));
+    EXPECT_EQ(times, c.left);
+  }
+  records_drop_nodes();
+  EXPECT_EQ(rec_head, &rec_first);
+  EXPECT_EQ(rec_first.time, 10);  // fields kept
+  record_add(5, "n", "1", 0);
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{5, "n", "1", 0}}));
+}
+
+TEST_F(Records, NoRecordStopsAddingButNotLoading) {
+  rec_norecord = 1;
+  record_add(10, "x", nullptr, 1);
+  EXPECT_EQ(rec_head, &rec_first);
+  records_load_text("a\nb");
+  EXPECT_EQ(list_rows().size(), 2u);
+}
+
+TEST_F(Records, AllocationFailureStopsRecording) {
+  for (int t : {10, 20, 30}) record_add(t, "x", "1", 0);
+  const auto before = list_rows();
+  log_capture cap;
+  for (int t : {40, 15, 5}) {  // at the head, in the middle, before the first
+    rec_enabled = 1;
+    alloc_fail_next(1);
+    record_add(t, "y", "2", 0);
+    EXPECT_EQ(rec_enabled, 0);
+    EXPECT_EQ(list_rows(), before);
+  }
+  EXPECT_TRUE(cap.has("Record ALLOC ERROR - stopping event recording"));
+  record_add(50, "z", nullptr, 0);  // stays off
+  EXPECT_EQ(list_rows(), before);
+}
+
+TEST_F(Records, MissingReplayEntryGivesEmptyList) {
+  datapack_reset();
+  record_add(10, "x", nullptr, 0);
+  EXPECT_EQ(records_load("replay.lvt"), 0);
+  EXPECT_EQ(rec_head, &rec_first);
+}
+
+}  // namespace
