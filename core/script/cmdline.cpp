@@ -1,5 +1,6 @@
 #include "core/script/cmdline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,8 +91,9 @@ int32_t script_find_key(const char* text, const char* key, char* out, void* ctx,
   int32_t found = 0;
   each_line(text, ctx, filter, [&](char* line) {
     if (!std::strstr(line, key)) return true;
-    std::strncpy(out, line, REC_FILTER_MAX - 1);
-    out[REC_FILTER_MAX - 1] = '\0';
+    const size_t n = std::min(std::strlen(line), static_cast<size_t>(REC_FILTER_MAX - 1));
+    std::memcpy(out, line, n);
+    out[n] = '\0';
     found = 1;
     return false;
   });

@@ -152,13 +152,20 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
   // A command that plays the records itself would pull the list out from
   // under this pass; only the outermost pass walks.
   if (rec_head == &rec_first || !records_walk_begin()) return;
-  for (event_record* r = &rec_first; r != rec_head; r = records_walk_next(r)) {
-    if (r->done || r->time > clock) continue;
+  // rec_head is read again after every record: records added during the
+  // pass are met in it.
+  for (event_record* r = &rec_first; r != rec_head;) {
+    if (r->done || r->time > clock) {
+      r = r->next;
+      continue;
+    }
     records_walk_visit(r);
     r->done = 1;
-    if (trigger_fn && trigger_fn(r)) continue;
-    if (r->args && !std::strchr(r->args, ';')) records_expand(r);
-    if (exec_fn) exec_fn(r);
+    if (!(trigger_fn && trigger_fn(r))) {
+      if (r->args && !std::strchr(r->args, ';')) records_expand(r);
+      if (exec_fn) exec_fn(r);
+    }
+    r = records_walk_next(r);
   }
   records_walk_end();
 }

@@ -343,7 +343,8 @@ void records_drop_nodes() {
 void define_add(const char* name, int32_t value) {
   if (recs.define_count >= DEFINE_ROWS) return;
   define_entry& d = recs.defines[recs.define_count++];
-  d.name.assign("$").append(name);
+  d.name = '$';
+  d.name += name;
   d.value = value;
 }
 

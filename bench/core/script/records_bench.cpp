@@ -1,0 +1,45 @@
+// One pass of the records player over a long show: the list holds n played
+// (done) records and a few pending ones at its end, as after hours of live
+// recording. Also the cost of appending one record at the tail.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "core/script/player.h"
+#include "core/script/records.h"
+
+namespace {
+
+constexpr double FRAME_BUDGET_NS = 16.7e6;
+
+void noop_exec(event_record*) {}
+
+void fill(int done_records) {
+  records_reset();
+  for (int i = 0; i < done_records; ++i) record_add(i, "mixer", "fader1,64", 1);
+  for (int i = 0; i < 4; ++i) record_add(1 << 30, "nop", nullptr, 0);  // never due in the run
+}
+
+void BM_PlayPass(benchmark::State& state) {
+  fill(static_cast<int>(state.range(0)));
+  double total_ns = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    records_play(1 << 29, nullptr, &noop_exec);
+    total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  // Share of one 60 Hz frame spent in the pass (goal: at most 2 % at 100,000).
+  state.counters["frame_share_pct"] = 100.0 * total_ns / static_cast<double>(state.iterations()) / FRAME_BUDGET_NS;
+  records_reset();
+}
+BENCHMARK(BM_PlayPass)->Arg(10000)->Arg(100000);
+
+void BM_RecordAddAtTail(benchmark::State& state) {
+  records_reset();
+  int32_t t = 0;
+  for (auto _ : state) record_add(t++, "mixer", "fader1,64", 1);
+  records_reset();
+}
+BENCHMARK(BM_RecordAddAtTail);
+
+}  // namespace
