@@ -68,11 +68,9 @@ int32_t rec_queue_line(int32_t* time, char* line, uint8_t split) {
     queue_command(time, line);
     return 1;
   }
-  std::string part;
   for (int n = 0;; ++n) {
-    part.assign(std::strlen(line) + 1, '\0');
-    size_t len = field_n(line, part.data(), part.size(), n, ';', 1);
-    if (len == 0) break;
+    const std::string part = rec_field(line, n, ';', 1);
+    if (part.empty()) break;
     queue_command(time, part.c_str());
   }
   return 1;

@@ -33,12 +33,7 @@ char* alloc_copy(const char* s) {
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Field n of the brace group, trimmed and lower-cased.
-std::string group_field(const std::string& group, int n) {
-  std::string out(group.size() + 1, '\0');
-  size_t len = field_n(group.c_str(), out.data(), out.size(), n, ',', 1);
-  out.resize(len < out.size() ? len : out.size() - 1);
-  return out;
-}
+std::string group_field(const std::string& group, int n) { return rec_field(group.c_str(), n, ',', 1); }
 
 int32_t operand(const std::string& group, int n, int32_t lo, int32_t hi) {
   return clamp(define_value(group_field(group, n).c_str()), lo, hi);

@@ -73,8 +73,9 @@ void record_release(event_record* r, event_record* kept) {
   std::free(r);
 }
 
-// rec_first becomes the empty list. While a walk plays it, its texts are
-// handed to a parked copy so that the running command still sees them.
+// rec_first becomes the empty list. While a walk plays it, its texts move to
+// a parked copy, so that texts the running command holds stay valid until
+// the pass ends.
 void first_release() {
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
@@ -111,26 +112,24 @@ void alloc_failed() {
   log_line("Record ALLOC ERROR - stopping event recording");
 }
 
-// Text fields of any length.
-std::string field_text(const char* text, int n, char sep, uint8_t trimmed) {
-  std::string out(std::strlen(text) + 1, '\0');
-  size_t len = field_n(text, out.data(), out.size(), n, sep, trimmed);
-  out.resize(len < out.size() ? len : out.size() - 1);
-  return out;
+// A zeroed record block and copies of the texts: all of them, or none.
+event_record* alloc_record(const char* cmd, const char* args, char** c, char** a) {
+  auto* r = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
+  *c = r ? text_copy(cmd) : nullptr;
+  *a = (*c && args) ? text_copy(args) : nullptr;
+  if (r && *c && (!args || *a)) return r;
+  std::free(r);
+  std::free(*c);
+  std::free(*a);
+  return nullptr;
 }
 
 // Fills the write head with one record and appends a new blank head.
 // Returns 0 (list unchanged) when memory runs out.
 int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done) {
-  auto* blank = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
-  char* c = blank ? text_copy(cmd) : nullptr;
-  char* a = (c && args) ? text_copy(args) : nullptr;
-  if (!blank || !c || (args && !a)) {
-    std::free(blank);
-    std::free(c);
-    std::free(a);
-    return 0;
-  }
+  char *c, *a;
+  event_record* blank = alloc_record(cmd, args, &c, &a);
+  if (!blank) return 0;
   event_record* h = rec_head;
   record_free_texts(h);  // a head left by records_drop_nodes still holds rec_first's texts
   h->time = time;
@@ -171,7 +170,7 @@ void load_lines(const char* text, int32_t len) {
     uint8_t done = 0;
     if (cmd == "$define") {
       const char* a = args ? args : "";
-      define_add(field_text(a, 0, ',', 1).c_str(), crt_atoi(field_text(a, 1, ',', 1).c_str()));
+      define_add(rec_field(a, 0, ',', 1).c_str(), crt_atoi(rec_field(a, 1, ',', 1).c_str()));
       done = 1;
     }
     if (!append_at_head(time, cmd.c_str(), args, done)) {
@@ -186,6 +185,13 @@ bool write_all(int fd, const std::string& s) {
 }
 
 }  // namespace
+
+std::string rec_field(const char* text, int n, char sep, uint8_t trimmed) {
+  std::string out(std::strlen(text) + 1, '\0');
+  size_t len = field_n(text, out.data(), out.size(), n, sep, trimmed);
+  out.resize(len < out.size() ? len : out.size() - 1);
+  return out;
+}
 
 void records_reset() {
   recs.walk = rec_walk{};
@@ -219,13 +225,9 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     if (!append_at_head(time, cmd, args, done)) alloc_failed();
     return;
   }
-  auto* r = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
-  char* c = r ? text_copy(cmd) : nullptr;
-  char* a = (c && args) ? text_copy(args) : nullptr;
-  if (!r || !c || (args && !a)) {
-    std::free(r);
-    std::free(c);
-    std::free(a);
+  char *c, *a;
+  event_record* r = alloc_record(cmd, args, &c, &a);
+  if (!r) {
     alloc_failed();
     return;
   }

@@ -64,6 +64,10 @@ int32_t define_value(const char* text);  // a macro ("$x", "-$x") or a number
 int32_t define_value_clamped(const char* text, int32_t lo, int32_t hi);
 uint8_t define_exists(const char* name);  // name with its '$'
 
+// Field n of a sep-separated text of any length, trimmed and lower-cased
+// when trimmed is set.
+std::string rec_field(const char* text, int n, char sep, uint8_t trimmed);
+
 // The walk of the player. While a walk runs, records that the commands
 // release are unlinked at once but freed only when the walk ends, and the
 // walk learns where to go on when its current record was released.
