@@ -1,0 +1,65 @@
+#include "gfx/files/packed.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "core/base/pack_format.h"
+#include "gfx/files/stb.h"
+#include "gfx/files/tga.h"
+#include "plat/fs.h"
+
+uint8_t* pack_entry_inflate(const char* path, int32_t offset, int32_t entry_size,
+                            uint32_t* out_size) {
+  *out_size = 0;
+  if (entry_size < 4 || offset < entry_size) return nullptr;
+  int fd = fs_open(path, FS_READ);
+  if (fd < 0) return nullptr;
+  int64_t length = fs_length(fd);
+  int64_t start = length - offset;
+  const int64_t data_size = entry_size - 4;
+  uint8_t word[4];
+  auto* packed = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(data_size > 0 ? data_size : 1)));
+  bool ok = packed && length >= offset && fs_seek(fd, start, SEEK_SET) == start &&
+            fs_read(fd, word, 4) == 4 && fs_read(fd, packed, data_size) == data_size;
+  fs_close(fd);
+  if (!ok) {
+    std::free(packed);
+    return nullptr;
+  }
+  uint32_t size = (static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
+                   static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24) ^
+                  PACK_LENGTH_MASK;
+  pack_descramble(packed, static_cast<int32_t>(data_size));
+  auto* image = size > 0 && size <= INT32_MAX ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
+  uLongf got = size;
+  // The size word only sizes the buffer; an entry whose stream inflates to
+  // another length is damaged.
+  if (!image || uncompress(image, &got, packed, static_cast<uLong>(data_size)) != Z_OK || got != size) {
+    std::free(image);
+    std::free(packed);
+    return nullptr;
+  }
+  std::free(packed);
+  *out_size = size;
+  return image;
+}
+
+int pic_load_packed_tga(const char* path, int32_t offset, int32_t entry_size, picture* pic) {
+  uint32_t size = 0;
+  uint8_t* image = pack_entry_inflate(path, offset, entry_size, &size);
+  if (!image) return -1;
+  int result = tga_decode(image, size, pic, true);
+  std::free(image);
+  return result;
+}
+
+int pic_load_packed_stb(const char* path, int32_t offset, int32_t entry_size, picture* pic) {
+  uint32_t size = 0;
+  uint8_t* image = pack_entry_inflate(path, offset, entry_size, &size);
+  if (!image) return -1;
+  int result = pic_decode_stb(image, static_cast<int32_t>(size), pic);
+  std::free(image);
+  return result;
+}

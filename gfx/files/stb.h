@@ -1,0 +1,19 @@
+#pragma once
+// Pictures in the formats of the stb_image decoder (PNG, GIF, PSD, PIC, HDR,
+// BMP). Readers return 0 or -1; pixels come from the decoder's allocation.
+#include <cstdint>
+
+#include "gfx/picture.h"
+
+// A file (offset 0) or a file that ends offset bytes before the end of path.
+int pic_load_stb(const char* path, int32_t offset, picture* pic);
+// Width, height, type and alpha mode through the decoder's information call.
+int pic_info_stb(const char* path, int32_t offset, picture* pic);
+// Decodes a whole file image held in memory.
+int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic);
+
+// The decoder's file calls, the file first positioned offset bytes before its
+// end when offset is not 0.
+uint8_t* image_load_file(const char* path, int* width, int* height, int* channels_in_file,
+                         int requested_channels, int32_t offset);
+int image_info_file(const char* path, int* width, int* height, int* channels, int32_t offset);

@@ -1,0 +1,224 @@
+#include "gfx/raster/resample.h"
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+#include "gfx/tables.h"
+
+namespace {
+
+// Step of a 16.16 walk over s source samples into d outputs: ((s - k) << 16)
+// / d, never negative (a source of one sample repeats it).
+int32_t step16(int32_t s, int32_t k, int32_t d) {
+  int64_t v = (static_cast<int64_t>(s) - k) * 65536 / d;
+  return v < 0 ? 0 : static_cast<int32_t>(v);
+}
+
+// ---- averaging family --------------------------------------------------
+
+// Walks the output of an averaging resample; fn(row0, row1, c0, c1) writes
+// one output pixel and returns nothing. wide_c1 = false takes the second
+// column as c0 + (xs >> 16).
+template <typename Src, typename Fn>
+void avg_walk(int32_t dw, int32_t dh, const Src* src, int32_t sw, int32_t sh, int32_t pitch,
+              bool exact_c1, Fn fn) {
+  if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
+  if (pitch == 0) pitch = sw;
+  int32_t xs = static_cast<int32_t>((static_cast<int64_t>(sw - 1) << 16) / (2 * dw));
+  int32_t ys = static_cast<int32_t>((static_cast<int64_t>(sh - 1) << 16) / (2 * dh));
+  int32_t y = 0;
+  for (int32_t j = 0; j < dh; ++j, y += 2 * ys) {
+    const Src* r0 = src + static_cast<int64_t>(y >> 16) * pitch;
+    const Src* r1 = src + static_cast<int64_t>((y + ys) >> 16) * pitch;
+    int32_t x = 0;
+    for (int32_t i = 0; i < dw; ++i, x += 2 * xs) {
+      int32_t c0 = x >> 16;
+      int32_t c1 = exact_c1 ? (x + xs) >> 16 : c0 + (xs >> 16);
+      fn(r0, r1, c0, c1);
+    }
+  }
+}
+
+inline uint32_t mean_byte(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int shift) {
+  return ((((a >> shift) & 255) + ((b >> shift) & 255) + ((c >> shift) & 255) +
+           ((d >> shift) & 255)) >> 2) << shift;
+}
+
+inline uint32_t mean_rgb(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return mean_byte(a, b, c, d, 0) | mean_byte(a, b, c, d, 8) | mean_byte(a, b, c, d, 16);
+}
+
+// ---- bilinear family ---------------------------------------------------
+
+enum class alpha_rule { keep, blend, opaque };
+
+// Scalar twin: one output pixel from the four neighbours.
+template <alpha_rule A>
+inline uint32_t bilerp_scalar(const uint32_t* r0, const uint32_t* r1, int32_t x, int32_t dx,
+                              const uint8_t* w, uint32_t old) {
+  uint32_t a = r0[x], b = r0[x + dx], c = r1[x], d = r1[x + dx];
+  uint32_t out = 0;
+  int top = A == alpha_rule::blend ? 32 : 24;
+  for (int s = 0; s < top; s += 8) {
+    uint32_t v = (((a >> s) & 255) * w[0] + ((b >> s) & 255) * w[1] + ((c >> s) & 255) * w[2] +
+                  ((d >> s) & 255) * w[3]) >> 8;
+    out |= v << s;
+  }
+  if (A == alpha_rule::keep) out |= old & 0xFF000000u;
+  if (A == alpha_rule::opaque) out |= 0xFF000000u;
+  return out;
+}
+
+// SSE2 path: the two neighbours of a row as eight 16-bit lanes, multiplied by
+// the weights spread over the lanes. Every partial sum stays below 65,536
+// since the four weights add up to at most 255.
+struct wide_weights {
+  __m128i top[256];
+  __m128i bottom[256];
+};
+
+void spread_weights(wide_weights& ww, const uint8_t (*table)[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int k = 0; k < 256; ++k) {
+    uint32_t packed;
+    std::memcpy(&packed, table[k], 4);
+    __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero);
+    t = _mm_unpacklo_epi16(t, t);  // w0 w0 w1 w1 w2 w2 w3 w3
+    ww.top[k] = _mm_unpacklo_epi32(t, t);
+    ww.bottom[k] = _mm_unpackhi_epi32(t, t);
+  }
+}
+
+inline uint32_t bilerp_sse2(const uint32_t* r0, const uint32_t* r1, int32_t x,
+                            const wide_weights& ww, int k) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x)), zero);
+  __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x)), zero);
+  __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, ww.top[k]), _mm_mullo_epi16(b, ww.bottom[k]));
+  s = _mm_add_epi16(s, _mm_srli_si128(s, 8));
+  s = _mm_srli_epi16(s, 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+}
+
+template <alpha_rule A>
+void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                int32_t sh, int32_t sp, int32_t dp, int32_t k, const uint8_t (*table)[4]) {
+  if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
+  if (sp == 0) sp = sw;
+  if (dp == 0) dp = dw;
+  int32_t xs = step16(sw, k, dw), ys = step16(sh, k, dh);
+  // A source of one column or one row reads its neighbour from itself.
+  int32_t dx = sw >= 2 ? 1 : 0;
+  int32_t dy = sh >= 2 ? sp : 0;
+  bool wide = dx == 1;
+  wide_weights ww;  // 8 KB on the stack, spread once per call
+  if (wide) spread_weights(ww, table);
+  int32_t y = 0;
+  for (int32_t j = 0; j < dh; ++j, y += ys, dst += dp) {
+    const uint32_t* r0 = src + static_cast<int64_t>(y >> 16) * sp;
+    const uint32_t* r1 = r0 + dy;
+    int32_t krow = ((y >> 12) & 15) << 4;
+    int32_t x = 0;
+    if (wide) {
+      for (int32_t i = 0; i < dw; ++i, x += xs) {
+        uint32_t v = bilerp_sse2(r0, r1, x >> 16, ww, krow | ((x >> 12) & 15));
+        if (A == alpha_rule::keep) v = (v & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
+        if (A == alpha_rule::opaque) v |= 0xFF000000u;
+        dst[i] = v;
+      }
+    } else {
+      for (int32_t i = 0; i < dw; ++i, x += xs)
+        dst[i] = bilerp_scalar<A>(r0, r1, x >> 16, dx, table[krow | ((x >> 12) & 15)], dst[i]);
+    }
+  }
+}
+
+}  // namespace
+
+void gfx_resample_avg_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                          int32_t sh, int32_t src_pitch) {
+  avg_walk(dw, dh, src, sw, sh, src_pitch, true,
+           [&](const uint32_t* r0, const uint32_t* r1, int32_t c0, int32_t c1) {
+             *dst = mean_rgb(r0[c0], r0[c1], r1[c0], r1[c1]) | (*dst & 0xFF000000u);
+             ++dst;
+           });
+}
+
+void gfx_resample_avg_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                           int32_t sw, int32_t sh, int32_t src_pitch) {
+  avg_walk(dw, dh, src, sw, sh, src_pitch, true,
+           [&](const uint32_t* r0, const uint32_t* r1, int32_t c0, int32_t c1) {
+             uint32_t a = r0[c0], b = r0[c1], c = r1[c0], d = r1[c1];
+             *dst++ = mean_rgb(a, b, c, d) | mean_byte(a, b, c, d, 24);
+           });
+}
+
+void gfx_resample_avg_rgb_packed(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                 int32_t sw, int32_t sh) {
+  gfx_resample_avg_rgb(dst, dw, dh, src, sw, sh, sw);
+}
+
+void gfx_resample_avg8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                       int32_t sh, int32_t src_pitch) {
+  avg_walk(dw, dh, src, sw, sh, src_pitch, false,
+           [&](const uint8_t* r0, const uint8_t* r1, int32_t c0, int32_t c1) {
+             *dst++ = static_cast<uint8_t>((r0[c0] + r0[c1] + r1[c0] + r1[c1]) >> 2);
+           });
+}
+
+void gfx_resample_avg8_to_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
+                              int32_t sw, int32_t sh) {
+  avg_walk(dw, dh, src, sw, sh, sw, true,
+           [&](const uint8_t* r0, const uint8_t* r1, int32_t c0, int32_t c1) {
+             uint32_t m = static_cast<uint32_t>((r0[c0] + r0[c1] + r1[c0] + r1[c1]) >> 2);
+             *dst = m * 0x010101u | (*dst & 0xFF000000u);
+             ++dst;
+           });
+}
+
+void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                               int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+  bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
+                               gfx_bilinear_weights);
+}
+
+void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+  bilinear32<alpha_rule::blend>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
+                                gfx_bilinear_weights);
+}
+
+void gfx_resample_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                  int32_t sw, int32_t sh, int32_t src_pitch) {
+  bilinear32<alpha_rule::opaque>(dst, dw, dh, src, sw, sh, src_pitch, 0, 1,
+                                 pfx_bilinear_weights);
+}
+
+void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                            int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+  if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
+  if (src_pitch == 0) src_pitch = sw;
+  if (dst_pitch == 0) dst_pitch = dw;
+  int32_t xs = step16(sw, 2, dw), ys = step16(sh, 2, dh);
+  int32_t dx = sw >= 2 ? 1 : 0;
+  int32_t dy = sh >= 2 ? src_pitch : 0;
+  int32_t y = 0;
+  for (int32_t j = 0; j < dh; ++j, y += ys, dst += dst_pitch) {
+    const uint8_t* r0 = src + static_cast<int64_t>(y >> 16) * src_pitch;
+    const uint8_t* r1 = r0 + dy;
+    const uint8_t(*wrow)[4] = gfx_bilinear_weights + (((y >> 12) & 15) << 4);
+    int32_t x = 0;
+    for (int32_t i = 0; i < dw; ++i, x += xs) {
+      int32_t c = x >> 16;
+      const uint8_t* w = wrow[(x >> 12) & 15];
+      dst[i] = static_cast<uint8_t>(
+          (r0[c] * w[0] + r0[c + dx] * w[1] + r1[c] * w[2] + r1[c + dx] * w[3]) >> 8);
+    }
+  }
+}
+
+void gfx_fill8_255(uint8_t* p, int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0) return;
+  for (int32_t r = 0; r < h; ++r, p += w) std::memset(p, 255, static_cast<size_t>(w));
+}

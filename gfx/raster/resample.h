@@ -1,0 +1,42 @@
+#pragma once
+// Resamplers: scale a block of pixels into a block of another size in 16.16
+// fixed point, without allocation or clipping. Arguments: dst, dw, dh, src,
+// sw, sh, then the pitches (in pixels; 0 = the block's own width).
+//
+// Averaging family: each output byte is the truncated mean of a 2 x 2 set of
+// source samples. Bilinear family: the four neighbours of a sample point
+// weighed through the 16 x 16 table of 4-bit sub-pixel fractions.
+//
+// Nothing is written when dw or dh is below 1, or when sw or sh is below 1.
+// Sources of one row or one column are read with the neighbour clamped to the
+// last row or column.
+#include <cstdint>
+
+void gfx_resample_avg_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                          int32_t sh, int32_t src_pitch);  // alpha byte left as it was
+void gfx_resample_avg_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                           int32_t sh, int32_t src_pitch);
+void gfx_resample_avg_rgb_packed(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                 int32_t sw, int32_t sh);
+// The second column is c0 + (xs >> 16): below a 2:1 reduction both column
+// samples coincide.
+void gfx_resample_avg8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                       int32_t sh, int32_t src_pitch);
+void gfx_resample_avg8_to_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
+                              int32_t sw, int32_t sh);  // grey into B, G, R; alpha left
+
+// Steps ((s - 2) << 16) / d, weights gfx_bilinear_weights.
+void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                               int32_t sw, int32_t sh, int32_t src_pitch,
+                               int32_t dst_pitch);  // alpha byte left as it was
+void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch);
+void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                            int32_t sh, int32_t src_pitch, int32_t dst_pitch);
+// Steps ((s - 1) << 16) / d, weights pfx_bilinear_weights, packed destination,
+// alpha byte 255.
+void gfx_resample_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                  int32_t sw, int32_t sh, int32_t src_pitch);
+
+// Sets the w x h bytes of an 8-bit block to 255.
+void gfx_fill8_255(uint8_t* p, int32_t w, int32_t h);

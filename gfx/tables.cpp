@@ -1,0 +1,153 @@
+#include "gfx/tables.h"
+
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset_tmp.h"
+#include "core/base/log.h"
+#include "gfx/raster/thumb.h"
+
+// Engine start-up: a display shows the GUI.
+extern uint8_t gui_active;
+
+uint8_t* gfx_mul_table = nullptr;
+int32_t* gfx_thumb_index = nullptr;
+double gfx_factorial[33];
+picture gfx_dot_sprites[GFX_DOT_SPRITES];
+picture gfx_dot_colours;
+
+// Hues round the colour wheel in steps of 15 degrees, then eight greys from
+// white down.
+const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS] = {
+    0xFF0000u, 0xFF4000u, 0xFF8000u, 0xFFBF00u, 0xFFFF00u, 0xBFFF00u, 0x80FF00u, 0x40FF00u,
+    0x00FF00u, 0x00FF40u, 0x00FF80u, 0x00FFBFu, 0x00FFFFu, 0x00BFFFu, 0x0080FFu, 0x0040FFu,
+    0x0000FFu, 0x4000FFu, 0x8000FFu, 0xBF00FFu, 0xFF00FFu, 0xFF00BFu, 0xFF0080u, 0xFF0040u,
+    0xFFFFFFu, 0xDFDFDFu, 0xBFBFBFu, 0x9F9F9Fu, 0x7F7F7Fu, 0x5F5F5Fu, 0x3F3F3Fu, 0x1F1F1Fu,
+};
+
+namespace {
+
+constexpr double kFactorial[33] = {
+    1.0, 1.0, 2.0, 6.0, 24.0, 120.0, 720.0, 5040.0, 40320.0, 362880.0, 3628800.0,
+    39916800.0, 479001600.0, 6227020800.0, 87178291200.0, 1307674368000.0,
+    20922789888000.0, 355687428096000.0, 6402373705728000.0, 1.21645100408832e+17,
+    2.43290200817664e+18, 5.109094217170944e+19, 1.1240007277776077e+21,
+    2.585201673888498e+22, 6.204484017332394e+23, 1.5511210043330986e+25,
+    4.0329146112660565e+26, 1.0888869450418352e+28, 3.0488834461171387e+29,
+    8.841761993739702e+30, 2.6525285981219107e+32, 8.222838654177922e+33,
+    2.631308369336935e+35,
+};
+
+const char kColtabName[] = "lumenvortex\\coltab.dat";
+const char kDotColName[] = "lumenvortex\\dotcol.tga";
+
+int isqrt(int v) {
+  int r = 0;
+  while ((r + 1) * (r + 1) <= v) ++r;
+  return r;
+}
+
+// Rows 0..255 from the data file; rows it lacks are built by the formula the
+// asset generator writes them with. Returns 0 when the table cannot be had.
+bool mul_table_load() {
+  char* loaded = nullptr;
+  int32_t size = load_file(kColtabName, &loaded, 0);
+  void* table = nullptr;
+  if (!ALLOC_MEM(&table, GFX_MUL_ROWS * 256, 0)) {
+    std::free(loaded);
+    return false;
+  }
+  gfx_mul_table = static_cast<uint8_t*>(table);
+  int32_t have = size < 0 || !loaded ? 0 : (size > GFX_COLTAB_BYTES ? GFX_COLTAB_BYTES : size);
+  if (have > 0) std::memcpy(gfx_mul_table, loaded, static_cast<size_t>(have));
+  std::free(loaded);
+  if (have < GFX_COLTAB_BYTES) {
+    log_printf("WARNING (gfxlib_init) >> coltab.dat gives %d bytes, missing rows built in", have);
+    for (int i = have; i < GFX_COLTAB_BYTES; ++i) gfx_mul_table[i] = gfx_coltab_byte(i >> 8, i & 255);
+  }
+  for (int i = 0; i < 128; ++i) std::memcpy(gfx_mul_table + (256 + i) * 256, gfx_mul_table + (127 - i) * 256, 256);
+  return true;
+}
+
+// The 32 sprite colours: the first 32 pixels of the dot colour picture when
+// it is a 32-bit picture at least 32 wide, else the built-in ones.
+void dot_colours_load(uint32_t out[GFX_DOT_COLOURS]) {
+  std::memcpy(out, gfx_dot_colours_builtin, sizeof gfx_dot_colours_builtin);
+  if (load_picture(kDotColName, &gfx_dot_colours, -1, -1) != 0) {
+    gfx_dot_colours = picture{};
+    log_printf("WARNING (gfxlib_init) >> %s unreadable, built-in dot colours", kDotColName);
+    return;
+  }
+  if (gfx_dot_colours.type != PIC_32BIT || gfx_dot_colours.width < GFX_DOT_COLOURS ||
+      gfx_dot_colours.height < 1 || !gfx_dot_colours.pixels) {
+    log_printf("WARNING (gfxlib_init) >> %s is not 32-bit and 32 wide, built-in dot colours",
+               kDotColName);
+    if (gfx_dot_colours.pixels) free_loaded(&gfx_dot_colours);
+    gfx_dot_colours = picture{};
+    return;
+  }
+  const auto* px = reinterpret_cast<const uint32_t*>(gfx_dot_colours.pixels);
+  for (int k = 0; k < GFX_DOT_COLOURS; ++k) out[k] = px[k] & 0x00FFFFFFu;
+}
+
+void dot_sprite_build(picture* pic, uint32_t colour, int size) {
+  const int n = 3 * size + 8, half = n / 2, fade = n / 4 + 8, core = half - fade;
+  const int peak = 128, centre = n - 1 - half;
+  if (!gfx_picture_alloc32(pic, n, n)) return;
+  pic->alpha_mode = 0;
+  auto* px = reinterpret_cast<uint32_t*>(pic->pixels);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      int dx = c - centre, dy = r - centre;
+      int d = isqrt(dx * dx + dy * dy) + ((r + c) & 1);  // checkerboard dither of the rings
+      int alpha = 0;
+      if (d <= half) alpha = d < core ? peak : peak - (peak * (d - core)) / fade;
+      if (alpha < 0) alpha = 0;
+      px[r * n + c] = (static_cast<uint32_t>(alpha) << 24) | colour;
+    }
+  }
+}
+
+}  // namespace
+
+void gfxlib_init() {
+  log_line("> gfxlib < init");
+  if (!mul_table_load()) return;
+  if (gui_active) {
+    void* p = nullptr;
+    if (ALLOC_MEM(&p, GFX_THUMB_INDEX_COUNT * 4, 1)) {
+      gfx_thumb_index = static_cast<int32_t*>(p);
+      gfx_thumb_index_fill(gfx_thumb_index);
+    }
+  }
+  bilinear_weights_init();
+  std::memcpy(gfx_factorial, kFactorial, sizeof kFactorial);
+  uint32_t colours[GFX_DOT_COLOURS];
+  dot_colours_load(colours);
+  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
+    for (int s = 0; s < GFX_DOT_SIZES; ++s)
+      dot_sprite_build(&gfx_dot_sprites[k * GFX_DOT_SIZES + s], colours[k], s);
+  bilinear_weights_init();
+  stbi_set_unpremultiply_on_load(1);
+}
+
+void gfxlib_reset() {
+  for (picture& p : gfx_dot_sprites) {
+    if (p.pixels) free_loaded(&p);
+    p = picture{};
+  }
+  if (gfx_dot_colours.pixels) free_loaded(&gfx_dot_colours);
+  std::free(gfx_dot_colours.palette_planes);
+  std::free(gfx_dot_colours.palette_rgb);
+  gfx_dot_colours = picture{};
+  std::free(gfx_mul_table);
+  gfx_mul_table = nullptr;
+  std::free(gfx_thumb_index);
+  gfx_thumb_index = nullptr;
+  std::memset(gfx_factorial, 0, sizeof gfx_factorial);
+  std::memset(pfx_bilinear_weights, 0, sizeof pfx_bilinear_weights);
+  stbi_set_unpremultiply_on_load(0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The graphics library's shared tables, built once by gfxlib_init before any
+// source loads and read-only afterwards.
+#include <cstdint>
+
+#include "gfx/picture.h"
+#include "posteffects/kernels/tables.h"
+
+constexpr int GFX_MUL_ROWS = 384;
+constexpr int GFX_COLTAB_BYTES = 256 * 256;  // rows 0..255 of "lumenvortex\coltab.dat"
+constexpr int GFX_THUMB_INDEX_COUNT = 36 * 27;
+constexpr int GFX_DOT_COLOURS = 32;
+constexpr int GFX_DOT_SIZES = 40;
+constexpr int GFX_DOT_SPRITES = GFX_DOT_COLOURS * GFX_DOT_SIZES;
+
+// 384 rows of 256 bytes, byte (r, c) at r * 256 + c. Rows 0..255 come from
+// "lumenvortex\coltab.dat"; row 256 + i repeats row 127 - i.
+extern uint8_t* gfx_mul_table;
+// 972 pixel indexes of a 36 x 27 grid in an 80 x 60 picture; built only when a
+// display has the GUI role, null otherwise.
+extern int32_t* gfx_thumb_index;
+// Sub-pixel weights; the same table as the post-effects' pfx_bilinear_weights.
+inline uint8_t (&gfx_bilinear_weights)[256][4] = pfx_bilinear_weights;
+// k! for k = 0..32.
+extern double gfx_factorial[33];
+// Soft round dots, index colour * 40 + size: 32-bit squares of side
+// 3 * size + 8, the colour in the low 24 bits, alpha peaking at 128.
+extern picture gfx_dot_sprites[GFX_DOT_SPRITES];
+// The picture the sprite colours were taken from ("lumenvortex\dotcol.tga").
+extern picture gfx_dot_colours;
+
+// The content of "lumenvortex\coltab.dat" as the asset generator writes it,
+// and what start-up puts in the rows the file lacks: row r scales a byte by
+// r / 127 (rows 128..255 brighten, saturating at 255).
+inline uint8_t gfx_coltab_byte(int row, int c) {
+  int v = c * row / 127;
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+// The colours of "lumenvortex\dotcol.tga" as the asset generator writes them
+// (0x00RRGGBB), used when that picture cannot be read.
+extern const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS];
+
+// Start-up: logs "> gfxlib < init" and builds every table above.
+void gfxlib_init();
+// Releases the tables and returns to the state before gfxlib_init (tests).
+void gfxlib_reset();
