@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "core/base/alloc.h"
-#include "core/base/asset_tmp.h"
+#include "core/base/asset.h"
 #include "core/base/log.h"
+#include "core/decks/neighbours.h"
+#include "gfx/files/readers.h"
 #include "gfx/raster/thumb.h"
-
-// Engine start-up: a display shows the GUI.
-extern uint8_t gui_active;
 
 uint8_t* gfx_mul_table = nullptr;
 int32_t* gfx_thumb_index = nullptr;
@@ -115,6 +114,7 @@ void dot_sprite_build(picture* pic, uint32_t colour, int size) {
 
 void gfxlib_init() {
   log_line("> gfxlib < init");
+  pic_readers_connect();
   if (!mul_table_load()) return;
   if (gui_active) {
     void* p = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/decks/source.h"
+#include "gfx/imgcache.h"
 
 // Entry functions of the registry's modules.
 void src_black(uint8_t msg, source_call* rec);
@@ -67,9 +68,8 @@ void src_m42intro(uint8_t msg, source_call* rec);
 void posteffects_handler(uint8_t msg, source_call* rec);
 void combo_load_all();
 
-// Graphics library: picture cache seeding, frame clearing (null means
-// gfx_frame) and the renderer's static tables.
-void imgcache_init();
+// Graphics library: frame clearing (null means gfx_frame) and the renderer's
+// static tables.
 void gfx_clear_frame(uint32_t* pixels);
 void gfx_static_init();
 void gfx_static_free();

@@ -82,7 +82,6 @@ void posteffects_handler(uint8_t, source_call* rec) {
 void combo_load_all() {}
 
 // Graphics library.
-void imgcache_init() {}
 void gfx_clear_frame(uint32_t* pixels) {
   if (!pixels) pixels = gfx_frame;
   if (!pixels || gfx_frame_width <= 0 || gfx_frame_height <= 0) return;
