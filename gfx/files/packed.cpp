@@ -46,20 +46,29 @@ uint8_t* pack_entry_inflate(const char* path, int32_t offset, int32_t entry_size
   return image;
 }
 
-int pic_load_packed_tga(const char* path, int32_t offset, int32_t entry_size, picture* pic) {
+namespace {
+
+// Inflates the entry and hands the file image to a decoder.
+template <typename Decode>
+int packed_decode(const char* path, int32_t offset, int32_t entry_size, picture* pic, Decode decode) {
   uint32_t size = 0;
   uint8_t* image = pack_entry_inflate(path, offset, entry_size, &size);
   if (!image) return -1;
-  int result = tga_decode(image, size, pic, true);
+  int result = decode(image, size, pic);
   std::free(image);
   return result;
 }
 
+}  // namespace
+
+int pic_load_packed_tga(const char* path, int32_t offset, int32_t entry_size, picture* pic) {
+  return packed_decode(path, offset, entry_size, pic, [](const uint8_t* image, uint32_t size, picture* p) {
+    return tga_decode(image, size, p, true);
+  });
+}
+
 int pic_load_packed_stb(const char* path, int32_t offset, int32_t entry_size, picture* pic) {
-  uint32_t size = 0;
-  uint8_t* image = pack_entry_inflate(path, offset, entry_size, &size);
-  if (!image) return -1;
-  int result = pic_decode_stb(image, static_cast<int32_t>(size), pic);
-  std::free(image);
-  return result;
+  return packed_decode(path, offset, entry_size, pic, [](const uint8_t* image, uint32_t size, picture* p) {
+    return pic_decode_stb(image, static_cast<int32_t>(size), p);
+  });
 }
