@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ constexpr int ROWS = 6;
 inline module mods[ROWS];
 inline std::vector<call> calls;
 inline std::vector<std::string> events;
+inline std::mutex record_lock;  // render workers call the fakes at once
 
 // Post-effects handler replies.
 constexpr uint32_t FX_SIZE = 24;
@@ -116,6 +118,7 @@ void entry(uint8_t msg, source_call* rec) {
   if (msg == MSG_LOAD || msg == MSG_ATTACH) std::memcpy(m.templ, &m.start, 4);  // template defaults
   rec->state_size = m.state_size;
   rec->default_state = m.templ;
+  std::lock_guard<std::mutex> hold(record_lock);
   events.push_back(std::string(source_rows[N].name) + " " + std::to_string(msg) + " " + std::to_string(rec->slot));
   calls.push_back(c);
 }
@@ -136,6 +139,7 @@ inline void fx_handler(uint8_t msg, source_call* rec) {
   rec->state_size = FX_SIZE;
   rec->default_state = fx_settings;
   rec->fx_out = uint8_t(0x40 + rec->slot);
+  std::lock_guard<std::mutex> hold(record_lock);
   events.push_back("fx " + std::to_string(msg) + " " + std::to_string(rec->slot));
   calls.push_back(c);
 }
