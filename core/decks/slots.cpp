@@ -93,7 +93,8 @@ void slot_render(int deck, source_call* rec, uint32_t** target) {
 }
 
 // msg to the post-effects module with the deck's chain; fx_out goes to the
-// deck's fx.
+// deck's fx. A forwarded chain on a render worker stores into another deck's
+// fx, which that deck's worker may store at the same time.
 void chain_call(int deck, uint8_t msg, source_call* rec) {
   input_state copy;
   input_copy(&copy, deck);
@@ -102,7 +103,7 @@ void chain_call(int deck, uint8_t msg, source_call* rec) {
   rec->state = fx_chain[deck];
   deck_svc.posteffects_handler(msg, rec);
   rec->input = nullptr;
-  deck_slots[deck].fx = rec->fx_out;
+  std::atomic_ref<uint8_t>(deck_slots[deck].fx).store(rec->fx_out, std::memory_order_relaxed);
 }
 
 uint8_t deck_focused(int deck) {

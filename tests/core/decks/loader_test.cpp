@@ -143,6 +143,31 @@ TEST_F(Loader, OvercontrolLaterRowWinsAndToolsWithWindows) {
   EXPECT_EQ(logged()[2], "TOOL > t < loading");
 }
 
+TEST_F(Loader, FailedBlocksStopTheStartAndAreNeverUsed) {
+  ini_add_line("source_a");
+  alloc_fail_next(1);  // the first slot block
+  sources_init();
+  EXPECT_EQ(alloc_error.load(), 1);
+  EXPECT_EQ(deck_slots[0].state, nullptr);
+  auto lines = logged();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ALLOC_MEM ERROR [size:16]"), lines.end());
+  alloc_fail_next(1);  // the first chain
+  posteffects_start();
+  EXPECT_EQ(fx_chain[0], nullptr);
+  calls.clear();
+  // No module is attached without a block, and no chain runs without one.
+  slot_put(0, 0);
+  slot_put(1, 0);
+  EXPECT_EQ(deck_slots[0].source, -1);
+  EXPECT_EQ(deck_slots[1].source, -1);
+  render_deck(0, nullptr);
+  pfx_deck_reset(0);
+  pfx_chain_get(0);
+  slot_swap(0, 1, 1);
+  slot_copy(0, 1, 1);
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(Loader, PosteffectsStartOrderAndChains) {
   ini_add_line("source_a");
   sources_init();
