@@ -427,8 +427,8 @@ int32_t dir_list(const char* folder, void* ignored, void (*callback)(const char*
     if (e.name == "." || e.name == "..") continue;
     if (e.is_dir) {
       log_printf("dir: %s", e.name.c_str());
-      const std::string sub = lowered((prefixed + "\\" + e.name).c_str());
-      files += dir_list(sub.c_str(), ignored, callback, 1);
+      // Found names are used as found: the search already gave their case.
+      files += dir_list((prefixed + "\\" + e.name).c_str(), ignored, callback, 1);
     } else {
       if (callback) callback(folder, lowered(e.name.c_str()).c_str());
       files++;
