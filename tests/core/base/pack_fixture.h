@@ -17,6 +17,7 @@
 #include "core/base/datapack.h"
 #include "core/base/log.h"
 #include "core/base/pack_format.h"
+#include "plat/fs.h"
 #include "tools/mkpack/pack_writer.h"
 
 namespace pack_test {

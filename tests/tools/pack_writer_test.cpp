@@ -1,0 +1,64 @@
+#include "tools/mkpack/pack_writer.h"
+
+#include "tests/core/base/pack_fixture.h"
+
+namespace {
+
+using namespace pack_test;
+
+TEST(pack_writer, RefusesWhatTheFormatCannotHold) {
+  std::vector<uint8_t> out;
+  std::string error;
+  std::vector<pack_item> many(1025, pack_item{"x", {}, PACK_FORM_PLAIN});
+  EXPECT_FALSE(pack_build(many, &out, &error));
+  EXPECT_EQ(error, "more than 1024 entries");
+  many.resize(1024);
+  out.clear();
+  EXPECT_TRUE(pack_build(many, &out, &error));
+
+  for (const std::string& name : {std::string(), std::string(256, 'n')}) {
+    out.clear();
+    EXPECT_FALSE(pack_build({{name, {}, PACK_FORM_PLAIN}}, &out, &error)) << name.size();
+  }
+  out.clear();
+  EXPECT_TRUE(pack_build({{std::string(255, 'n'), {}, PACK_FORM_PLAIN}}, &out, &error));
+}
+
+TEST(pack_writer, FormsByExtension) {
+  struct row {
+    const char* name;
+    pack_form form;
+  };
+  const row rows[] = {{"a\\b.JPG", PACK_FORM_PLAIN}, {"x.jpeg", PACK_FORM_PLAIN}, {"f.ttf", PACK_FORM_PLAIN},
+                      {"m.3ds", PACK_FORM_PLAIN},    {"p.tga", PACK_FORM_PACKED}, {"noext", PACK_FORM_PACKED}};
+  for (const row& r : rows) EXPECT_EQ(pack_form_for(r.name), r.form) << r.name;
+}
+
+class pack_list : public scratch {};
+
+TEST_F(pack_list, ListLinesAndTheirErrors) {
+  write_file("in/list.txt",
+             "# comment\n\n"
+             "packed | Scripts\\A.LVT | a.lvt\n"
+             "auto|pics\\p.jpg|/abs/p.jpg\n");
+  std::vector<pack_list_line> lines;
+  std::string error;
+  ASSERT_TRUE(pack_read_list("in/list.txt", &lines, &error)) << error;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].name, "Scripts\\A.LVT");
+  EXPECT_EQ(lines[0].source, "in/a.lvt");
+  EXPECT_EQ(lines[0].form, PACK_FORM_PACKED);
+  EXPECT_EQ(lines[1].source, "/abs/p.jpg");
+  EXPECT_EQ(lines[1].form, PACK_FORM_PLAIN);
+
+  write_file("bad.txt", "zipped|a|b\n");
+  EXPECT_FALSE(pack_read_list("bad.txt", &lines, &error));
+  EXPECT_EQ(error, "bad.txt:1: unknown form 'zipped'");
+  write_file("bad.txt", "packed|a\n");
+  EXPECT_FALSE(pack_read_list("bad.txt", &lines, &error));
+  EXPECT_FALSE(pack_write_file({{"a", "missing.bin", PACK_FORM_PACKED}}, "out.dat", "", &error));
+  EXPECT_EQ(error, "cannot read missing.bin");
+  EXPECT_FALSE(std::filesystem::exists("out.dat"));
+}
+
+}  // namespace
