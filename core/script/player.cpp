@@ -60,14 +60,12 @@ void expand_sequence(event_record* r, bool random, const std::string& group,
   const int32_t step = operand(group, 3, 0, 512);
   const int32_t dur = operand(group, 4, 0, 65536);
   auto value = [random](int32_t i) { return (random && i != 0) ? crt_rand() % i : i; };
-  // The record may move while records are added (an earlier record added in
-  // front of rec_first); keep what the additions need.
   const int32_t t0 = r->time;
-  const std::string cmd = r->cmd;
-  if (s == e) {
+  const char* cmd = r->cmd;
+  if (s == e || step == 0) {
+    // Nothing to step through (or a step that would never arrive): the start
+    // value now, the end record below.
     set_args(r, with_value(prefix, s, suffix));
-  } else if (step == 0) {
-    set_args(r, with_value(prefix, value(s), suffix));
   } else {
     const int32_t span = s < e ? e - s : s - e;
     const int32_t dir = s < e ? 1 : -1;
@@ -76,10 +74,10 @@ void expand_sequence(event_record* r, bool random, const std::string& group,
       const int32_t i = s + dir * k * step;
       if (dir > 0 ? i >= e : i <= e) break;
       const int64_t t = t0 + static_cast<int64_t>(k) * step * dur / span;
-      record_add(static_cast<int32_t>(t), cmd.c_str(), with_value(prefix, value(i), suffix).c_str(), 0);
+      record_add(static_cast<int32_t>(t), cmd, with_value(prefix, value(i), suffix).c_str(), 0);
     }
   }
-  record_add(static_cast<int32_t>(t0 + static_cast<int64_t>(dur)), cmd.c_str(),
+  record_add(static_cast<int32_t>(t0 + static_cast<int64_t>(dur)), cmd,
              with_value(prefix, e, suffix).c_str(), 0);
 }
 

@@ -207,7 +207,11 @@ uint8_t rec_is_time_stamp(const char* text) {
 }
 
 int32_t rec_time_parse(const char* t) {
-  auto d = [t](int i) { return static_cast<int32_t>(static_cast<unsigned char>(t[i])) - '0'; };
+  // A shorter text (a command argument) reads its missing places as '0'.
+  const size_t len = strnlen(t, REC_STAMP_LEN);
+  auto d = [t, len](size_t i) {
+    return i < len ? static_cast<int32_t>(static_cast<unsigned char>(t[i])) - '0' : 0;
+  };
   return (d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 + (d(6) * 10 + d(7)) * 1000 +
          d(9) * 100 + d(10) * 10 + d(11);
 }
@@ -380,6 +384,7 @@ uint8_t records_walk_begin() {
 void records_walk_visit(event_record* r) {
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
+  recs.walk.anchor = nullptr;
 }
 
 event_record* records_walk_next(event_record* r) {

@@ -1,7 +1,5 @@
 #include "core/script/records.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "core/base/datapack.h"
@@ -12,18 +10,7 @@ namespace {
 
 class Records : public ScriptTest {};
 
-std::string file_text(const char* path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// Fresh "dat" folder without earlier recordings.
-void clean_dat() {
-  ::mkdir("dat", 0755);
-  for (const char* n : {"dat/rec.lvt", "dat/rec001.lvt", "dat/rec002.lvt"}) std::remove(n);
-}
+class RecordsFile : public ScratchScriptTest {};
 
 TEST_F(Records, AddKeepsTimeOrderWithEqualTimesBehind) {
   record_add(100, "a", "1", 0);
@@ -118,28 +105,28 @@ TEST_F(Records, TimeStamps) {
   EXPECT_EQ(rec_is_time_stamp("100:00:00.000"), 0);
   EXPECT_EQ(rec_time_parse("00:01:02.003"), 62003);
   EXPECT_EQ(rec_time_parse("00:00:0a.000"), 49000);  // 'a' counts as 49
+  EXPECT_EQ(rec_time_parse("00:02"), 120000);         // missing places read as '0'
 }
 
-TEST_F(Records, SaveWritesEveryRecordAndEof) {
-  clean_dat();
+TEST_F(RecordsFile, SaveWritesEveryRecordAndEof) {
   records_save("rec.lvt");
-  EXPECT_EQ(file_text("dat/rec.lvt"), "EOF");
+  EXPECT_EQ(read_text("dat/rec.lvt"), "EOF");
 
   const std::string long_args(120, 'x');
   record_add(62003, "mixer", "fader1,64", 1);
   record_add(70000, "nop", nullptr, 0);
   record_add(360000000, "late", long_args.c_str(), 0);
   records_save("rec.lvt");
-  EXPECT_EQ(file_text("dat/rec001.lvt"),
+  EXPECT_EQ(read_text("dat/rec001.lvt"),
             "00:01:02.003,mixer,fader1,64\r\n00:01:10.000,nop\r\n100:00:00.000,late," + long_args + "\r\nEOF");
   struct stat st{};
   ASSERT_EQ(::stat("dat/rec001.lvt", &st), 0);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
-  EXPECT_EQ(file_text("dat/rec.lvt"), "EOF");  // the first file stays as it was
+  EXPECT_EQ(read_text("dat/rec.lvt"), "EOF");  // the first file stays as it was
 
   // Read back: the hundred-hour stamp is no longer a time stamp, and the
   // 139-character line comes back as 127 characters and the rest.
-  records_load_text(file_text("dat/rec001.lvt").c_str());
+  records_load_text(read_text("dat/rec001.lvt").c_str());
   EXPECT_EQ(list_rows(), (std::vector<rec_row>{{62003, "mixer", "fader1,64", 0},
                                                {70000, "nop", "-", 0},
                                                {70000, "100:00:00.000", "late," + long_args.substr(0, 108), 0},
@@ -147,7 +134,7 @@ TEST_F(Records, SaveWritesEveryRecordAndEof) {
                                                {70000, "eof", "-", 0}}));
 }
 
-TEST_F(Records, SaveFailureIsReported) {
+TEST_F(RecordsFile, SaveFailureIsReported) {
   log_capture cap;
   records_save("no_such_folder\\rec.lvt");
   EXPECT_TRUE(cap.has("error saving records to no_such_folder\\rec.lvt"));

@@ -2,6 +2,11 @@
 // Shared start for the command-language tests: empty list, macro and string
 // tables, clocks at 0, no injected failures, rand seeded with 1.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <tuple>
@@ -46,4 +51,31 @@ class ScriptTest : public ::testing::Test {
     log_reset();
     crt_srand(1);
   }
+};
+
+// The same in an empty working folder with a "dat" folder, for tests that
+// write files.
+class ScratchScriptTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    old_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/lv_script_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directory("dat");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    ScriptTest::TearDown();
+  }
+  static std::string read_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::filesystem::path old_;
+  std::string dir_;
 };
