@@ -1,0 +1,387 @@
+// Blits and alpha blits of pictures into frame-sized 32-bit buffers.
+//
+// Every routine goes through blit_clip, then walks the clipped rectangle row
+// by row with its own row kernel. The small lookup tables that depend on the
+// call's arguments are built on the stack per call (or replaced by the
+// arithmetic that gives the same bytes), so nothing here needs start-up or
+// keeps state; gfx_mul_table is only read.
+#include "gfx/raster/blit.h"
+
+#include <emmintrin.h>
+
+#include <cassert>
+#include <cstring>
+
+#include "gfx/raster/raster_ops.h"
+
+namespace {
+
+// The clipped rectangle: h rows of w pixels, destination and source row
+// starts advancing by their own row lengths.
+struct blit_span {
+  uint32_t* dst;
+  const uint8_t* src;   // first source pixel (bytes; 4 per pixel for 32-bit pictures)
+  int32_t w, h;
+  int32_t dst_stride;   // pixels per destination row
+  int32_t src_stride;   // pixels per source row
+};
+
+// Clips a blit against the frame (left and top edges at left, top) and the
+// picture. Arithmetic runs in 64 bits so that positions near the i32 limits
+// cannot overflow; for all other values the steps are the plain i32 ones.
+bool blit_clip(uint32_t* buf, int64_t x, int64_t y, int64_t w, int64_t h, const picture* pic,
+               int64_t sx, int64_t sy, int32_t left, int32_t top, int bytes_per_pixel,
+               blit_span* out) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t PW = pic->width, PH = pic->height;
+  if (w == -1) w = PW;
+  if (h == -1) h = PH;
+  if (x + w < left || x >= W || y + h < top || y >= H || w <= 0 || h <= 0) return false;
+  if (x < left) {
+    w = x + w - left;
+    sx += left - x;
+    x = left;
+  }
+  if (y < top) {
+    h = y + h - top;
+    sy += top - y;
+    y = top;
+  }
+  if (sx + w > PW) w = PW - sx;
+  if (sy + h > PH) h = PH - sy;
+  if (sx > PW || sy > PH || w <= 0 || h <= 0) return false;
+  if (x + w > W) w = W - x;
+  if (y + h > H) h = H - y;
+  if (w <= 0 || h <= 0) return false;
+  // Callers pass source positions of 0 or more; they are not clipped below 0.
+  assert(sx >= 0 && sy >= 0);
+  out->dst = buf + (y * W + x);
+  out->src = pic->pixels + (sy * PW + sx) * bytes_per_pixel;
+  out->w = int32_t(w);
+  out->h = int32_t(h);
+  out->dst_stride = int32_t(W);
+  out->src_stride = int32_t(PW);
+  return true;
+}
+
+// Runs row(dst_row, src_row, w) over the clipped rectangle.
+template <typename Row>
+void blit_rows(const blit_span& sp, int bytes_per_pixel, Row row) {
+  uint32_t* d = sp.dst;
+  const uint8_t* s = sp.src;
+  const int64_t src_step = int64_t(sp.src_stride) * bytes_per_pixel;
+  for (int32_t j = 0; j < sp.h; ++j) {
+    row(d, s, sp.w);
+    d += sp.dst_stride;
+    s += src_step;
+  }
+}
+
+template <typename Row>
+void blit32(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+            int32_t sx, int32_t sy, Row row) {
+  blit_span sp;
+  if (blit_clip(buf, x, y, w, h, pic, sx, sy, 0, 0, 4, &sp)) blit_rows(sp, 4, row);
+}
+
+template <typename Row>
+void blit8(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+           int32_t sx, int32_t sy, Row row) {
+  blit_span sp;
+  if (blit_clip(buf, x, y, w, h, pic, sx, sy, 0, 0, 1, &sp)) blit_rows(sp, 1, row);
+}
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Opaque row copy with the result of a pixel-by-pixel copy from left to
+// right, also when the source lies inside the destination buffer.
+void copy_row(uint32_t* d, const uint8_t* s, int32_t n) {
+  const uint8_t* db = reinterpret_cast<const uint8_t*>(d);
+  const size_t bytes = size_t(n) * 4;
+  if (db > s && db < s + bytes) {
+    // Destination starts inside the source row: a forward copy repeats the
+    // pixels it has already written.
+    for (int32_t i = 0; i < n; ++i) d[i] = load32(s + 4 * size_t(i));
+    return;
+  }
+  std::memmove(d, s, bytes);
+}
+
+inline uint8_t sat(uint32_t v) { return v > 255 ? 255 : uint8_t(v); }
+
+// Saturating add of the source's colour bytes; the destination alpha byte stays.
+void add_row_scalar(uint32_t* d, const uint8_t* s, int32_t from, int32_t n) {
+  for (int32_t i = from; i < n; ++i) {
+    uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+    const uint8_t* q = s + 4 * size_t(i);
+    p[0] = sat(uint32_t(p[0]) + q[0]);
+    p[1] = sat(uint32_t(p[1]) + q[1]);
+    p[2] = sat(uint32_t(p[2]) + q[2]);
+  }
+}
+
+void add_row_sse2(uint32_t* d, const uint8_t* s, int32_t n) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(dv, _mm_and_si128(sv, colour)));
+  }
+  add_row_scalar(d, s, i, n);
+}
+
+// Scaled saturating add: each colour byte gets (s * k) >> 8 added.
+void add_scaled_row_scalar(uint32_t* d, const uint8_t* s, int32_t from, int32_t n, uint32_t k) {
+  for (int32_t i = from; i < n; ++i) {
+    uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+    const uint8_t* q = s + 4 * size_t(i);
+    p[0] = sat(p[0] + ((q[0] * k) >> 8));
+    p[1] = sat(p[1] + ((q[1] * k) >> 8));
+    p[2] = sat(p[2] + ((q[2] * k) >> 8));
+  }
+}
+
+void add_scaled_row_sse2(uint32_t* d, const uint8_t* s, int32_t n, uint32_t k) {
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i kv = _mm_set1_epi16(int16_t(k));
+  const __m128i zero = _mm_setzero_si128();
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(i)));
+    __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), kv), 8);
+    __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), kv), 8);
+    __m128i sc = _mm_and_si128(_mm_packus_epi16(lo, hi), colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(dv, sc));
+  }
+  add_scaled_row_scalar(d, s, i, n, k);
+}
+
+}  // namespace
+
+void gfx_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+              int32_t sx, int32_t sy) {
+  blit32(buf, x, y, w, h, pic, sx, sy, copy_row);
+}
+
+void gfx_blit_add(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                  int32_t sx, int32_t sy) {
+  blit32(buf, x, y, w, h, pic, sx, sy, add_row_sse2);
+}
+
+void gfx_blit_add_scaled(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
+                         const picture* pic, int32_t sx, int32_t sy, int32_t k) {
+  const uint32_t kk = uint32_t(k) & 0xFF;
+  blit32(buf, x, y, w, h, pic, sx, sy,
+         [kk](uint32_t* d, const uint8_t* s, int32_t n) { add_scaled_row_sse2(d, s, n, kk); });
+}
+
+void gfx_blit_multiply(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
+                       const picture* pic, int32_t sx, int32_t sy) {
+  const uint8_t* t = gfx_mul_table;
+  blit32(buf, x, y, w, h, pic, sx, sy, [t](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+      const uint8_t* q = s + 4 * size_t(i);
+      p[0] = t[(q[0] << 8) | p[0]];
+      p[1] = t[(q[1] << 8) | p[1]];
+      p[2] = t[(q[2] << 8) | p[2]];
+    }
+  });
+}
+
+void gfx_blit_add_fold(int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                       int32_t sx, int32_t sy) {
+  blit32(gfx_frame, x, y, w, h, pic, sx, sy, [](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+      const uint8_t* q = s + 4 * size_t(i);
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v = uint32_t(p[c]) + q[c];
+        p[c] = uint8_t(v > 255 ? 511 - v : v);
+      }
+    }
+  });
+}
+
+void gfx_blit_key(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                  int32_t sx, int32_t sy, int32_t key) {
+  const uint32_t skip = uint32_t(key) | 0xFF000000u;
+  blit32(buf, x, y, w, h, pic, sx, sy, [skip](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t v = load32(s + 4 * size_t(i));
+      if (v != skip) d[i] = v;
+    }
+  });
+}
+
+void gfx_blit8(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+               int32_t sx, int32_t sy) {
+  blit8(buf, x, y, w, h, pic, sx, sy, [](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = uint32_t(s[i]) * 0x010101u;
+  });
+}
+
+void gfx_blit8_add(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                   int32_t sx, int32_t sy, int32_t k, const uint8_t* rgb) {
+  // Per source value v the amount added to blue, green and red: the scale
+  // table (v * k) >> 8, through the colour tables (i * C) / 255 when a
+  // colour is given.
+  const uint32_t kk = uint32_t(k) & 0xFF;
+  uint8_t add[3][256];
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t scaled = (v * kk) >> 8;
+    add[0][v] = uint8_t(rgb ? scaled * rgb[2] / 255 : scaled);
+    add[1][v] = uint8_t(rgb ? scaled * rgb[1] / 255 : scaled);
+    add[2][v] = uint8_t(rgb ? scaled * rgb[0] / 255 : scaled);
+  }
+  blit8(buf, x, y, w, h, pic, sx, sy, [&add](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+      const uint8_t v = s[i];
+      p[0] = sat(uint32_t(p[0]) + add[0][v]);
+      p[1] = sat(uint32_t(p[1]) + add[1][v]);
+      p[2] = sat(uint32_t(p[2]) + add[2][v]);
+    }
+  });
+}
+
+void gfx_blit8_alpha(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
+                     const picture* pic, int32_t sx, int32_t sy, int32_t alpha) {
+  if (alpha == 255) {
+    gfx_blit8(buf, x, y, w, h, pic, sx, sy);
+    return;
+  }
+  const int32_t a = alpha >> 1;
+  const uint8_t* src_row = gfx_mul_row(a);
+  const uint8_t* dst_row = gfx_mul_row(127 - a);
+  blit8(buf, x, y, w, h, pic, sx, sy, [=](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+      const uint8_t sv = src_row[s[i]];
+      p[0] = uint8_t(dst_row[p[0]] + sv);
+      p[1] = uint8_t(dst_row[p[1]] + sv);
+      p[2] = uint8_t(dst_row[p[2]] + sv);
+    }
+  });
+}
+
+void gfx_blit8_tint(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                    int32_t sx, int32_t sy, const uint8_t* rgb) {
+  uint32_t tint[256];
+  for (uint32_t i = 0; i < 256; ++i)
+    tint[i] = ((i * rgb[0] / 255) << 16) | ((i * rgb[1] / 255) << 8) | (i * rgb[2] / 255);
+  blit8(buf, x, y, w, h, pic, sx, sy, [&tint](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) d[i] = tint[s[i]];
+  });
+}
+
+void gfx_blit8_key(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                   int32_t sx, int32_t sy, int32_t key) {
+  const uint8_t k = uint8_t(key);
+  blit8(buf, x, y, w, h, pic, sx, sy, [k](uint32_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; ++i)
+      if (s[i] != k) d[i] = uint32_t(s[i]) * 0x010101u;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Alpha blits
+
+namespace {
+
+// How the blend weight and the blended source values are found per pixel.
+enum alpha_path {
+  AP_OPACITY,      // fixed weight from the opacity, source as is
+  AP_TINT,         // fixed weight 127, tinted source
+  AP_ALPHA,        // weight alpha >> 1, source as is
+  AP_ALPHA_OP,     // weight (alpha * op) >> 9, source as is
+  AP_ALPHA_TINT,   // weight alpha >> 1, tinted source
+};
+
+alpha_path pick_path(uint8_t use_alpha, int32_t tint, uint32_t op) {
+  if (!use_alpha) return tint ? AP_TINT : AP_OPACITY;
+  if (tint) return AP_ALPHA_TINT;
+  return op == 255 ? AP_ALPHA : AP_ALPHA_OP;
+}
+
+// One row of an alpha blit. accum: the untinted source-alpha paths also add
+// (alpha * op) >> 8 to the destination alpha byte, saturating at 255.
+template <alpha_path P, bool Accum>
+void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t op,
+               int32_t fixed_a) {
+  const uint8_t* t = gfx_mul_table;
+  const uint32_t tb = tint & 0xFF, tg = (tint >> 8) & 0xFF, tr = (tint >> 16) & 0xFF;
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
+    const uint8_t* q = s + 4 * size_t(i);
+    const uint32_t alpha = q[3];
+    int32_t a;
+    if constexpr (P == AP_OPACITY || P == AP_TINT) {
+      a = fixed_a;
+    } else if constexpr (P == AP_ALPHA_OP) {
+      a = int32_t((alpha * op) >> 9);
+    } else {
+      a = int32_t(alpha >> 1);
+    }
+    uint32_t vb = q[0], vg = q[1], vr = q[2];
+    if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) {
+      vb = (vb * tb) >> 8;
+      vg = (vg * tg) >> 8;
+      vr = (vr * tr) >> 8;
+    }
+    const uint8_t* sr = t + (a << 8);
+    const uint8_t* dr = t + ((127 - a) << 8);
+    p[0] = uint8_t(sr[vb] + dr[p[0]]);
+    p[1] = uint8_t(sr[vg] + dr[p[1]]);
+    p[2] = uint8_t(sr[vr] + dr[p[2]]);
+    if constexpr (Accum && (P == AP_ALPHA || P == AP_ALPHA_OP)) {
+      p[3] = sat(p[3] + ((alpha * op) >> 8));
+    }
+  }
+}
+
+template <bool Accum>
+void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
+                int32_t sx, int32_t sy, uint8_t use_alpha, int32_t tint, int32_t opacity) {
+  if (!pic->pixels) return;
+  blit_span sp;
+  if (!blit_clip(buf, x, y, w, h, pic, sx, sy, gfx_clip_left, gfx_clip_top, 4, &sp)) return;
+  const uint32_t op = uint32_t(opacity) & 0xFF;
+  if (Accum && !use_alpha) {
+    blit_rows(sp, 4, copy_row);
+    return;
+  }
+  const uint32_t tn = uint32_t(tint);
+  const alpha_path path = pick_path(use_alpha, tint, op);
+  const int32_t fixed_a = path == AP_TINT ? 127 : int32_t((op * 255) >> 9);
+  auto run = [&](auto row) {
+    blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
+  };
+  switch (path) {
+    case AP_OPACITY: run(alpha_row<AP_OPACITY, Accum>); break;
+    case AP_TINT: run(alpha_row<AP_TINT, Accum>); break;
+    case AP_ALPHA: run(alpha_row<AP_ALPHA, Accum>); break;
+    case AP_ALPHA_OP: run(alpha_row<AP_ALPHA_OP, Accum>); break;
+    case AP_ALPHA_TINT: run(alpha_row<AP_ALPHA_TINT, Accum>); break;
+  }
+}
+
+}  // namespace
+
+void gfx_blit_alpha(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const picture* pic, int32_t sx, int32_t sy, uint8_t use_alpha, int32_t tint,
+                    int32_t opacity) {
+  alpha_blit<false>(buf, x, y, w, h, pic, sx, sy, use_alpha, tint, opacity);
+}
+
+void gfx_blit_alpha_accum(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const picture* pic, int32_t sx, int32_t sy, uint8_t use_alpha,
+                          int32_t tint, int32_t opacity) {
+  alpha_blit<true>(buf, x, y, w, h, pic, sx, sy, use_alpha, tint, opacity);
+}

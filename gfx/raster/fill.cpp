@@ -1,0 +1,267 @@
+// Triangle and polygon fillers and wire triangles.
+//
+// A triangle is filled by walking its three clipped edges into per-row
+// least/greatest x tables and painting every row between them. The tables of
+// a render slot hold their start values between calls: a call records which
+// rows it touched and puts those rows back afterwards, so the cost follows
+// the triangle's height rather than the frame's, and the frames come out as
+// if every row had been reset first.
+#include "gfx/raster/fill.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+#include "gfx/picture.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/raster_ops.h"
+
+int32_t gfx_edge_left[GFX_RENDER_SLOTS][GFX_EDGE_ROWS];
+int32_t gfx_edge_right[GFX_RENDER_SLOTS][GFX_EDGE_ROWS];
+
+namespace {
+
+constexpr int32_t EDGE_NONE_LEFT = 777777;
+constexpr int32_t EDGE_NONE_RIGHT = -777777;
+
+void edge_rows_reset(int32_t* left, int32_t* right, int32_t from, int32_t to) {
+  for (int32_t y = from; y <= to; ++y) {
+    left[y] = EDGE_NONE_LEFT;
+    right[y] = EDGE_NONE_RIGHT;
+  }
+}
+
+struct edge_tables_init {
+  edge_tables_init() {
+    for (int32_t t = 0; t < GFX_RENDER_SLOTS; ++t)
+      edge_rows_reset(gfx_edge_left[t], gfx_edge_right[t], 0, GFX_EDGE_ROWS - 1);
+  }
+};
+const edge_tables_init g_edge_tables_init;
+
+// The rows an edge scan wrote, lo > hi when none.
+struct row_range {
+  int32_t lo = GFX_EDGE_ROWS;
+  int32_t hi = -1;
+};
+
+inline void edge_point(int32_t* left, int32_t* right, int32_t x, int32_t row, int32_t H,
+                       row_range* rows) {
+  if (row < 0 || row >= H) return;
+  if (x < left[row]) left[row] = x;
+  if (x > right[row]) right[row] = x;
+  if (row < rows->lo) rows->lo = row;
+  if (row > rows->hi) rows->hi = row;
+}
+
+// Records one edge. An edge that lies wholly left (right) of the frame would
+// be dropped by the clipper and leave the rows it spans bounded by the other
+// edges alone; it enters x = -1 (x = W) on those rows instead, so the span
+// clamp fills them out to the border. Returns 1 when the clipper rejected the
+// edge, else 0.
+int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left, int32_t* right,
+                  row_range* rows) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int32_t ox1 = x1, ox2 = x2, oy1 = y1, oy2 = y2;
+  if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) {
+    const bool both_left = ox1 < 0 && ox2 < 0;
+    const bool both_right = ox1 >= W && ox2 >= W;
+    if (both_left || both_right) {
+      const int32_t border = both_left ? -1 : W;
+      const int32_t from = std::max<int32_t>(0, std::min(oy1, oy2));
+      const int32_t to = std::min<int32_t>(H - 1, std::max(oy1, oy2));
+      for (int32_t y = from; y <= to; ++y) edge_point(left, right, border, y, H, rows);
+    }
+    return 1;
+  }
+  const int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
+  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx > ady) {
+    const int64_t n = adx;
+    int64_t yf = (int64_t(y1) << 16) | 0x8000;
+    int64_t step = (ady << 16) / n;
+    if (y1 > y2) step = -step;
+    const int32_t xs = dx > 0 ? 1 : -1;
+    for (int64_t k = 0; k <= n; ++k, yf += step)
+      edge_point(left, right, x1 + int32_t(k) * xs, int32_t(yf >> 16), H, rows);
+  } else {
+    const int64_t n = ady;
+    int64_t xf = (int64_t(x1) << 16) | 0x8000;
+    int64_t step = n ? (adx << 16) / n : 0;
+    if (x1 > x2) step = -step;
+    const int32_t ys = dy >= 0 ? 1 : -1;
+    for (int64_t k = 0; k <= n; ++k, xf += step)
+      edge_point(left, right, int32_t(xf >> 16), y1 + int32_t(k) * ys, H, rows);
+  }
+  return 0;
+}
+
+bool vertex_out_of_range(const mesh_vertex* v) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  return v->sx < -2 * W || v->sx >= 2 * W || v->sy < -2 * H || v->sy >= 2 * H;
+}
+
+// Fills a triangle: span(row_start, l, r) paints pixels l..r of the row
+// that starts at row_start.
+template <typename Span>
+void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
+  assert(t >= 0 && t < GFX_RENDER_SLOTS);
+  assert(gfx_frame_height <= GFX_EDGE_ROWS);
+  const mesh_vertex* a = face->a;
+  const mesh_vertex* b = face->b;
+  const mesh_vertex* c = face->c;
+  if (vertex_out_of_range(a) || vertex_out_of_range(b) || vertex_out_of_range(c)) return;
+  int32_t* left = gfx_edge_left[t];
+  int32_t* right = gfx_edge_right[t];
+  row_range rows;
+  scan_edge(a->sx, a->sy, b->sx, b->sy, left, right, &rows);
+  scan_edge(a->sx, a->sy, c->sx, c->sy, left, right, &rows);
+  scan_edge(b->sx, b->sy, c->sx, c->sy, left, right, &rows);
+  const int32_t W = gfx_frame_width;
+  for (int32_t y = rows.lo; y <= rows.hi; ++y) {
+    int32_t l = left[y], r = right[y];
+    if (l == EDGE_NONE_LEFT || r == EDGE_NONE_RIGHT || l > r || r < 0 || l >= W) continue;
+    if (l < 0) l = 0;
+    if (r > W - 1) r = W - 1;
+    span(buf + int64_t(y) * W, l, r);
+  }
+  if (rows.lo <= rows.hi) edge_rows_reset(left, right, rows.lo, rows.hi);
+}
+
+// Colour weights for the table blends of the triangle and polygon fillers.
+struct table_blend {
+  uint8_t pre[3];          // row a at the colour's blue, green, red
+  const uint8_t* dst_row;  // row 127 - a
+};
+
+table_blend blend_of(const uint8_t* rgb, uint8_t alpha) {
+  const int32_t a = alpha >> 1;
+  const uint8_t* src_row = gfx_mul_row(a);
+  return {{src_row[rgb[2]], src_row[rgb[1]], src_row[rgb[0]]}, gfx_mul_row(127 - a)};
+}
+
+void span_fill(uint32_t* row, int32_t l, int32_t r, uint32_t colour) {
+  std::fill(row + l, row + r + 1, colour);
+}
+
+void span_blend(uint32_t* row, int32_t l, int32_t r, const table_blend& tb) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(row + l);
+  for (int32_t x = l; x <= r; ++x, p += 4) {
+    gfx_table_blend3_pre(p, tb.pre, tb.dst_row);
+    p[3] = 255;
+  }
+}
+
+}  // namespace
+
+int32_t gfx_scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left,
+                      int32_t* right) {
+  row_range rows;
+  return scan_edge(x1, y1, x2, y2, left, right, &rows);
+}
+
+void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb) {
+  const uint32_t colour = gfx_rgb_value(rgb);
+  fill_triangle(buf, t, face,
+                [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+}
+
+void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
+                             uint8_t alpha) {
+  const table_blend tb = blend_of(rgb, alpha);
+  fill_triangle(buf, t, face,
+                [&tb](uint32_t* row, int32_t l, int32_t r) { span_blend(row, l, r, tb); });
+}
+
+void gfx_fill_triangle_mix(uint32_t* buf, int32_t t, const mesh_face* face, const uint32_t* src,
+                           uint8_t alpha) {
+  const int32_t a = alpha >> 1;
+  const uint8_t* src_row = gfx_mul_row(a);
+  const uint8_t* dst_row = gfx_mul_row(127 - a);
+  fill_triangle(buf, t, face, [=](uint32_t* row, int32_t l, int32_t r) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + (row - buf) + l);
+    uint8_t* p = reinterpret_cast<uint8_t*>(row + l);
+    for (int32_t x = l; x <= r; ++x, p += 4, s += 4) {
+      gfx_table_blend3(p, s, src_row, dst_row);
+      p[3] = 255;
+    }
+  });
+}
+
+void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
+                                const uint8_t* rgb) {
+  const uint8_t* rb = gfx_mul_row(rgb[2] >> 1);
+  const uint8_t* rg = gfx_mul_row(rgb[1] >> 1);
+  const uint8_t* rr = gfx_mul_row(rgb[0] >> 1);
+  fill_triangle(buf, t, face, [=](uint32_t* row, int32_t l, int32_t r) {
+    for (int32_t x = l; x <= r; ++x) {
+      const uint32_t v = row[x];
+      row[x] = uint32_t(rb[v & 0xFF]) | (uint32_t(rg[(v >> 8) & 0xFF]) << 8) |
+               (uint32_t(rr[(v >> 16) & 0xFF]) << 16);
+    }
+  });
+}
+
+void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, int32_t count,
+                      uint8_t alpha) {
+  if (count < 2) return;
+  // A row meets at most count edges, so the crossing list is sized by the
+  // point count (a fixed list of 16 overflows on concave 64-point shapes).
+  int32_t small[64];
+  int32_t* cross = small;
+  if (count > 64) {
+    cross = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(count)));
+    if (!cross) return;
+  }
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const uint32_t colour = gfx_rgb_value(rgb);
+  const table_blend tb = blend_of(rgb, alpha);
+  for (int32_t y = 0; y < H; ++y) {
+    const float fy = float(y);
+    int32_t n = 0;
+    for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+      const float xi = points[2 * i], yi = points[2 * i + 1];
+      const float xj = points[2 * j], yj = points[2 * j + 1];
+      if ((yi < fy && fy <= yj) || (yj < fy && fy <= yi)) {
+        const float x = xi + (fy - yi) / (yj - yi) * (xj - xi);
+        cross[n++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
+      }
+    }
+    if (n < 2) continue;
+    std::sort(cross, cross + n);
+    uint32_t* row = buf + int64_t(y) * W;
+    for (int32_t p = 0; p + 1 < n; p += 2) {
+      int32_t l = cross[p], r = cross[p + 1];
+      if (l >= W) break;
+      if (r <= 0) continue;
+      if (l < 0) l = 0;
+      if (r > W - 1) r = W - 1;
+      if (alpha == 255) {
+        span_fill(row, l, r, colour);
+      } else {
+        span_blend(row, l, r, tb);
+      }
+    }
+  }
+  if (cross != small) std::free(cross);
+}
+
+void gfx_wire_triangle(uint32_t* buf, const mesh_face* face, const uint8_t* rgb) {
+  gfx_wire_triangle_alpha(buf, face, rgb, 255);
+}
+
+void gfx_wire_triangle_alpha(uint32_t* buf, const mesh_face* face, const uint8_t* rgb,
+                             uint8_t alpha) {
+  const mesh_vertex *a = face->a, *b = face->b, *c = face->c;
+  gfx_line_aa2(buf, a->sx, a->sy, b->sx, b->sy, rgb, alpha);
+  gfx_line_aa2(buf, a->sx, a->sy, c->sx, c->sy, rgb, alpha);
+  gfx_line_aa2(buf, c->sx, c->sy, b->sx, b->sy, rgb, alpha);
+}
+
+void gfx_wire_triangle_dotted(uint32_t* buf, const mesh_face* face, int32_t step,
+                              const uint8_t* rgb, uint8_t alpha) {
+  const mesh_vertex *a = face->a, *b = face->b, *c = face->c;
+  gfx_line_aa_dotted2(buf, a->sx, a->sy, b->sx, b->sy, step, rgb, alpha);
+  gfx_line_aa_dotted2(buf, a->sx, a->sy, c->sx, c->sy, step, rgb, alpha);
+  gfx_line_aa_dotted2(buf, c->sx, c->sy, b->sx, b->sy, step, rgb, alpha);
+}

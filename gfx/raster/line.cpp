@@ -1,0 +1,272 @@
+// Lines and the line clipper.
+//
+// Every line routine clips with gfx_clip_line and then walks the same
+// scheme: the major axis steps by one pixel, the minor coordinate is carried
+// in 16.16 fixed point from the start without rounding offset, positions
+// 0..n both ends included (every step-th for the dotted forms). Only the
+// clipper uses floating point.
+#include "gfx/raster/line.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <utility>
+
+#include "gfx/picture.h"
+#include "gfx/raster/raster_ops.h"
+
+int32_t gfx_row_offset[GFX_MAX_ROWS];
+
+namespace {
+
+// The 3D system's module block, released at shut-down.
+struct static_state {
+  void* block = nullptr;
+};
+static_state g_static;
+
+int region_code(int32_t x, int32_t y, int32_t W, int32_t H) {
+  return (x < 0 ? 8 : 0) + (x >= W ? 4 : 0) + (y < 0 ? 1 : 0) + (y >= H ? 2 : 0);
+}
+
+// Moves one endpoint onto the edges its code names, in the order right,
+// left, top, bottom, each step from the point's current coordinates. The
+// results are clamped in floating point before conversion, which leaves
+// every in-range result as plain truncation gives it.
+void clip_point(int32_t* x, int32_t* y, int code, float dx, float dy, int32_t W, int32_t H) {
+  if (code & 4) {
+    const float t = float(int64_t(W) - 1 - *x) / dx;
+    *x = W - 1;
+    *y = gfx_trunc_clamp(t * dy + float(*y), 0, H - 1);
+  }
+  if (code & 8) {
+    const float t = float(-int64_t(*x)) / dx;
+    *x = 0;
+    *y = gfx_trunc_clamp(t * dy + float(*y), 0, H - 1);
+  }
+  if (code & 1) {
+    const float t = float(-int64_t(*y)) / dy;
+    *y = 0;
+    *x = gfx_trunc_clamp(t * dx + float(*x), 0, W - 1);
+  }
+  if (code & 2) {
+    const float t = float(int64_t(H) - 1 - *y) / dy;
+    *y = H - 1;
+    *x = gfx_trunc_clamp(t * dx + float(*x), 0, W - 1);
+  }
+}
+
+// A clipped line ready to walk: positions k = first, first + step, ... <= n;
+// position k lies at major start + k with minor (minor0 + k * slope) >> 16.
+struct line_walk {
+  bool xmajor;
+  int32_t major0;
+  int32_t n;
+  int64_t minor0;
+  int64_t slope;
+};
+
+// Clips and orders a line; false when nothing is visible. aa keeps the
+// endpoints within W - 2 and H - 2 so the second pixel of a pair exists.
+bool line_setup(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool aa, line_walk* lw) {
+  if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) return false;
+  if (aa) {
+    const int32_t xm = gfx_frame_width - 2, ym = gfx_frame_height - 2;
+    if (x1 > xm) x1 = xm;
+    if (x2 > xm) x2 = xm;
+    if (y1 > ym) y1 = ym;
+    if (y2 > ym) y2 = ym;
+  }
+  lw->xmajor = std::abs(x2 - x1) > std::abs(y2 - y1);
+  int32_t a0, a1, b0, b1;  // major and minor coordinates of both ends
+  if (lw->xmajor) {
+    a0 = x1, a1 = x2, b0 = y1, b1 = y2;
+  } else {
+    a0 = y1, a1 = y2, b0 = x1, b1 = x2;
+  }
+  if (a0 > a1) {
+    std::swap(a0, a1);
+    std::swap(b0, b1);
+  }
+  lw->major0 = a0;
+  lw->n = a1 - a0;
+  lw->minor0 = int64_t(b0) << 16;
+  lw->slope = lw->n ? ((int64_t(b1) << 16) - (int64_t(b0) << 16)) / lw->n : 0;
+  return true;
+}
+
+// Calls plot(x, y, fraction) for every drawn position.
+template <typename Plot>
+void line_walk_each(const line_walk& lw, int64_t step, bool skip_first, Plot plot) {
+  int64_t k = skip_first ? 1 : 0;
+  int64_t m = lw.minor0 + k * lw.slope;
+  const int64_t dm = lw.slope * step;
+  for (; k <= lw.n; k += step, m += dm) {
+    const int32_t major = lw.major0 + int32_t(k);
+    const int32_t minor = int32_t(m >> 16);
+    const uint32_t frac = uint32_t(m) & 0xFFFF;
+    if (lw.xmajor) {
+      plot(major, minor, frac);
+    } else {
+      plot(minor, major, frac);
+    }
+  }
+}
+
+void solid_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step,
+                const uint8_t* rgb, bool use_row_table) {
+  assert(step >= 1);
+  line_walk lw;
+  if (!line_setup(x1, y1, x2, y2, false, &lw)) return;
+  const uint32_t colour = gfx_rgb_value(rgb);
+  const int64_t W = gfx_frame_width;
+  if (lw.xmajor && use_row_table) {
+    line_walk_each(lw, step, false,
+                   [&](int32_t x, int32_t y, uint32_t) { buf[gfx_row_offset[y] + x] = colour; });
+  } else {
+    line_walk_each(lw, step, false,
+                   [&](int32_t x, int32_t y, uint32_t) { buf[y * W + x] = colour; });
+  }
+}
+
+void blend_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step,
+                const uint8_t* rgb, uint8_t alpha) {
+  // alpha is a row of the multiplication table used as given (0..127).
+  assert(alpha <= 127);
+  line_walk lw;
+  if (!line_setup(x1, y1, x2, y2, false, &lw)) return;
+  const uint8_t* src_row = gfx_mul_row(alpha);
+  const uint8_t* dst_row = gfx_mul_row(127 - alpha);
+  const uint8_t pre[3] = {src_row[rgb[2]], src_row[rgb[1]], src_row[rgb[0]]};
+  const int64_t W = gfx_frame_width;
+  line_walk_each(lw, step, false, [&](int32_t x, int32_t y, uint32_t) {
+    const int64_t at = lw.xmajor ? int64_t(gfx_row_offset[y]) + x : y * W + x;
+    gfx_table_blend3_pre(reinterpret_cast<uint8_t*>(buf + at), pre, dst_row);
+  });
+}
+
+// Blends bytes 0..2 of an anti-aliased pixel: byte = c * cw / 65536 + p * dw / 65536.
+inline void aa_bytes(uint8_t* p, const uint8_t* bgr, uint32_t cw, uint32_t dw) {
+  p[0] = uint8_t(((bgr[0] * cw) >> 16) + ((p[0] * dw) >> 16));
+  p[1] = uint8_t(((bgr[1] * cw) >> 16) + ((p[1] * dw) >> 16));
+  p[2] = uint8_t(((bgr[2] * cw) >> 16) + ((p[2] * dw) >> 16));
+}
+
+void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step,
+             const uint8_t* rgb, uint8_t alpha, uint8_t skip_first) {
+  assert(step >= 1);
+  line_walk lw;
+  if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
+  const uint8_t bgr[3] = {rgb[2], rgb[1], rgb[0]};
+  const uint32_t inv = 255u - alpha;
+  const int64_t W = gfx_frame_width;
+  const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right
+  line_walk_each(lw, step, skip_first != 0, [&](int32_t x, int32_t y, uint32_t f) {
+    const uint32_t g = 65535u - f;
+    const uint32_t d1 = f + ((inv * g) >> 8);
+    const uint32_t d2 = g + ((inv * f) >> 8);
+    uint32_t* p1 = buf + (y * W + x);
+    aa_bytes(reinterpret_cast<uint8_t*>(p1), bgr, 65535u - d1, d1);
+    aa_bytes(reinterpret_cast<uint8_t*>(p1 + second), bgr, 65535u - d2, d2);
+  });
+}
+
+}  // namespace
+
+int32_t gfx_clip_line(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  // The direction is taken once from the endpoints as given.
+  const float dx = float(int64_t(*x2) - *x1);
+  const float dy = float(int64_t(*y2) - *y1);
+  const int c1 = region_code(*x1, *y1, W, H);
+  const int c2 = region_code(*x2, *y2, W, H);
+  if (!(c1 | c2)) return 0;
+  if (c1 & c2) return -1;
+  if (c1) clip_point(x1, y1, c1, dx, dy, W, H);
+  if (c2) clip_point(x2, y2, c2, dx, dy, W, H);
+  return 0;
+}
+
+void gfx_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb) {
+  solid_line(buf, x1, y1, x2, y2, 1, rgb, true);
+}
+
+void gfx_line_dotted(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step,
+                     const uint8_t* rgb) {
+  solid_line(buf, x1, y1, x2, y2, step, rgb, false);
+}
+
+void gfx_frame_line_step2(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb) {
+  solid_line(gfx_frame, x1, y1, x2, y2, 2, rgb, false);
+}
+
+void gfx_frame_line_step3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* rgb) {
+  solid_line(gfx_frame, x1, y1, x2, y2, 3, rgb, false);
+}
+
+void gfx_line_blend(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    const uint8_t* rgb, uint8_t alpha) {
+  blend_line(buf, x1, y1, x2, y2, 1, rgb, alpha);
+}
+
+void gfx_frame_line_blend_step2(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                const uint8_t* rgb, uint8_t alpha) {
+  blend_line(gfx_frame, x1, y1, x2, y2, 2, rgb, alpha);
+}
+
+void gfx_line_aa(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                 const uint8_t* rgb, uint8_t alpha, uint8_t skip_first) {
+  aa_line(buf, x1, y1, x2, y2, 1, rgb, alpha, skip_first);
+}
+
+void gfx_line_aa2(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  const uint8_t* rgb, uint8_t alpha) {
+  aa_line(buf, x1, y1, x2, y2, 1, rgb, alpha, 0);
+}
+
+void gfx_line_aa_dotted(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                        int32_t step, const uint8_t* rgb, uint8_t alpha, uint8_t skip_first) {
+  aa_line(buf, x1, y1, x2, y2, step, rgb, alpha, skip_first);
+}
+
+void gfx_line_aa_dotted2(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         int32_t step, const uint8_t* rgb, uint8_t alpha) {
+  aa_line(buf, x1, y1, x2, y2, step, rgb, alpha, 0);
+}
+
+void gfx_line_aa_fn(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    gfx_line_colour_fn fn, void* user, uint8_t user_byte, uint8_t skip_first) {
+  line_walk lw;
+  if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
+  const int64_t W = gfx_frame_width;
+  const int64_t second = lw.xmajor ? W : 1;
+  line_walk_each(lw, 1, skip_first != 0, [&](int32_t x, int32_t y, uint32_t f) {
+    const int64_t at = y * W + x;
+    const uint32_t colour = fn(int32_t(at * 4), x, y, user, user_byte);
+    const uint8_t bgr[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+    const uint32_t A = colour >> 24;
+    const uint32_t inv = 255u - A;
+    const uint32_t g = 65535u - f;
+    const uint32_t d1 = f + ((inv * g) >> 8);
+    const uint32_t d2 = g + ((inv * f) >> 8);
+    const uint32_t c1 = g - ((inv * g + 255) >> 8);  // rounded up
+    const uint32_t c2 = 65535u - d2;
+    uint8_t* p1 = reinterpret_cast<uint8_t*>(buf + at);
+    uint8_t* p2 = reinterpret_cast<uint8_t*>(buf + at + second);
+    aa_bytes(p1, bgr, c1, d1);
+    aa_bytes(p2, bgr, c2, d2);
+    const uint32_t a1 = p1[3] + ((A * c1) >> 16), a2 = p2[3] + ((A * c2) >> 16);
+    p1[3] = uint8_t(a1 > 255 ? 255 : a1);
+    p2[3] = uint8_t(a2 > 255 ? 255 : a2);
+  });
+}
+
+void gfx_row_table_init() {
+  for (int32_t y = 0; y < GFX_MAX_ROWS; ++y) gfx_row_offset[y] = y * gfx_frame_width;
+}
+
+void gfx_static_init() { gfx_row_table_init(); }
+
+void gfx_static_free() {
+  std::free(g_static.block);
+  g_static.block = nullptr;
+}
