@@ -7,6 +7,8 @@
 
 #include "core/decks/source.h"
 #include "gfx/imgcache.h"
+#include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
+#include "gfx/raster/pixel.h"  // gfx_clear_frame
 
 // Entry functions of the registry's modules.
 void src_black(uint8_t msg, source_call* rec);
@@ -68,11 +70,6 @@ void src_m42intro(uint8_t msg, source_call* rec);
 void posteffects_handler(uint8_t msg, source_call* rec);
 void combo_load_all();
 
-// Graphics library: frame clearing (null means gfx_frame) and the renderer's
-// static tables.
-void gfx_clear_frame(uint32_t* pixels);
-void gfx_static_init();
-void gfx_static_free();
 
 // GUI: a display shows the GUI, and the registry rows selected in its two
 // source panels (-1 none).

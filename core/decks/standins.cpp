@@ -81,14 +81,6 @@ void posteffects_handler(uint8_t, source_call* rec) {
 }
 void combo_load_all() {}
 
-// Graphics library.
-void gfx_clear_frame(uint32_t* pixels) {
-  if (!pixels) pixels = gfx_frame;
-  if (!pixels || gfx_frame_width <= 0 || gfx_frame_height <= 0) return;
-  std::memset(pixels, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
-}
-void gfx_static_init() {}
-void gfx_static_free() {}
 
 // GUI.
 uint8_t gui_active = 0;

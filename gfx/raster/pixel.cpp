@@ -77,6 +77,8 @@ void gfx_fill_frame(uint32_t* buf, const uint8_t* rgb) {
 
 void gfx_clear_frame(uint32_t* buf) {
   if (!buf) buf = gfx_frame;
+  // Before the engine has a default frame there is nothing to clear.
+  if (!buf || frame_pixels() <= 0) return;
   std::memset(buf, 0, size_t(frame_pixels()) * 4);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/picture.h"
+#include "gfx/tables.h"
 
 // 0x00RRGGBB from a colour triple red, green, blue.
 inline uint32_t gfx_rgb_value(const uint8_t* rgb) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/picture.h"
+#include "gfx/tables.h"
 #include "gfx/raster/line.h"
 
 // Deterministic byte source for fixtures.
