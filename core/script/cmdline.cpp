@@ -20,11 +20,12 @@ void queue_command(int32_t* time, const char* text) {
   const char* cmd_at = text;
   if (rec_is_time_stamp(text) && text[REC_STAMP_LEN] == ',') {
     const int32_t t = rec_time_parse(text);
-    *time = rec_insert_base == -1 ? t : rec_insert_base + t;
+    *time = rec_insert_base == -1 ? t : rec_time_add(rec_insert_base, t);
     cmd_at = text + REC_STAMP_LEN + 1;
   } else if (text[0] == '+') {
     const char* comma = std::strchr(text, ',');
-    *time += define_value(std::string(text + 1, comma ? comma : text + std::strlen(text)).c_str());
+    const std::string step(text + 1, comma ? comma : text + std::strlen(text));
+    *time = rec_time_add(*time, define_value(step.c_str()));
     if (!comma) return;  // a relative time alone only moves the running time
     cmd_at = comma + 1;
   }

@@ -156,7 +156,7 @@ void load_lines(const char* text, int32_t len) {
     } else if (line[0] == '+') {
       char* comma = std::strchr(line, ',');
       if (comma) *comma = '\0';
-      time += define_value(line);
+      time = rec_time_add(time, define_value(line));
       if (!comma) continue;  // a relative time alone only moves the running time
       rest = comma + 1;
     }
@@ -210,10 +210,11 @@ int32_t rec_time_parse(const char* t) {
   // A shorter text (a command argument) reads its missing places as '0'.
   const size_t len = strnlen(t, REC_STAMP_LEN);
   auto d = [t, len](size_t i) {
-    return i < len ? static_cast<int32_t>(static_cast<unsigned char>(t[i])) - '0' : 0;
+    return i < len ? static_cast<int64_t>(static_cast<unsigned char>(t[i])) - '0' : 0;
   };
-  return (d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 + (d(6) * 10 + d(7)) * 1000 +
-         d(9) * 100 + d(10) * 10 + d(11);
+  // Other characters than digits can push the sum past 32 bits; it wraps.
+  return static_cast<int32_t>((d(0) * 10 + d(1)) * 3600000 + (d(3) * 10 + d(4)) * 60000 +
+                              (d(6) * 10 + d(7)) * 1000 + d(9) * 100 + d(10) * 10 + d(11));
 }
 
 void rec_time_format(char* out, int32_t ms) {
@@ -359,7 +360,7 @@ int32_t define_value(const char* text) {
   const char* name = text;
   if (*name == '+' || *name == '-') sign = (*name++ == '-') ? -1 : 1;
   for (int i = 0; i < recs.define_count; ++i)
-    if (recs.defines[i].name == name) return sign * recs.defines[i].value;
+    if (recs.defines[i].name == name) return static_cast<int32_t>(sign * static_cast<int64_t>(recs.defines[i].value));
   return crt_atoi(text);
 }
 

@@ -27,6 +27,12 @@ extern uint8_t rec_norecord;  // the "norecord" key: nothing is ever added or sa
 // the switches back to their start values (tests).
 void records_reset();
 
+// Times from files and commands add up with 32-bit wrap-around, never with
+// an overflow.
+inline int32_t rec_time_add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // Time stamps: "hh:mm:ss.mmm".
 constexpr int REC_STAMP_LEN = 12;
 constexpr int REC_STAMP_SIZE = 40;  // room for any i32 time, hours not wrapped

@@ -43,6 +43,9 @@ TEST_F(Records, ReadsRecordsText) {
       {"nop\nEOF", {{0, "nop", "-", 0}, {0, "eof", "-", 0}}},
       {a200, {{0, std::string(127, 'a'), "-", 0}, {0, std::string(73, 'a'), "-", 0}}},
       {"00:00:01.000,a\n+250\nb", {{1000, "a", "-", 0}, {1250, "b", "-", 0}}},
+      // times wrap around at 32 bits instead of overflowing
+      {"+2147483647\n+2,a\n\xff\xff:\xff\xff:\xff\xff.\xff\xff\xff,b",
+       {{-2147483647, "a", "-", 0}, {-253814615, "b", "-", 0}}},
       {"$define,beat,480\n+$beat,nop\n$define, beat ,10\n+$beat,x",
        {{0, "$define", "beat,480", 1}, {480, "nop", "-", 0}, {480, "$define", " beat ,10", 1},
         {960, "x", "-", 0}}},
@@ -72,6 +75,8 @@ TEST_F(Records, DefineValues) {
   EXPECT_EQ(define_value_clamped("$beat", 0, 100), 100);
   EXPECT_EQ(define_value_clamped("-$beat", 0, 100), 0);
   EXPECT_EQ(define_value_clamped("50", 0, 100), 50);
+  define_add("min", -2147483647 - 1);
+  EXPECT_EQ(define_value("-$min"), -2147483647 - 1);  // wraps, as a 32-bit negation does
   EXPECT_EQ(define_exists("$beat"), 1);
   EXPECT_EQ(define_exists("beat"), 0);
 }
