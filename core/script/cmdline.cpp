@@ -13,8 +13,6 @@ int32_t rec_insert_base = -1;
 
 namespace {
 
-constexpr int32_t REC_LINE_MAX = 128;
-
 // Classifies one trimmed command and queues it.
 void queue_command(int32_t* time, const char* text) {
   const char* cmd_at = text;
@@ -35,8 +33,6 @@ void queue_command(int32_t* time, const char* text) {
   cmd.resize(std::strlen(cmd.c_str()));
   record_add(*time, cmd.c_str(), comma ? comma + 1 : nullptr, 0);
 }
-
-bool is_comment(const char* line) { return !line[0] || line[0] == '#' || line[0] == ';'; }
 
 // Reads the text line by line, each line rewritten by the filter when one
 // is given; calls fn(line) until it returns false.
@@ -64,7 +60,7 @@ void cmdline_reset() { rec_insert_base = -1; }
 
 int32_t rec_queue_line(int32_t* time, char* line, uint8_t split) {
   trim(line);
-  if (is_comment(line)) return 1;
+  if (rec_is_comment(line)) return 1;
   if (!split) {
     queue_command(time, line);
     return 1;
@@ -81,7 +77,7 @@ void rec_load_text(const char* text, void* ctx, line_filter filter) {
   int32_t time = rec_clock;
   each_line(text, ctx, filter, [&time](char* line) {
     trim(line);
-    if (!is_comment(line)) queue_command(&time, line);
+    if (!rec_is_comment(line)) queue_command(&time, line);
     return true;
   });
 }

@@ -19,8 +19,6 @@ uint8_t rec_norecord = 0;
 
 namespace {
 
-constexpr int REC_LINE_MAX = 128;  // line reader limit: 127 characters a line
-
 // The walk of the player (see records_walk_begin). Records released while it
 // runs wait in the graveyard, chained through next, until it ends.
 struct rec_walk {
@@ -148,7 +146,7 @@ void load_lines(const char* text, int32_t len) {
   int32_t pos = 0;
   int32_t time = 0;
   while (mem_read_line(text, &len, &pos, line, REC_LINE_MAX, 1)) {
-    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    if (rec_is_comment(line)) continue;
     const char* rest = line;
     if (rec_is_time_stamp(line) && line[REC_STAMP_LEN] == ',') {
       time = rec_time_parse(line);

@@ -27,6 +27,13 @@ extern uint8_t rec_norecord;  // the "norecord" key: nothing is ever added or sa
 // the switches back to their start values (tests).
 void records_reset();
 
+// Records texts are read in lines of at most REC_LINE_MAX - 1 characters;
+// longer lines go on as the next line.
+constexpr int32_t REC_LINE_MAX = 128;
+
+// Empty lines and lines starting with '#' or ';' are comments.
+inline bool rec_is_comment(const char* line) { return !line[0] || line[0] == '#' || line[0] == ';'; }
+
 // Times from files and commands add up with 32-bit wrap-around, never with
 // an overflow.
 inline int32_t rec_time_add(int32_t a, int32_t b) {
