@@ -1,0 +1,194 @@
+#include "gfx/files/tga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "tests/gfx/support/scratch.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes tga_file(uint8_t type, int w, int h, uint8_t depth, const bytes& body, const bytes& id = {},
+               int map_entries = 0) {
+  bytes f(TGA_HEADER_BYTES);
+  tga_header_fill(f.data(), type, w, h, depth);
+  f[0] = uint8_t(id.size());
+  if (map_entries) {
+    f[1] = 1;
+    f[5] = uint8_t(map_entries);
+    f[6] = uint8_t(map_entries >> 8);
+    f[7] = 24;
+  }
+  f.insert(f.end(), id.begin(), id.end());
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+class Tga : public ::testing::Test {
+ protected:
+  void SetUp() override { core_services_reset(); }
+  void TearDown() override { core_services_reset(); }
+  static void drop(picture& p) {
+    std::free(p.pixels);
+    std::free(p.palette_planes);
+    std::free(p.palette_rgb);
+    p = picture{};
+  }
+  static uint32_t px(const picture& p, int i) { return reinterpret_cast<const uint32_t*>(p.pixels)[i]; }
+};
+
+TEST_F(Tga, TrueColourRowsAndAlpha) {
+  scratch_dir dir("tga_rgb");
+  // File rows bottom-up: A B (bottom), C D (top).
+  bytes body24 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  bytes body32 = {1, 2, 3, 40, 4, 5, 6, 50, 7, 8, 9, 60, 10, 11, 12, 70};
+  scratch_dir::write("a24.tga", tga_file(2, 2, 2, 24, body24));
+  scratch_dir::write("a32.tga", tga_file(2, 2, 2, 32, body32, {'h', 'i', '!'}));
+  picture p{};
+  ASSERT_EQ(tga_read("a24.tga", 0, &p), 0);
+  EXPECT_EQ(p.type, PIC_32BIT);
+  EXPECT_EQ(p.alpha_mode, 0);
+  EXPECT_EQ(px(p, 0), 0xFF090807u);  // C
+  EXPECT_EQ(px(p, 1), 0xFF0C0B0Au);  // D
+  EXPECT_EQ(px(p, 2), 0xFF030201u);  // A
+  EXPECT_EQ(px(p, 3), 0xFF060504u);  // B
+  drop(p);
+  // The image ID is skipped.
+  ASSERT_EQ(tga_read("a32.tga", 0, &p), 0);
+  EXPECT_EQ(p.alpha_mode, 2);
+  EXPECT_EQ(px(p, 0), 0x3C090807u);
+  EXPECT_EQ(px(p, 3), 0x32060504u);
+  drop(p);
+  // A TGA that ends a larger file.
+  bytes big(100, 0xAB);
+  bytes tail = tga_file(2, 2, 2, 24, body24);
+  big.insert(big.end(), tail.begin(), tail.end());
+  scratch_dir::write("big.bin", big);
+  ASSERT_EQ(tga_read("big.bin", int32_t(tail.size()), &p), 0);
+  EXPECT_EQ(px(p, 2), 0xFF030201u);
+  drop(p);
+  ASSERT_EQ(tga_read_header("big.bin", int32_t(tail.size()), &p), 0);
+  EXPECT_EQ(p.width, 2);
+  EXPECT_EQ(p.type, PIC_32BIT);
+  EXPECT_EQ(p.pixels, nullptr);
+}
+
+TEST_F(Tga, ColourMappedFilesInvertTheirIndexes) {
+  scratch_dir dir("tga_map");
+  bytes map(768, 0);
+  map[0] = 10, map[1] = 20, map[2] = 30;           // colour 0: b, g, r
+  map[3 * 200] = 1, map[3 * 200 + 1] = 2, map[3 * 200 + 2] = 3;
+  bytes body = map;
+  bytes idx = {7, 200, 0, 1};  // bottom row 7 200, top row 0 1
+  body.insert(body.end(), idx.begin(), idx.end());
+  scratch_dir::write("m.tga", tga_file(1, 2, 2, 8, body, {}, 256));
+  picture p{};
+  ASSERT_EQ(tga_read("m.tga", 0, &p), 0);
+  EXPECT_EQ(p.type, PIC_8BIT);
+  EXPECT_EQ(bytes(p.pixels, p.pixels + 4), (bytes{255, 254, 248, 55}));
+  ASSERT_NE(p.palette_rgb, nullptr);
+  EXPECT_EQ(bytes(p.palette_rgb + 255 * 3, p.palette_rgb + 768), (bytes{30, 20, 10}));
+  EXPECT_EQ(bytes(p.palette_rgb + 55 * 3, p.palette_rgb + 56 * 3), (bytes{3, 2, 1}));
+  EXPECT_EQ(p.palette_planes[255], 10);  // blue plane
+  EXPECT_EQ(p.palette_planes[256 + 255], 20);
+  EXPECT_EQ(p.palette_planes[512 + 255], 30);
+  drop(p);
+}
+
+TEST_F(Tga, WriterSizesAndRoundTrips) {
+  scratch_dir dir("tga_write");
+  uint32_t rgb[6] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0x01020304u, 0xFFFFFFFFu, 0};
+  ASSERT_EQ(tga_write("w32.tga", rgb, 3, 2, PIC_32BIT, 0), 0);
+  bytes f = scratch_dir::read("w32.tga");
+  ASSERT_EQ(f.size(), 18u + 3 * 2 * 3);
+  EXPECT_EQ(f[2], 2);
+  EXPECT_EQ(f[16], 24);
+  picture p{};
+  ASSERT_EQ(tga_read("w32.tga", 0, &p), 0);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(px(p, i), rgb[i] | 0xFF000000u);
+  drop(p);
+
+  uint8_t grey[6] = {0, 50, 100, 150, 200, 250};
+  ASSERT_EQ(tga_write("w8.tga", grey, 2, 3, PIC_8BIT, 1), 0);  // into dat/
+  f = scratch_dir::read("dat/w8.tga");
+  ASSERT_EQ(f.size(), 18u + 6);
+  EXPECT_EQ(f[2], 3);
+  EXPECT_EQ(f[16], 8);
+  ASSERT_EQ(tga_read("dat\\w8.tga", 0, &p), 0);
+  EXPECT_EQ(p.type, PIC_8BIT);
+  EXPECT_EQ(bytes(p.pixels, p.pixels + 6), bytes(grey, grey + 6));
+  drop(p);
+  // A shorter picture over an existing file truncates it.
+  ASSERT_EQ(tga_write("w32.tga", grey, 1, 1, PIC_8BIT, 0), 0);
+  EXPECT_EQ(scratch_dir::read("w32.tga").size(), 19u);
+}
+
+TEST_F(Tga, IndexedWriterScalesTheSixBitPalette) {
+  scratch_dir dir("tga_idx");
+  uint8_t pal[768] = {};
+  pal[0] = 63, pal[1] = 32, pal[2] = 0;
+  uint8_t idx[4] = {0, 1, 2, 3};
+  ASSERT_EQ(tga_write_indexed("i.tga", idx, 2, 2, pal), 0);
+  bytes f = scratch_dir::read("i.tga");
+  ASSERT_EQ(f.size(), 18u + 768 + 4);
+  EXPECT_EQ(bytes(f.begin() + 18, f.begin() + 21), (bytes{0, 128, 252}));
+  EXPECT_EQ(f[17], 8);
+  picture p{};
+  ASSERT_EQ(tga_read("i.tga", 0, &p), 0);  // engine-written files read back
+  EXPECT_EQ(bytes(p.pixels, p.pixels + 4), (bytes{255, 254, 253, 252}));
+  EXPECT_EQ(bytes(p.palette_rgb + 255 * 3, p.palette_rgb + 768), (bytes{252, 128, 0}));
+  drop(p);
+}
+
+TEST_F(Tga, BadFilesFail) {
+  scratch_dir dir("tga_bad");
+  bytes px24(2 * 2 * 3, 9);
+  struct {
+    const char* name;
+    bytes file;
+  } cases[] = {
+      {"short.tga", [] { bytes f = tga_file(2, 2, 2, 24, bytes(11, 9)); return f; }()},
+      {"header.tga", bytes(10, 0)},
+      {"rle.tga", tga_file(10, 2, 2, 24, px24)},
+      {"depth16.tga", tga_file(2, 2, 2, 16, px24)},
+      {"huge.tga", tga_file(2, 65535, 65535, 32, px24)},
+      {"nomap.tga", tga_file(1, 2, 2, 8, bytes(4, 0))},
+      {"shortmap.tga", tga_file(1, 2, 2, 8, bytes(300, 0), {}, 256)},
+      {"empty.tga", tga_file(2, 0, 2, 24, px24)},
+  };
+  for (auto& c : cases) {
+    scratch_dir::write(c.name, c.file);
+    picture p{};
+    EXPECT_EQ(tga_read(c.name, 0, &p), -1) << c.name;
+    EXPECT_EQ(p.pixels, nullptr) << c.name;
+  }
+  picture p{};
+  EXPECT_EQ(tga_read("missing.tga", 0, &p), -1);
+  EXPECT_EQ(tga_read_header("missing.tga", 0, &p), -1);
+  EXPECT_EQ(tga_read_header("header.tga", 0, &p), -1);
+  EXPECT_EQ(tga_read("rle.tga", 1000, &p), -1);  // offset beyond the file
+}
+
+TEST_F(Tga, WriteFailuresAreReported) {
+  scratch_dir dir("tga_wfail");
+  uint8_t grey[4] = {};
+  struct {
+    const char* path;
+    int in_dat;
+  } cases[] = {{"nofolder/x.tga", 1}, {"/dev/full", 0}};
+  for (auto& c : cases) {
+    log_capture cap;
+    EXPECT_EQ(tga_write(c.path, grey, 2, 2, PIC_8BIT, c.in_dat), 1) << c.path;
+    EXPECT_EQ(cap.messages(), std::vector<std::string>{std::string("error saving ") + c.path});
+  }
+  log_capture cap;
+  uint8_t pal[768] = {};
+  EXPECT_EQ(tga_write_indexed("nofolder\\i.tga", grey, 2, 2, pal), 1);
+  EXPECT_TRUE(cap.has("error saving nofolder\\i.tga"));
+}
+
+}  // namespace
