@@ -1,0 +1,304 @@
+// stb-format, packed and JPEG pictures, with fixtures made here: PNG and BMP
+// through stb_image_write, JPEG through libjpeg, pack entries with the pack's
+// own masking, scrambling and zlib.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <stb/stb_image_write.h>
+
+#include "core/base/pack_format.h"
+#include "gfx/files/jpeg.h"
+#include "gfx/files/packed.h"
+#include "gfx/files/stb.h"
+#include "gfx/files/tga.h"
+#include "tests/gfx/support/scratch.h"
+#include "tests/support/log_capture.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+void append(void* ctx, void* data, int size) {
+  auto* out = static_cast<bytes*>(ctx);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+bytes png(int w, int h, int channels, const bytes& px) {
+  bytes out;
+  stbi_write_png_to_func(append, &out, w, h, channels, px.data(), w * channels);
+  return out;
+}
+
+// A flat-coloured JPEG of the given colour space (components per pixel), or
+// with `busy` a pattern that makes the scan the bulk of the file.
+bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& colour, bool busy = false) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long len = 0;
+  jpeg_mem_dest(&c, &mem, &len);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = comps;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  bytes row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
+  while (c.next_scanline < c.image_height) {
+    if (busy)
+      for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 37 + c.next_scanline * 11);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  bytes out(mem, mem + len);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+bytes tga(uint8_t type, int w, int h, uint8_t depth, const bytes& body) {
+  bytes f(TGA_HEADER_BYTES);
+  tga_header_fill(f.data(), type, w, h, depth);
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+// A packed entry: masked size word (image length + size_skew), then the
+// scrambled zlib stream; damage flips a byte in the middle of the stream.
+bytes packed_entry(const bytes& image, int size_skew = 0, bool damage = false) {
+  uLongf clen = compressBound(uLong(image.size()));
+  bytes z(clen);
+  compress2(z.data(), &clen, image.data(), uLong(image.size()), 9);
+  z.resize(clen);
+  if (damage) z[z.size() / 2] ^= 0x5A, z[z.size() / 2 + 1] ^= 0xA5;
+  pack_descramble(z.data(), int32_t(z.size()));
+  bytes e(4);
+  pack_put_u32(e.data(), uint32_t(int64_t(image.size()) + size_skew) ^ PACK_LENGTH_MASK);
+  e.insert(e.end(), z.begin(), z.end());
+  return e;
+}
+
+// Writes junk, the entry, more junk; returns the entry's offset from the end.
+int32_t write_pack(const char* path, const bytes& entry) {
+  bytes f(37, 0xCD);
+  f.insert(f.end(), entry.begin(), entry.end());
+  f.insert(f.end(), 81, 0xEF);
+  scratch_dir::write(path, f);
+  return int32_t(entry.size() + 81);
+}
+
+uint32_t px(const picture& p, int i) { return reinterpret_cast<const uint32_t*>(p.pixels)[i]; }
+
+class Codecs : public ::testing::Test {
+ protected:
+  void SetUp() override { core_services_reset(); }
+  void TearDown() override {
+    std::free(pic.pixels);
+    core_services_reset();
+  }
+  void fresh() {
+    std::free(pic.pixels);
+    pic = picture{};
+  }
+  picture pic{};
+};
+
+TEST_F(Codecs, StbFilesByChannelCount) {
+  scratch_dir dir("stb_files");
+  scratch_dir::write("rgb.png", png(2, 1, 3, {10, 20, 30, 40, 50, 60}));
+  scratch_dir::write("rgba.png", png(1, 1, 4, {200, 100, 50, 77}));
+  scratch_dir::write("grey.png", png(2, 1, 1, {9, 99}));
+  scratch_dir::write("ga.png", png(1, 1, 2, {120, 33}));
+  bytes bmp_rgb = {1, 2, 3, 4, 5, 6};
+  stbi_write_bmp("rgb.bmp", 2, 1, 3, bmp_rgb.data());
+  struct {
+    const char* name;
+    uint8_t type, alpha_mode;
+    uint32_t first;
+    uint8_t info_alpha;
+  } cases[] = {
+      {"rgb.png", PIC_32BIT, 2, 0xFF0A141Eu, 0},  // three channels turned to B, G, R like four
+      {"rgba.png", PIC_32BIT, 2, 0x4DC86432u, 2},  // red in bits 16..23
+      {"grey.png", PIC_8BIT, 0, 9, 0},
+      {"ga.png", PIC_32BIT, 2, 0x21787878u, 2},   // grey in B, G, R, alpha kept
+      {"rgb.bmp", PIC_32BIT, 2, 0xFF010203u, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    ASSERT_EQ(pic_load_stb(c.name, 0, &pic), 0);
+    EXPECT_EQ(pic.type, c.type);
+    EXPECT_EQ(pic.alpha_mode, c.alpha_mode);
+    EXPECT_EQ(c.type == PIC_8BIT ? pic.pixels[0] : px(pic, 0), c.first);
+    picture info{};
+    ASSERT_EQ(pic_info_stb(c.name, 0, &info), 0);
+    EXPECT_EQ(info.width, pic.width);
+    EXPECT_EQ(info.type, c.type);
+    EXPECT_EQ(info.alpha_mode, c.info_alpha);
+  }
+  // A picture ending a larger file.
+  bytes big(50, 0x11);
+  bytes tail = png(1, 1, 4, {200, 100, 50, 77});
+  big.insert(big.end(), tail.begin(), tail.end());
+  scratch_dir::write("big.bin", big);
+  fresh();
+  ASSERT_EQ(pic_load_stb("big.bin", int32_t(tail.size()), &pic), 0);
+  EXPECT_EQ(px(pic, 0), 0x4DC86432u);
+  int w = 0, h = 0, ch = 0;
+  EXPECT_EQ(image_info_file("big.bin", &w, &h, &ch, int32_t(tail.size())), 1);
+  EXPECT_EQ(ch, 4);
+  // Not a picture, or no file.
+  scratch_dir::write("junk.png", bytes(64, 0x42));
+  fresh();
+  EXPECT_EQ(pic_load_stb("junk.png", 0, &pic), -1);
+  EXPECT_EQ(pic_load_stb("none.png", 0, &pic), -1);
+  EXPECT_EQ(pic_info_stb("none.png", 0, &pic), -1);
+  EXPECT_EQ(image_load_file("none.png", &w, &h, &ch, 4, 0), nullptr);
+}
+
+TEST_F(Codecs, PackedEntries) {
+  scratch_dir dir("packed");
+  bytes tga32 = tga(2, 2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8});
+  struct {
+    const char* name;
+    bytes image;
+    bool stb;
+    uint8_t type, alpha_mode;
+    uint32_t first;
+  } cases[] = {
+      {"p32.tga", tga32, false, PIC_32BIT, 0, 0x04030201u},  // alpha kept, mode 0
+      {"p24.tga", tga(2, 1, 2, 24, {1, 2, 3, 4, 5, 6}), false, PIC_32BIT, 0, 0xFF060504u},
+      {"p8.tga", tga(3, 1, 2, 8, {7, 9}), false, PIC_8BIT, 0, 9},
+      {"p.png", png(1, 1, 4, {200, 100, 50, 77}), true, PIC_32BIT, 2, 0x4DC86432u},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes entry = packed_entry(c.image);
+    int32_t off = write_pack("pack.dat", entry);
+    uint32_t size = 0;
+    uint8_t* image = pack_entry_inflate("pack.dat", off, int32_t(entry.size()), &size);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(bytes(image, image + size), c.image);
+    std::free(image);
+    fresh();
+    int r = c.stb ? pic_load_packed_stb("pack.dat", off, int32_t(entry.size()), &pic)
+                  : pic_load_packed_tga("pack.dat", off, int32_t(entry.size()), &pic);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(pic.type, c.type);
+    EXPECT_EQ(pic.alpha_mode, c.alpha_mode);
+    EXPECT_EQ(c.type == PIC_8BIT ? pic.pixels[0] : px(pic, 0), c.first);
+  }
+  // The same 32-bit file from a plain path carries alpha mode 2.
+  scratch_dir::write("dat/p32.tga", tga32);
+  fresh();
+  ASSERT_EQ(tga_read("dat/p32.tga", 0, &pic), 0);
+  EXPECT_EQ(pic.alpha_mode, 2);
+}
+
+TEST_F(Codecs, DamagedPackedEntriesFail) {
+  scratch_dir dir("packed_bad");
+  bytes good = tga(2, 4, 4, 32, bytes(64, 7));
+  bytes map(768 + 4, 0);
+  struct {
+    const char* what;
+    bytes entry;
+    int size_cut;  // bytes taken off the entry size passed in
+    bool tga_only;  // stb reads TGA files its own way
+  } cases[] = {
+      {"damaged zlib", packed_entry(good, 0, true), 0, false},
+      {"size word above", packed_entry(good, 1), 0, false},
+      {"size word below", packed_entry(good, -1), 0, false},
+      {"header claims more pixels", packed_entry(tga(2, 4, 5, 32, bytes(64, 7))), 0, true},
+      {"colour-mapped", packed_entry([&] { bytes f = tga(1, 2, 2, 8, map); f[1] = 1, f[6] = 1, f[7] = 24; return f; }()), 0, true},
+      {"rle", packed_entry(tga(10, 4, 4, 32, bytes(64, 7))), 0, true},
+      {"cut entry", packed_entry(good), 9, false},
+      {"tiny entry", bytes{1, 2, 3}, 0, false},
+      {"not a picture", packed_entry(bytes(100, 0x33)), 0, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t off = write_pack("bad.dat", c.entry);
+    int32_t size = int32_t(c.entry.size()) - c.size_cut;
+    fresh();
+    EXPECT_EQ(pic_load_packed_tga("bad.dat", off, size, &pic), -1);
+    if (!c.tga_only) {
+      EXPECT_EQ(pic_load_packed_stb("bad.dat", off, size, &pic), -1);
+    }
+    EXPECT_EQ(pic.pixels, nullptr);
+  }
+  bytes entry = packed_entry(good);
+  int32_t off = write_pack("p.dat", entry);
+  uint32_t size = 7;
+  EXPECT_EQ(pack_entry_inflate("p.dat", off + 1000, int32_t(entry.size()), &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(pack_entry_inflate("missing.dat", off, int32_t(entry.size()), &size), nullptr);
+}
+
+TEST_F(Codecs, JpegColourSpaces) {
+  scratch_dir dir("jpeg");
+  scratch_dir::write("rgb.jpg", jpeg(16, 8, JCS_RGB, 3, {200, 100, 50}));
+  scratch_dir::write("grey.jpg", jpeg(8, 8, JCS_GRAYSCALE, 1, {77}));
+  bytes big(33, 0x99);
+  bytes tail = jpeg(8, 8, JCS_GRAYSCALE, 1, {150});
+  big.insert(big.end(), tail.begin(), tail.end());
+  scratch_dir::write("big.bin", big);
+  log_capture cap;
+  ASSERT_EQ(jpeg_load_file("rgb.jpg", 0, &pic), 1);
+  EXPECT_EQ(pic.type, PIC_32BIT);
+  EXPECT_EQ(pic.width, 16);
+  EXPECT_EQ(pic.alpha_mode, 0);
+  uint32_t p = px(pic, 16 * 8 - 1);
+  EXPECT_EQ(p >> 24, 255u);
+  EXPECT_NEAR(int(p >> 16 & 255), 200, 3);  // red
+  EXPECT_NEAR(int(p & 255), 50, 3);         // blue
+  fresh();
+  ASSERT_EQ(jpeg_load_file("grey.jpg", 0, &pic), 1);
+  EXPECT_EQ(pic.type, PIC_8BIT);
+  EXPECT_NEAR(pic.pixels[63], 77, 1);
+  fresh();
+  ASSERT_EQ(jpeg_load_file("big.bin", int32_t(tail.size()), &pic), 1);
+  EXPECT_NEAR(pic.pixels[0], 150, 1);
+  EXPECT_TRUE(cap.messages().empty());
+}
+
+TEST_F(Codecs, BadJpegsFailAndAreLogged) {
+  scratch_dir dir("jpeg_bad");
+  bytes rgb = jpeg(64, 64, JCS_RGB, 3, {1, 2, 3}, true);
+  scratch_dir::write("cmyk.jpg", jpeg(8, 8, JCS_CMYK, 4, {1, 2, 3, 4}));
+  scratch_dir::write("text.jpg", bytes(200, 'x'));
+  scratch_dir::write("head.jpg", bytes(rgb.begin(), rgb.begin() + 100));
+  struct {
+    const char* name;
+    bool logged;
+  } cases[] = {{"cmyk.jpg", false}, {"text.jpg", true}, {"head.jpg", true}, {"none.jpg", false}};
+  for (auto& c : cases) {
+    log_capture cap;
+    fresh();
+    EXPECT_EQ(jpeg_load_file(c.name, 0, &pic), 0) << c.name;
+    EXPECT_EQ(pic.pixels, nullptr);
+    bool jpeg_error = false;
+    for (auto& m : cap.messages()) jpeg_error |= m.rfind("JPEG Error: ", 0) == 0;
+    EXPECT_EQ(jpeg_error, c.logged) << c.name;
+  }
+  // Cut inside the scan: libjpeg warns and fills the rest; every pixel is set.
+  scratch_dir::write("cut.jpg", bytes(rgb.begin(), rgb.begin() + long(rgb.size() / 2)));
+  log_capture cap;
+  fresh();
+  ASSERT_EQ(jpeg_load_file("cut.jpg", 0, &pic), 1);
+  EXPECT_TRUE(cap.has("JPEG Error: Premature end of JPEG file"));
+  EXPECT_EQ(px(pic, 64 * 64 - 1) >> 24, 255u);
+}
+
+}  // namespace
