@@ -1,0 +1,70 @@
+#pragma once
+// Picture files made in the tests: PNG through stb_image_write, JPEG through
+// libjpeg, TGA from its header.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <stb/stb_image_write.h>
+
+#include "gfx/files/tga.h"
+
+namespace fixture {
+
+using bytes = std::vector<uint8_t>;
+
+inline void append(void* ctx, void* data, int size) {
+  auto* out = static_cast<bytes*>(ctx);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+inline bytes png(int w, int h, int channels, const bytes& px) {
+  bytes out;
+  stbi_write_png_to_func(append, &out, w, h, channels, px.data(), w * channels);
+  return out;
+}
+
+// A flat-coloured JPEG of the given colour space (components per pixel), or
+// with `busy` a pattern that makes the scan the bulk of the file.
+inline bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& colour, bool busy = false) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long len = 0;
+  jpeg_mem_dest(&c, &mem, &len);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = comps;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  bytes row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
+  while (c.next_scanline < c.image_height) {
+    if (busy)
+      for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 37 + c.next_scanline * 11);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  bytes out(mem, mem + len);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+// Header (no ID, no colour map) followed by the given bytes.
+inline bytes tga(uint8_t type, int w, int h, uint8_t depth, const bytes& body) {
+  bytes f(TGA_HEADER_BYTES);
+  tga_header_fill(f.data(), type, w, h, depth);
+  f.insert(f.end(), body.begin(), body.end());
+  return f;
+}
+
+}  // namespace fixture

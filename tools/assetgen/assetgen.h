@@ -1,0 +1,30 @@
+#pragma once
+// The build-time asset generator: data files of the engine that are made
+// rather than drawn. The build runs the assetgen command and packs its output
+// with mkpack.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "lumenvortex\coltab.dat": 256 rows of 256 bytes, row r column c =
+// min(255, c * r / 127). Rows 0..127 scale a byte by r / 127 (the blend
+// weights); rows 128..255 brighten it, saturating.
+std::vector<uint8_t> assetgen_coltab();
+
+// "lumenvortex\dotcol.tga": a 32-bit TGA of 32 x 1 pixels holding the 32 dot
+// sprite colours (alpha 255).
+std::vector<uint8_t> assetgen_dotcol();
+
+struct assetgen_file {
+  const char* pack_name;  // name inside the pack, '\' separated
+  const char* file;       // file name under the output folder
+  std::vector<uint8_t> (*make)();
+};
+
+// The generated files, ended by a row with a null pack name.
+extern const assetgen_file assetgen_files[];
+
+// Writes every generated file into out_dir (the build's list for mkpack,
+// assets.list.in, names them). False with a reason in *error when a file
+// cannot be written.
+bool assetgen_write(const std::string& out_dir, std::string* error);
