@@ -14,6 +14,7 @@
 #include "gfx/files/tga.h"
 #include "gfx/tables.h"
 #include "tests/gfx/support/pictures.h"
+#include "tests/gfx/support/gfxlib_fixture.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
 #include "tools/assetgen/assetgen.h"
@@ -50,22 +51,7 @@ int64_t load_file_cost(const char* name) {
   return gfx_image_bytes.load() - before;
 }
 
-class GfxLibPack : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core_services_reset();
-    gfxlib_reset();
-    gui_active = 0;
-  }
-  void TearDown() override {
-    gfxlib_reset();
-    core_services_reset();
-  }
-  static uint32_t sprite_px(int colour, int size, int r, int c) {
-    const picture& p = gfx_dot_sprites[colour * GFX_DOT_SIZES + size];
-    return reinterpret_cast<const uint32_t*>(p.pixels)[r * p.width + c];
-  }
-};
+using GfxLibPack = gfxlib_fixture;
 
 #ifdef LV_BUILT_PACK
 TEST_F(GfxLibPack, TheBuildsPackGivesEveryTable) {

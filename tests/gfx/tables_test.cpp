@@ -6,27 +6,14 @@
 
 #include "core/decks/neighbours.h"
 #include "gfx/files/tga.h"
+#include "tests/gfx/support/gfxlib_fixture.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
-class GfxLib : public ::testing::Test {
+class GfxLib : public gfxlib_fixture {
  protected:
-  void SetUp() override {
-    core_services_reset();
-    gfxlib_reset();
-    gui_active = 0;
-  }
-  void TearDown() override {
-    gfxlib_reset();
-    gui_active = 0;
-    core_services_reset();
-  }
-  static uint32_t sprite_px(int colour, int size, int r, int c) {
-    const picture& p = gfx_dot_sprites[colour * GFX_DOT_SIZES + size];
-    return reinterpret_cast<const uint32_t*>(p.pixels)[r * p.width + c];
-  }
   // A dot colour picture in dat/: 32-bit (or 8-bit) TGA, width w.
   static void write_dotcol(int w, int depth) {
     std::vector<uint8_t> f(TGA_HEADER_BYTES);
