@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/raster/pixel.h"
+#include "gfx/raster/raster_ops.h"
 
 std::atomic<uint32_t> font_colour{0x00FFFFFF};
 
@@ -166,7 +167,7 @@ void font_putc_pic(picture* pic, uint32_t colour, uint16_t x, uint16_t y, uint8_
 
 void gfx_text_strip(uint32_t* buf, const picture* font, int32_t x, int32_t y, const char* text,
                     const uint8_t* rgb) {
-  const uint32_t colour = (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+  const uint32_t colour = gfx_rgb_value(rgb);
   const int32_t fw = font->width, fh = font->height;
   const uint8_t* px = font->pixels;
   if (fw <= 0 || fh <= 0 || !px) return;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include "gfx/raster/blit.h"
+#include "gfx/text/font.h"
 #include "tests/gfx/text/ft_fixture.h"
 
 namespace {
@@ -152,6 +154,31 @@ TEST_F(ft_scratch, nothing_renders_before_init_or_after_done) {
   EXPECT_EQ(ft_find_font("sans.ttf"), nullptr);
   ft_init();
   EXPECT_EQ(render(pic, "x"), 0);
+}
+
+// A status line with the built-in font and a two-line text from the pack,
+// blitted as grey, share one frame.
+TEST_F(ft_scratch, status_line_and_pack_text_reach_the_frame) {
+  std::vector<uint32_t> frame(static_cast<size_t>(gfx_frame_width * gfx_frame_height), 0);
+  EXPECT_EQ(font_printf(frame.data(), 4, 4, 2, "fps %d  deck %c", 60, 'A'), 14);
+  picture* text = make_picture();
+  ASSERT_EQ(render(text, "Lumen\nVortex", "sans.ttf", 24, 1.0f, 1.2f, 4, 2), 0);
+  gfx_blit8(frame.data(), 100, 120, -1, -1, text, 0, 0);
+  int status = 0, ink = 0, grey_ok = 0;
+  for (int y = 0; y < gfx_frame_height; ++y)
+    for (int x = 0; x < gfx_frame_width; ++x) {
+      const uint32_t p = frame[static_cast<size_t>(y * gfx_frame_width + x)];
+      if (y < 12) {
+        status += p == 0x00FFFFFF;
+      } else if (p) {
+        ++ink;
+        const uint32_t v = px(text, x - 100, y - 120);
+        grey_ok += p == v * 0x010101u;
+      }
+    }
+  EXPECT_GT(status, 30);
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(grey_ok, ink);
 }
 
 }  // namespace
