@@ -91,33 +91,39 @@ int32_t walk_text(const font_record& f, const char* text, int32_t x, int32_t y, 
   return px - x > widest ? px - x : widest;
 }
 
+// Formatted text into a frame-sized buffer, or into pic when it is given.
+int32_t print_text(uint32_t* buf, picture* pic, uint32_t colour, int32_t x, int32_t y, uint8_t font,
+                   const char* format, va_list args) {
+  if (font >= FONT_COUNT) return 0;
+  char text[FONT_TEXT_MAX + 1];
+  const int32_t n = format_text(text, format, args);
+  const font_record& f = font_records[font];
+  walk_text(f, text, x, y, [&](int32_t g, int32_t gx, int32_t gy) {
+    if (pic)
+      draw_glyph_pic(pic, f, g, gx, gy, colour);
+    else
+      draw_glyph(buf, f, g, gx, gy, colour);
+  });
+  return n;
+}
+
 }  // namespace
 
 int32_t font_printf(uint32_t* buf, int32_t x, int32_t y, uint8_t font, const char* format, ...) {
-  if (font >= FONT_COUNT) return 0;
-  char text[FONT_TEXT_MAX + 1];
   va_list args;
   va_start(args, format);
-  const int32_t n = format_text(text, format, args);
+  const int32_t n = print_text(buf, nullptr, font_colour.load(std::memory_order_relaxed), x, y,
+                               font, format, args);
   va_end(args);
-  const font_record& f = font_records[font];
-  const uint32_t colour = font_colour.load(std::memory_order_relaxed);
-  walk_text(f, text, x, y,
-            [&](int32_t g, int32_t gx, int32_t gy) { draw_glyph(buf, f, g, gx, gy, colour); });
   return n;
 }
 
 int32_t font_printf_pic(picture* pic, uint32_t colour, int32_t x, int32_t y, uint8_t font,
                         const char* format, ...) {
-  if (font >= FONT_COUNT) return 0;
-  char text[FONT_TEXT_MAX + 1];
   va_list args;
   va_start(args, format);
-  const int32_t n = format_text(text, format, args);
+  const int32_t n = print_text(nullptr, pic, colour, x, y, font, format, args);
   va_end(args);
-  const font_record& f = font_records[font];
-  walk_text(f, text, x, y,
-            [&](int32_t g, int32_t gx, int32_t gy) { draw_glyph_pic(pic, f, g, gx, gy, colour); });
   return n;
 }
 

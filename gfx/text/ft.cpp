@@ -13,6 +13,7 @@
 #include "core/base/alloc.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "gfx/raster/raster_ops.h"
 #include "plat/fs.h"
 
 namespace {
@@ -38,15 +39,9 @@ ft_module ft;
 
 uint8_t grey_level(uint8_t coverage) { return ft_grey_levels[(coverage + 32) >> 6]; }
 
-// Float to integer truncating toward zero, kept inside [-2^30, 2^30] so no
-// out-of-range float is ever converted (NaN becomes 0).
-int64_t trunc_bounded(float v) {
-  constexpr float limit = 1073741824.0f;
-  if (!(v == v)) return 0;
-  if (v >= limit) return static_cast<int64_t>(limit);
-  if (v <= -limit) return -static_cast<int64_t>(limit);
-  return static_cast<int64_t>(v);
-}
+// Float to integer truncating toward zero, kept inside +-2^30 so that no
+// out-of-range float is converted and the sums below cannot overflow.
+int64_t trunc_bounded(float v) { return gfx_trunc_clamp(v, -(1 << 30), 1 << 30); }
 
 // Reads a pack entry's bytes and opens a face on them.
 FT_Face open_pack_face(const char* name, uint8_t** bytes) {
@@ -147,8 +142,9 @@ int32_t ft_render_text(const uint8_t* text, uint8_t two_byte, int32_t len, const
     return 1;
   }
   FT_Face face = *found;
-  const int64_t length = len == -1 ? static_cast<int64_t>(std::strlen(reinterpret_cast<const char*>(text)))
-                                   : (len < 0 ? 0 : len);
+  const int64_t length =
+      len == -1 ? static_cast<int64_t>(std::strlen(reinterpret_cast<const char*>(text)))
+                : (len < 0 ? 0 : len);
   if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
   FT_Set_Char_Size(face, size * 64, size * 64, 96, 96);
   const int64_t line = trunc_bounded(static_cast<float>(size) * line_scale);
@@ -169,13 +165,15 @@ int32_t ft_render_text(const uint8_t* text, uint8_t two_byte, int32_t len, const
   if (w > wmax) wmax = w;
 
   const int64_t cols = (wmax + 2 * static_cast<int64_t>(margin_x)) / 4 * 4 + 4;
-  const int64_t rows = lines_h + 2 * static_cast<int64_t>(size) + 2 * static_cast<int64_t>(margin_y);
+  const int64_t rows =
+      lines_h + 2 * static_cast<int64_t>(size) + 2 * static_cast<int64_t>(margin_y);
   const int64_t need = cols * rows;
   const int64_t have = pic->type == PIC_32BIT ? 4LL * pic->width * pic->height
                                               : static_cast<int64_t>(pic->width) * pic->height;
   if (!(reuse && pic->pixels && need >= 0 && have >= need)) {
     // Sizes that no buffer can hold fail like an allocation.
-    if (cols <= 0 || rows <= 0 || need > INT32_MAX || !ALLOC_MEM(&pic->pixels, static_cast<int32_t>(need), 1)) {
+    if (cols <= 0 || rows <= 0 || need > INT32_MAX ||
+        !ALLOC_MEM(&pic->pixels, static_cast<int32_t>(need), 1)) {
       pic->pixels = nullptr;
       log_line("!! freetype: no memory for allocing image (%d x %d)", static_cast<int32_t>(cols),
                static_cast<int32_t>(rows));

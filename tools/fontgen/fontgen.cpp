@@ -52,16 +52,16 @@ const font_spec font_specs[] = {
 };
 
 // PC symbols for codes 1..31 and the house at 127.
-const uint32_t pc_symbols[32] = {
-    0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+const uint32_t pc_symbols[32] = {0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
 // Windows additions at codes 128..159 (0 = none).
-const uint32_t windows_extra[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const uint32_t windows_extra[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Font 0's four symbols at codes 1..4: right, left, up and down arrows.
 const char* const font0_symbols[4][6] = {
@@ -167,7 +167,8 @@ bool build(FT_Face sans, FT_Face mono, const font_spec& s, built_font* out, bool
     }
     const int right = ink_right(cell);
     if (code > 32 && code < 127 && right < 0) {
-      std::fprintf(stderr, "fontgen: code %d has no ink in a %dx%d cell\n", code, s.width, s.height);
+      std::fprintf(stderr, "fontgen: code %d has no ink in a %dx%d cell\n", code, s.width,
+                   s.height);
       return false;
     }
     if (s.proportional) {
@@ -182,8 +183,9 @@ bool build(FT_Face sans, FT_Face mono, const font_spec& s, built_font* out, bool
               static_cast<uint8_t>(0x80 >> (x % 8));
     if (dump) {
       std::printf("code %d%s\n", code,
-                  s.proportional ? (" width " + std::to_string(out->bits[WIDTH_TABLE_OFFSET + g])).c_str()
-                                 : "");
+                  s.proportional
+                      ? (" width " + std::to_string(out->bits[WIDTH_TABLE_OFFSET + g])).c_str()
+                      : "");
       for (int y = 0; y < s.height; ++y) {
         for (int x = 0; x < s.width; ++x) std::putchar(cell.at(x, y) ? '#' : '.');
         std::putchar('\n');

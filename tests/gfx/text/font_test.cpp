@@ -115,9 +115,9 @@ TEST_F(font_frame, text_size) {
     const char* text;
     int32_t w, h;
   } rows[] = {
-      {2, "", 0, 8},     {2, "ab\n", 16, 16}, {2, "abc\nd", 24, 16}, {3, "a\nbc", 32, 32},
-      {0, " ", 4, 6},    {0, "i", 2, 6},      {0, "i i", 8, 6},      {1, "\x05", 6, 6},
-      {5, "\n\n", 0, 42},
+      {2, "", 0, 8},        {2, "ab\n", 16, 16}, {2, "abc\nd", 24, 16},
+      {3, "a\nbc", 32, 32}, {0, " ", 4, 6},      {0, "i", 2, 6},
+      {0, "i i", 8, 6},     {1, "\x05", 6, 6},   {5, "\n\n", 0, 42},
   };
   for (const row& r : rows) {
     int32_t w = -1, h = -1;
@@ -144,7 +144,7 @@ TEST_F(font_frame, putc_draws_one_glyph_and_ignores_indices_past_the_font) {
   font_putc(frame_.data(), 1, 2, 4, 0xe9, INK);
   EXPECT_TRUE(shows(font_records[4], 0xe9, 1, 2, INK));
   const int before = lit();
-  font_putc(frame_.data(), 20, 2, 3, 96, INK);     // font 3 ends at glyph 95
+  font_putc(frame_.data(), 20, 2, 3, 96, INK);      // font 3 ends at glyph 95
   font_putc_2x(frame_.data(), 20, 2, 1, 200, INK);  // font 1 likewise
   font_putc(frame_.data(), 20, 2, 9, 'A', INK);     // no such font
   EXPECT_EQ(lit(), before);
@@ -228,9 +228,9 @@ TEST_F(strip_fixture, draws_ink_pixels_and_advances_by_width_plus_one) {
   // ' ' at 0, '!' at 3, '"' (on a marker) advances 1, then '!' at 8.
   gfx_text_strip(frame_.data(), &strip.pic, 0, 0, " !\"!\n!", rgb);
   const uint32_t c = 0x00123456;
-  const std::vector<std::pair<int, int>> ink = {{0, 0}, {1, 1}, {3, 0}, {5, 0}, {3, 1}, {4, 1},
+  const std::vector<std::pair<int, int>> ink = {{0, 0}, {1, 1}, {3, 0},  {5, 0}, {3, 1}, {4, 1},
                                                 {5, 1}, {8, 0}, {10, 0}, {8, 1}, {9, 1}, {10, 1},
-                                                {0, 2}, {2, 2}, {0, 3}, {1, 3}, {2, 3}};
+                                                {0, 2}, {2, 2}, {0, 3},  {1, 3}, {2, 3}};
   for (auto [x, y] : ink) EXPECT_EQ(at(x, y), c) << x << "," << y;
   EXPECT_EQ(lit(), static_cast<int>(ink.size()));
 }

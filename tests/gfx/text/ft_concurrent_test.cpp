@@ -15,8 +15,10 @@ struct job {
   uint8_t size;
 };
 
-const job jobs[] = {{"Lumen\nVortex", "sans.ttf", 24}, {"0123 456", "mono.ttf", 11},
-                    {"deck two", "sans.ttf", 17},     {"WAVE\n\nline", "disk.ttf", 30}};
+const job jobs[] = {{"Lumen\nVortex", "sans.ttf", 24},
+                    {"0123 456", "mono.ttf", 11},
+                    {"deck two", "sans.ttf", 17},
+                    {"WAVE\n\nline", "disk.ttf", 30}};
 
 std::vector<uint8_t> pixels_of(const picture& p) {
   return {p.pixels, p.pixels + static_cast<size_t>(p.width) * static_cast<size_t>(p.height)};
@@ -49,7 +51,9 @@ TEST_F(ft_scratch, two_threads_render_what_one_thread_renders) {
   for (int t = 0; t < 2; ++t) {
     ASSERT_EQ(results[t].size(), 5 * std::size(jobs));
     for (size_t i = 0; i < results[t].size(); ++i)
-      EXPECT_EQ(results[t][i], alone[(i % std::size(jobs) + static_cast<size_t>(t)) % std::size(jobs)]) << t << ":" << i;
+      EXPECT_EQ(results[t][i],
+                alone[(i % std::size(jobs) + static_cast<size_t>(t)) % std::size(jobs)])
+          << t << ":" << i;
   }
   EXPECT_EQ(ft_font_count(), 3);
 }

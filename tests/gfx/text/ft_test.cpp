@@ -15,7 +15,9 @@ using ft_test::advance_sum;
 using ft_test::ft_scratch;
 using ft_test::sans_path;
 
-uint8_t px(const picture* p, int x, int y) { return p->pixels[static_cast<size_t>(y * p->width + x)]; }
+uint8_t px(const picture* p, int x, int y) {
+  return p->pixels[static_cast<size_t>(y * p->width + x)];
+}
 
 int lowest_ink_row(const picture* p) {
   for (int y = p->height - 1; y >= 0; --y)
@@ -126,7 +128,8 @@ TEST_F(ft_scratch, failures_are_logged_and_cache_nothing) {
   for (int i = 0; i < FT_MAX_FONTS; ++i)
     std::filesystem::create_symlink(sans_path, "dat/f" + std::to_string(i) + ".ttf");
   std::filesystem::create_symlink(sans_path, "dat/last.ttf");
-  for (int i = 0; i < FT_MAX_FONTS; ++i) ASSERT_NE(ft_find_font(("f" + std::to_string(i) + ".ttf").c_str()), nullptr);
+  for (int i = 0; i < FT_MAX_FONTS; ++i)
+    ASSERT_NE(ft_find_font(("f" + std::to_string(i) + ".ttf").c_str()), nullptr);
   EXPECT_EQ(render(pic, "x", "last.ttf"), 1);
   EXPECT_EQ(pack_test::count_logged("!! freetype: can't load last.ttf font !!"), 1);
   EXPECT_EQ(ft_font_count(), FT_MAX_FONTS);
@@ -142,7 +145,8 @@ TEST_F(ft_scratch, a_failed_allocation_leaves_no_pixels) {
   EXPECT_EQ(pic->pixels, nullptr);
   EXPECT_EQ(pic->width, 3);
   const int32_t w = advance_sum(sans_path, U"Hi", 20) / 4 * 4 + 4;
-  EXPECT_EQ(pack_test::count_logged("!! freetype: no memory for allocing image (" + std::to_string(w) + " x 41)"),
+  EXPECT_EQ(pack_test::count_logged("!! freetype: no memory for allocing image (" +
+                                    std::to_string(w) + " x 41)"),
             1);
 }
 
