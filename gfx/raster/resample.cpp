@@ -90,15 +90,20 @@ void spread_weights(wide_weights& ww, const uint8_t (*table)[4]) {
   }
 }
 
-inline uint32_t bilerp_sse2(const uint32_t* r0, const uint32_t* r1, int32_t x,
-                            const wide_weights& ww, int k) {
+// The eight 16-bit products of one output pixel: left neighbours in the low
+// half, right neighbours in the high half, top and bottom rows already added.
+inline __m128i bilerp_terms(const uint32_t* r0, const uint32_t* r1, int32_t x, const wide_weights& ww,
+                            int k) {
   const __m128i zero = _mm_setzero_si128();
   __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x)), zero);
   __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x)), zero);
-  __m128i s = _mm_add_epi16(_mm_mullo_epi16(a, ww.top[k]), _mm_mullo_epi16(b, ww.bottom[k]));
-  s = _mm_add_epi16(s, _mm_srli_si128(s, 8));
-  s = _mm_srli_epi16(s, 8);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(s, s)));
+  return _mm_add_epi16(_mm_mullo_epi16(a, ww.top[k]), _mm_mullo_epi16(b, ww.bottom[k]));
+}
+
+// Two output pixels from their terms, as 16-bit lanes already shifted down.
+inline __m128i bilerp_pair(__m128i s0, __m128i s1) {
+  __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+  return _mm_srli_epi16(sum, 8);
 }
 
 template <alpha_rule A>
@@ -121,12 +126,27 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
     int32_t krow = ((y >> 12) & 15) << 4;
     int32_t x = 0;
     if (wide) {
-      for (int32_t i = 0; i < dw; ++i, x += xs) {
-        uint32_t v = bilerp_sse2(r0, r1, x >> 16, ww, krow | ((x >> 12) & 15));
-        if (A == alpha_rule::keep) v = (v & 0x00FFFFFFu) | (dst[i] & 0xFF000000u);
-        if (A == alpha_rule::opaque) v |= 0xFF000000u;
-        dst[i] = v;
+      // Four pixels a round: their results packed into one vector, merged
+      // with the destination's alpha bytes in one load and store.
+      const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
+      const __m128i alpha_ff = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+      int32_t i = 0;
+      for (; i + 4 <= dw; i += 4) {
+        int32_t x0 = x, x1 = x + xs, x2 = x + 2 * xs, x3 = x + 3 * xs;
+        x += 4 * xs;
+        __m128i p01 = bilerp_pair(bilerp_terms(r0, r1, x0 >> 16, ww, krow | ((x0 >> 12) & 15)),
+                                  bilerp_terms(r0, r1, x1 >> 16, ww, krow | ((x1 >> 12) & 15)));
+        __m128i p23 = bilerp_pair(bilerp_terms(r0, r1, x2 >> 16, ww, krow | ((x2 >> 12) & 15)),
+                                  bilerp_terms(r0, r1, x3 >> 16, ww, krow | ((x3 >> 12) & 15)));
+        __m128i v = _mm_packus_epi16(p01, p23);
+        auto* out = reinterpret_cast<__m128i*>(dst + i);
+        if (A == alpha_rule::keep)
+          v = _mm_or_si128(_mm_and_si128(v, rgb_mask), _mm_andnot_si128(rgb_mask, _mm_loadu_si128(out)));
+        if (A == alpha_rule::opaque) v = _mm_or_si128(v, alpha_ff);
+        _mm_storeu_si128(out, v);
       }
+      for (; i < dw; ++i, x += xs)
+        dst[i] = bilerp_scalar<A>(r0, r1, x >> 16, dx, table[krow | ((x >> 12) & 15)], dst[i]);
     } else {
       for (int32_t i = 0; i < dw; ++i, x += xs)
         dst[i] = bilerp_scalar<A>(r0, r1, x >> 16, dx, table[krow | ((x >> 12) & 15)], dst[i]);
