@@ -18,6 +18,10 @@ constexpr int32_t GIF_TRAILER = 0x3B;
 constexpr int32_t GIF_LABEL_GRAPHIC_CONTROL = 0xF9;
 constexpr int32_t GIF_LABEL_APPLICATION = 0xFF;
 
+// Interlaced images store their rows in four passes.
+constexpr int32_t gif_pass_start[4] = {0, 4, 2, 1};
+constexpr int32_t gif_pass_step[4] = {8, 8, 4, 2};
+
 struct gif_palette {
   int32_t count;
   uint8_t* entries;  // count x {spare, red, green, blue}; null while count is 0

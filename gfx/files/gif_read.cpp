@@ -253,11 +253,9 @@ bool decode_image(FILE* f, gif_image* img) {
   gif_decoder* d = alloc_zero<gif_decoder>(1);
   if (!d) return false;
   decoder_start(d, code_size);
-  static constexpr int32_t pass_start[4] = {0, 4, 2, 1};
-  static constexpr int32_t pass_step[4] = {8, 8, 4, 2};
   if (img->interlaced) {
     for (int p = 0; p < 4; ++p)
-      for (int32_t y = pass_start[p]; y < img->height; y += pass_step[p])
+      for (int32_t y = gif_pass_start[p]; y < img->height; y += gif_pass_step[p])
         lzw_decode(f, d, img->rows[y], img->width);
   } else {
     for (int32_t y = 0; y < img->height; ++y) lzw_decode(f, d, img->rows[y], img->width);

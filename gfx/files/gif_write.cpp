@@ -195,11 +195,9 @@ void gif_encode_picture(FILE* f, const gif_image* img) {
   gif_encoder e;
   encoder_start(f, &e, code_size_for(img));
   if (img->rows && img->width > 0 && img->height > 0) {
-    static constexpr int32_t pass_start[4] = {0, 4, 2, 1};
-    static constexpr int32_t pass_step[4] = {8, 8, 4, 2};
     if (img->interlaced) {
       for (int p = 0; p < 4; ++p)
-        for (int32_t y = pass_start[p]; y < img->height; y += pass_step[p])
+        for (int32_t y = gif_pass_start[p]; y < img->height; y += gif_pass_step[p])
           encode_line(f, &e, img->rows[y], img->width);
     } else {
       for (int32_t y = 0; y < img->height; ++y) encode_line(f, &e, img->rows[y], img->width);
