@@ -11,6 +11,8 @@ inline double rec_clock_f = 0.0;    // the record clock as a double (fixed-step 
 inline int32_t clock_offset = 0;    // record-clock value at timer_ref
 inline uint32_t timer_ref = UINT32_MAX;  // timer value where rec_clock == clock_offset; -1: take the next one
 inline int32_t prev_rec_clock = 0;  // rec_clock of the previous control tick
+inline int32_t frame_clock = 0;     // free-running clock since the engine started, milliseconds
+inline double frame_clock_f = 0.0;  // the frame clock as a double (fixed-step mode)
 
 // Back to the values at process start (tests).
 inline void clock_vars_reset() {
@@ -19,4 +21,6 @@ inline void clock_vars_reset() {
   clock_offset = 0;
   timer_ref = UINT32_MAX;
   prev_rec_clock = 0;
+  frame_clock = 0;
+  frame_clock_f = 0.0;
 }
