@@ -20,6 +20,8 @@ enum : uint8_t { PIC_NONE = 0, PIC_8BIT = 1, PIC_32BIT = 2 };
 extern int32_t gfx_frame_width;
 extern int32_t gfx_frame_height;
 extern uint32_t* gfx_frame;
+// The finished frame the output displays show (the GUI cells' backdrop).
+extern uint32_t* gfx_frame2;
 
 // Top-left corner of the clip window of the single-pixel, circle and
 // alpha-blit routines; the window reaches the frame's right and bottom edges.
