@@ -1,0 +1,43 @@
+#pragma once
+// Shared by the pixel kernel tests: a clean frame size and kernel path per
+// test, random buffers and a runner that gives a kernel's output on both paths.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
+
+class KernelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx_frame_width = 640;
+    gfx_frame_height = 480;
+    pix_kernels_reset();
+  }
+  void TearDown() override {
+    gfx_frame_width = 640;
+    gfx_frame_height = 480;
+    gfx_frame2 = nullptr;
+    pix_kernels_reset();
+  }
+  void frame(int32_t w, int32_t h) {
+    gfx_frame_width = w;
+    gfx_frame_height = h;
+  }
+  std::vector<uint32_t> random_pixels(size_t n) {
+    std::vector<uint32_t> v(n);
+    for (auto& p : v) p = uint32_t(rng());
+    return v;
+  }
+  std::mt19937 rng{12345};
+};
+
+inline const uint8_t PIX_PATHS[] = {PIX_PATH_SCALAR, PIX_PATH_SSE2};
+
+inline uint8_t byte_of(uint32_t p, int k) { return uint8_t(p >> (8 * k)); }
+
+// floor(a / b) for b > 0, also for negative a.
+inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

@@ -1,0 +1,106 @@
+// Fixed values of the cross-fade and mix kernels, the windowed fade and the
+// luma-keyed fade's table reads.
+#include <functional>
+
+#include "mixer/luma_key.h"
+#include "tests/gfx/raster/kernels_fixture.h"
+
+namespace {
+
+using blend = std::function<void(uint32_t* dst, const uint32_t* src)>;
+
+struct blend_value {
+  const char* what;
+  blend run;
+  uint32_t d, s, want;
+};
+
+uint32_t all4(uint32_t b) { return b * 0x01010101u; }
+
+class MixValues : public KernelTest {};
+
+TEST_F(MixValues, KernelsGiveTheirDocumentedBytes) {
+  const blend_value values[] = {
+      {"xfade 0 keeps", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 0, -1); }, 0x12345678, 0x9ABCDEF0, 0x12345678},
+      {"xfade 256 copies alpha too", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 256, -1); }, 0x12345678, 0x9ABCDEF0, 0x9ABCDEF0},
+      {"xfade down moves", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 1, -1); }, all4(10), all4(9), all4(9)},
+      {"xfade up may stay", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 1, -1); }, all4(9), all4(10), all4(9)},
+      {"xfade half up", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 128, -1); }, all4(0), all4(255), all4(127)},
+      {"xfade half down", [](uint32_t* d, const uint32_t* s) { pix_xfade(d, s, 128, -1); }, all4(255), all4(0), all4(127)},
+      {"mix_add saturates", [](uint32_t* d, const uint32_t* s) { pix_mix_add(d, s, 100, -1); }, all4(200), all4(200), all4(255)},
+      {"add_fold folds", [](uint32_t* d, const uint32_t* s) { pix_mix_add_fold(d, s, 100, -1); }, all4(200), all4(200), all4(155)},
+      {"add_fold 127 sums", [](uint32_t* d, const uint32_t* s) { pix_mix_add_fold(d, s, 127, -1); }, all4(100), all4(200), all4(211)},
+      {"sub_fold mirrors", [](uint32_t* d, const uint32_t* s) { pix_mix_sub_fold(d, s, 126); }, all4(50), all4(200), all4(145)},
+      {"sub_fold 255 gives s - 1", [](uint32_t* d, const uint32_t* s) { pix_mix_sub_fold(d, s, 255); }, all4(50), 0x00C80001, 0x00C70000},
+      {"multiply 0 keeps", [](uint32_t* d, const uint32_t* s) { pix_mix_multiply(d, s, 0); }, all4(200), all4(100), all4(200)},
+      {"multiply 128 is the product", [](uint32_t* d, const uint32_t* s) { pix_mix_multiply(d, s, 128); }, all4(200), all4(100), all4(78)},
+      {"invert 256", [](uint32_t* d, const uint32_t*) { pix_invert_mix(d, 256); }, 0x00FF1080, 0, 0xFF00EF7F},
+      {"invert 128", [](uint32_t* d, const uint32_t*) { pix_invert_mix(d, 128); }, 0x00FF1080, 0, all4(127)},
+      {"scale 255 loses one", [](uint32_t* d, const uint32_t* s) { pix_scale(d, s, 255); }, 0, all4(255), all4(254)},
+      {"scale 256 copies", [](uint32_t* d, const uint32_t* s) { pix_scale(d, s, 256); }, 0, 0x12FF0180, 0x12FF0180},
+      {"add_const blue only", [](uint32_t* d, const uint32_t*) { pix_add_const(d, 0x10, -1); }, 0x808080F8, 0, 0x808080FF},
+  };
+  for (uint8_t path : PIX_PATHS)
+    for (const auto& v : values) {
+      pix_path_set(path);
+      frame(8, 2);
+      std::vector<uint32_t> dst(16, v.d), src(16, v.s);
+      v.run(dst.data(), src.data());
+      EXPECT_EQ(dst[0], v.want) << v.what << " path " << int(path);
+      EXPECT_EQ(dst[15], v.want) << v.what << " path " << int(path);
+    }
+}
+
+TEST_F(MixValues, OddCountLeavesTheLastPixelAndMinusOneCoversTheFrame) {
+  frame(6, 3);
+  for (uint8_t path : PIX_PATHS) {
+    pix_path_set(path);
+    std::vector<uint32_t> dst(20, 0), src(20, 0xFFFFFFFF);
+    pix_xfade(dst.data(), src.data(), 256, 5);
+    EXPECT_EQ(dst, std::vector<uint32_t>({~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    pix_xfade(dst.data(), src.data(), 256, -1);
+    EXPECT_EQ(dst[17], ~0u);
+    EXPECT_EQ(dst[18], 0u);
+  }
+}
+
+TEST_F(MixValues, PitchFadeBlendsAFrameSizedWindowOfAWiderPicture) {
+  // A 13 x 3 picture seen through an 8 x 3 frame: each source row starts
+  // 13 pixels after the last.
+  frame(8, 3);
+  std::vector<uint32_t> pic = random_pixels(13 * 3);
+  const std::vector<uint32_t> start = random_pixels(8 * 3);
+  for (uint8_t path : PIX_PATHS) {
+    pix_path_set(path);
+    std::vector<uint32_t> dst = start;
+    pix_xfade_pitch(dst.data(), pic.data(), 256, (13 - 8) * 4);
+    for (int y = 0; y < 3; y++)
+      for (int x = 0; x < 8; x++) EXPECT_EQ(dst[y * 8 + x], pic[y * 13 + x]) << x << "," << y;
+    dst = start;
+    pix_xfade_pitch(dst.data(), pic.data(), 100, (13 - 8) * 4);
+    std::vector<uint32_t> row = start;
+    for (int y = 0; y < 3; y++) pix_xfade(row.data() + y * 8, pic.data() + y * 13, 100, 8);
+    EXPECT_EQ(dst, row);
+  }
+}
+
+TEST_F(MixValues, LumakeyPicksTheFactorByColourSumAndIgnoresSourceAlpha) {
+  const int slot = 2;
+  for (int e = 0; e < 2304; e++) luma_key_table.key_factors[slot][e] = 0;
+  luma_key_table.key_factors[slot][2295] = 256u * 65537u;  // the last entry a blend reads
+  luma_key_table.key_factors[slot][6 * 10 + 3] = 128u * 65537u;
+  for (uint8_t path : PIX_PATHS) {
+    pix_path_set(path);
+    // White source at level 255: entry 6 x 255 + 765, a full copy.
+    std::vector<uint32_t> dst(5, 0x10203040), src(5, 0x00FFFFFF);
+    pix_xfade_lumakey(slot, dst.data(), src.data(), 255, 5);
+    EXPECT_EQ(dst[4], 0x00FFFFFFu);
+    // Source sum 3 at level 10, whatever its alpha; alpha blends with the
+    // same factor.
+    std::vector<uint32_t> d2(4, 0x00000000), s2 = {0xFF010101, 0x00010101, 0x80010101, 0x00000003};
+    pix_xfade_lumakey(slot, d2.data(), s2.data(), 10, 4);
+    EXPECT_EQ(d2, std::vector<uint32_t>({0x7F000000, 0, 0x40000000, 1}));
+  }
+}
+
+}  // namespace
