@@ -136,7 +136,7 @@ picture* gif_frame_to_picture(const gif_image* img, const gif_extension* ext, co
   pic->width = w;
   pic->height = h;
   size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-  if (w <= GIF_MAX_SIDE && h <= GIF_MAX_SIDE) pic->pixels = static_cast<uint8_t*>(heap_calloc(bytes));
+  if (w >= 0 && h >= 0 && w <= GIF_MAX_SIDE && h <= GIF_MAX_SIDE) pic->pixels = static_cast<uint8_t*>(heap_calloc(bytes));
   if (!pic->pixels) {
     log_line("gif alloc error %d %d", w, h);
     std::free(pic);

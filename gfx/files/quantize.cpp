@@ -23,6 +23,7 @@ struct wu_state {
   float sum_sq[WU_CELLS];
   int32_t count;
   int32_t colours;  // K
+  int32_t fail_allocation;  // test seam: 1 cell buffer, 2 label table
 };
 wu_state g_wu;
 
@@ -109,7 +110,18 @@ bool cut(wu_box* a, wu_box* b) {
   return true;
 }
 
+// heap_calloc, unless a test asked this allocation of the call to fail.
+void* wu_alloc(size_t bytes, int32_t which) {
+  if (g_wu.fail_allocation == which) {
+    g_wu.fail_allocation = 0;
+    return nullptr;
+  }
+  return heap_calloc(bytes);
+}
+
 }  // namespace
+
+void wu_fail_allocation(int32_t which) { g_wu.fail_allocation = which; }
 
 void wu_reset() {
   std::memset(&g_wu, 0, sizeof(g_wu));
@@ -213,7 +225,7 @@ void wu_quantize(const uint32_t* pixels, int32_t count, uint8_t* indices, gif_pa
   std::memset(g_wu.sum_b, 0, sizeof(g_wu.sum_b));
   std::memset(g_wu.sum_sq, 0, sizeof(g_wu.sum_sq));
 
-  auto* cells = static_cast<uint16_t*>(heap_calloc(static_cast<size_t>(count) * sizeof(uint16_t)));
+  auto* cells = static_cast<uint16_t*>(wu_alloc(static_cast<size_t>(count) * sizeof(uint16_t), 1));
   if (!cells) {
     log_line("Gif quantizer: out of memory");
     return;
@@ -249,7 +261,7 @@ void wu_quantize(const uint32_t* pixels, int32_t count, uint8_t* indices, gif_pa
     }
   }
 
-  auto* labels = static_cast<uint8_t*>(heap_calloc(WU_CELLS));
+  auto* labels = static_cast<uint8_t*>(wu_alloc(WU_CELLS, 2));
   if (!labels) {
     log_line("Gif quantizer: out of memory");
     std::free(cells);

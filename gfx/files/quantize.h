@@ -34,5 +34,9 @@ float wu_maximize(const wu_box* box, wu_axis axis, int32_t first, int32_t last, 
                   int32_t whole_r, int32_t whole_g, int32_t whole_b, int32_t whole_w);
 float wu_variance(const wu_box* box);
 
-// Tests: tables cleared.
+// Tests: the next call fails its cell buffer (which = 1) or its label table
+// (which = 2) as if the heap were exhausted; 0 fails nothing.
+void wu_fail_allocation(int32_t which);
+
+// Tests: tables cleared, no failure pending.
 void wu_reset();

@@ -304,6 +304,21 @@ TEST_F(GifAnim, WithoutARecordAndOnFailingFiles) {
   EXPECT_EQ(gifanim_add_frame(frame.data(), 1), nullptr);
 }
 
+TEST_F(GifAnim, QuantizerOutOfMemoryGivesABlackFrame) {
+  ASSERT_NE(gifanim_begin(2, 2, 0), nullptr);
+  std::vector<uint32_t> frame = {0xFFFFFF, 0x808080, 0x123456, 0xFF0000};
+  for (int which : {1, 2}) {
+    log_capture cap;
+    wu_fail_allocation(which);
+    gif_record* rec = gifanim_add_frame(frame.data(), 1);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_TRUE(cap.has("Gif quantizer: out of memory"));
+    const gif_image* img = rec->blocks[rec->block_count - 1]->image;
+    EXPECT_EQ(image_pixels(img), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(std::vector<uint8_t>(img->palette->entries, img->palette->entries + 1024), std::vector<uint8_t>(1024, 0));
+  }
+}
+
 // Three frames of a few colours each: every colour is its own box, so the
 // quantized palette holds them exactly; our reader and stb_image agree.
 TEST_F(GifAnim, ThreeFrameAnimationReadsBack) {

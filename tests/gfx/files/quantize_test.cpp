@@ -119,15 +119,24 @@ TEST_F(Quantize, EntriesAreTheMeansOfTheirPixelsAndAlphaIsIgnored) {
 }
 
 TEST_F(Quantize, OutOfMemoryWritesNothing) {
-  log_capture cap;
-  std::vector<uint32_t> px(16, pixel(9, 9, 9));
-  gif_palette* pal = gif_new_palette(256);
-  std::vector<uint8_t> indices(16, 0xEE);
+  for (int which : {1, 2}) {
+    SCOPED_TRACE(which);
+    log_capture cap;
+    std::vector<uint32_t> px(16, pixel(9, 9, 9));
+    gif_palette* pal = gif_new_palette(256);
+    std::vector<uint8_t> indices(16, 0xEE);
+    wu_fail_allocation(which);
+    wu_quantize(px.data(), 16, indices.data(), pal);
+    EXPECT_TRUE(cap.has("Gif quantizer: out of memory"));
+    for (uint8_t i : indices) EXPECT_EQ(i, 0xEE);
+    for (int i = 0; i < 256 * 4; ++i) EXPECT_EQ(pal->entries[i], 0);
+    gif_delete_palette(pal);
+  }
+  // The real heap running out takes the same road.
+  gif_palette* pal = gif_new_palette(1);
   alloc_fail_next(1);
-  wu_quantize(px.data(), 16, indices.data(), pal);
-  EXPECT_TRUE(cap.has("Gif quantizer: out of memory"));
-  for (uint8_t i : indices) EXPECT_EQ(i, 0xEE);
-  for (int i = 0; i < 256 * 4; ++i) EXPECT_EQ(pal->entries[i], 0);
+  wu_quantize(std::vector<uint32_t>(4, 0xFFFFFF).data(), 4, std::vector<uint8_t>(4).data(), pal);
+  EXPECT_EQ(pal->entries[1], 0);
   gif_delete_palette(pal);
 }
 
