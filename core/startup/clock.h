@@ -6,6 +6,8 @@
 // workers read them while the engine thread waits for them.
 #include <cstdint>
 
+#include "plat/timer.h"
+
 inline int32_t rec_clock = 0;       // record clock, milliseconds
 inline double rec_clock_f = 0.0;    // the record clock as a double (fixed-step mode)
 inline int32_t clock_offset = 0;    // record-clock value at timer_ref
@@ -23,4 +25,15 @@ inline void clock_vars_reset() {
   prev_rec_clock = 0;
   frame_clock = 0;
   frame_clock_f = 0.0;
+}
+
+// Moves the record clock to ms. The previous tick's value moves with it, so
+// the next frame's elapsed time is the real time spent, not the jump; the
+// clock then runs on from ms, in real time and in fixed steps alike.
+inline void clock_set(int32_t ms) {
+  prev_rec_clock = static_cast<int32_t>(int64_t{prev_rec_clock} + ms - rec_clock);  // wraps, never overflows
+  clock_offset = ms;
+  rec_clock = ms;
+  rec_clock_f = ms;
+  timer_ref = timer_ms();
 }

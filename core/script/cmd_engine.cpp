@@ -1,0 +1,147 @@
+// Script, clock and engine commands.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/runstate.h"
+#include "core/base/text.h"
+#include "core/script/cmdline.h"
+#include "core/script/interp.h"
+#include "core/script/interp_cmds.h"
+#include "core/startup/clock.h"
+#include "core/startup/control.h"
+#include "mixer/control/shaders.h"
+
+namespace {
+
+constexpr int32_t SCRIPT_LINE_MAX = 128;
+
+int32_t saturate(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : int32_t(v));
+}
+
+// A time argument: a time stamp, the record's time plus or minus a macro
+// value, or a plain integer.
+int32_t time_arg(const event_record* r, const char* text) {
+  if (rec_is_time_stamp(text)) return rec_time_parse(text);
+  if (text[0] == '+') return saturate(int64_t{r->time} + define_value(text + 1));
+  if (text[0] == '-') return saturate(int64_t{r->time} - define_value(text + 1));
+  return crt_atoi(text);
+}
+
+}  // namespace
+
+void cmd_insert(event_record* r, int relative) {
+  const char* name = args_whole(r);
+  if (!relative) shader_mix_state.on = 0;  // a script without a shader line leaves the stage off
+  char* text = nullptr;
+  const int32_t size = load_file(name, &text, 0);
+  if (size < 0 || !text) {
+    log_printf("script > can't insert %s", name);
+    return;
+  }
+  int32_t time = r->time;
+  if (relative) rec_insert_base = r->time;
+  int32_t pos = 0;
+  char line[SCRIPT_LINE_MAX];
+  while (mem_read_line(text, &size, &pos, line, SCRIPT_LINE_MAX, 1)) rec_queue_line(&time, line, 0);
+  rec_insert_base = -1;
+  std::free(text);
+}
+
+void cmd_insert_rand(event_record* r, int) {
+  const std::string folder = args_whole(r);
+  const std::string pattern = folder + "\\*.lvs";
+  const int32_t count = dir_count(pattern.c_str(), 0);
+  if (count <= 0) {
+    log_printf("WARNING (insert_rand) >> no *.lvs files here %s", folder.c_str());
+    return;
+  }
+  const char* entry = dir_get_entry(pattern.c_str(), crt_rand() % count, 0, nullptr);
+  if (!entry) return;
+  std::string path = folder + "\\" + entry;
+  char cmd[] = "insert";
+  event_record insert{};
+  insert.time = r->time;
+  insert.cmd = cmd;
+  insert.args = path.data();
+  exec_record(&insert);
+}
+
+void cmd_cmd(event_record* r, int) {
+  if (!r->args) return;
+  int32_t time = rec_clock;
+  rec_queue_line(&time, r->args, 1);  // trims and lower-cases the text in place
+}
+
+void cmd_define(event_record* r, int) {
+  define_add(args_field(r, 0).s, crt_atoi(args_field(r, 1).s));
+}
+
+void cmd_goto(event_record* r, int) {
+  const char* text = args_whole(r);
+  const int32_t t = !std::strcmp(text, "<realtime>") ? time_of_day_ms() : time_arg(r, text);
+  clock_set(t);
+  if (t < r->time)
+    records_rearm_from(t);
+  else
+    records_skip_until(saturate(int64_t{t} - 1));
+}
+
+void cmd_timeline_delete_up(event_record* r, int) {
+  records_cut_after(r->args ? time_arg(r, r->args) : r->time);
+}
+
+void cmd_nothing(event_record*, int) {}
+
+void cmd_music_stop(event_record*, int) { interp_svc.music_stop(0); }
+
+void cmd_module_position(event_record* r, int) {
+  module_state.position = crt_atoi(args_field(r, 0).s);
+  module_state.row = crt_atoi(args_field(r, 1).s);
+  interp_svc.triggers_check(2, interp_svc.parse_trigger_data);
+}
+
+void cmd_module_instrument(event_record* r, int) {
+  const int32_t n = crt_atoi(args_field(r, 0).s);
+  if (n < 0 || n >= MODULE_INSTRUMENTS) return;
+  instrument_state& in = module_state.instruments[n];
+  const arg_field what = args_field(r, 1);
+  if (!std::strcmp(what.s, "on")) {
+    in.on = 1;
+    in.struck = 1;
+    interp_svc.triggers_check(1, interp_svc.parse_trigger_data);
+  } else if (!std::strcmp(what.s, "note")) {
+    in.note = crt_atoi(args_field(r, 2).s);
+  } else if (!std::strcmp(what.s, "volume")) {
+    in.volume = crt_atoi(args_field(r, 2).s);
+  }
+}
+
+void cmd_log(event_record* r, int) { log_line("%s", args_whole(r)); }
+
+void cmd_time(event_record*, int) {
+  char text[14];
+  date_time_string(text);
+  log_line("%s", text);
+}
+
+void cmd_screen_snap(event_record*, int) {
+  printscreen_request = 0;
+  screen_snap_request = 1;
+  if (*interp_svc.gui_shown) *interp_svc.snap_notice = 1;
+}
+
+void cmd_state_snap(event_record*, int) { state_snap_request = 1; }
+
+void cmd_record(event_record*, int) {
+  printscreen_request = 0;
+  avi_saving = 1;
+  avi_frame_count = 0;
+}
+
+void cmd_end(event_record*, int) { engine_state = ENGINE_QUIT; }

@@ -1,0 +1,205 @@
+// Mixer, fader and effect commands.
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/crt.h"
+#include "core/base/text.h"
+#include "core/decks/slots.h"
+#include "core/decks/source.h"
+#include "core/script/interp.h"
+#include "core/script/interp_cmds.h"
+#include "mixer/finish/overlays.h"
+#include "mixer/finish/transitions.h"
+#include "mixer/mixer.h"
+
+namespace {
+
+// A mixer text: cut at MIXER_TEXT - 1 characters so it never runs into the
+// next entry.
+void set_text(char (&dst)[MIXER_TEXT], const char* src) {
+  const size_t n = std::min(std::strlen(src), size_t(MIXER_TEXT - 1));
+  std::memmove(dst, src, n);
+  dst[n] = '\0';
+}
+
+struct fader_texts {
+  char (*mode_param)[MIXER_TEXT];
+  char (*mode_history)[MIXER_HISTORY][MIXER_TEXT];
+  char (*param_history)[MIXER_HISTORY][MIXER_TEXT];
+  int32_t* history_index;
+};
+
+fader_texts fader(int n) {
+  switch (n) {
+    case 1:
+      return {&mixer.fader2_mode_param, &mixer.fader2_mode_history, &mixer.fader2_param_history,
+              &mixer.fader2_history_index};
+    case 2:
+      return {&mixer.fader3_mode_param, &mixer.fader3_mode_history, &mixer.fader3_param_history,
+              &mixer.fader3_history_index};
+    default:
+      return {&mixer.fader_mode_param, &mixer.fader_mode_history, &mixer.fader_param_history,
+              &mixer.fader_history_index};
+  }
+}
+
+// The names of the value texts of a row with its own words.
+struct value_word {
+  const char* row;
+  const char* word;
+  int32_t value;
+};
+
+const value_word value_words[] = {
+    {"time_distort_type", "norm", 1},
+    {"time_distort_type", "fast", 2},
+    {"time_distort_type", "framemap", 3},
+    {nullptr, nullptr, 0},
+};
+
+// The new value of a row from a value text; returns 0 to leave the value.
+int new_value(const mixer_param& p, const char* text, int32_t* out) {
+  if (p.min == 0 && p.max == 1) {  // a switch
+    const int v = parse_on_off(text);
+    if (v == -1) return 0;
+    *out = v;
+    return 1;
+  }
+  if (p.min == -1 && p.max == 1) {  // a direction: the mixer divides by it
+    *out = (!std::strcmp(text, "down") || crt_atoi(text) < 0) ? -1 : 1;
+    return 1;
+  }
+  for (const value_word* w = value_words; w->row; ++w) {
+    if (!std::strcmp(p.name, w->row) && !std::strcmp(text, w->word)) {
+      *out = w->value;
+      return 1;
+    }
+  }
+  *out = p.parse ? p.parse(text, p.min, p.max) : atoi_clamp(text, p.min, p.max);
+  return 1;
+}
+
+void write_history_entry(event_record* r, char (&history)[MIXER_HISTORY][MIXER_TEXT]) {
+  const int entry = atoi_clamp(args_field(r, 0).s, 0, MIXER_HISTORY - 1);
+  set_text(history[entry], args_field(r, 1).s);
+}
+
+}  // namespace
+
+void cmd_mixer(event_record* r, int) {
+  const arg_field name = args_field(r, 0);
+  mixer_param* p = interp_svc.mixer_params;
+  while (p && p->name && std::strcmp(p->name, name.s) != 0) ++p;
+  if (!p || !p->name) return;
+  int32_t v = 0;
+  if (new_value(*p, args_field(r, 1).s, &v)) *p->value = v;
+  p->last = *p->value;
+}
+
+void cmd_fader(event_record* r, int n) {
+  void (*const set_mode[])(const char*) = {interp_svc.fader_set_mode, interp_svc.fader2_set_mode,
+                                           interp_svc.fader3_set_mode};
+  set_mode[n](args_field(r, 0).s);
+}
+
+void cmd_fader_param(event_record* r, int n) {
+  const fader_texts f = fader(n);
+  const arg_field text = args_field(r, 0);
+  set_text(*f.mode_param, text.s);
+  set_text((*f.param_history)[(*f.history_index + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1)], text.s);
+}
+
+void cmd_fader_seq(event_record* r, int n) { write_history_entry(r, *fader(n).mode_history); }
+
+void cmd_fader_param_seq(event_record* r, int n) { write_history_entry(r, *fader(n).param_history); }
+
+void cmd_blur(event_record* r, int) { interp_svc.blur_select(args_field(r, 0).s); }
+
+void cmd_blur_seq(event_record* r, int) { write_history_entry(r, mixer.blur_history); }
+
+void cmd_fx_scene_fade(event_record* r, int) {
+  const arg_field name = args_field(r, 1);
+  for (uint8_t i = 0; xfmotion[i].name; ++i) {
+    const xfmotion_row& row = xfmotion[i];
+    if (std::strcmp(row.name, name.s) != 0) continue;
+    const arg_field param = args_field(r, 2);
+    xf_request.row = i;
+    xf_request.state = 1;
+    xf_request.duration_ms = define_value(args_field(r, 0).s);
+    xf_request.param = row.param_fn ? row.param_fn(param.s) : crt_atoi(param.s);
+    return;
+  }
+}
+
+namespace {
+
+fx_overlay_row* overlay_named(const char* name) {
+  for (fx_overlay_row* o = fx_overlays; o->name; ++o)
+    if (!std::strcmp(o->name, name)) return o;
+  return nullptr;
+}
+
+// Part n of a '-'-separated field (untrimmed), as a clamped macro value.
+int32_t sub_value(const char* field, int n, int32_t hi) {
+  char part[ARG_FIELD_SIZE];
+  field_n(field, part, n, '-', 0);
+  return define_value_clamped(part, 0, hi);
+}
+
+}  // namespace
+
+void cmd_fx_overlay(event_record* r, int) {
+  const arg_field first = args_field(r, 0);
+  const bool on = !std::strcmp(first.s, "on");
+  const bool off = !std::strcmp(first.s, "off");
+  const bool end = !std::strcmp(first.s, "end");
+  if (on || off || end) {
+    fx_overlay_row* o = overlay_named(args_field(r, 1).s);
+    if (!o || !o->active) return;
+    if (end) {
+      o->active = 0;
+      --fx_overlay_count;
+    } else {
+      o->visible = on ? 1 : 0;
+    }
+    return;
+  }
+  fx_overlay_row* o = overlay_named(args_field(r, 2).s);
+  if (!o || o->active) return;  // a running overlay is not restarted
+  const arg_field levels = args_field(r, 1);
+  const arg_field param = args_field(r, 3);
+  o->active = 1;
+  ++fx_overlay_count;
+  o->fade_in_ms = sub_value(first.s, 0, 9999999);
+  o->hold_ms = sub_value(first.s, 1, 9999999);
+  o->fade_out_ms = sub_value(first.s, 2, 9999999);
+  o->total_ms = o->fade_in_ms + o->hold_ms + o->fade_out_ms;
+  o->level_start = sub_value(levels.s, 0, 100);
+  o->level_peak = sub_value(levels.s, 1, 100);
+  o->start_ms = -1;
+  o->param = o->parse ? o->parse(param.s) : crt_atoi(param.s);
+}
+
+void cmd_preset(event_record* r, int) { interp_svc.preset_command(args_field(r, 0).s); }
+
+void cmd_shader(event_record* r, int) {
+  source_call rec;
+  rec.line = args_whole(r);
+  interp_svc.shader_command(&rec);
+}
+
+void cmd_engine(event_record* r, int) {
+  const arg_field which = args_field(r, 0);
+  const uint8_t value = uint8_t(crt_atoi(args_field(r, 1).s));
+  if (!std::strcmp(which.s, "master_last"))
+    master_last = value;
+  else if (!std::strcmp(which.s, "master_with_fx"))
+    master_with_fx = value;
+}
+
+void cmd_tavrel(event_record*, int) {
+  logo_screen_on = logo_screen_on ? 0 : 1;
+  if (!logo_screen_on) return;
+  source_call rec;
+  interp_svc.src_tavrel(MSG_ATTACH, &rec);
+}

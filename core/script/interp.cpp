@@ -1,0 +1,254 @@
+#include "core/script/interp.h"
+
+#include <cstring>
+
+#include "core/base/text.h"
+#include "core/decks/input_state.h"
+#include "core/decks/neighbours.h"
+#include "core/decks/slots.h"
+#include "core/script/interp_cmds.h"
+#include "core/startup/control.h"
+#include "mixer/control/presets.h"
+#include "mixer/control/shaders.h"
+#include "mixer/mixer.h"
+
+music_module_state module_state;
+
+namespace {
+
+// Stand-ins for the modules that are not built yet.
+void blur_select_standin(const char*) {}
+int32_t midi_map_controller_standin(const char*) { return -1; }
+void midi_controller_event_standin(int32_t, int32_t) {}
+void combo_command_standin(source_call*) {}
+void triggers_check_standin(uint8_t, trigger_check_fn) {}
+uint8_t parse_trigger_data_standin(trigger_entry*) { return 0; }
+void music_stop_standin(int32_t) {}
+
+struct gui_standin_flags {
+  int32_t pfx_refresh;
+  int32_t snap_notice;
+};
+gui_standin_flags gui_standin;
+
+interp_services default_services() {
+  return interp_services{mixer_params,
+                         fader_set_mode,
+                         fader2_set_mode,
+                         fader3_set_mode,
+                         blur_select_standin,
+                         preset_command,
+                         shader_command,
+                         midi_map_controller_standin,
+                         midi_controller_event_standin,
+                         src_tavrel,
+                         combo_command_standin,
+                         triggers_check_standin,
+                         parse_trigger_data_standin,
+                         music_stop_standin,
+                         &gui_active,
+                         &gui_standin.pfx_refresh,
+                         &gui_standin.snap_notice};
+}
+
+// One keyword. Gated commands replay the operator's hands ("source" and the
+// keys); they are passed over while a replay loop runs without live control.
+struct keyword_row {
+  const char* word;
+  void (*run)(event_record* r, int arg);
+  int arg;
+  uint8_t gated;
+};
+
+enum { KEY_UP = 1, KEY_DOWN = 2 };
+enum { INSERT_ABSOLUTE = 0, INSERT_RELATIVE = 1 };
+
+// In compare order.
+const keyword_row keywords[] = {
+    {"source", cmd_source, 0, 1},
+    {"key_down", cmd_key, KEY_DOWN, 1},
+    {"key_up", cmd_key, KEY_UP, 1},
+    {"mixer", cmd_mixer, 0, 0},
+    {"value", cmd_mixer, 0, 0},
+    {"fader", cmd_fader, 0, 0},
+    {"fader2", cmd_fader, 1, 0},
+    {"fader3", cmd_fader, 2, 0},
+    {"fader_param", cmd_fader_param, 0, 0},
+    {"fader_seq", cmd_fader_seq, 0, 0},
+    {"fader_param_seq", cmd_fader_param_seq, 0, 0},
+    {"fader2_param", cmd_fader_param, 1, 0},
+    {"fader2_seq", cmd_fader_seq, 1, 0},
+    {"fader2_param_seq", cmd_fader_param_seq, 1, 0},
+    {"fader3_param", cmd_fader_param, 2, 0},
+    {"fader3_seq", cmd_fader_seq, 2, 0},
+    {"fader3_param_seq", cmd_fader_param_seq, 2, 0},
+    {"blur", cmd_blur, 0, 0},
+    {"blur_seq", cmd_blur_seq, 0, 0},
+    {"midiOFF", cmd_midi_off, 0, 0},
+    {"mouse_position", cmd_mouse_position, 0, 0},
+    {"mouse_buttons", cmd_mouse_buttons, 0, 0},
+    {"mouse_wheel", cmd_mouse_wheel, 0, 0},
+    {"mouse_wheel_button", cmd_mouse_wheel_button, 0, 0},
+    {"posteffect", cmd_posteffect, 0, 0},
+    {"combo", cmd_combo, 0, 0},
+    {"state", cmd_state, 0, 0},
+    {"insert", cmd_insert, INSERT_ABSOLUTE, 0},
+    {"insert+", cmd_insert, INSERT_RELATIVE, 0},
+    {"insert_rand", cmd_insert_rand, 0, 0},
+    {"goto", cmd_goto, 0, 0},
+    {"music", cmd_nothing, 0, 0},
+    {"music_play", cmd_nothing, 0, 0},
+    {"music_replay", cmd_nothing, 0, 0},
+    {"music_stop", cmd_music_stop, 0, 0},
+    {"module_position", cmd_module_position, 0, 0},
+    {"module_instrument", cmd_module_instrument, 0, 0},
+    {"log", cmd_log, 0, 0},
+    {"time", cmd_time, 0, 0},
+    {"date", cmd_time, 0, 0},
+    {"screen_snap", cmd_screen_snap, 0, 0},
+    {"state_snap", cmd_state_snap, 0, 0},
+    {"timeline_delete_up", cmd_timeline_delete_up, 0, 0},
+    {"tavrel", cmd_tavrel, 0, 0},
+    {"nop", cmd_nothing, 0, 0},
+    {"end", cmd_end, 0, 0},
+    {"cmd", cmd_cmd, 0, 0},
+    {"record", cmd_record, 0, 0},
+    {"screenshot", cmd_screen_snap, 0, 0},
+    {"eof", cmd_nothing, 0, 0},
+    {"fx_scene_fade", cmd_fx_scene_fade, 0, 0},
+    {"fx_overlay", cmd_fx_overlay, 0, 0},
+    {"$define", cmd_define, 0, 0},
+    {"preset", cmd_preset, 0, 0},
+    {"shader", cmd_shader, 0, 0},
+    {"engine", cmd_engine, 0, 0},
+    {nullptr, nullptr, 0, 0},
+};
+
+struct deck_word_row {
+  const char* word;
+  int decks;
+};
+
+const deck_word_row deck_words[] = {
+    {"down", DECK_DOWN},   {"s1", DECK_DOWN},        {"up", DECK_UP},         {"s2", DECK_UP},
+    {"right", DECK_RIGHT}, {"s3", DECK_RIGHT},       {"master", DECK_MASTER}, {"mst", DECK_MASTER},
+    {"downup", DECKS_PAIR}, {"updown", DECKS_PAIR}, {"s1s2", DECKS_PAIR},    {"all", DECKS_ALL},
+    {nullptr, -1},
+};
+
+struct modifier_row {
+  const char* word;
+  uint8_t input_state::*side;
+  uint8_t input_state::*both;
+};
+
+const modifier_row modifiers[] = {
+    {"lctrl", &input_state::lctrl, &input_state::ctrl},
+    {"rctrl", &input_state::rctrl, &input_state::ctrl},
+    {"lalt", &input_state::lalt, &input_state::alt},
+    {"ralt", &input_state::ralt, &input_state::alt},
+    {"shift", &input_state::shift, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+
+// The slots that a focus value reaches, ended by -1. The tool slot gets no
+// chain call.
+void focus_slots(int focus, int out[5]) {
+  int n = 0;
+  if (focus >= DECK_DOWN && focus <= DECK_MASTER) {
+    out[n++] = focus;
+  } else if (focus == DECKS_PAIR) {
+    out[n++] = DECK_DOWN;
+    out[n++] = DECK_UP;
+  } else if (focus == DECKS_ALL) {
+    for (int d = DECK_DOWN; d <= DECK_MASTER; ++d) out[n++] = d;
+  } else if (focus == 8) {
+    out[n++] = DECK_TOOL;
+  }
+  out[n] = -1;
+}
+
+}  // namespace
+
+interp_services interp_svc = default_services();
+
+void module_state_init() {
+  std::memset(&module_state, 0, sizeof module_state);
+  module_state.position = -1;
+  module_state.row = -1;
+}
+
+void interp_reset() {
+  interp_svc = default_services();
+  gui_standin = gui_standin_flags{};
+  module_state_init();
+}
+
+void exec_record(event_record* r) {
+  if (!r || !r->cmd) return;
+  const bool hands_off = live.replay_loop && !live.live_control;
+  for (const keyword_row* k = keywords; k->word; ++k) {
+    if (std::strcmp(r->cmd, k->word) != 0) continue;
+    if (k->gated && hands_off) continue;
+    k->run(r, k->arg);
+    return;
+  }
+}
+
+const char* args_whole(const event_record* r) { return r->args ? r->args : ""; }
+
+const char* args_rest(const event_record* r) {
+  const char* comma = r->args ? std::strchr(r->args, ',') : nullptr;
+  return comma ? comma + 1 : nullptr;
+}
+
+arg_field args_field(const event_record* r, int n) {
+  arg_field f;
+  field_n(args_whole(r), f.s, n, ',', 1);
+  return f;
+}
+
+int deck_word(const char* word) {
+  for (const deck_word_row* w = deck_words; w->word; ++w)
+    if (!std::strcmp(word, w->word)) return w->decks;
+  return -1;
+}
+
+void focus_channels(int focus, int out[5]) {
+  focus_slots(focus, out);
+  for (int i = 0; out[i] != -1; ++i) out[i] += 3;  // slot k uses pointer channel k + 3
+}
+
+void send_to_focus(int focus) {
+  input_select_channel(&input, -1);
+  int slots[5];
+  focus_slots(focus, slots);
+  for (int i = 0; slots[i] != -1; ++i) {
+    source_call rec;
+    slot_call(slots[i], MSG_INPUT, &rec);
+    if (slots[i] < DECK_CHAINS) pfx_deck_call(slots[i], MSG_INPUT, &rec);
+  }
+}
+
+saved_mods mods_from_text(const char* text) {
+  const saved_mods kept{input.lctrl, input.rctrl, input.lalt, input.ralt, input.shift};
+  input.ctrl = 0;
+  input.alt = 0;
+  input.shift = 0;
+  for (const modifier_row* m = modifiers; m->word; ++m) {
+    if (!std::strstr(text, m->word)) continue;
+    input.*(m->side) = 1;
+    if (m->both) input.*(m->both) = 1;
+  }
+  return kept;
+}
+
+void mods_restore(const saved_mods& m) {
+  input.lctrl = m.lctrl;
+  input.rctrl = m.rctrl;
+  input.lalt = m.lalt;
+  input.ralt = m.ralt;
+  input.shift = m.shift;
+  input.ctrl = (m.lctrl || m.rctrl) ? 1 : 0;
+  input.alt = (m.lalt || m.ralt) ? 1 : 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The command interpreter: executes one event record by its command word,
+// and the music-module state that its commands write and the triggers read.
+//
+// The interpreter reaches the modules around it through one binding,
+// interp_svc. The start-up fills it with the real functions; until a module
+// is built its entry is a stand-in that does nothing, and tests put
+// recording fakes in its place.
+#include <cstdint>
+
+#include "core/decks/source.h"
+#include "core/script/records.h"
+
+struct mixer_param;
+struct trigger_entry;
+
+// Compares r's command with the keywords (whole word, case kept) and runs
+// the first that matches; an unknown word does nothing.
+void exec_record(event_record* r);
+
+// Music-module state. Instrument numbers outside the table are ignored.
+constexpr int MODULE_INSTRUMENTS = 256;
+struct instrument_state {
+  int32_t on;
+  int32_t volume;
+  int32_t note;
+  uint8_t struck;  // set by "on", consumed by the instrument trigger
+};
+struct music_module_state {
+  int32_t position;  // pattern position, -1 none yet
+  int32_t row;       // row within the pattern, -1 none yet
+  instrument_state instruments[MODULE_INSTRUMENTS];
+};
+extern music_module_state module_state;
+
+// Position and row -1, every instrument zero (the engine's initialisation).
+void module_state_init();
+
+using trigger_check_fn = uint8_t (*)(trigger_entry* t);
+
+struct interp_services {
+  // Mixer and live control.
+  mixer_param* mixer_params;  // the table "mixer" and "value" walk
+  void (*fader_set_mode)(const char* name);
+  void (*fader2_set_mode)(const char* name);
+  void (*fader3_set_mode)(const char* name);
+  void (*blur_select)(const char* name);  // mode, next history entry, index
+  void (*preset_command)(const char* name);
+  void (*shader_command)(source_call* call);
+  int32_t (*midi_map_controller)(const char* name);  // -1 when no mapping has the name
+  void (*midi_controller_event)(int32_t controller, int32_t value);
+  // Sources and post-effects.
+  source_entry src_tavrel;  // the maker-logo source, called directly
+  void (*combo_command)(source_call* call);
+  // Triggers and music.
+  void (*triggers_check)(uint8_t kind, trigger_check_fn fn);
+  trigger_check_fn parse_trigger_data;
+  void (*music_stop)(int32_t slot);
+  // GUI.
+  uint8_t* gui_shown;     // the GUI is shown on a display
+  int32_t* pfx_refresh;   // the post-effect window redraws when set
+  int32_t* snap_notice;   // the snapshot indicator flashes from 1
+};
+extern interp_services interp_svc;
+
+// The binding back to its defaults and the module state as at start (tests).
+void interp_reset();

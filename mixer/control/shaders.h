@@ -1,0 +1,14 @@
+#pragma once
+// The GL shader stage's mixing settings.
+#include <cstdint>
+
+struct source_call;
+
+struct shader_mix {
+  uint8_t on;  // a shader of the list is applied
+};
+
+extern shader_mix shader_mix_state;
+
+// Reads the record's line as a key, a comma and a value.
+void shader_command(source_call* call);

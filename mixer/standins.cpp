@@ -1,0 +1,41 @@
+// Stand-ins for the parts of the mixer that are not built yet. The mixer
+// module replaces each by deleting it here.
+#include "mixer/control/presets.h"
+#include "mixer/control/shaders.h"
+#include "mixer/finish/overlays.h"
+#include "mixer/finish/transitions.h"
+#include "mixer/mixer.h"
+
+mixer_state mixer;
+mixer_param mixer_params[] = {{nullptr, nullptr, -1, 0, 0, nullptr, nullptr}};
+uint8_t master_last = 0;
+uint8_t logo_screen_on = 0;
+
+void fader_set_mode(const char*) {}
+void fader2_set_mode(const char*) {}
+void fader3_set_mode(const char*) {}
+
+xfmotion_row xfmotion[] = {
+    {"cross", nullptr, 1, nullptr, nullptr},        {"adds", nullptr, 1, nullptr, nullptr},
+    {"blow", nullptr, 1, nullptr, nullptr},         {"stripe_shift", nullptr, 1, nullptr, nullptr},
+    {"block_move", nullptr, 1, nullptr, nullptr},   {"motion", nullptr, 0, nullptr, nullptr},
+    {"adds_blur", nullptr, 1, nullptr, nullptr},    {nullptr, nullptr, 0, nullptr, nullptr},
+};
+xf_request_state xf_request;
+
+fx_overlay_row fx_overlays[] = {
+    {"fade", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"rgb_split", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"fft_osci", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"fft_hex", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"fft_lines", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"flash", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"pic", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+    {nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+uint8_t fx_overlay_count = 0;
+
+void preset_command(const char*) {}
+
+shader_mix shader_mix_state;
+void shader_command(source_call*) {}
