@@ -1,35 +1,11 @@
 // Records files through the data pack: saved into the data folder, packed
 // with the pack writer, and loaded and played back.
 #include "core/base/asset.h"
-#include "core/base/datapack.h"
 #include "tests/core/script/script_fixture.h"
-#include "tools/mkpack/pack_writer.h"
 
 namespace {
 
-class Replay : public ScratchScriptTest {
- protected:
-  void SetUp() override {
-    ScratchScriptTest::SetUp();
-    datapack_reset();
-  }
-  void TearDown() override {
-    datapack_reset();
-    ScratchScriptTest::TearDown();
-  }
-  // Writes "lumenvortex.dat" holding the given entries and opens it.
-  static void open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<pack_item> items;
-    for (auto& [name, text] : entries)
-      items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), PACK_FORM_PACKED});
-    std::vector<uint8_t> pack;
-    std::string error;
-    ASSERT_TRUE(pack_build(items, &pack, &error)) << error;
-    std::ofstream("lumenvortex.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
-    ASSERT_EQ(datapack_open(""), 0);
-  }
-};
+using Replay = PackScriptTest;
 
 TEST_F(Replay, SavedRecordsComeBackThroughThePack) {
   records_load_text("$define,beat,480\n00:00:01.000,src,s1,noise\n+$beat,mixer,fader1,64\nnop\n");

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "core/base/alloc.h"
+#include "core/base/datapack.h"
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/script/cmdline.h"
 #include "core/script/player.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
+#include "tools/mkpack/pack_writer.h"
 
 // (time, command, arguments or "-" when null, done)
 using rec_row = std::tuple<int, std::string, std::string, int>;
@@ -78,4 +80,29 @@ class ScratchScriptTest : public ScriptTest {
   }
   std::filesystem::path old_;
   std::string dir_;
+};
+
+// The same with a data pack: "lumenvortex.dat" in the scratch folder.
+class PackScriptTest : public ScratchScriptTest {
+ protected:
+  void SetUp() override {
+    ScratchScriptTest::SetUp();
+    datapack_reset();
+  }
+  void TearDown() override {
+    datapack_reset();
+    ScratchScriptTest::TearDown();
+  }
+  // Writes the pack holding the given entries and opens it.
+  static void open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<pack_item> items;
+    for (auto& [name, text] : entries)
+      items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), PACK_FORM_PACKED});
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(pack_build(items, &pack, &error)) << error;
+    std::ofstream("lumenvortex.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+    ASSERT_EQ(datapack_open(""), 0);
+  }
 };

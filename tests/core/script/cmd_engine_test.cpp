@@ -1,0 +1,316 @@
+// Script, clock and engine commands, and a replay played end to end.
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/text.h"
+#include "core/script/cmdline.h"
+#include "plat/timer.h"
+#include "tests/core/script/interp_fixture.h"
+
+namespace interp_test {
+namespace {
+
+using ScriptCommands = InterpTest;
+using ClockCommands = InterpTest;
+using EngineCommands = InterpTest;
+
+const char* const preset_a =
+    "# a preset\r\n"
+    "source,down,noise\r\n"
+    "\r\n"
+    "+500,mixer,cross_fade,0\r\n"
+    "00:00:02.000,mixer,cross_fade,40\r\n"
+    "; the end\r\n"
+    "EOF\r\n"
+    "log,after the end\r\n";
+
+// (time, command, arguments or "-") of every record, done or not.
+std::vector<std::tuple<int, std::string, std::string>> queued() {
+  std::vector<std::tuple<int, std::string, std::string>> out;
+  for (const rec_row& r : list_rows()) out.emplace_back(std::get<0>(r), std::get<1>(r), std::get<2>(r));
+  return out;
+}
+
+TEST_F(ScriptCommands, InsertQueuesTheScriptFromTheRecordsTime) {
+  open_pack({{"presets\\a.lvs", preset_a}});
+  shader_mix_state.on = 1;
+  rec_clock = 10000;
+  record_add(10000, "insert", "presets\\a.lvs", 0);
+  records_play(10000, nullptr, exec_record);
+  EXPECT_EQ(deck_slots[DECK_DOWN].source, NOISE);  // ran in the same pass
+  EXPECT_EQ(shader_mix_state.on, 0);
+  using row = std::tuple<int, std::string, std::string>;
+  EXPECT_EQ(queued(), (std::vector<row>{{2000, "mixer", "cross_fade,40"},
+                                        {2000, "eof", "-"},  // no end line: read on, at the running time
+                                        {2000, "log", "after the end"},
+                                        {10000, "insert", "presets\\a.lvs"},
+                                        {10000, "source", "down,noise"},
+                                        {10500, "mixer", "cross_fade,0"}}));
+  EXPECT_EQ(values.cross_fade, 100);  // 2000 landed in front of the walk: next frame
+  records_play(10000, nullptr, exec_record);
+  EXPECT_EQ(values.cross_fade, 40);
+  records_play(10500, nullptr, exec_record);
+  EXPECT_EQ(values.cross_fade, 0);
+}
+
+TEST_F(ScriptCommands, InsertPlusCountsFromTheRecordsTime) {
+  open_pack({{"presets\\a.lvs", preset_a}});
+  shader_mix_state.on = 1;
+  run("insert+", "presets\\a.lvs", 10000);
+  EXPECT_EQ(rec_insert_base, -1);
+  EXPECT_EQ(shader_mix_state.on, 1);
+  EXPECT_EQ(std::get<0>(list_rows().front()), 10000);
+  int at_12000 = 0;
+  for (const rec_row& r : list_rows()) at_12000 += std::get<0>(r) == 12000 && std::get<2>(r) == "cross_fade,40";
+  EXPECT_EQ(at_12000, 1);
+}
+
+TEST_F(ScriptCommands, MissingScript) {
+  open_pack({{"presets\\a.lvs", preset_a}});
+  shader_mix_state.on = 1;
+  run("insert+", "presets\\none.lvs", 10000);
+  EXPECT_EQ(shader_mix_state.on, 1);
+  EXPECT_EQ(rec_insert_base, -1);
+  run("insert", "presets\\none.lvs", 10000);
+  EXPECT_EQ(shader_mix_state.on, 0);  // cleared even so
+  EXPECT_TRUE(list_rows().empty());
+  const auto logged = fakes::logged();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "script > can't insert presets\\none.lvs"), 2);
+}
+
+TEST_F(ScriptCommands, CmdQueuesFromTheRecordClock) {
+  rec_clock = 3000;
+  record_add(1000, "cmd", "Mixer,Cross_fade,40; +1000,mixer,cross_fade,0", 0);
+  record_add(1000, "cmd", "mixer,fader_invert,on;;mixer,fader_invert,off", 0);
+  records_play(3000, nullptr, exec_record);
+  EXPECT_EQ(values.cross_fade, 40);
+  EXPECT_EQ(values.fader_invert, 1);
+  using row = std::tuple<int, std::string, std::string>;
+  const auto rows = queued();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1], row(1000, "cmd", "mixer,fader_invert,on;;mixer,fader_invert,off"));
+  EXPECT_EQ(rows[2], row(3000, "mixer", "cross_fade,40"));
+  EXPECT_EQ(rows[3], row(3000, "mixer", "fader_invert,on"));
+  EXPECT_EQ(rows[4], row(4000, "mixer", "cross_fade,0"));
+  EXPECT_EQ(std::get<2>(rows[0]), "mixer,cross_fade,40; +1000,mixer,cross_fade,0");  // trimmed in place
+
+  for (const char* text : {"", "  ", "# mixer,cross_fade,1", "; mixer,cross_fade,1"}) run("cmd", text);
+  EXPECT_EQ(queued().size(), 5u);
+}
+
+TEST_F(ScriptCommands, NorecordQueuesNothing) {
+  open_pack({{"presets\\a.lvs", preset_a}});
+  rec_norecord = 1;
+  run("insert", "presets\\a.lvs", 0);
+  run("cmd", "mixer,cross_fade,1");
+  EXPECT_TRUE(list_rows().empty());
+}
+
+TEST_F(ScriptCommands, InsertRandPicksAScriptOfTheFolder) {
+  std::filesystem::create_directories("dat/presets");
+  for (const char* f : {"dat/presets/one.lvs", "dat/presets/two.lvs", "dat/presets/notes.txt"})
+    std::ofstream(f) << "x";
+  std::filesystem::create_directories("dat/empty");
+  open_pack({{"presets\\one.lvs", "log,one\n"}, {"presets\\two.lvs", "log,two\n"}});
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    crt_srand(seed);
+    const int pick = crt_rand() % 2;
+    crt_srand(seed);
+    records_clear();
+    run("insert_rand", "presets", 700);
+    using row = std::tuple<int, std::string, std::string>;
+    EXPECT_EQ(queued(), (std::vector<row>{{700, "log", pick ? "two" : "one"}})) << "seed " << seed;
+  }
+  run("insert_rand", "empty");
+  EXPECT_EQ(fakes::logged().back(), "WARNING (insert_rand) >> no *.lvs files here empty");
+}
+
+TEST_F(ClockCommands, GotoForwardSkipsAndBackwardReplays) {
+  record_add(1000, "goto", "00:00:05.000", 0);
+  record_add(2000, "log", "skipped", 0);
+  record_add(6000, "log", "later", 0);
+  for (int clock : {1000, 5000, 6000}) records_play(clock, nullptr, exec_record);
+  EXPECT_EQ(fakes::logged(), (std::vector<std::string>{"later"}));
+  EXPECT_EQ(rec_clock, 5000);
+
+  records_clear();
+  fakes::events.clear();
+  record_add(10000, "log", "a", 0);
+  record_add(20000, "log", "b", 0);
+  record_add(30000, "goto", "00:00:10.000", 0);
+  for (int clock : {10000, 20000, 30000}) records_play(clock, nullptr, exec_record);
+  EXPECT_EQ(rec_clock, 10000);
+  for (int clock : {10000, 20000, 30000}) records_play(clock, nullptr, exec_record);
+  EXPECT_EQ(fakes::logged(), (std::vector<std::string>{"a", "b", "a", "b"}));
+  EXPECT_EQ(rec_clock, 10000);
+}
+
+TEST_F(ClockCommands, GotoTargets) {
+  define_add("skip", 5000);
+  timer_fake_on(777);
+  struct goto_case {
+    const char* args;
+    int32_t want;
+  };
+  for (const goto_case& c : {goto_case{"+$skip", 6000}, {"$skip", 0}, {"-400", 600}, {"2500", 2500},
+                             {"00:01:00.000", 60000}, {"-$skip", -4000}}) {
+    SCOPED_TRACE(c.args);
+    rec_clock = 1000;
+    prev_rec_clock = 980;
+    run("goto", c.args, 1000);
+    EXPECT_EQ(rec_clock, c.want);
+    EXPECT_EQ(rec_clock_f, c.want);
+    EXPECT_EQ(clock_offset, c.want);
+    EXPECT_EQ(prev_rec_clock, c.want - 20);  // the next frame is no jump
+    EXPECT_EQ(timer_ref, 777u);
+  }
+  timer_fake_off();
+  const int before = time_of_day_ms();
+  run("goto", "<realtime>", 1000);
+  const int after = time_of_day_ms();
+  EXPECT_TRUE(rec_clock == before || rec_clock == after) << rec_clock;
+}
+
+TEST_F(ClockCommands, TimelineDeleteUp) {
+  struct cut_case {
+    const char* args;
+    size_t kept;  // of the records at 1000, 5000 (the command), 6000, 7000
+  };
+  for (const cut_case& c : {cut_case{nullptr, 2}, {"+1000", 3}, {"-4000", 1}, {"00:00:07.000", 4}, {"0", 0}}) {
+    SCOPED_TRACE(c.args ? c.args : "none");
+    records_clear();
+    for (int t : {1000, 6000, 7000}) record_add(t, "nop", nullptr, 0);
+    record_add(5000, "timeline_delete_up", c.args, 0);
+    records_play(5000, nullptr, exec_record);
+    EXPECT_EQ(list_rows().size(), c.kept);
+  }
+}
+
+TEST_F(EngineCommands, ModuleStateAndMusic) {
+  EXPECT_EQ(module_state.position, -1);
+  EXPECT_EQ(module_state.row, -1);
+  run("module_position", "3,16");
+  EXPECT_EQ(module_state.position, 3);
+  EXPECT_EQ(module_state.row, 16);
+  run("module_instrument", "3,on");
+  run("module_instrument", "4,note,60");
+  run("module_instrument", "4,volume,9");
+  run("module_instrument", "4,mute");
+  run("module_instrument", "256,on");  // outside the table
+  run("module_instrument", "-1,on");
+  EXPECT_EQ(module_state.instruments[3].on, 1);
+  EXPECT_EQ(module_state.instruments[3].struck, 1);
+  EXPECT_EQ(module_state.instruments[4].on, 0);
+  EXPECT_EQ(module_state.instruments[4].struck, 0);
+  EXPECT_EQ(module_state.instruments[4].note, 60);
+  EXPECT_EQ(module_state.instruments[4].volume, 9);
+  for (const char* w : {"music", "music_play", "music_replay"}) run(w, "x.mp3");
+  run("music_stop", nullptr);
+  EXPECT_EQ(services, (std::vector<std::string>{"triggers 2 parse", "triggers 1 parse", "music_stop 0"}));
+}
+
+TEST_F(EngineCommands, LogAndTime) {
+  run("log", "%s%n%d");
+  run("log", nullptr);
+  run("time", nullptr);
+  run("date", "ignored");
+  const auto logged = fakes::logged();
+  ASSERT_EQ(logged.size(), 4u);
+  EXPECT_EQ(logged[0], "%s%n%d");
+  EXPECT_EQ(logged[1], "");
+  for (int i : {2, 3}) {
+    ASSERT_EQ(logged[i].size(), 13u);
+    EXPECT_EQ(logged[i][6], '-');
+  }
+}
+
+TEST_F(EngineCommands, RequestsAndEnd) {
+  printscreen_request = 1;
+  gui_shown = 1;
+  run("screen_snap", nullptr);
+  EXPECT_EQ(printscreen_request, 0);
+  EXPECT_EQ(screen_snap_request, 1);
+  EXPECT_EQ(snap_notice, 1);
+  screen_snap_request = 0;
+  snap_notice = 0;
+  gui_shown = 0;
+  run("screenshot", nullptr);
+  EXPECT_EQ(screen_snap_request, 1);
+  EXPECT_EQ(snap_notice, 0);
+
+  run("state_snap", nullptr);
+  EXPECT_EQ(state_snap_request, 1);
+
+  printscreen_request = 1;
+  avi_frame_count = 55;
+  run("record", nullptr);
+  EXPECT_EQ(printscreen_request, 0);
+  EXPECT_EQ(avi_saving, 1);
+  EXPECT_EQ(avi_frame_count, 0);
+
+  run("nop", "x");
+  run("eof", nullptr);
+  EXPECT_EQ(engine_state.load(), ENGINE_RUNNING);
+  run("end", nullptr);
+  EXPECT_EQ(engine_state.load(), ENGINE_QUIT);
+}
+
+TEST_F(EngineCommands, DefineAddsAMacro) {
+  run("$define", "Beat,480");
+  run("$define", "twice,$beat");
+  EXPECT_EQ(define_value("$beat"), 480);
+  EXPECT_EQ(define_value("-$twice"), 0);
+  EXPECT_EQ(define_exists("$twice"), 1);
+}
+
+// A replay file from the pack, played frame by frame through the
+// interpreter: the decks, chains and parameters change at their times.
+TEST_F(EngineCommands, ReplayPlaysThroughTheInterpreter) {
+  open_pack({{"show.lvt",
+              "00:00:00.000,source,down,noise\r\n"
+              "00:00:00.000,source,up,picwave\r\n"
+              "00:00:01.000,mixer,cross_fade,200\r\n"
+              "00:00:01.500,posteffect,up,blur,on\r\n"
+              "00:00:02.000,state,down,speed,3\r\n"
+              "00:00:02.000,fader,lumakey\r\n"
+              "00:00:02.500,source,down,<none>\r\n"
+              "EOF\r\n"}});
+  ASSERT_EQ(records_load("show.lvt"), 1);
+  struct frame {
+    int clock;
+    int down, up, cross_fade;
+    size_t fx_lines, state_lines, services;
+  };
+  const frame frames[] = {
+      {0, NOISE, PICWAVE, 100, 0, 0, 0},   {999, NOISE, PICWAVE, 100, 0, 0, 0},
+      {1000, NOISE, PICWAVE, 200, 0, 0, 0}, {1700, NOISE, PICWAVE, 200, 1, 0, 0},
+      {2000, NOISE, PICWAVE, 200, 1, 1, 1}, {2600, -1, PICWAVE, 200, 1, 1, 1},
+  };
+  for (const frame& f : frames) {
+    SCOPED_TRACE(f.clock);
+    rec_clock = f.clock;
+    records_play(f.clock, nullptr, exec_record);
+    EXPECT_EQ(deck_slots[DECK_DOWN].source, f.down);
+    EXPECT_EQ(deck_slots[DECK_UP].source, f.up);
+    EXPECT_EQ(values.cross_fade, f.cross_fade);
+    size_t fx_lines = 0, state_lines = 0;
+    for (const seen& s : seen_calls) {
+      if (s.msg != MSG_APPLY_LINE) continue;
+      if (s.who == FX) {
+        ++fx_lines;
+        EXPECT_EQ(s.slot, DECK_UP);
+        EXPECT_EQ(s.line, "blur,on");
+      } else {
+        ++state_lines;
+        EXPECT_EQ(s.line, "speed,3");
+      }
+    }
+    EXPECT_EQ(fx_lines, f.fx_lines);
+    EXPECT_EQ(state_lines, f.state_lines);
+    EXPECT_EQ(services.size(), f.services);
+  }
+  EXPECT_EQ(services, (std::vector<std::string>{"fader1 lumakey"}));
+}
+
+}  // namespace
+}  // namespace interp_test

@@ -1,0 +1,208 @@
+// Mixer, fader and effect commands against a small parameter table and the
+// stand-in transition and overlay tables.
+#include "tests/core/script/interp_fixture.h"
+
+namespace interp_test {
+namespace {
+
+using MixerCommands = InterpTest;
+
+TEST_F(MixerCommands, ValuesByTheRowsRange) {
+  struct value_case {
+    const char* cmd;
+    const char* args;
+    int32_t test_values::*field;
+    int32_t start, want;
+  };
+  const value_case cases[] = {
+      {"mixer", "cross_fade,300", &test_values::cross_fade, 100, 255},
+      {"value", "cross_fade,-5", &test_values::cross_fade, 100, 0},
+      {"mixer", "cross_fade,$nosuch", &test_values::cross_fade, 100, 0},
+      {"mixer", "nosuch,5", &test_values::cross_fade, 100, 100},
+      {"mixer", "fader_invert,on", &test_values::fader_invert, 0, 1},
+      {"mixer", "fader_invert,1", &test_values::fader_invert, 0, 1},
+      {"mixer", "fader_invert,0", &test_values::fader_invert, 1, 0},
+      {"mixer", "fader_invert,yes", &test_values::fader_invert, 1, 1},
+      {"mixer", "fader_invert,yes", &test_values::fader_invert, 0, 0},
+      {"mixer", "fader_rotate_dir,down", &test_values::fader_rotate_dir, 1, -1},
+      {"mixer", "fader_rotate_dir,up", &test_values::fader_rotate_dir, -1, 1},
+      {"mixer", "fader_rotate_dir,-1", &test_values::fader_rotate_dir, 1, -1},  // as written back
+      {"mixer", "fader_rotate_dir,0", &test_values::fader_rotate_dir, -1, 1},
+      {"mixer", "fader_rotate_dir,sideways", &test_values::fader_rotate_dir, -1, 1},
+      {"mixer", "time_distort_type,norm", &test_values::time_distort_type, 0, 1},
+      {"mixer", "time_distort_type,fast", &test_values::time_distort_type, 0, 2},
+      {"mixer", "time_distort_type,framemap", &test_values::time_distort_type, 0, 3},
+      {"mixer", "time_distort_type,7", &test_values::time_distort_type, 0, 3},
+      {"mixer", "fader_map,wave.tga", &test_values::fader_map, 0, 7},  // the row's converter
+      {"mixer", "fader_map,300", &test_values::fader_map, 0, 1},
+  };
+  for (const value_case& c : cases) {
+    SCOPED_TRACE(c.args);
+    values.*c.field = c.start;
+    run(c.cmd, c.args);
+    EXPECT_EQ(values.*c.field, c.want);
+  }
+}
+
+TEST_F(MixerCommands, LastRecordedValueFollows) {
+  run("mixer", "cross_fade,40");
+  EXPECT_EQ(params[0].last, 40);
+  values.fader_invert = 1;
+  run("mixer", "fader_invert,maybe");  // unchanged, yet counted as recorded
+  EXPECT_EQ(params[1].last, 1);
+  EXPECT_EQ(params[2].last, -1);  // other rows untouched
+}
+
+TEST_F(MixerCommands, FaderModesAndHistories) {
+  run("fader", "Lumakey,extra");
+  run("fader2", "cross");
+  run("fader3", "");
+  EXPECT_EQ(services, (std::vector<std::string>{"fader1 lumakey", "fader2 cross", "fader3 "}));
+
+  mixer.fader_history_index = 3;  // three mode changes filled entries 0, 1 and 2
+  run("fader_param", "50");
+  EXPECT_STREQ(mixer.fader_mode_param, "50");
+  EXPECT_STREQ(mixer.fader_param_history[2], "50");
+  mixer.fader3_history_index = 0;
+  run("fader3_param", "rgb");
+  EXPECT_STREQ(mixer.fader3_param_history[7], "rgb");
+  EXPECT_STREQ(mixer.fader3_mode_param, "rgb");
+  EXPECT_STREQ(mixer.fader_mode_param, "50");
+
+  run("fader_seq", "9,cross");
+  run("fader_seq", "-3,cross");
+  EXPECT_STREQ(mixer.fader_mode_history[7], "cross");
+  EXPECT_STREQ(mixer.fader_mode_history[0], "cross");
+  run("fader2_param_seq", "4,luma");
+  EXPECT_STREQ(mixer.fader2_param_history[4], "luma");
+  EXPECT_EQ(mixer.fader2_history_index, 0);
+
+  run("blur", "Motion");
+  EXPECT_EQ(services.back(), "blur motion");
+  run("blur_seq", "12,lumasatur");
+  EXPECT_STREQ(mixer.blur_history[7], "lumasatur");
+  EXPECT_EQ(mixer.blur_history_index, 0);
+}
+
+TEST_F(MixerCommands, LongTextsAreCutAt29) {
+  const std::string text(40, 'x');
+  mixer.fader2_history_index = 1;
+  std::strcpy(mixer.fader2_param_history[1], "next");
+  run("fader2_param", text.c_str());
+  run("fader_seq", ("0," + text).c_str());
+  run("blur_seq", ("6," + text).c_str());
+  EXPECT_EQ(std::string(mixer.fader2_mode_param), text.substr(0, 29));
+  EXPECT_EQ(std::string(mixer.fader2_param_history[0]), text.substr(0, 29));
+  EXPECT_STREQ(mixer.fader2_param_history[1], "next");
+  EXPECT_EQ(std::string(mixer.fader_mode_history[0]), text.substr(0, 29));
+  EXPECT_EQ(mixer.fader_mode_history[1][0], '\0');
+  EXPECT_EQ(std::string(mixer.blur_history[6]), text.substr(0, 29));
+  EXPECT_EQ(mixer.blur_history[7][0], '\0');
+}
+
+TEST_F(MixerCommands, SceneFade) {
+  run("fx_scene_fade", "2000,adds,0");
+  EXPECT_EQ(xf_request.state, 1);
+  EXPECT_EQ(xf_request.row, 1);
+  EXPECT_EQ(xf_request.duration_ms, 2000);
+
+  define_add("fade", 750);
+  xf_request = {};
+  run("fx_scene_fade", "$fade,cross,12");
+  EXPECT_EQ(xf_request.state, 1);
+  EXPECT_EQ(xf_request.row, 0);
+  EXPECT_EQ(xf_request.duration_ms, 750);
+  EXPECT_EQ(xf_request.param, 12);
+
+  xf_request = {};
+  run("fx_scene_fade", "1000,nosuch,0");
+  EXPECT_EQ(xf_request.state, 0);
+
+  // A row with a parameter parser uses it.
+  xfmotion_row& stripe = xfmotion[3];
+  stripe.param_fn = [](const char* t) { return t[0] == 'v' ? 2 : 1; };
+  run("fx_scene_fade", "500,stripe_shift,ver");
+  stripe.param_fn = nullptr;
+  EXPECT_EQ(xf_request.row, 3);
+  EXPECT_EQ(xf_request.param, 2);
+}
+
+TEST_F(MixerCommands, OverlayStartControlAndEnd) {
+  fx_overlay_row& flash = fx_overlays[5];
+  run("fx_overlay", "500-1000-500,0-100,flash,0");
+  EXPECT_EQ(flash.active, 1);
+  EXPECT_EQ(fx_overlay_count, 1);
+  EXPECT_EQ(flash.fade_in_ms, 500);
+  EXPECT_EQ(flash.hold_ms, 1000);
+  EXPECT_EQ(flash.fade_out_ms, 500);
+  EXPECT_EQ(flash.total_ms, 2000);
+  EXPECT_EQ(flash.level_start, 0);
+  EXPECT_EQ(flash.level_peak, 100);
+  EXPECT_EQ(flash.start_ms, -1);
+
+  flash.start_ms = 1234;  // the mixer has started the envelope
+  flash.visible = 1;
+  run("fx_overlay", "100-100-100,50-50,flash,0");
+  EXPECT_EQ(flash.start_ms, 1234);
+  EXPECT_EQ(flash.total_ms, 2000);
+  EXPECT_EQ(fx_overlay_count, 1);
+
+  run("fx_overlay", "off,flash");
+  EXPECT_EQ(flash.visible, 0);
+  EXPECT_EQ(flash.active, 1);
+  run("fx_overlay", "on,flash");
+  EXPECT_EQ(flash.visible, 1);
+  run("fx_overlay", "end,flash");
+  EXPECT_EQ(flash.active, 0);
+  EXPECT_EQ(fx_overlay_count, 0);
+  run("fx_overlay", "end,flash");  // not active: nothing
+  run("fx_overlay", "on,fade");
+  EXPECT_EQ(fx_overlay_count, 0);
+  EXPECT_EQ(fx_overlays[0].visible, 0);
+}
+
+TEST_F(MixerCommands, OverlayPartsClampAndDefault) {
+  define_add("in", 250);
+  fx_overlay_row& fade = fx_overlays[0];
+  run("fx_overlay", "$in-99999999,150,fade,7");
+  EXPECT_EQ(fade.fade_in_ms, 250);
+  EXPECT_EQ(fade.hold_ms, 9999999);
+  EXPECT_EQ(fade.fade_out_ms, 0);  // missing part
+  EXPECT_EQ(fade.total_ms, 250 + 9999999);
+  EXPECT_EQ(fade.level_start, 100);
+  EXPECT_EQ(fade.level_peak, 0);
+  EXPECT_EQ(fade.param, 7);
+
+  fx_overlay_row& pic = fx_overlays[6];
+  pic.parse = [](const char*) { return 0xff0000; };
+  run("fx_overlay", "1-1-1,0-1,pic,logo");
+  pic.parse = nullptr;
+  EXPECT_EQ(pic.param, 0xff0000);
+  EXPECT_EQ(fx_overlay_count, 2);
+  run("fx_overlay", "1-1-1,0-1,nosuch,0");
+  EXPECT_EQ(fx_overlay_count, 2);
+}
+
+TEST_F(MixerCommands, PresetShaderEngineAndLogoScreen) {
+  run("preset", "Intro,more");
+  run("shader", "name,Wave.glsl");
+  run("shader", nullptr);
+  EXPECT_EQ(services, (std::vector<std::string>{"preset intro", "shader name,Wave.glsl", "shader "}));
+
+  run("engine", "master_last,1");
+  EXPECT_EQ(master_last, 1);
+  run("engine", "master_with_fx,257");
+  EXPECT_EQ(master_with_fx, 1);  // cut to 8 bits
+  run("engine", "master_first,0");
+  EXPECT_EQ(master_last, 1);
+
+  services.clear();
+  run("tavrel", nullptr);
+  EXPECT_EQ(logo_screen_on, 1);
+  run("tavrel", nullptr);
+  EXPECT_EQ(logo_screen_on, 0);
+  EXPECT_EQ(services, (std::vector<std::string>{"tavrel 1"}));
+}
+
+}  // namespace
+}  // namespace interp_test
