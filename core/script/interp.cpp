@@ -186,7 +186,7 @@ void interp_reset() {
 
 void exec_record(event_record* r) {
   if (!r || !r->cmd) return;
-  const bool hands_off = live.replay_loop && !live.live_control;
+  const bool hands_off = live_ctl.replay_loop && !live_ctl.live_control;
   for (const keyword_row* k = keywords; k->word; ++k) {
     if (std::strcmp(r->cmd, k->word) != 0) continue;
     if (k->gated && hands_off) continue;

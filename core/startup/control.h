@@ -21,7 +21,7 @@ struct live_control_block {
   int32_t loop_start;    // record-clock times of the loop
   int32_t loop_end;
 };
-inline live_control_block live{};
+inline live_control_block live_ctl{};
 
 // Back to the values at process start (tests).
 inline void control_reset() {
@@ -30,5 +30,5 @@ inline void control_reset() {
   printscreen_request = 0;
   avi_saving = 0;
   avi_frame_count = 0;
-  live = live_control_block{};
+  live_ctl = live_control_block{};
 }

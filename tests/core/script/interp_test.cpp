@@ -36,8 +36,8 @@ TEST_F(Dispatch, ReplayLoopWithoutLiveControlPassesOverTheHandsCommands) {
   slot_put(DECK_UP, PICWAVE);
   for (const gate_case& c : {gate_case{1, 0, false}, {1, 1, true}, {0, 0, true}, {0, 1, true}}) {
     SCOPED_TRACE(testing::Message() << "loop " << int(c.loop) << " live " << int(c.live));
-    live.replay_loop = c.loop;
-    live.live_control = c.live;
+    live_ctl.replay_loop = c.loop;
+    live_ctl.live_control = c.live;
     slot_clear(DECK_DOWN);
     seen_calls.clear();
     run("source", "down,noise");
