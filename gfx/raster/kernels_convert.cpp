@@ -84,8 +84,7 @@ void pix_threshold(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour
   const int tp = 255 - (t & 255);
   const int limit = tp == 0 ? 0 : 3 * tp - 1;
   const __m128i lv = _mm_set1_epi32(limit), lo = _mm_set1_epi32(int32_t(colour_lo));
-  const __m128i hi = _mm_set1_epi32(int32_t(colour_hi)), byte = _mm_set1_epi32(255);
-  const __m128i br = _mm_set1_epi32(0x00FF00FF);
+  const __m128i hi = _mm_set1_epi32(int32_t(colour_hi));
   each_pixel(
       frame_pair_pixels(),
       [=](int64_t i) {
@@ -93,13 +92,7 @@ void pix_threshold(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour
         const int sum = int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255);
         buf[i] = sum > limit ? colour_hi : colour_lo;
       },
-      [=](int64_t i) {
-        const __m128i p = load(buf + i);
-        const __m128i b_r = _mm_and_si128(p, br);
-        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(b_r, byte), _mm_srli_epi32(b_r, 16)),
-                                          _mm_and_si128(_mm_srli_epi32(p, 8), byte));
-        store(buf + i, select(_mm_cmpgt_epi32(sum, lv), hi, lo));
-      });
+      [=](int64_t i) { store(buf + i, select(_mm_cmpgt_epi32(colour_sum4(load(buf + i)), lv), hi, lo)); });
 }
 
 void pix_threshold_rgb(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour_hi) {
@@ -163,8 +156,8 @@ void pix_displace(uint32_t* dst, const uint32_t* src, const uint32_t* map, int32
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at),
                         _mm_madd_epi16(_mm_or_si128(ys, _mm_slli_epi32(xs, 16)), row));
-        store(dst + y * w + x, _mm_set_epi32(int32_t(src[at[3]]), int32_t(src[at[2]]),
-                                             int32_t(src[at[1]]), int32_t(src[at[0]])));
+        uint32_t* out = dst + y * w + x;
+        out[0] = src[at[0]], out[1] = src[at[1]], out[2] = src[at[2]], out[3] = src[at[3]];
       }
     }
     for (; x < w; x++) one(y, x);

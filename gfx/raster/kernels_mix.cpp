@@ -2,6 +2,8 @@
 // beside its SSE2 lambda `four`/`sixteen`; the walkers in kernels_simd.h run
 // the SSE2 one over whole vectors and the scalar one over the rest, or the
 // scalar one alone on the scalar path.
+#include <algorithm>
+
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/kernels_simd.h"
 #include "mixer/luma_key.h"
@@ -55,8 +57,9 @@ void pix_xfade_mask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, con
     for (int k = 0; k < 4; k++) d[i * 4 + k] = fade_byte(d[i * 4 + k], s[i * 4 + k], f);
   };
   auto four = [&](int64_t i) {
-    const uint32_t fs = uint32_t(lut[mask[i]]) | uint32_t(lut[mask[i + 1]]) << 8 |
-                        uint32_t(lut[mask[i + 2]]) << 16 | uint32_t(lut[mask[i + 3]]) << 24;
+    const uint32_t m = load32(mask + i);
+    const uint32_t fs = uint32_t(lut[m & 255]) | uint32_t(lut[(m >> 8) & 255]) << 8 |
+                        uint32_t(lut[(m >> 16) & 255]) << 16 | uint32_t(lut[m >> 24]) << 24;
     __m128i flo, fhi;
     spread4(_mm_unpacklo_epi16(lo16(_mm_cvtsi32_si128(int32_t(fs))), _mm_setzero_si128()), &flo,
             &fhi);
@@ -72,20 +75,31 @@ void pix_xfade_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
   const uint32_t* key = luma_key_table.key_factors[slot] + 6 * level;
   auto factor = [key](uint32_t p) { return key[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)]; };
   uint8_t* d = bytes_of(dst);
+  const int64_t n = count_pixels(count);
   auto one = [&](int64_t i) {
     const uint32_t e = factor(src[i]);
     const int f[4] = {int(e & 0xFFFF), int(e >> 16), int(e & 0xFFFF), int(e >> 16)};
     const uint32_t s = src[i];
     for (int k = 0; k < 4; k++) d[i * 4 + k] = fade_byte(d[i * 4 + k], (s >> (8 * k)) & 255, f[k]);
   };
-  auto four = [&](int64_t i) {
-    const __m128i s = load(src + i);
-    const int32_t e0 = int32_t(factor(src[i])), e1 = int32_t(factor(src[i + 1]));
-    const int32_t e2 = int32_t(factor(src[i + 2])), e3 = int32_t(factor(src[i + 3]));
-    store(d + i * 4,
-          fade16(load(d + i * 4), s, _mm_set_epi32(e1, e1, e0, e0), _mm_set_epi32(e3, e3, e2, e2)));
-  };
-  each_pixel(count_pixels(count), one, four);
+  if (!use_sse2()) {
+    for (int64_t i = 0; i < n; i++) one(i);
+    return;
+  }
+  // The SSE2 path looks up the factors of a block of pixels first, then
+  // blends the block four pixels a step with them.
+  constexpr int64_t BLOCK = 64;
+  alignas(16) uint32_t block[BLOCK];
+  int64_t i = 0;
+  while (i + 4 <= n) {
+    const int64_t len = std::min(BLOCK, (n - i) & ~int64_t(3));
+    for (int64_t k = 0; k < len; k++) block[k] = factor(src[i + k]);
+    for (int64_t k = 0; k < len; k += 4, i += 4) {
+      const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(block + k));
+      store(d + i * 4, fade16(load(d + i * 4), load(src + i), _mm_unpacklo_epi32(e, e), _mm_unpackhi_epi32(e, e)));
+    }
+  }
+  for (; i < n; i++) one(i);
 }
 
 void pix_mix_add(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count) {

@@ -90,6 +90,13 @@ inline __m128i luma4(__m128i p) {
   return _mm_madd_epi16(_mm_packs_epi32(lo, hi), _mm_set1_epi16(1));
 }
 
+// B + G + R of four pixels, one 32-bit lane each.
+inline __m128i colour_sum4(__m128i p) {
+  const __m128i byte = _mm_set1_epi32(255);
+  return _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p, byte), _mm_and_si128(_mm_srli_epi32(p, 8), byte)),
+                       _mm_and_si128(_mm_srli_epi32(p, 16), byte));
+}
+
 // Eight words holding each of the four 32-bit lanes' low word four times:
 // lanes (v0, v1, v2, v3) give [v0 x4, v1 x4] in *lo and [v2 x4, v3 x4] in *hi.
 inline void spread4(__m128i v, __m128i* lo, __m128i* hi) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -50,14 +51,14 @@ void fill_frames(bench_frames& b, int32_t w, int32_t h) {
     return v;
   };
   b.dst = random(n), b.src = random(n), b.copy.assign(n, 0);
-  // A smooth displacement map, as a deck's picture would give: offsets
-  // change slowly across the frame.
+  // A displacement map as a deck's picture would give it: bytes that change
+  // slowly across the frame.
   b.map.resize(n);
+  auto wave = [](double a) { return uint32_t(127.5 + 127.5 * std::sin(a)); };
   for (int32_t y = 0; y < h; y++)
-    for (int32_t x = 0; x < w; x++) {
-      const uint32_t v = uint32_t((x * 3 + y * 2) & 255), u = uint32_t((x + y * 5) & 255);
-      b.map[size_t(y) * w + x] = v | u << 8 | (255 - v) << 16;
-    }
+    for (int32_t x = 0; x < w; x++)
+      b.map[size_t(y) * w + x] = wave(x * 0.021 + y * 0.013) | wave(x * 0.011 - y * 0.017 + 1) << 8 |
+                                 wave(y * 0.015 + x * 0.007 + 2) << 16;
   b.wide = random(size_t(w + WIDE_EXTRA) * h);
   b.mask.resize(n), b.lut.resize(256), b.luma.resize(n), b.table.resize(n);
   for (auto& m : b.mask) m = uint8_t(rng());
