@@ -11,6 +11,9 @@ constexpr int MIXER_TEXT = 30;
 constexpr int MIXER_HISTORY = 8;
 
 struct mixer_state {
+  int32_t cross_fade;  // base levels of faders 1, 2 and 3, 0..255
+  int32_t cross_fade2;
+  int32_t cross_fade3;
   char fader_mode[MIXER_TEXT];
   char fader_mode_param[MIXER_TEXT];
   char fader2_mode[MIXER_TEXT];
@@ -33,6 +36,7 @@ struct mixer_state {
   char blur_mode[MIXER_TEXT];
   char blur_history[MIXER_HISTORY][MIXER_TEXT];
   int32_t blur_history_index;  // 0..7
+  int32_t generators_master_level;  // 0..127, the depth of every generator's output
 };
 
 extern mixer_state mixer;

@@ -7,6 +7,7 @@
 #include "core/decks/neighbours.h"
 #include "core/decks/slots.h"
 #include "core/script/interp_cmds.h"
+#include "core/script/triggers.h"
 #include "core/startup/control.h"
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
@@ -21,8 +22,6 @@ void blur_select_standin(const char*) {}
 int32_t midi_map_controller_standin(const char*) { return -1; }
 void midi_controller_event_standin(int32_t, int32_t) {}
 void combo_command_standin(source_call*) {}
-void triggers_check_standin(uint8_t, trigger_check_fn) {}
-uint8_t parse_trigger_data_standin(trigger_entry*) { return 0; }
 void music_stop_standin(int32_t) {}
 
 struct gui_standin_flags {
@@ -43,8 +42,8 @@ interp_services default_services() {
                          midi_controller_event_standin,
                          src_tavrel,
                          combo_command_standin,
-                         triggers_check_standin,
-                         parse_trigger_data_standin,
+                         triggers_check,
+                         parse_trigger_data,
                          music_stop_standin,
                          &gui_active,
                          &gui_standin.pfx_refresh,

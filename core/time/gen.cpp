@@ -6,6 +6,7 @@
 #include "core/base/crt.h"
 #include "core/time/tempo.h"
 #include "mixer/control/touchpad.h"
+#include "mixer/mixer.h"
 
 uint8_t gen_old = 0;
 
@@ -104,7 +105,7 @@ void step_beat_locked(param_gen* g, int32_t scale) {
     x += g->nudge;
     y += g->nudge;
   }
-  const int32_t level = generators_master_level;
+  const int32_t level = mixer.generators_master_level;
   g->out_x = static_cast<int32_t>(int64_t{x} * level / 127);
   g->out_y = static_cast<int32_t>(int64_t{y} * level / 127);
 }

@@ -35,16 +35,12 @@ struct param_gen {
 // beat. Set once by the engine's initialisation.
 extern uint8_t gen_old;
 
-// The depth (0..127) by which every generator's beat-locked output is
-// scaled; a field of the mixer state, kept here until the mixer's block
-// holds it.
-inline int32_t generators_master_level = 127;
-
 // Every field 0, then freq 8 and len 127.
 void gen_reset(param_gen* g);
 
 // One step of dt time units (the owner's unit); scale multiplies the
-// amplitude and the hold period.
+// amplitude and the hold period. Beat-locked outputs are scaled by the
+// mixer's generators_master_level.
 void gen_step(param_gen* g, int32_t dt, int32_t scale);
 
 // value + g->out_x, clamped to [min, max] when wrap is 0, else wrapped

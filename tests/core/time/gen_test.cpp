@@ -61,7 +61,7 @@ TEST_F(GenStepTest, BeatLockedOutputs) {
   for (const auto& c : cases) {
     crt_srand(1);
     tempo_clock.tick_count = c.tick_count;
-    generators_master_level = c.level;
+    mixer.generators_master_level = c.level;
     param_gen g = c.g;
     gen_step(&g, c.dt, c.scale);
     EXPECT_EQ(g.out_x, c.want_x) << c.what;
@@ -145,7 +145,7 @@ TEST_F(GenStepTest, FreeRunningPhaseGrowsAndWrapsOnce) {
 
 TEST_F(GenStepTest, FreeRunningIgnoresMasterLevelAndWaveShape) {
   gen_old = 1;
-  generators_master_level = 0;
+  mixer.generators_master_level = 0;
   param_gen g = fresh();
   g.sin = 50;
   g.wave = 2;

@@ -10,6 +10,7 @@
 #include "core/time/gen.h"
 #include "core/time/tempo.h"
 #include "mixer/control/touchpad.h"
+#include "mixer/mixer.h"
 
 class TimeTest : public ::testing::Test {
  protected:
@@ -21,7 +22,7 @@ class TimeTest : public ::testing::Test {
     clock_vars_reset();
     input_state_reset();
     touchpad_reset();
-    generators_master_level = 127;
+    mixer.generators_master_level = 127;
     crt_srand(1);
   }
 };
