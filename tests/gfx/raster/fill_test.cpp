@@ -1,0 +1,245 @@
+// Triangle and polygon fillers and wire triangles.
+#include "gfx/raster/fill.h"
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "draw_fixture.h"
+
+namespace {
+
+const uint8_t kColour[3] = {0x12, 0x34, 0x56};
+
+// A face with its own three corners.
+struct tri {
+  mesh_vertex va{}, vb{}, vc{};
+  mesh_face face{};
+  tri(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy) {
+    va.sx = ax, va.sy = ay, vb.sx = bx, vb.sy = by, vc.sx = cx, vc.sy = cy;
+    face.a = &va, face.b = &vb, face.c = &vc;
+  }
+};
+
+class FillTest : public DrawTest {
+ protected:
+  // Painted columns of a row, as (first, last), or (-1, -1) when none.
+  std::pair<int32_t, int32_t> row_span(int32_t y) {
+    int32_t l = -1, r = -1;
+    for (int32_t x = 0; x < W(); ++x)
+      if (at(x, y)) {
+        if (l < 0) l = x;
+        r = x;
+      }
+    return {l, r};
+  }
+  bool row_solid(int32_t y) {
+    auto [l, r] = row_span(y);
+    for (int32_t x = l; l >= 0 && x <= r; ++x)
+      if (!at(x, y)) return false;
+    return true;
+  }
+};
+
+TEST_F(FillTest, OnePointTriangle) {
+  tri t(7, 9, 7, 9, 7, 9);
+  gfx_fill_triangle(buf(), 0, &t.face, kColour);
+  EXPECT_EQ(at(7, 9), 0x123456u);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 1);
+}
+
+TEST_F(FillTest, VertexAcceptanceRange) {
+  struct range_case {
+    int32_t x, y;
+    bool drawn;
+  };
+  const int32_t w = W(), h = H();
+  for (const range_case& c : {range_case{-2 * w, 10, true}, {2 * w - 1, 10, true},
+                              {10, -2 * h, true}, {10, 2 * h - 1, true},
+                              {-2 * w - 1, 10, false}, {2 * w, 10, false},
+                              {10, -2 * h - 1, false}, {10, 2 * h, false},
+                              {INT_MIN, INT_MAX, false}, {INT_MAX, INT_MIN, false}}) {
+    use_frame(64, 48);
+    tri t(c.x, c.y, 20, 20, 30, 40);
+    gfx_fill_triangle(buf(), 1, &t.face, kColour);
+    EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)) > 0, c.drawn) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(FillTest, TrianglesReachingOutsideTheFrame) {
+  // Wholly above: nothing.
+  tri above(10, -30, 40, -5, 20, -1);
+  gfx_fill_triangle(buf(), 2, &above.face, kColour);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 0);
+
+  // Partly above and below, columns inside: every covered row is painted.
+  tri tall(10, -20, 50, -20, 30, 70);
+  gfx_fill_triangle(buf(), 2, &tall.face, kColour);
+  for (int32_t y = 0; y < H(); ++y) {
+    EXPECT_NE(row_span(y).first, -1) << y;
+    EXPECT_TRUE(row_solid(y)) << y;
+  }
+
+  // One edge wholly left of the frame: the rows it spans are filled out to
+  // column 0 where the triangle reaches into the frame, and nowhere else.
+  use_frame(128, 128);
+  tri left(-50, 10, -40, 100, 100, 50);
+  gfx_fill_triangle(buf(), 3, &left.face, kColour);
+  for (int32_t y = 0; y < H(); ++y) {
+    auto [l, r] = row_span(y);
+    if (y >= 24 && y <= 84) {
+      EXPECT_EQ(l, 0) << y;
+      EXPECT_TRUE(row_solid(y)) << y;
+    }
+    if (y < 20 || y > 88) {
+      EXPECT_EQ(l, -1) << y;
+    }
+    if (l >= 0) {
+      EXPECT_EQ(l, 0) << y;
+    }
+  }
+  EXPECT_EQ(row_span(50).second, 100);
+
+  // The same on the right border.
+  use_frame(128, 128);
+  tri right(177, 10, 167, 100, 27, 50);
+  gfx_fill_triangle(buf(), 3, &right.face, kColour);
+  for (int32_t y = 24; y <= 84; ++y) EXPECT_EQ(row_span(y).second, 127) << y;
+}
+
+// Each call leaves its slot as it found it: a triangle drawn after another
+// on the same slot comes out as on a fresh slot.
+TEST_F(FillTest, SlotsStartCleanForEveryCall) {
+  tri big(0, 0, 63, 10, 20, 47);
+  tri small(30, 30, 40, 32, 33, 40);
+  gfx_fill_triangle(buf(), 4, &small.face, kColour);
+  const std::vector<uint32_t> alone = frame;
+  use_frame(64, 48);
+  gfx_fill_triangle(buf(), 4, &big.face, kColour);
+  use_frame(64, 48);
+  gfx_fill_triangle(buf(), 4, &small.face, kColour);
+  EXPECT_EQ(frame, alone);
+}
+
+TEST_F(FillTest, TableFillers) {
+  tri t(5, 5, 30, 8, 12, 30);
+  const uint32_t bg = 0x40C08020;
+  auto bytes = [](uint32_t p) { return std::vector<uint8_t>{byte_of(p, 0), byte_of(p, 1), byte_of(p, 2), byte_of(p, 3)}; };
+  // Blend: alpha 255 and 254 share weight 127, 1 and 0 weight 0.
+  for (auto [alpha, a] : {std::pair{255, 127}, {254, 127}, {1, 0}, {0, 0}}) {
+    use_frame(64, 48, bg);
+    gfx_fill_triangle_blend(buf(), 5, &t.face, kColour, uint8_t(alpha));
+    EXPECT_EQ(bytes(at(12, 12)),
+              (std::vector<uint8_t>{uint8_t(M(127 - a, 0x20) + M(a, 0x56)),
+                                    uint8_t(M(127 - a, 0x80) + M(a, 0x34)),
+                                    uint8_t(M(127 - a, 0xC0) + M(a, 0x12)), 255}))
+        << alpha;
+    EXPECT_EQ(at(40, 40), bg);
+  }
+  // Multiply by white reads row 127 at each byte and clears the alpha byte.
+  const uint8_t white[3] = {255, 255, 255};
+  use_frame(64, 48, bg);
+  gfx_fill_triangle_multiply(buf(), 6, &t.face, white);
+  EXPECT_EQ(bytes(at(12, 12)), (std::vector<uint8_t>{M(127, 0x20), M(127, 0x80), M(127, 0xC0), 0}));
+  // Mix with a second frame.
+  std::vector<uint32_t> src(frame.size(), 0x00103050);
+  use_frame(64, 48, bg);
+  gfx_fill_triangle_mix(buf(), 7, &t.face, src.data(), 100);
+  EXPECT_EQ(bytes(at(12, 12)),
+            (std::vector<uint8_t>{uint8_t(M(50, 0x50) + M(77, 0x20)), uint8_t(M(50, 0x30) + M(77, 0x80)),
+                                  uint8_t(M(50, 0x10) + M(77, 0xC0)), 255}));
+}
+
+TEST_F(FillTest, PolygonSpans) {
+  struct poly_case {
+    const char* what;
+    std::vector<float> pts;
+    int32_t row;
+    int32_t first, last;  // painted columns of row (-1: none)
+  };
+  const poly_case cases[] = {
+      {"span -5..0 draws nothing", {-5, 2, 0, 2, 0, 6, -5, 6}, 4, -1, -1},
+      {"span -5..1 draws 0 and 1", {-5, 2, 1, 2, 1, 6, -5, 6}, 4, 0, 1},
+      {"square: row 10 not crossed", {10, 10, 20, 10, 20, 20, 10, 20}, 10, -1, -1},
+      {"square: row 11", {10, 10, 20, 10, 20, 20, 10, 20}, 11, 10, 20},
+      {"square: row 20", {10, 10, 20, 10, 20, 20, 10, 20}, 20, 10, 20},
+      {"square: row 21", {10, 10, 20, 10, 20, 20, 10, 20}, 21, -1, -1},
+      {"beyond the right edge", {50, 2, 90, 2, 90, 6, 50, 6}, 4, 50, 63},
+      {"huge points", {-1e30f, 5, 1e30f, 5, 1e30f, 9, -1e30f, 9}, 7, 0, 63},
+  };
+  for (const poly_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    use_frame(64, 48);
+    gfx_fill_polygon(buf(), kColour, c.pts.data(), int32_t(c.pts.size() / 2), 255);
+    EXPECT_EQ(row_span(c.row), std::make_pair(c.first, c.last));
+    EXPECT_TRUE(row_solid(c.row));
+  }
+  use_frame(64, 48);
+  const float one[2] = {5, 5};
+  gfx_fill_polygon(buf(), kColour, one, 1, 255);
+  gfx_fill_polygon(buf(), kColour, one, 0, 255);
+  const float nan = std::nanf("");
+  const float odd[8] = {nan, 3, 40, 3, 40, nan, 10, 30};
+  gfx_fill_polygon(buf(), kColour, odd, 4, 255);
+  const float inf = INFINITY;
+  const float wild[8] = {-inf, -inf, inf, 3, 40, inf, 10, 30};
+  gfx_fill_polygon(buf(), kColour, wild, 4, 128);
+}
+
+TEST_F(FillTest, PolygonBlendAndSquare) {
+  const float sq[8] = {10, 10, 20, 10, 20, 20, 10, 20};
+  use_frame(64, 48, 0x00804020);
+  gfx_fill_polygon(buf(), kColour, sq, 4, 100);
+  EXPECT_EQ(at(15, 15), 0xFF000000u | uint32_t(uint8_t(M(77, 0x80) + M(50, 0x12))) << 16 |
+                            uint32_t(uint8_t(M(77, 0x40) + M(50, 0x34))) << 8 |
+                            uint8_t(M(77, 0x20) + M(50, 0x56)));
+  for (int32_t y = 11; y <= 20; ++y)
+    for (int32_t x = 10; x <= 20; ++x) ASSERT_EQ(at(x, y), at(15, 15)) << x << "," << y;
+  EXPECT_EQ(at(15, 10), 0x00804020u);
+  EXPECT_EQ(at(21, 15), 0x00804020u);
+}
+
+// A 64-point comb: every row through the teeth crosses 32 edges, twice the
+// sixteen a fixed crossing list would hold.
+TEST_F(FillTest, ConcavePolygonWithManyCrossings) {
+  std::vector<float> pts;
+  for (int k = 0; k < 16; ++k) {
+    const float x = float(4 * k + 1);
+    pts.insert(pts.end(), {x, 40, x, 10, x + 2, 10, x + 2, 40});
+  }
+  ASSERT_EQ(pts.size(), 128u);
+  gfx_fill_polygon(buf(), kColour, pts.data(), 64, 255);
+  for (int32_t y = 0; y < H(); ++y)
+    for (int32_t x = 0; x < W(); ++x) {
+      const bool tooth = y >= 11 && y <= 40 && x % 4 >= 1 && x % 4 <= 3;
+      ASSERT_EQ(at(x, y), tooth ? 0x123456u : 0u) << x << "," << y;
+    }
+}
+
+TEST_F(FillTest, WireTrianglesDrawABThenACThenCB) {
+  tri t(0, 0, 10, 0, 0, 10);
+  gfx_wire_triangle_alpha(buf(), &t.face, kColour, 90);
+  const std::vector<uint32_t> wire = frame;
+  use_frame(64, 48);
+  gfx_line_aa2(buf(), 0, 0, 10, 0, kColour, 90);
+  gfx_line_aa2(buf(), 0, 0, 0, 10, kColour, 90);
+  gfx_line_aa2(buf(), 0, 10, 10, 0, kColour, 90);
+  EXPECT_EQ(frame, wire);
+  EXPECT_NE(at(0, 0), 0u);
+
+  use_frame(64, 48);
+  gfx_wire_triangle_dotted(buf(), &t.face, 3, kColour, 255);
+  EXPECT_NE(at(3, 0), 0u);
+  EXPECT_EQ(at(2, 0), 0u);
+}
+
+TEST_F(FillTest, ScanEdgeIntoCallerTables) {
+  std::vector<int32_t> left(H(), 777777), right(H(), -777777);
+  EXPECT_EQ(gfx_scan_edge(2, 3, 12, 8, left.data(), right.data()), 0);
+  EXPECT_EQ(left[3], 2);
+  EXPECT_EQ(right[8], 12);
+  EXPECT_EQ(left[2], 777777);
+  EXPECT_EQ(gfx_scan_edge(2, -9, 12, -3, left.data(), right.data()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Lines and the line clipper.
+#include "gfx/raster/line.h"
+
+#include <climits>
+#include <vector>
+
+#include "draw_fixture.h"
+
+namespace {
+
+class LineTest : public DrawTest {};
+
+const uint8_t kWhite[3] = {255, 255, 255};
+const uint8_t kColour[3] = {0x12, 0x34, 0x56};
+
+struct clip_case {
+  const char* what;
+  int32_t x1, y1, x2, y2;
+  int32_t rc, ex1, ey1, ex2, ey2;
+};
+
+// Frame 64 x 48.
+const clip_case k_clip_cases[] = {
+    {"inside stays", 3, 4, 60, 40, 0, 3, 4, 60, 40},
+    {"both left", -10, 5, -1, 40, -1, 0, 0, 0, 0},
+    {"both right", 64, 5, 100, 40, -1, 0, 0, 0, 0},
+    {"both above", 3, -1, 60, -9, -1, 0, 0, 0, 0},
+    {"both below", 3, 48, 60, 100, -1, 0, 0, 0, 0},
+    {"left and right of the frame but above it", -10, -10, 74, -5, -1, 0, 0, 0, 0},
+    {"crossing the left edge", -10, 10, 10, 20, 0, 0, 15, 10, 20},
+    {"crossing the bottom edge", 10, 40, 20, 60, 0, 10, 40, 13, 47},
+    // Beyond the right and the top edge: the steps put the point on the
+    // corner, whichever edge the line crosses first.
+    {"corner snap towards the centre", 164, -10, 32, 24, 0, 63, 0, 32, 24},
+    {"far ends on both sides", INT_MIN, 10, INT_MAX, 10, 0, 0, 10, 63, 10},
+    {"far diagonal", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 0, 63, 47},
+};
+
+TEST_F(LineTest, ClipperCases) {
+  for (const clip_case& c : k_clip_cases) {
+    SCOPED_TRACE(c.what);
+    int32_t x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    ASSERT_EQ(gfx_clip_line(&x1, &y1, &x2, &y2), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(x1, c.ex1);
+      EXPECT_EQ(y1, c.ey1);
+      EXPECT_EQ(x2, c.ex2);
+      EXPECT_EQ(y2, c.ey2);
+    }
+  }
+}
+
+// Lines reaching far outside the frame, also to the ends of the i32 range,
+// draw their visible part or nothing (and nothing undefined on the way).
+TEST_F(LineTest, FarEndpointsDrawTheVisiblePart) {
+  const int32_t far[] = {INT_MIN, INT_MIN + 1, -1000000, 1000000, INT_MAX - 1, INT_MAX};
+  for (int32_t a : far)
+    for (int32_t b : far) {
+      gfx_line(buf(), a, b, 20, 20, kColour);
+      gfx_line_aa(buf(), a, 20, b, 30, kColour, 200, 0);
+      gfx_line_blend(buf(), 10, a, b, 10, kColour, 60);
+      gfx_line_aa_dotted(buf(), b, a, a, b, 3, kColour, 90, 1);
+    }
+  use_frame(64, 48);
+  gfx_line(buf(), INT_MIN, 7, INT_MAX, 7, kColour);
+  for (int32_t x = 0; x < W(); ++x) EXPECT_EQ(at(x, 7), 0x123456u) << x;
+}
+
+TEST_F(LineTest, SolidLines) {
+  at(3, 7) = 0xFF000000;
+  gfx_line(buf(), 5, 7, 1, 7, kColour);
+  for (int32_t x = 0; x < W(); ++x) EXPECT_EQ(at(x, 7), x >= 1 && x <= 5 ? 0x00123456u : 0u) << x;
+
+  use_frame(64, 48);
+  gfx_line(buf(), 9, 9, 9, 9, kColour);
+  EXPECT_EQ(at(9, 9), 0x123456u);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 1);
+
+  // Steep line: one pixel per row, the column stepping by 1/4 per row.
+  use_frame(64, 48);
+  gfx_line(buf(), 0, 0, 2, 8, kColour);
+  const int32_t cols[9] = {0, 0, 0, 0, 1, 1, 1, 1, 2};
+  for (int32_t y = 0; y <= 8; ++y) EXPECT_EQ(at(cols[y], y), 0x123456u) << y;
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 9);
+}
+
+TEST_F(LineTest, DottedPositions) {
+  struct dotted_case {
+    uint8_t skip_first;
+    std::vector<int32_t> xs;
+  };
+  for (const dotted_case& c : {dotted_case{0, {0, 4, 8}}, dotted_case{1, {1, 5, 9}}}) {
+    use_frame(64, 48);
+    gfx_line_aa_dotted(buf(), 0, 3, 10, 3, 4, kWhite, 255, c.skip_first);
+    std::vector<int32_t> drawn;
+    for (int32_t x = 0; x < W(); ++x)
+      if (at(x, 3)) drawn.push_back(x);
+    EXPECT_EQ(drawn, c.xs);
+  }
+  use_frame(64, 48);
+  gfx_line_dotted(buf(), 0, 3, 10, 3, 4, kColour);
+  EXPECT_EQ(at(0, 3), 0x123456u);
+  EXPECT_EQ(at(4, 3), 0x123456u);
+  EXPECT_EQ(at(8, 3), 0x123456u);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 3);
+  use_frame(64, 48);
+  gfx_frame_line_step3(0, 3, 10, 3, kColour);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 4);  // 0, 3, 6, 9
+}
+
+TEST_F(LineTest, BlendedLineReadsRowsAlphaAnd127MinusAlpha) {
+  for (int alpha : {127, 40, 0}) {
+    use_frame(64, 48, 0x7F102030);
+    gfx_line_blend(buf(), 2, 5, 30, 9, kColour, uint8_t(alpha));
+    const uint32_t p = at(2, 5);
+    EXPECT_EQ(byte_of(p, 0), uint8_t(M(127 - alpha, 0x30) + M(alpha, 0x56)));
+    EXPECT_EQ(byte_of(p, 1), uint8_t(M(127 - alpha, 0x20) + M(alpha, 0x34)));
+    EXPECT_EQ(byte_of(p, 2), uint8_t(M(127 - alpha, 0x10) + M(alpha, 0x12)));
+    EXPECT_EQ(byte_of(p, 3), 0x7F);
+  }
+}
+
+TEST_F(LineTest, AntiAliasedPairs) {
+  // White at full alpha over black: P1 gets 65535/65536 of the colour (254),
+  // P2 nothing; a P2 byte of 200 keeps 65535/65536 of itself (199).
+  use_frame(64, 48, 0xAA000000);
+  for (int32_t x = 0; x < W(); ++x) at(x, 11) = 0xAAC8C8C8;
+  gfx_line_aa(buf(), 2, 10, 20, 10, kWhite, 255, 0);
+  EXPECT_EQ(at(5, 10), 0xAAFEFEFEu);
+  EXPECT_EQ(at(5, 11), 0xAAC7C7C7u);
+
+  // Along the last row and column the pair moves in by one.
+  use_frame(64, 48);
+  gfx_line_aa(buf(), 0, H() - 1, 20, H() - 1, kWhite, 255, 0);
+  EXPECT_EQ(at(5, H() - 2), 0x00FEFEFEu);
+  EXPECT_EQ(at(5, H() - 1), 0u);
+  use_frame(64, 48);
+  gfx_line_aa(buf(), W() - 1, 0, W() - 1, 20, kWhite, 255, 0);
+  EXPECT_EQ(at(W() - 2, 5), 0x00FEFEFEu);
+
+  // Half-way fraction splits the colour over the pair.
+  use_frame(64, 48);
+  gfx_line_aa(buf(), 0, 0, 2, 1, kWhite, 255, 0);  // x-major, slope 1/2
+  EXPECT_EQ(at(1, 0), 0x007F7F7Fu);  // f = 32768: P1 and P2 each get 127
+  EXPECT_EQ(at(1, 1), 0x007F7F7Fu);
+}
+
+TEST_F(LineTest, SkipFirst) {
+  gfx_line_aa(buf(), 0, 0, 3, 0, kWhite, 255, 1);
+  EXPECT_EQ(at(0, 0), 0u);
+  for (int32_t x = 1; x <= 3; ++x) EXPECT_EQ(at(x, 0), 0x00FEFEFEu) << x;
+  use_frame(64, 48);
+  gfx_line_aa(buf(), 9, 9, 9, 9, kWhite, 255, 1);
+  EXPECT_EQ(changed_since(std::vector<uint32_t>(frame.size(), 0)), 0);
+}
+
+struct fn_calls {
+  std::vector<int32_t> offsets;
+};
+
+uint32_t record_colour(int32_t offset, int32_t x, int32_t y, void* user, uint8_t user_byte) {
+  auto* calls = static_cast<fn_calls*>(user);
+  calls->offsets.push_back(offset);
+  EXPECT_EQ(offset, (y * gfx_frame_width + x) * 4);
+  EXPECT_EQ(user_byte, 9);
+  return 0xFF0000FFu;  // blue at full weight
+}
+
+TEST_F(LineTest, CallbackLineColoursEachPositionAndAccumulatesAlpha) {
+  use_frame(64, 48, 0x10000000);
+  fn_calls calls;
+  gfx_line_aa_fn(buf(), 1, 2, 4, 2, record_colour, &calls, 9, 0);
+  EXPECT_EQ(calls.offsets.size(), 4u);
+  // f = 0: P1 takes 65535/65536 of the colour and of its alpha (0x10 + 254,
+  // saturating); P2 nothing.
+  EXPECT_EQ(at(2, 2), 0xFF0000FEu);
+  EXPECT_EQ(at(2, 3), 0x10000000u);
+}
+
+TEST_F(LineTest, RowTableFollowsTheFrameWidth) {
+  use_frame(100, 30);
+  gfx_static_init();
+  EXPECT_EQ(gfx_row_offset[0], 0);
+  EXPECT_EQ(gfx_row_offset[29], 2900);
+  EXPECT_EQ(gfx_row_offset[2047], 204700);
+  gfx_static_free();
+  gfx_static_free();
+}
+
+}  // namespace
