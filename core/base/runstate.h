@@ -4,6 +4,7 @@
 // polled by others, so they are atomics with acquire/release ordering.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 enum : uint8_t { ENGINE_RUNNING = 0, ENGINE_CLOSE_REQUESTED = 1, ENGINE_QUIT = 2 };
 
@@ -14,6 +15,18 @@ extern std::atomic<uint8_t> engine_in_loop;     // 1 while the frame loop (or se
 
 // The output window once it exists (an opaque handle of the display layer).
 extern std::atomic<void*> main_window;
+// The owner of the display windows (a window of the shell without a surface
+// of its own); its procedure is the output window's.
+extern std::atomic<void*> tray_window;
+// 1 while no window of ours has the input focus.
+extern std::atomic<uint8_t> app_in_background;
+
+// Held by whichever thread dispatches window messages (the procedures append
+// to the queued-message list) or takes the queued messages out.
+extern std::recursive_mutex pump_lock;
+
+// A display shows the GUI (set by the engine's initialisation).
+extern uint8_t gui_active;
 
 // Mode switches parsed from the command line: "0"/"win" set cmd_windowed,
 // "1"/"fs" clear cmd_display, "2" sets it.

@@ -5,6 +5,7 @@
 // removes the stand-in from standins.cpp.
 #include <cstdint>
 
+#include "core/base/runstate.h"
 #include "core/decks/source.h"
 #include "gfx/imgcache.h"
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
@@ -71,7 +72,7 @@ void posteffects_handler(uint8_t msg, source_call* rec);
 void combo_load_all();
 
 
-// GUI: a display shows the GUI, and the registry rows selected in its two
-// source panels (-1 none).
-extern uint8_t gui_active;
+// GUI: a display shows the GUI (gui_active, set by the engine's
+// initialisation), and the registry rows selected in its two source panels
+// (-1 none).
 extern int32_t gui_selected_row[2];

@@ -83,5 +83,4 @@ void combo_load_all() {}
 
 
 // GUI.
-uint8_t gui_active = 0;
 int32_t gui_selected_row[2] = {-1, -1};

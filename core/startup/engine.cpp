@@ -1,0 +1,167 @@
+// The engine thread: start-up, the frame loop and the shut-down.
+#include "core/startup/engine.h"
+
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/log.h"
+#include "core/base/runstate.h"
+#include "core/config/ini.h"
+#include "core/decks/input_state.h"
+#include "core/decks/slots.h"
+#include "core/startup/services.h"
+#include "core/startup/startup.h"
+#include "core/startup/timing.h"
+#include "core/startup/workers.h"
+#include "gfx/picture.h"
+#include "plat/title.h"
+
+float fps_sum = 0.0f;
+int32_t frame_count = 0;
+uint8_t all_decks = 0;
+uint32_t limiter_last = 0;
+
+void engine_reset() {
+  engine_settings = engine_settings_block{};
+  fps_sum = 0.0f;
+  frame_count = 0;
+  all_decks = 0;
+  limiter_last = 0;
+}
+
+void frame_limit() {
+  const engine_settings_block& es = engine_settings;
+  if (es.fixed_step || es.fps_nolimit) return;
+  const uint32_t wait = 1000u / static_cast<uint32_t>(es.fps_max > 0 ? es.fps_max : 1);
+  uint32_t now = engine_svc.timer_ms();
+  // Unsigned differences, so a timer that wraps past 0xFFFFFFFF still waits.
+  while (now - limiter_last < wait) now = engine_svc.timer_ms();
+  limiter_last = now;
+}
+
+void engine_frame() {
+  engine_svc.queued_msgs_drain();
+  engine_svc.keyboard_input();
+  if (!displays_suspended) engine_svc.mouse_input();
+  std::memset(deck_rendered, 0, sizeof deck_rendered);
+  frame_timing();
+  render_decks();
+  const engine_settings_block& es = engine_settings;
+  if (es.gl_stage && gl_source >= 5 && gl_source <= 7)
+    engine_svc.gl_present(gl_source, rec_clock, deck_frames[gl_source - 4], 0);
+  engine_svc.mixer_fades_swap();
+  frame_tick();
+  frame_count += 1;
+  fps_sum += fps_now;
+  engine_svc.displays_present();
+  frame_limit();
+}
+
+namespace {
+
+// Deck down's modifiers: none held when the loop starts.
+void clear_modifiers() {
+  input_state& in = input;
+  in.mods = 0;
+  in.ctrl = in.lctrl = in.rctrl = 0;
+  in.alt = in.lalt = in.ralt = 0;
+  in.shift = 0;
+  in.lwin = 0;
+}
+
+// "auto": by the processor count.
+uint8_t resolve_render_mode(uint8_t mode) {
+  if (mode != 255) return mode;
+  const unsigned n = engine_svc.processor_count();
+  return n >= 4 ? 4 : n >= 2 ? 2 : 0;
+}
+
+}  // namespace
+
+int engine_thread() {
+  engine_settings_block& es = engine_settings;
+  while (!engine_start_flag.load(std::memory_order_acquire)) engine_svc.sleep_ms(1);
+  print_banner();
+
+  bool gl_open = false;
+  if (ini_has("glgpu")) {
+    gl_open = engine_svc.gl_output_init(gfx_frame_width, gfx_frame_height) != 0;
+    if (!gl_open) {
+      log_line("> glshaders < error - disabled");
+      ini_remove("glgpu");
+    }
+  }
+  const bool loader = !ini_has("noloader");
+  if (loader) engine_svc.splash_show();
+
+  bool frames_ok = false;
+  bool sound = false;
+  if (!alloc_error.load()) {
+    frames_ok = engine_init() == 0;
+    es.render_mode = resolve_render_mode(es.render_mode);
+    if (es.render_mode) log_printf("> core < using %d render threats", es.render_mode);
+    if (!alloc_error.load() && !ini_has("nosound")) {
+      sound = true;
+      log_line("> sound < init");
+      engine_svc.sound_init();
+      if (ini_has("music") && engine_svc.music_open(0, ini_get_str("music")) != 0)
+        log_printf("> sound < error replay sound file: %s", ini_get_str("music"));
+    }
+  }
+
+  if (!frames_ok) {
+    // Without every frame buffer the loop would draw into null buffers:
+    // close what was started and end with a failure.
+    log_line("> core < frame buffers missing - engine stopped");
+    if (loader) engine_svc.splash_close();
+    if (sound) engine_svc.music_release_all();
+    if (gl_open) engine_svc.gl_output_close();
+    return 1;
+  }
+
+  void* tray = engine_svc.tray_create();
+  if (!tray) log_line("> windows < error CreateWindowEx");
+  tray_window.store(tray, std::memory_order_release);
+
+  engine_svc.sources_init();
+  engine_svc.posteffects_start();
+
+  if (!es.gui_windowed_mode) {
+    splash_clear = 1;
+    clear_modifiers();
+  }
+  if (loader) engine_svc.splash_close();
+  engine_svc.displays_init();
+
+  log_printf(". memory usage: %d MB", static_cast<int>(gfx_image_bytes.load() >> 20));
+  log_line("> LUMENVORTEX < inner loop start");
+  engine_in_loop.store(1, std::memory_order_release);
+  title_set(lv_title_text);
+
+  workers_start(es.render_mode);
+  if (ini_has("timeline_play")) engine_svc.timeline_start();
+  engine_svc.sleep_ms(2000);
+  engine_svc.timeline_start();
+
+  all_decks = 1;
+  engine_running.fetch_add(1, std::memory_order_acq_rel);
+  if (ini_has("music")) engine_svc.music_run(0);
+
+  while (engine_state.load(std::memory_order_acquire) != ENGINE_QUIT) engine_frame();
+
+  engine_svc.osc_shutdown();
+  if (!ini_has("nosound")) engine_svc.music_release_all();
+  engine_exit();
+  engine_svc.midi_inputs_close();
+  engine_svc.launchpad_leds_off();
+  log_printf("> core < average fps: %f", frame_count ? static_cast<double>(fps_sum / frame_count) : 0.0);
+  if (es.gl_stage && gl_open) engine_svc.gl_output_close();
+  engine_svc.sleep_ms(1);
+  engine_svc.displays_release();
+  workers_stop();
+  tray_window.store(nullptr, std::memory_order_release);
+  if (tray) engine_svc.tray_destroy(tray);
+  engine_in_loop.store(0, std::memory_order_release);
+  engine_running.fetch_sub(1, std::memory_order_acq_rel);
+  return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The engine's settings, its initialisation and exit, and the engine thread
+// with its frame loop.
+#include <cstdint>
+
+// Engine settings: read from the configuration by engine_init, which zeroes
+// the block first.
+struct engine_settings_block {
+  int32_t display_role_primary;    // -1 no role, 0 output, 1 GUI
+  int32_t display_role_secondary;
+  uint8_t gui_single_display;      // display 0 shows the GUI, display 1 has no role
+  uint8_t gui_windowed_mode;       // the GUI runs in its own window
+  int32_t output_width;            // display mode of the output role
+  int32_t output_height;
+  uint8_t output_nostretch;
+  uint8_t output_keep_aspect;
+  int32_t output_x0;               // frame band of the keep-aspect output
+  int32_t output_x1;
+  int32_t output_row_first;        // first and last output row
+  int32_t output_row_last;
+  uint8_t fixed_step;              // "fps25": the clocks step one video frame a frame
+  uint8_t fps_nolimit;
+  int32_t fps_max;                 // 1..99
+  int32_t fps_video;               // 1..1000
+  uint8_t render_mode;             // 0, 2, 4; 255 "auto" until the engine thread resolves it
+  uint8_t gl_stage;                // the GL stage is on
+  uint8_t simd_paths;              // the kernels take their SIMD paths
+  uint8_t info_show;
+  uint8_t timeline_midi_start;     // the timeline starts on a MIDI start message
+  uint8_t gen_old;                 // free-running generator formula
+  char cwd[256];                   // the engine's current folder
+  char state_dir[256];             // where state scripts and launcher files go
+};
+extern engine_settings_block engine_settings;
+
+// Turns the configuration into the settings and starts the engine's modules
+// in their order. Returns 0, or 1 when a frame buffer could not be had.
+int engine_init();
+// engine_init's first step: frame buffers, replay file, state folder,
+// frame saving, clock bases.
+void replay_setup();
+// Saves the live recording when configured and frees the sources.
+void engine_exit();
+
+// The engine thread: start-up, frame loop until the engine state is quit,
+// shut-down. Returns 0, or 1 when the frame buffers could not be had and the
+// loop was skipped.
+int engine_thread();
+
+// One frame of the loop (exposed for tests).
+void engine_frame();
+// The frame limiter: busy-waits until 1000 / fps_max ms have passed since
+// the last frame, unless fixed_step or fps_nolimit.
+void frame_limit();
+
+// Frame statistics for the average at shut-down.
+extern float fps_sum;
+extern int32_t frame_count;
+extern uint8_t all_decks;
+extern uint32_t limiter_last;  // timer value at the end of the last wait
+
+// Settings, statistics and the limiter back to zero (tests).
+void engine_reset();

@@ -1,0 +1,115 @@
+#pragma once
+// Services of neighbouring modules that the engine thread, the clocks and
+// the control tick call. Each is declared here until its own module lands;
+// that module then declares it in its own header, which this file includes
+// instead, and removes its stand-in from the standins.cpp of its folder.
+#include <cstdint>
+
+#include "core/decks/source.h"
+#include "core/script/interp.h"
+#include "core/script/records.h"
+
+struct shell_msg;
+
+// Graphics library: the GL output stage and the TrueType engine.
+int32_t gl_output_init(int32_t width, int32_t height);  // non-zero when open
+void gl_present(int32_t source, int32_t time, uint32_t* frame, uint8_t read_back);
+void gl_output_close();
+extern uint8_t gl_output_open;  // the GL output window is open
+extern int32_t gl_source;       // 0 output, 1..3 mix1..mix3, 4..7 src1..src4
+void ft_init();
+
+// Mixer and live control.
+void faders_init();  // also allocates the decks' frame pairs
+void mixer_init();
+void mixer_reset();
+void midi_mapper_init();
+void presets_clear();
+void glshaders_load();
+void mixer_gens_step();
+void decks_animate(int32_t elapsed);
+void mixer_fades_swap();
+void mixer_frame(int32_t elapsed);
+void midi_input();
+void launchpad_leds_off();
+void launchpad_draw_pages();
+
+// Each deck's current and previous frame, the tool slot's frame, and the
+// per-frame render bookkeeping of the mixer state.
+extern uint32_t* deck_frames[4];
+extern uint32_t* deck_frames_prev[4];
+extern uint32_t* tool_frame;
+extern uint8_t deck_rendered[4];
+extern uint8_t deck_input_request[4][4];  // [asking deck][wanted deck]
+extern uint8_t deck_needed[4];
+extern int32_t cross_fade;   // down with up, 0..255
+extern int32_t cross_fade2;  // with right
+extern int32_t cross_fade3;  // with master
+extern uint8_t launchpad_redraw_pending;
+// The output shader picture (frame-sized, 32-bit; no pixels when absent or
+// of the wrong size) and the output shift, set by the engine's initialisation.
+struct picture;
+extern picture output_shader;
+extern int32_t output_shift_x;
+extern int32_t output_shift_y;
+
+// The deck request of the hot keys and the GUI, served by the control tick:
+// kind 1 copy, 2 swap, 3 rotate.
+struct deck_request_entry {
+  uint8_t kind;
+  uint8_t with_fx;
+  uint8_t rotate_mode;
+  uint8_t from;
+  uint8_t to;
+};
+constexpr int DECK_REQUEST_CHANNELS = 2;
+struct deck_request_block {
+  uint8_t channel;  // the selected request channel
+  deck_request_entry req[DECK_REQUEST_CHANNELS];
+};
+extern deck_request_block deck_request;
+extern uint8_t hotkeys_save_request;
+
+// Window procedures, queue and input routing.
+void output_wndproc(const shell_msg& m);
+void queued_msgs_drain();
+void keyboard_input();
+void mouse_input();
+void rec_mixer_changes();
+void input_reset();
+void midi_inputs_close();
+extern uint8_t caps_mode;
+extern uint8_t displays_suspended;
+extern uint8_t interactive_on;  // "interactive"
+extern uint8_t app_switch_on;   // "app_switch_on": the system's switch keys pass
+extern uint8_t mac_keyb;        // "mac_keyb": Mac keyboard translation
+
+// Display output and the splash.
+int32_t displays_init();  // 0, or 2 when enumeration fails
+void displays_present();
+void displays_release();
+void splash_show();
+void splash_close();
+extern uint8_t splash_clear;
+
+// Timeline, music, triggers.
+void timeline_init();
+void timeline_start();
+void sound_init();
+int32_t music_open(int32_t slot, const char* file);  // 0 on success
+void music_run(int32_t slot);
+void music_release_all();
+void triggers_check(uint8_t kind, trigger_check_fn fn);
+uint8_t parse_trigger_data(trigger_entry* t);
+int32_t trigger_cmd(event_record* r);  // non-zero: the record was a trigger line
+void music_stop(int32_t slot);
+
+// OSC reception.
+void osc_shutdown();
+
+// GUI: its snapshot notices and the clipboard tool's paste.
+extern int32_t gui_snap_notice;
+extern int32_t gui_state_snap_notice;
+extern int32_t gui_pfx_refresh;  // the post-effect window redraws when set
+extern uint8_t clipboard_paste_pending;
+void clipboard_frame();

@@ -1,0 +1,47 @@
+#include "core/startup/services.h"
+
+#include "core/base/runstate.h"
+#include "core/decks/slots.h"
+#include "gfx/tables.h"
+#include "plat/shell.h"
+#include "plat/timer.h"
+
+#include <thread>
+
+namespace {
+
+// The owner of the display windows: no surface of its own, the output
+// window's procedure.
+void* tray_create() { return shell_window_create("[ PELJA ]", 0, 0, -1, -1, SHELL_VIRTUAL, output_wndproc); }
+void tray_destroy(void* window) { shell_window_destroy(window); }
+unsigned processor_count() { return std::thread::hardware_concurrency(); }
+
+constexpr engine_services real_services = {
+    gl_output_init, gl_present, gl_output_close, gfxlib_init, ft_init,
+    splash_show, splash_close, displays_init, displays_present, displays_release,
+    faders_init, mixer_init, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
+    mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,
+    launchpad_leds_off, launchpad_draw_pages,
+    timeline_init, timeline_start, sound_init, music_open, music_run, music_release_all,
+    triggers_check, parse_trigger_data, trigger_cmd, exec_record, records_load, records_save,
+    queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,
+    sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
+    slot_copy, slot_swap, decks_rotate,
+    clipboard_frame, osc_shutdown,
+    tray_create, tray_destroy, timer_ms, sleep_ms, processor_count,
+};
+}  // namespace
+
+engine_services engine_svc = real_services;
+
+void engine_services_reset() { engine_svc = real_services; }
+
+void interp_bind() {
+  interp_services& s = interp_svc;
+  s.triggers_check = triggers_check;
+  s.parse_trigger_data = parse_trigger_data;
+  s.music_stop = music_stop;
+  s.gui_shown = &gui_active;
+  s.pfx_refresh = &gui_pfx_refresh;
+  s.snap_notice = &gui_snap_notice;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Process start-up and shut-down: the mode tokens of the command line, the
+// single-instance lock, the data pack and configuration, the frame size, and
+// the main thread's part of the engine run.
+#include <cstdint>
+
+inline constexpr char lv_title_text[] = "LumenVortex";
+inline constexpr char instance_name[] = "Tavrel Lumenvortex";
+
+struct startup_state {
+  uint8_t setup_mode;        // 1: no mode token seen, the set-up screen runs
+  uint8_t setup_new_config;  // the first-run configuration was fed
+  char program_path[4096];   // the running program's file, case kept
+  int lock_fd;               // the single-instance lock file, -1 none
+};
+extern startup_state startup;
+
+extern uint8_t gpu_option;     // 1 after "fgpu", 0 after "sgpu"
+extern int32_t gfx_res_class;  // resolution class of the frame size, 0..6
+
+// Reads the tokens (argv[1..]) lower-cased in order until the first empty
+// one and applies the token table.
+void tokens_read(int argc, char** argv);
+
+// The single-instance lock in the runtime folder. 1 when taken, 0 when
+// another process holds it, -1 when the lock file cannot be made (the
+// process then runs unguarded).
+int instance_lock();
+// Releases the lock (the set-up screen does before it starts the program
+// again); instance_lock takes it again.
+void instance_unlock();
+
+// The frame size and its class from "resolution", else the width and height
+// keys.
+void frame_size_read();
+
+// The main thread's part of the engine run: starts the engine thread, pumps
+// the windows until the engine state is quit and waits for the engine
+// thread. Returns the engine thread's result.
+int engine_start();
+
+// The whole process run on the calling thread (the process entry). Returns
+// the exit code: 0, or 1 when the data pack is refused or the engine could
+// not start.
+int lv_main(int argc, char** argv);
+
+// Start values of the process state (tests).
+void startup_reset();

@@ -1,0 +1,96 @@
+// The shell's fake backend for tests: windows are records, events come from
+// shell_fake_push, and every backend call is logged.
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "plat/shell.h"
+
+namespace {
+
+struct fake_window {
+  std::string title;
+};
+
+struct fake_event {
+  void* native;
+  shell_msg msg;
+};
+
+struct fake_module {
+  std::mutex mu;
+  std::deque<fake_event> events;
+  void* focus = nullptr;
+  std::string calls;
+};
+fake_module fk;
+
+void note(const std::string& line) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.calls += line + "\n";
+}
+
+int fake_init() { return 0; }
+void fake_quit() {}
+void* fake_create(const char* title, int, int, int, int, uint8_t) {
+  note(std::string("create ") + title);
+  return new fake_window{title};
+}
+void fake_destroy(void* native) {
+  auto* w = static_cast<fake_window*>(native);
+  note("destroy " + w->title);
+  {
+    std::lock_guard<std::mutex> l(fk.mu);
+    if (fk.focus == native) fk.focus = nullptr;
+  }
+  delete w;
+}
+void fake_set_title(void*, const char* title) { note(std::string("title ") + title); }
+void fake_show(void*, uint8_t visible) { note(visible ? "show 1" : "show 0"); }
+int fake_poll(void** native, shell_msg* out) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  if (fk.events.empty()) return 0;
+  *native = fk.events.front().native;
+  *out = fk.events.front().msg;
+  fk.events.pop_front();
+  return 1;
+}
+void* fake_focused() {
+  std::lock_guard<std::mutex> l(fk.mu);
+  return fk.focus;
+}
+int fake_message_box(const char*, const char*, uint8_t) { return -1; }
+
+void fake_post_close(void* native) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.events.push_back({native, shell_msg{nullptr, WM_SYSCOMMAND, SC_CLOSE, 0}});
+}
+
+}  // namespace
+
+const shell_backend shell_fake = {"fake",    fake_init, fake_quit,    fake_create,      fake_destroy,   fake_set_title,
+                                  fake_show, fake_poll, fake_focused, fake_message_box, fake_post_close};
+
+void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.events.push_back({native, shell_msg{nullptr, message, wparam, lparam}});
+}
+
+void shell_fake_focus(void* native) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.focus = native;
+}
+
+int shell_fake_calls(char* out, int cap) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  int n = static_cast<int>(fk.calls.copy(out, cap > 0 ? cap - 1 : 0));
+  if (cap > 0) out[n] = 0;
+  return n;
+}
+
+void shell_fake_reset() {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.events.clear();
+  fk.focus = nullptr;
+  fk.calls.clear();
+}
