@@ -5,7 +5,6 @@
 #include "core/base/alloc.h"
 #include "gfx/picture.h"
 
-uint32_t* gfx_frame2 = nullptr;
 uint32_t* gfx_frame_work = nullptr;
 uint32_t* gfx_frame_xf = nullptr;
 uint32_t* gfx_frames_a[GFX_FRAMES_A];

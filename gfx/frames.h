@@ -12,7 +12,8 @@
 // them.
 #include <cstdint>
 
-extern uint32_t* gfx_frame2;
+#include "gfx/picture.h"  // gfx_frame, gfx_frame2
+
 extern uint32_t* gfx_frame_work;
 extern uint32_t* gfx_frame_xf;
 constexpr int GFX_FRAMES_A = 13;

@@ -8,6 +8,7 @@
 #include "core/decks/source.h"
 #include "core/script/interp.h"
 #include "core/script/records.h"
+#include "core/script/triggers.h"
 
 struct shell_msg;
 
@@ -92,16 +93,13 @@ void splash_show();
 void splash_close();
 extern uint8_t splash_clear;
 
-// Timeline, music, triggers.
+// Timeline and music.
 void timeline_init();
 void timeline_start();
 void sound_init();
 int32_t music_open(int32_t slot, const char* file);  // 0 on success
 void music_run(int32_t slot);
 void music_release_all();
-void triggers_check(uint8_t kind, trigger_check_fn fn);
-uint8_t parse_trigger_data(trigger_entry* t);
-int32_t trigger_cmd(event_record* r);  // non-zero: the record was a trigger line
 void music_stop(int32_t slot);
 
 // OSC reception.
