@@ -103,7 +103,7 @@ void music_release_all();
 void music_stop(int32_t slot);
 
 // OSC reception.
-void osc_shutdown();
+#include "core/osc/osc.h"
 
 // GUI: its snapshot notices and the clipboard tool's paste.
 extern int32_t gui_snap_notice;
