@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "core/decks/source.h"
+#include "core/osc/osc.h"
 #include "core/script/interp.h"
 #include "core/script/records.h"
 #include "core/script/triggers.h"
+#include "core/time/music.h"
 
 struct shell_msg;
 
@@ -93,17 +95,9 @@ void splash_show();
 void splash_close();
 extern uint8_t splash_clear;
 
-// Timeline and music.
+// Timeline.
 void timeline_init();
 void timeline_start();
-void sound_init();
-int32_t music_open(int32_t slot, const char* file);  // 0 on success
-void music_run(int32_t slot);
-void music_release_all();
-void music_stop(int32_t slot);
-
-// OSC reception.
-#include "core/osc/osc.h"
 
 // GUI: its snapshot notices and the clipboard tool's paste.
 extern int32_t gui_snap_notice;
