@@ -8,11 +8,13 @@
 // given a count does count / 2 steps, so an odd count leaves the last pixel.
 // Buffers need no alignment and a source may be the destination itself.
 //
-// Every kernel has a scalar twin beside its SSE2 path; both give the same
-// bytes. pix_path_set chooses the path for all kernels at once.
+// Every kernel has a scalar twin beside its SSE2 path, and the byte-wise
+// ones an AVX2 form used where the processor has AVX2; all give the same
+// bytes. pix_path_set chooses the path for all kernels at once (the AVX2
+// path runs the per-pixel kernels on SSE2).
 #include <cstdint>
 
-enum : uint8_t { PIX_PATH_SCALAR = 0, PIX_PATH_SSE2 = 1 };
+enum : uint8_t { PIX_PATH_SCALAR = 0, PIX_PATH_SSE2 = 1, PIX_PATH_AVX2 = 2 };
 
 struct pix_kernel_state {
   uint8_t path;  // PIX_PATH_*; the fastest path unless a test or bench says otherwise
@@ -21,6 +23,7 @@ extern pix_kernel_state pix_kernels;
 
 void pix_kernels_init();   // picks the fastest path the processor runs
 void pix_kernels_reset();  // back to the fastest path
+// PIX_PATH_AVX2 on a processor without AVX2 gives the fastest path it has.
 void pix_path_set(uint8_t path);
 
 // ---- cross-fade and mix ----------------------------------------------------

@@ -105,10 +105,7 @@ void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mo
     }
     // The ramped rows go two pixels a step; the source row is read afresh.
     const int r = ramp_brightness(mode, step, k);
-    const __m128i rv = _mm_set1_epi16(int16_t(r));
-    each_byte(
-        d, s, s, pair_pixels(w) * 4, [r](int c, int, int) { return (c * r) >> 8; },
-        [rv](__m128i c, __m128i) { return scale_words(c, rv, rv); });
+    each_byte(d, s, s, pair_pixels(w) * 4, op_scale{{r, 0, 0}});
   }
 }
 

@@ -1,6 +1,7 @@
 // Per-pixel conversion kernels: luma, saturation, channel gain, thresholds,
-// gather, displacement and deinterlacing. As in the mix kernels, `one` is
-// each kernel's scalar twin and `four` its SSE2 path.
+// gather, displacement and deinterlacing. As in the mix kernels, byte-wise
+// ones run an op of kernels_ops.h; elsewhere `one` is the scalar twin and
+// `four` the SSE2 step.
 #include <algorithm>
 
 #include "gfx/raster/kernels.h"
@@ -70,14 +71,7 @@ void pix_saturation(uint32_t* buf, int32_t s) {
 }
 
 void pix_scale_channels(uint32_t* buf, uint32_t factors) {
-  const __m128i kv = lo16(_mm_set1_epi32(int32_t(factors)));
-  each_byte(
-      bytes_of(buf), bytes_of(buf), bytes_of(buf), frame_pair_pixels() * 4,
-      [factors](int c, int, int lane) { return (c * int((factors >> (8 * lane)) & 255)) >> 8; },
-      [kv](__m128i c, __m128i) {
-        return pack16(_mm_srli_epi16(_mm_mullo_epi16(lo16(c), kv), 8),
-                      _mm_srli_epi16(_mm_mullo_epi16(hi16(c), kv), 8));
-      });
+  each_byte(bytes_of(buf), bytes_of(buf), bytes_of(buf), frame_pair_pixels() * 4, op_gain{{0, factors, 0}});
 }
 
 void pix_threshold(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour_hi) {
@@ -97,18 +91,8 @@ void pix_threshold(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour
 
 void pix_threshold_rgb(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour_hi) {
   // A byte above 255 - t takes colour_hi's byte, the others colour_lo's.
-  const int limit = 255 - (t & 255);
-  const __m128i lv = _mm_set1_epi8(char(limit)), lo = _mm_set1_epi32(int32_t(colour_lo));
-  const __m128i hi = _mm_set1_epi32(int32_t(colour_hi));
-  each_byte(
-      bytes_of(buf), bytes_of(buf), bytes_of(buf), frame_pair_pixels() * 4,
-      [=](int c, int, int lane) {
-        return ((c > limit ? colour_hi : colour_lo) >> (8 * lane)) & 255;
-      },
-      [=](__m128i c, __m128i) {
-        const __m128i at_most = _mm_cmpeq_epi8(_mm_subs_epu8(c, lv), _mm_setzero_si128());
-        return select(at_most, lo, hi);
-      });
+  each_byte(bytes_of(buf), bytes_of(buf), bytes_of(buf), frame_pair_pixels() * 4,
+            op_threshold_rgb{{255 - (t & 255), colour_lo, colour_hi}});
 }
 
 void pix_remap(const uint32_t* src, uint32_t* dst, const int32_t* table) {
@@ -171,17 +155,13 @@ namespace {
 void deinterlace(const uint32_t* src, uint32_t* dst, int32_t w, int32_t h, int32_t first) {
   if (w < 2 || h < 4) return;
   const int64_t bytes = pair_pixels(w) * 4;
-  const __m128i low7 = _mm_set1_epi8(0x7F);
-  auto half = [low7](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 1), low7); };
   for (int64_t k = 0; k <= h / 2 - 2; k++) {
     const int64_t top = 2 * k + first;
     const uint8_t* a = bytes_of(src + top * w);
     const uint8_t* b = bytes_of(src + (top + 2) * w);
     std::memmove(dst + top * w, a, size_t(bytes));
     std::memmove(dst + (top + 2) * w, b, size_t(bytes));
-    each_byte(
-        bytes_of(dst + (top + 1) * w), a, b, bytes, [](int x, int y, int) { return (x >> 1) + (y >> 1); },
-        [half](__m128i x, __m128i y) { return _mm_add_epi8(half(x), half(y)); });
+    each_byte(bytes_of(dst + (top + 1) * w), a, b, bytes, op_half_sum{});
   }
 }
 

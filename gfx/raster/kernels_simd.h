@@ -1,7 +1,8 @@
 #pragma once
-// Shared pieces of the pixel kernels: extents, the scalar/SSE2 walkers and
-// the 16-bit word arithmetic both paths follow. Only the kernel files
-// include this.
+// Shared pieces of the pixel kernels: extents, the walkers that run a
+// kernel on the chosen path, and the SSE2 luma and colour-sum steps. Only
+// the kernel files built for SSE2 include this; everything has internal
+// linkage.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/raster/kernels_ops.h"
 
 namespace pixk {
+namespace {
 
 inline bool use_sse2() { return pix_kernels.path != PIX_PATH_SCALAR; }
 
@@ -33,39 +36,18 @@ inline uint32_t load32(const void* p) {
 inline void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
-inline __m128i lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
-inline __m128i hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
-inline __m128i pack16(__m128i lo, __m128i hi) { return _mm_packus_epi16(lo, hi); }
-inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) { return blend_(mask, yes, no); }
 
-// The fade of every blend: a + floor((b - a) * f / 256), worked in 16-bit
-// words (the product keeps its low 16 bits and is shifted as unsigned, the
-// add wraps in the byte), so for f 0..256 it is exact and both paths agree
-// on any f.
-inline uint8_t fade_byte(int a, int b, int f) {
-  return uint8_t(a + (((b - a) * int16_t(f)) >> 8));
-}
-inline __m128i fade_words(__m128i a, __m128i b, __m128i f) {
-  return _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), f), 8);
-}
-// 16 bytes; flo holds the factors of the low eight bytes, fhi of the high.
-inline __m128i fade16(__m128i a, __m128i b, __m128i flo, __m128i fhi) {
-  __m128i t = pack16(fade_words(lo16(a), lo16(b), flo), fade_words(hi16(a), hi16(b), fhi));
-  return _mm_add_epi8(a, t);
-}
-
-// Byte-wise kernels: d[i] = op(a[i], b[i]) over `bytes` bytes. The scalar op
-// also gets the byte's place in its pixel (0 blue .. 3 alpha). The SSE2 path
-// does 16 bytes a step and leaves the rest to the scalar op.
-template <class Scalar, class Vector>
-inline void each_byte(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, Scalar sop,
-                      Vector vop) {
+// Byte-wise kernels: d[i] = op(a[i], b[i]) over `bytes` bytes. The AVX2 path
+// does 32 bytes a step, the SSE2 path 16, and the scalar twin the rest (it
+// also gets the byte's place in its pixel, 0 blue .. 3 alpha).
+template <class Op>
+inline void each_byte(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, const Op& op) {
   int64_t i = 0;
+  if (pix_kernels.path == PIX_PATH_AVX2) i = Op::avx2(d, a, b, bytes, op);
   if (use_sse2())
-    for (; i + 16 <= bytes; i += 16) store(d + i, vop(load(a + i), load(b + i)));
-  for (; i < bytes; i++) d[i] = uint8_t(sop(a[i], b[i], int(i & 3)));
+    for (; i + 16 <= bytes; i += 16) store(d + i, op.many(load(a + i), load(b + i)));
+  for (; i < bytes; i++) d[i] = uint8_t(op.one(a[i], b[i], int(i & 3)));
 }
 
 // Pixel-wise kernels: vop(i) does pixels i .. i + 3, sop(i) pixel i.
@@ -106,4 +88,5 @@ inline void spread4(__m128i v, __m128i* lo, __m128i* hi) {
   *hi = _mm_unpackhi_epi32(w, w);
 }
 
+}  // namespace
 }  // namespace pixk

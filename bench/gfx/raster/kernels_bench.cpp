@@ -1,5 +1,5 @@
-// Every pixel kernel at 1280 x 720 and 1920 x 1080 on the scalar and the
-// SSE2 path. Each iteration also copies one frame (W x H x 4 bytes) with
+// Every pixel kernel at 1280 x 720 and 1920 x 1080 on the scalar, SSE2 and
+// AVX2 paths. Each iteration also copies one frame (W x H x 4 bytes) with
 // memcpy and reports the kernel's time as a multiple of it ("x_memcpy");
 // the blends pixman offers run on the same frames and give "x_pixman".
 // The ratios compare the fastest iteration of each, which keeps them steady
@@ -197,7 +197,7 @@ int register_all() {
   const struct {
     uint8_t path;
     const char* name;
-  } paths[] = {{PIX_PATH_SCALAR, "scalar"}, {PIX_PATH_SSE2, "sse2"}};
+  } paths[] = {{PIX_PATH_SCALAR, "scalar"}, {PIX_PATH_SSE2, "sse2"}, {PIX_PATH_AVX2, "avx2"}};
   for (const auto& k : KERNELS)
     for (const auto& s : sizes)
       for (const auto& p : paths) {

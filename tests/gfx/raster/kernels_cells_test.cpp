@@ -56,7 +56,7 @@ TEST_F(CellKernels, RampsOfOtherModesOrEmptyLengthsWriteNothing) {
   }
 }
 
-TEST_F(CellKernels, RampsFollowTheAccumulatorOnBothPaths) {
+TEST_F(CellKernels, RampsFollowTheAccumulatorOnEveryPath) {
   for (int trial = 0; trial < 60; trial++) {
     const int32_t n = 1 + int32_t(rng() % 40), mode = int32_t(rng() % 3), w = 1 + int32_t(rng() % 11);
     const uint32_t colour = uint32_t(rng());
@@ -115,13 +115,13 @@ TEST_F(CellKernels, GlyphCellsPaintInkPaperBackdropAndLeaveClearBits) {
     pix_glyph_cell_backdrop(font, 8, reinterpret_cast<uint8_t*>(cell.data()), 32, 0, 0, ink, 0x000000D0);
     EXPECT_EQ(cell[1], 0x003F400Fu) << "path " << int(path);  // blue 3F + D0 = 10F
   }
-  // Random glyphs, cells and backdrops: both paths agree.
+  // Random glyphs, cells and backdrops: every path agrees.
   for (int trial = 0; trial < 20; trial++) {
     uint8_t glyph[8];
     for (auto& g : glyph) g = uint8_t(rng());
     const std::vector<uint32_t> start = random_pixels(40 * 9);
     const uint32_t a = uint32_t(rng()), b = uint32_t(rng());
-    std::vector<uint32_t> got[2][3];
+    std::vector<uint32_t> got[3][3];
     for (uint8_t path : PIX_PATHS) {
       pix_path_set(path);
       for (auto& g : got[path]) g = start;
@@ -129,7 +129,10 @@ TEST_F(CellKernels, GlyphCellsPaintInkPaperBackdropAndLeaveClearBits) {
       pix_glyph_cell_backdrop(glyph, 0, reinterpret_cast<uint8_t*>(got[path][1].data()), pitch, 8, 4, a, b);
       pix_glyph_cell_transparent(glyph, 0, reinterpret_cast<uint8_t*>(got[path][2].data()), pitch, 12, a);
     }
-    for (int k = 0; k < 3; k++) EXPECT_EQ(got[0][k], got[1][k]) << "painter " << k;
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(got[0][k], got[1][k]) << "painter " << k;
+      EXPECT_EQ(got[0][k], got[2][k]) << "painter " << k;
+    }
   }
 }
 

@@ -114,7 +114,7 @@ std::vector<uint32_t> displaced(const std::vector<uint32_t>& src, const std::vec
   return out;
 }
 
-TEST_F(ConvertKernels, DisplaceFetchesClampedAndMatchesOnBothPaths) {
+TEST_F(ConvertKernels, DisplaceFetchesClampedAndMatchesOnEveryPath) {
   struct size_case {
     int w, h, strength;
     bool full_map;
@@ -164,11 +164,11 @@ TEST_F(ConvertKernels, DeinterlacersAverageHalvedBytesAndKeepTheUnwrittenRow) {
       for (int y : {2, 4}) EXPECT_EQ(odd[y * w + x], 0xDEADBEEFu - 0x00010001u);
     }
   }
-  // Random pictures, odd widths and in place: both paths agree.
+  // Random pictures, odd widths and in place: every path agrees.
   for (int trial = 0; trial < 12; trial++) {
     const int tw = 2 + int(rng() % 15), th = 4 + int(rng() % 5);
     const std::vector<uint32_t> pic = random_pixels(size_t(tw) * th), start = random_pixels(size_t(tw) * th);
-    std::vector<uint32_t> out[2], inplace[2];
+    std::vector<uint32_t> out[3], inplace[3];
     for (uint8_t path : PIX_PATHS) {
       pix_path_set(path);
       out[path] = start;
@@ -176,8 +176,10 @@ TEST_F(ConvertKernels, DeinterlacersAverageHalvedBytesAndKeepTheUnwrittenRow) {
       (trial % 2 ? pix_deinterlace_odd : pix_deinterlace_even)(pic.data(), out[path].data(), tw, th);
       (trial % 2 ? pix_deinterlace_odd : pix_deinterlace_even)(inplace[path].data(), inplace[path].data(), tw, th);
     }
-    EXPECT_EQ(out[0], out[1]) << tw << "x" << th;
-    EXPECT_EQ(inplace[0], inplace[1]) << tw << "x" << th;
+    for (int path : {1, 2}) {
+      EXPECT_EQ(out[0], out[path]) << tw << "x" << th << " path " << path;
+      EXPECT_EQ(inplace[0], inplace[path]) << tw << "x" << th << " path " << path;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the pixel kernel tests: a clean frame size and kernel path per
-// test, random buffers and a runner that gives a kernel's output on both paths.
+// test, random buffers and the kernel paths to run each kernel on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class KernelTest : public ::testing::Test {
   std::mt19937 rng{12345};
 };
 
-inline const uint8_t PIX_PATHS[] = {PIX_PATH_SCALAR, PIX_PATH_SSE2};
+inline const uint8_t PIX_PATHS[] = {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2};
 
 inline uint8_t byte_of(uint32_t p, int k) { return uint8_t(p >> (8 * k)); }
 

@@ -1,5 +1,5 @@
 // One table drives every kernel that maps (destination, source, factor) to
-// a pixel: each runs on both paths against a model written from the
+// a pixel: each runs on every path against a model written from the
 // kernel's formula, over every byte pair and over random small frames.
 #include <algorithm>
 #include <functional>
@@ -167,7 +167,7 @@ class KernelTable : public KernelTest {
     build_key_slot(KEY_SLOT, -40);
   }
 
-  // Runs the case on both paths over dst/src (src may be dst itself) and
+  // Runs the case on every path over dst/src (src may be dst itself) and
   // checks every pixel of the buffer against the model, outside the extent
   // against the untouched input.
   void check(const kernel_case& c, std::vector<uint32_t>& dst_mem, size_t dst_at,
@@ -196,7 +196,7 @@ class KernelTable : public KernelTest {
   }
 };
 
-TEST_F(KernelTable, EveryBytePairAndFactorMatchesTheFormulaOnBothPaths) {
+TEST_F(KernelTable, EveryBytePairAndFactorMatchesTheFormulaOnEveryPath) {
   // 256 x 64 pixels hold all 65,536 (destination, source) byte pairs.
   frame(256, 64);
   std::vector<uint32_t> dst(256 * 64), src(256 * 64);
@@ -210,7 +210,7 @@ TEST_F(KernelTable, EveryBytePairAndFactorMatchesTheFormulaOnBothPaths) {
     for (int64_t f : c.factors) check(c, dst, 0, src, 0, false, f, -1, "byte pairs");
 }
 
-TEST_F(KernelTable, RandomOddFramesCountsOffsetsAndSelfBlendsMatchOnBothPaths) {
+TEST_F(KernelTable, RandomOddFramesCountsOffsetsAndSelfBlendsMatchOnEveryPath) {
   for (const auto& c : cases())
     for (int trial = 0; trial < 48; trial++) {
       const int32_t w = 1 + int32_t(rng() % 33), h = 1 + int32_t(rng() % 3);
