@@ -11,6 +11,7 @@
 #include "core/script/records.h"
 #include "core/script/triggers.h"
 #include "core/time/music.h"
+#include "core/time/timeline.h"
 
 struct shell_msg;
 
@@ -94,10 +95,6 @@ void displays_release();
 void splash_show();
 void splash_close();
 extern uint8_t splash_clear;
-
-// Timeline.
-void timeline_init();
-void timeline_start();
 
 // GUI: its snapshot notices and the clipboard tool's paste.
 extern int32_t gui_snap_notice;

@@ -1,0 +1,159 @@
+#include "core/time/timeline.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/config/confman.h"
+#include "core/config/ini.h"
+#include "core/script/records.h"
+#include "core/startup/clock.h"
+#include "core/time/music.h"
+#include "core/time/neighbours.h"
+#include "core/time/tempo.h"
+#include "mixer/control/presets.h"
+#include "mixer/finish/transitions.h"
+
+timeline_module tl;
+
+namespace {
+
+constexpr int32_t TIMELINE_PLAYER = 7;
+constexpr size_t PRESET_TEXT = 128;     // the "preset" column, terminator included
+constexpr size_t FADE_KIND_TEXT = 16;   // the "xfade_type" column
+
+void names_release() {
+  for (int32_t i = 0; i < TIMELINE_ENTRIES; ++i)
+    if (tl.name_owned[i]) std::free(tl.timeline[i].name);
+}
+
+void scene_fade_cancel() { xf_request.state = 0; }
+
+// Steps 1 to 5 of a start: the records of every active entry, the clock and
+// the music.
+void timeline_play() {
+  scene_fade_cancel();
+  const int32_t start = ini_has("timeline_time") ? ini_get_int("timeline_time") : 0;
+  for (int32_t i = 0; i < tl.timeline_count; ++i) {
+    const timeline_entry& e = tl.timeline[i];
+    if (!e.active) continue;
+    const uint8_t done = tl.timeline_loop && e.time < tl.timeline_loop_start ? 1 : 0;
+    record_add(e.time, "insert", e.name, done);
+    if (!e.fade) continue;
+    char kind[FADE_KIND_TEXT];
+    option_name(kind, nullptr, e.fade_kind, timeline_fade_kinds);
+    char args[64];
+    std::snprintf(args, sizeof args, "%d,%s,10", e.fade_time, kind);
+    const int32_t at = e.fade_kind == TIMELINE_FADE_MOTION ? rec_time_add(e.time, -(e.fade_time >> 1)) : e.time;
+    record_add(at, "fx_scene_fade", args, done);
+  }
+  tl.timeline_running = 1;
+  const int32_t clock = tl.timeline_loop ? tl.timeline_loop_start : start;
+  clock_set(clock);
+  if (tl.timeline_music_ready) {
+    music_run(TIMELINE_PLAYER);
+    music_seek(TIMELINE_PLAYER, clock / 1000);  // whole seconds
+  }
+}
+
+void entry_from_preset(timeline_entry* e, int32_t index, int32_t bank, int32_t slot) {
+  if (tl.name_owned[index]) std::free(e->name);
+  tl.name_owned[index] = 0;
+  e->bank = bank;
+  e->slot = slot;
+  e->thumb = preset_thumb(bank, slot);
+  e->name = preset_name_any(bank, slot);  // the preset's own text, shared
+  timeline_redraw = gui_redraw_frames;
+}
+
+}  // namespace
+
+void timeline_reset() {
+  names_release();
+  std::memset(&tl, 0, sizeof tl);
+}
+
+void timeline_init() {
+  timeline_reset();
+  if (ini_has("timeline_music")) {
+    const char* file = ini_get_str("timeline_music");
+    if (music_open(TIMELINE_PLAYER, file) == 0)
+      tl.timeline_music_ready = 1;
+    else
+      log_printf("> timeline < error init sound file: %s", file);
+  }
+  if (ini_has("timeline")) confman_timeline.file = ini_get_str("timeline");
+
+  tl.timeline_count = 0;
+  if (!confman_open(&confman_timeline)) {
+    confman_close(&confman_timeline);
+    return;
+  }
+  // The row variables carry over: a field that a row lacks, or that fails
+  // its column's test, keeps the previous row's value.
+  char preset[PRESET_TEXT] = "";
+  int32_t time = 0;
+  uint8_t fade = 0;
+  int32_t fade_time = 0;
+  char fade_text[FADE_KIND_TEXT] = "";
+  uint8_t active = 0;
+  uint8_t kind = 0;
+  void* dests[] = {preset, &time, &fade, &fade_time, fade_text, &active};
+  for (int c = 0; confman_timeline_cols[c].type != CONFMAN_END; ++c) confman_timeline_cols[c].dest = dests[c];
+
+  while (tl.timeline_count < TIMELINE_ENTRIES && confman_read_row(&confman_timeline, confman_timeline_cols)) {
+    option_parse(&kind, fade_text, timeline_fade_kinds);
+    const int32_t i = tl.timeline_count;
+    tl.timeline[i] = timeline_entry{time, fade, active, fade_time, kind, 0, 0, preset_thumb(0, 0), strdup(preset)};
+    tl.name_owned[i] = 1;
+    tl.timeline_count += 1;
+  }
+  confman_close(&confman_timeline);
+  for (int c = 0; confman_timeline_cols[c].type != CONFMAN_END; ++c) confman_timeline_cols[c].dest = nullptr;
+}
+
+void timeline_start() { timeline_play(); }
+
+void timeline_stop() {
+  if (tl.timeline_music_ready) music_stop(TIMELINE_PLAYER);
+  records_clear();
+  scene_fade_cancel();
+  clock_set(0);
+  tl.timeline_running = 0;
+}
+
+void timeline_toggle() {
+  if (tl.timeline_running) {
+    timeline_stop();
+    return;
+  }
+  timeline_play();
+  tempo_sync_reset();
+}
+
+void timeline_loop_check() {
+  if (tl.timeline_running && tl.timeline_loop && rec_clock >= tl.timeline_loop_end) timeline_play();
+}
+
+void timeline_add_preset(int32_t bank, int32_t slot) {
+  if (tl.timeline_count >= TIMELINE_ENTRIES) return;
+  const int32_t i = tl.timeline_count;
+  timeline_entry* e = &tl.timeline[i];
+  *e = timeline_entry{timeline_cursor, 0, 1, 0, 0, 0, 0, nullptr, nullptr};
+  tl.timeline_count += 1;
+  entry_from_preset(e, i, bank, slot);
+}
+
+void timeline_add_named(const char* name) {
+  int32_t bank = 0, slot = 0;
+  if (tl.timeline_count < TIMELINE_ENTRIES && preset_find_name(name, &bank, &slot) == 0)
+    timeline_add_preset(bank, slot);
+}
+
+void timeline_set_preset(int32_t bank, int32_t slot) {
+  const int32_t i = tl.timeline_selected;
+  if (i < 0 || i >= TIMELINE_ENTRIES) return;
+  entry_from_preset(&tl.timeline[i], i, bank, slot);
+}
