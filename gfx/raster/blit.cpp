@@ -231,22 +231,17 @@ void gfx_blit8_add(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, co
                    int32_t sx, int32_t sy, int32_t k, const uint8_t* rgb) {
   // Per source value v the amount added to blue, green and red: the scale
   // table (v * k) >> 8, through the colour tables (i * C) / 255 when a
-  // colour is given.
+  // colour is given. Both are cheap enough as arithmetic (the division is by
+  // a constant), which spares glyph-sized blits building tables.
   const uint32_t kk = uint32_t(k) & 0xFF;
-  uint8_t add[3][256];
-  for (uint32_t v = 0; v < 256; ++v) {
-    const uint32_t scaled = (v * kk) >> 8;
-    add[0][v] = uint8_t(rgb ? scaled * rgb[2] / 255 : scaled);
-    add[1][v] = uint8_t(rgb ? scaled * rgb[1] / 255 : scaled);
-    add[2][v] = uint8_t(rgb ? scaled * rgb[0] / 255 : scaled);
-  }
-  blit8(buf, x, y, w, h, pic, sx, sy, [&add](uint32_t* d, const uint8_t* s, int32_t n) {
+  const uint32_t cb = rgb ? rgb[2] : 255, cg = rgb ? rgb[1] : 255, cr = rgb ? rgb[0] : 255;
+  blit8(buf, x, y, w, h, pic, sx, sy, [=](uint32_t* d, const uint8_t* s, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
       uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
-      const uint8_t v = s[i];
-      p[0] = sat(uint32_t(p[0]) + add[0][v]);
-      p[1] = sat(uint32_t(p[1]) + add[1][v]);
-      p[2] = sat(uint32_t(p[2]) + add[2][v]);
+      const uint32_t v = (s[i] * kk) >> 8;
+      p[0] = sat(p[0] + v * cb / 255);
+      p[1] = sat(p[1] + v * cg / 255);
+      p[2] = sat(p[2] + v * cr / 255);
     }
   });
 }
@@ -346,6 +341,72 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
   }
 }
 
+// Rows 0..127 of the multiplication table as the engine's data file holds
+// them: row r scales a byte by r / 127. When the loaded table has exactly
+// these rows the blend M(a, s) + M(127 - a, d) is the arithmetic
+// s * a / 127 + d * (127 - a) / 127, which the SSE2 path below computes
+// eight bytes at a time with the same results.
+struct linear_rows {
+  uint8_t b[128 * 256];
+  constexpr linear_rows() : b() {
+    for (int r = 0; r < 128; ++r)
+      for (int c = 0; c < 256; ++c) b[r * 256 + c] = uint8_t(c * r / 127);
+  }
+};
+constexpr linear_rows k_linear_rows{};
+
+// Blits smaller than this keep the table path: comparing the 32 KB of rows
+// would cost more than it saves.
+constexpr int64_t LINEAR_CHECK_PIXELS = 4096;
+
+bool mul_rows_linear() { return std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0; }
+
+// x / 127 for 0 <= x <= 255 * 127, as (x * 33027) >> 22.
+inline __m128i div127(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(33027))), 6);
+}
+
+// Two pixels widened to 16-bit lanes (blue, green, red, alpha each).
+template <alpha_path P>
+inline __m128i linear_blend2(__m128i s16, __m128i d16, __m128i tintv, __m128i opv, __m128i fixed) {
+  __m128i a;
+  if constexpr (P == AP_OPACITY || P == AP_TINT) {
+    a = fixed;
+  } else {
+    const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+    a = P == AP_ALPHA_OP ? _mm_srli_epi16(_mm_mullo_epi16(al, opv), 9) : _mm_srli_epi16(al, 1);
+  }
+  if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) s16 = _mm_srli_epi16(_mm_mullo_epi16(s16, tintv), 8);
+  const __m128i lo = div127(_mm_mullo_epi16(s16, a));
+  const __m128i hi = div127(_mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(127), a)));
+  return _mm_add_epi16(lo, hi);
+}
+
+// gfx_blit_alpha's row on a linear table; the table row is its scalar twin
+// for the tail (and for every row when the table is not linear).
+template <alpha_path P>
+void alpha_row_linear_sse2(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t op,
+                           int32_t fixed_a) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tintv = _mm_setr_epi16(int16_t(tint & 0xFF), int16_t((tint >> 8) & 0xFF),
+                                       int16_t((tint >> 16) & 0xFF), 0, int16_t(tint & 0xFF),
+                                       int16_t((tint >> 8) & 0xFF), int16_t((tint >> 16) & 0xFF), 0);
+  const __m128i opv = _mm_set1_epi16(int16_t(op));
+  const __m128i fixed = _mm_set1_epi16(int16_t(fixed_a));
+  const __m128i alpha_byte = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(i)));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i lo = linear_blend2<P>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), tintv, opv, fixed);
+    const __m128i hi = linear_blend2<P>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), tintv, opv, fixed);
+    const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_byte, _mm_packus_epi16(lo, hi)),
+                                     _mm_and_si128(alpha_byte, dv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+  alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
+}
+
 template <bool Accum>
 void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
                 int32_t sx, int32_t sy, uint8_t use_alpha, int32_t tint, int32_t opacity) {
@@ -363,12 +424,13 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
   auto run = [&](auto row) {
     blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
   };
+  const bool linear = !Accum && int64_t(sp.w) * sp.h >= LINEAR_CHECK_PIXELS && mul_rows_linear();
   switch (path) {
-    case AP_OPACITY: run(alpha_row<AP_OPACITY, Accum>); break;
-    case AP_TINT: run(alpha_row<AP_TINT, Accum>); break;
-    case AP_ALPHA: run(alpha_row<AP_ALPHA, Accum>); break;
-    case AP_ALPHA_OP: run(alpha_row<AP_ALPHA_OP, Accum>); break;
-    case AP_ALPHA_TINT: run(alpha_row<AP_ALPHA_TINT, Accum>); break;
+    case AP_OPACITY: linear ? run(alpha_row_linear_sse2<AP_OPACITY>) : run(alpha_row<AP_OPACITY, Accum>); break;
+    case AP_TINT: linear ? run(alpha_row_linear_sse2<AP_TINT>) : run(alpha_row<AP_TINT, Accum>); break;
+    case AP_ALPHA: linear ? run(alpha_row_linear_sse2<AP_ALPHA>) : run(alpha_row<AP_ALPHA, Accum>); break;
+    case AP_ALPHA_OP: linear ? run(alpha_row_linear_sse2<AP_ALPHA_OP>) : run(alpha_row<AP_ALPHA_OP, Accum>); break;
+    case AP_ALPHA_TINT: linear ? run(alpha_row_linear_sse2<AP_ALPHA_TINT>) : run(alpha_row<AP_ALPHA_TINT, Accum>); break;
   }
 }
 

@@ -257,10 +257,17 @@ TEST_F(BlitTest, AlphaBlitsSkipPicturesWithoutPixels) {
 
 // Every (source, destination) byte pair meets in each colour channel of a
 // 256 x 256 blit: blue sees (i, j), green (j, i); source alpha runs through
-// every value.
+// every value. Once with the scrambled table and once with the rows of the
+// engine's data file (which large alpha blits compute arithmetically).
 TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
-  for (const blit_kind& b : all_blits(table)) {
-    SCOPED_TRACE(b.name);
+  std::vector<std::vector<uint8_t>> tables = {table, table};
+  for (int r = 0; r < 384; ++r)
+    for (int c = 0; c < 256; ++c) tables[1][size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  for (const std::vector<uint8_t>& tb : tables)
+  for (const blit_kind& b : all_blits(tb)) {
+    table = tb;
+    gfx_mul_table = table.data();
+    SCOPED_TRACE(b.name + (&tb == &tables[1] ? " (data file rows)" : ""));
     use_frame(256, 256);
     owned_picture src(256, 256, b.bytes_per_pixel);
     for (int32_t j = 0; j < 256; ++j) {

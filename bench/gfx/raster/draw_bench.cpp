@@ -1,0 +1,200 @@
+// The drawing hot paths at 1280 x 720 and 1920 x 1080, each beside its
+// yardstick in the same run:
+//   draw_blit/W/H            beside draw_memcpy/W/H (the same bytes)
+//   draw_blit_alpha/W/H/path and draw_blit_add/W/H beside
+//   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
+//   draw_fill_triangle/W/H/size and draw_line_aa/W/H: 10,000 calls per
+//   iteration; the "of_budget" counter is that time over a 16.7 ms frame
+//   draw_blit_8x8: glyph-sized blits per second (tables rebuilt per call)
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gfx/picture.h"
+#include "gfx/raster/blit.h"
+#include "gfx/raster/fill.h"
+#include "gfx/raster/line.h"
+#include "gfx/tables.h"
+
+namespace {
+
+constexpr double FRAME_BUDGET_S = 0.0167;
+
+struct draw_env {
+  std::vector<uint8_t> table;
+  std::vector<uint32_t> dst, src;
+  picture pic{};
+  draw_env(int w, int h) : table(384 * 256), dst(size_t(w) * h), src(size_t(w) * h) {
+    for (int r = 0; r < 384; ++r)
+      for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table = table.data();
+    gfx_frame_width = w;
+    gfx_frame_height = h;
+    gfx_frame = dst.data();
+    gfx_row_table_init();
+    std::mt19937 rng(5);
+    for (auto& p : src) p = rng();
+    for (auto& p : dst) p = rng();
+    pic = picture{PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(src.data()), nullptr, nullptr, 0};
+  }
+  ~draw_env() {
+    gfx_mul_table = nullptr;
+    gfx_frame = nullptr;
+  }
+};
+
+void frame_bytes(benchmark::State& state, int w, int h) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
+}
+
+void BM_draw_memcpy(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  for (auto _ : state) {
+    std::memcpy(env.dst.data(), env.src.data(), env.dst.size() * 4);
+    benchmark::ClobberMemory();
+  }
+  frame_bytes(state, w, h);
+}
+
+void BM_draw_blit(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  for (auto _ : state) {
+    gfx_blit(env.dst.data(), 0, 0, -1, -1, &env.pic, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  frame_bytes(state, w, h);
+}
+
+// path 0: picture alpha only; 1: constant opacity; 2: picture alpha with tint.
+void BM_draw_blit_alpha(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const int path = int(state.range(2));
+  draw_env env(w, h);
+  const uint8_t use_alpha = path == 1 ? 0 : 1;
+  const int32_t tint = path == 2 ? 0x00FF8040 : 0;
+  const int32_t opacity = path == 1 ? 160 : 255;
+  for (auto _ : state) {
+    gfx_blit_alpha(env.dst.data(), 0, 0, -1, -1, &env.pic, 0, 0, use_alpha, tint, opacity);
+    benchmark::ClobberMemory();
+  }
+  frame_bytes(state, w, h);
+}
+
+void BM_draw_blit_add(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  for (auto _ : state) {
+    gfx_blit_add(env.dst.data(), 0, 0, -1, -1, &env.pic, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  frame_bytes(state, w, h);
+}
+
+void pixman_composite(benchmark::State& state, pixman_op_t op) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, env.src.data(), w * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, env.dst.data(), w * 4);
+  for (auto _ : state) {
+    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+  frame_bytes(state, w, h);
+}
+
+void BM_draw_pixman_over(benchmark::State& state) { pixman_composite(state, PIXMAN_OP_OVER); }
+void BM_draw_pixman_add(benchmark::State& state) { pixman_composite(state, PIXMAN_OP_ADD); }
+
+constexpr int CALLS = 10000;
+
+// 10,000 right triangles with legs of size pixels (3: about 8 pixels,
+// 10: about 64) spread over the frame.
+void BM_draw_fill_triangle(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const int leg = int(state.range(2));
+  draw_env env(w, h);
+  std::vector<mesh_vertex> v(CALLS * 3);
+  std::vector<mesh_face> f(CALLS);
+  std::mt19937 rng(9);
+  for (int i = 0; i < CALLS; ++i) {
+    const int32_t x = int32_t(rng() % uint32_t(w - leg)), y = int32_t(rng() % uint32_t(h - leg));
+    v[3 * i].sx = x, v[3 * i].sy = y;
+    v[3 * i + 1].sx = x + leg, v[3 * i + 1].sy = y;
+    v[3 * i + 2].sx = x, v[3 * i + 2].sy = y + leg;
+    f[i].a = &v[3 * i], f[i].b = &v[3 * i + 1], f[i].c = &v[3 * i + 2];
+  }
+  const uint8_t rgb[3] = {200, 100, 50};
+  for (auto _ : state) {
+    for (int i = 0; i < CALLS; ++i) gfx_fill_triangle(env.dst.data(), 0, &f[i], rgb);
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 10,000 anti-aliased lines of 10 pixels in every direction.
+void BM_draw_line_aa(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  std::vector<int32_t> ends(CALLS * 4);
+  std::mt19937 rng(3);
+  for (int i = 0; i < CALLS; ++i) {
+    const int32_t x = 10 + int32_t(rng() % uint32_t(w - 20)), y = 10 + int32_t(rng() % uint32_t(h - 20));
+    const int32_t dx = int32_t(rng() % 21) - 10, dy = int32_t(rng() % 21) - 10;
+    ends[4 * i] = x, ends[4 * i + 1] = y, ends[4 * i + 2] = x + dx, ends[4 * i + 3] = y + dy;
+  }
+  const uint8_t rgb[3] = {200, 100, 50};
+  for (auto _ : state) {
+    for (int i = 0; i < CALLS; ++i)
+      gfx_line_aa(env.dst.data(), ends[4 * i], ends[4 * i + 1], ends[4 * i + 2], ends[4 * i + 3],
+                  rgb, 200, 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Glyph-sized blits: 8-bit add with a colour builds its tables per call.
+void BM_draw_blit_8x8(benchmark::State& state) {
+  draw_env env(1280, 720);
+  std::vector<uint8_t> glyph(64, 200);
+  picture g{PIC_8BIT, 8, 8, glyph.data(), nullptr, nullptr, 0};
+  const uint8_t rgb[3] = {255, 200, 100};
+  int32_t x = 0;
+  for (auto _ : state) {
+    gfx_blit8_add(env.dst.data(), x, 100, -1, -1, &g, 0, 0, 255, rgb);
+    x = (x + 8) % 1272;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void frame_sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_draw_memcpy)->Apply(frame_sizes);
+BENCHMARK(BM_draw_blit)->Apply(frame_sizes);
+BENCHMARK(BM_draw_blit_alpha)
+    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})
+    ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_blit_add)->Apply(frame_sizes);
+BENCHMARK(BM_draw_pixman_over)->Apply(frame_sizes);
+BENCHMARK(BM_draw_pixman_add)->Apply(frame_sizes);
+BENCHMARK(BM_draw_fill_triangle)
+    ->Args({1280, 720, 3})->Args({1280, 720, 10})->Args({1920, 1080, 3})->Args({1920, 1080, 10})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_line_aa)->Apply(frame_sizes);
+BENCHMARK(BM_draw_blit_8x8);
+
+}  // namespace
