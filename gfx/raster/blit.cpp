@@ -8,6 +8,7 @@
 #include "gfx/raster/blit.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cassert>
 #include <cstring>
@@ -407,6 +408,53 @@ void alpha_row_linear_sse2(uint32_t* d, const uint8_t* s, int32_t n, uint32_t ti
   alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
 }
 
+// The same row eight pixels at a time on processors with AVX2 (the 256-bit
+// unpacks and packs work within 128-bit lanes, so the order comes out as
+// with SSE2).
+#define LV_AVX2 __attribute__((target("avx2")))
+
+LV_AVX2 inline __m256i div127_avx2(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33027))), 6);
+}
+
+template <alpha_path P>
+LV_AVX2 inline __m256i linear_blend2_avx2(__m256i s16, __m256i d16, __m256i tintv, __m256i opv,
+                                          __m256i fixed) {
+  __m256i a;
+  if constexpr (P == AP_OPACITY || P == AP_TINT) {
+    a = fixed;
+  } else {
+    const __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+    a = P == AP_ALPHA_OP ? _mm256_srli_epi16(_mm256_mullo_epi16(al, opv), 9) : _mm256_srli_epi16(al, 1);
+  }
+  if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) s16 = _mm256_srli_epi16(_mm256_mullo_epi16(s16, tintv), 8);
+  const __m256i lo = div127_avx2(_mm256_mullo_epi16(s16, a));
+  const __m256i hi = div127_avx2(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(127), a)));
+  return _mm256_add_epi16(lo, hi);
+}
+
+template <alpha_path P>
+LV_AVX2 void alpha_row_linear_avx2(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint,
+                                   uint32_t op, int32_t fixed_a) {
+  const __m256i zero = _mm256_setzero_si256();
+  const int16_t tb = int16_t(tint & 0xFF), tg = int16_t((tint >> 8) & 0xFF), tr = int16_t((tint >> 16) & 0xFF);
+  const __m256i tintv = _mm256_setr_epi16(tb, tg, tr, 0, tb, tg, tr, 0, tb, tg, tr, 0, tb, tg, tr, 0);
+  const __m256i opv = _mm256_set1_epi16(int16_t(op));
+  const __m256i fixed = _mm256_set1_epi16(int16_t(fixed_a));
+  const __m256i alpha_byte = _mm256_set1_epi32(int32_t(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * size_t(i)));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i lo = linear_blend2_avx2<P>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), tintv, opv, fixed);
+    const __m256i hi = linear_blend2_avx2<P>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), tintv, opv, fixed);
+    const __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_byte, _mm256_packus_epi16(lo, hi)),
+                                        _mm256_and_si256(alpha_byte, dv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+  }
+  alpha_row_linear_sse2<P>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
+}
+
 template <bool Accum>
 void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const picture* pic,
                 int32_t sx, int32_t sy, uint8_t use_alpha, int32_t tint, int32_t opacity) {
@@ -425,13 +473,27 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
     blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
   };
   const bool linear = !Accum && int64_t(sp.w) * sp.h >= LINEAR_CHECK_PIXELS && mul_rows_linear();
+  const bool avx2 = linear && __builtin_cpu_supports("avx2");
+  // The kernel of a path: table rows, or the arithmetic of linear rows.
+  auto pick = [&](auto table_row, auto sse2_row, auto avx2_row) {
+    if (avx2) {
+      run(avx2_row);
+    } else if (linear) {
+      run(sse2_row);
+    } else {
+      run(table_row);
+    }
+  };
+#define LV_ALPHA_PATH(p) \
+  case p: pick(alpha_row<p, Accum>, alpha_row_linear_sse2<p>, alpha_row_linear_avx2<p>); break
   switch (path) {
-    case AP_OPACITY: linear ? run(alpha_row_linear_sse2<AP_OPACITY>) : run(alpha_row<AP_OPACITY, Accum>); break;
-    case AP_TINT: linear ? run(alpha_row_linear_sse2<AP_TINT>) : run(alpha_row<AP_TINT, Accum>); break;
-    case AP_ALPHA: linear ? run(alpha_row_linear_sse2<AP_ALPHA>) : run(alpha_row<AP_ALPHA, Accum>); break;
-    case AP_ALPHA_OP: linear ? run(alpha_row_linear_sse2<AP_ALPHA_OP>) : run(alpha_row<AP_ALPHA_OP, Accum>); break;
-    case AP_ALPHA_TINT: linear ? run(alpha_row_linear_sse2<AP_ALPHA_TINT>) : run(alpha_row<AP_ALPHA_TINT, Accum>); break;
+    LV_ALPHA_PATH(AP_OPACITY);
+    LV_ALPHA_PATH(AP_TINT);
+    LV_ALPHA_PATH(AP_ALPHA);
+    LV_ALPHA_PATH(AP_ALPHA_OP);
+    LV_ALPHA_PATH(AP_ALPHA_TINT);
   }
+#undef LV_ALPHA_PATH
 }
 
 }  // namespace

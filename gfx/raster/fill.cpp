@@ -74,24 +74,30 @@ int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left,
     }
     return 1;
   }
-  const int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
-  const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  // The walk stays between the clipped endpoints, all inside the frame.
+  rows->lo = std::min(rows->lo, std::min(y1, y2));
+  rows->hi = std::max(rows->hi, std::max(y1, y2));
+  auto point = [left, right](int32_t x, int32_t row) {
+    assert(row >= 0 && row < gfx_frame_height);
+    if (x < left[row]) left[row] = x;
+    if (x > right[row]) right[row] = x;
+  };
+  const int32_t dx = x2 - x1, dy = y2 - y1;
+  const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   if (adx > ady) {
-    const int64_t n = adx;
-    int64_t yf = (int64_t(y1) << 16) | 0x8000;
-    int64_t step = (ady << 16) / n;
+    const int32_t n = adx;
+    int32_t yf = (y1 << 16) | 0x8000;
+    int32_t step = (ady << 16) / n;
     if (y1 > y2) step = -step;
     const int32_t xs = dx > 0 ? 1 : -1;
-    for (int64_t k = 0; k <= n; ++k, yf += step)
-      edge_point(left, right, x1 + int32_t(k) * xs, int32_t(yf >> 16), H, rows);
+    for (int32_t k = 0, x = x1; k <= n; ++k, x += xs, yf += step) point(x, yf >> 16);
   } else {
-    const int64_t n = ady;
-    int64_t xf = (int64_t(x1) << 16) | 0x8000;
-    int64_t step = n ? (adx << 16) / n : 0;
+    const int32_t n = ady;
+    int32_t xf = (x1 << 16) | 0x8000;
+    int32_t step = n ? (adx << 16) / n : 0;
     if (x1 > x2) step = -step;
     const int32_t ys = dy >= 0 ? 1 : -1;
-    for (int64_t k = 0; k <= n; ++k, xf += step)
-      edge_point(left, right, int32_t(xf >> 16), y1 + int32_t(k) * ys, H, rows);
+    for (int32_t k = 0, y = y1; k <= n; ++k, y += ys, xf += step) point(xf >> 16, y);
   }
   return 0;
 }

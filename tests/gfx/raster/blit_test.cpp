@@ -300,6 +300,29 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   }
 }
 
+// Large alpha blits on the data file's rows run eight, four and single
+// pixels per step; rows of 71 pixels meet all three.
+TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
+  for (int r = 0; r < 384; ++r)
+    for (int c = 0; c < 256; ++c) table[size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  for (const blit_kind& b : all_blits(table)) {
+    if (!b.alpha_blit) continue;
+    SCOPED_TRACE(b.name);
+    use_frame(75, 64);
+    randomise_frame(8);
+    owned_picture src(71, 60, 4);
+    src.randomise(12);
+    std::vector<uint32_t> expect = frame;
+    for (int32_t j = 0; j < 60; ++j)
+      for (int32_t i = 0; i < 71; ++i) {
+        uint32_t& d = expect[size_t(j + 2) * 75 + i + 3];
+        d = b.rule(d, src.px32(i, j));
+      }
+    b.call(buf(), 3, 2, -1, -1, &src.pic, 0, 0);
+    ASSERT_EQ(frame, expect);
+  }
+}
+
 // The values the rules are known by, each on one pixel.
 TEST_F(BlitTest, KnownValues) {
   use_frame(4, 4);
