@@ -345,8 +345,8 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
 // Rows 0..127 of the multiplication table as the engine's data file holds
 // them: row r scales a byte by r / 127. When the loaded table has exactly
 // these rows the blend M(a, s) + M(127 - a, d) is the arithmetic
-// s * a / 127 + d * (127 - a) / 127, which the SSE2 path below computes
-// eight bytes at a time with the same results.
+// s * a / 127 + d * (127 - a) / 127, which the vector path below computes
+// many bytes at a time with the same results.
 struct linear_rows {
   uint8_t b[128 * 256];
   constexpr linear_rows() : b() {
@@ -362,57 +362,13 @@ constexpr int64_t LINEAR_CHECK_PIXELS = 4096;
 
 bool mul_rows_linear() { return std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0; }
 
-// x / 127 for 0 <= x <= 255 * 127, as (x * 33027) >> 22.
-inline __m128i div127(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(33027))), 6);
-}
-
-// Two pixels widened to 16-bit lanes (blue, green, red, alpha each).
-template <alpha_path P>
-inline __m128i linear_blend2(__m128i s16, __m128i d16, __m128i tintv, __m128i opv, __m128i fixed) {
-  __m128i a;
-  if constexpr (P == AP_OPACITY || P == AP_TINT) {
-    a = fixed;
-  } else {
-    const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-    a = P == AP_ALPHA_OP ? _mm_srli_epi16(_mm_mullo_epi16(al, opv), 9) : _mm_srli_epi16(al, 1);
-  }
-  if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) s16 = _mm_srli_epi16(_mm_mullo_epi16(s16, tintv), 8);
-  const __m128i lo = div127(_mm_mullo_epi16(s16, a));
-  const __m128i hi = div127(_mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(127), a)));
-  return _mm_add_epi16(lo, hi);
-}
-
-// gfx_blit_alpha's row on a linear table; the table row is its scalar twin
-// for the tail (and for every row when the table is not linear).
-template <alpha_path P>
-void alpha_row_linear_sse2(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t op,
-                           int32_t fixed_a) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i tintv = _mm_setr_epi16(int16_t(tint & 0xFF), int16_t((tint >> 8) & 0xFF),
-                                       int16_t((tint >> 16) & 0xFF), 0, int16_t(tint & 0xFF),
-                                       int16_t((tint >> 8) & 0xFF), int16_t((tint >> 16) & 0xFF), 0);
-  const __m128i opv = _mm_set1_epi16(int16_t(op));
-  const __m128i fixed = _mm_set1_epi16(int16_t(fixed_a));
-  const __m128i alpha_byte = _mm_set1_epi32(int32_t(0xFF000000u));
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(i)));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i lo = linear_blend2<P>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), tintv, opv, fixed);
-    const __m128i hi = linear_blend2<P>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), tintv, opv, fixed);
-    const __m128i out = _mm_or_si128(_mm_andnot_si128(alpha_byte, _mm_packus_epi16(lo, hi)),
-                                     _mm_and_si128(alpha_byte, dv));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
-  }
-  alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
-}
-
-// The same row eight pixels at a time on processors with AVX2 (the 256-bit
-// unpacks and packs work within 128-bit lanes, so the order comes out as
-// with SSE2).
+// gfx_blit_alpha's row on linear rows, eight pixels a step on processors
+// with AVX2 (the 256-bit unpacks and packs work within 128-bit lanes, so the
+// pixels come out in order). The table row is its scalar twin: it does the
+// tail, and every row on other processors or tables.
 #define LV_AVX2 __attribute__((target("avx2")))
 
+// x / 127 for 0 <= x <= 255 * 127, as (x * 33027) >> 22.
 LV_AVX2 inline __m256i div127_avx2(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33027))), 6);
 }
@@ -452,7 +408,7 @@ LV_AVX2 void alpha_row_linear_avx2(uint32_t* d, const uint8_t* s, int32_t n, uin
                                         _mm256_and_si256(alpha_byte, dv));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
   }
-  alpha_row_linear_sse2<P>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
+  alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
 }
 
 template <bool Accum>
@@ -473,19 +429,9 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
     blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
   };
   const bool linear = !Accum && int64_t(sp.w) * sp.h >= LINEAR_CHECK_PIXELS && mul_rows_linear();
-  const bool avx2 = linear && __builtin_cpu_supports("avx2");
-  // The kernel of a path: table rows, or the arithmetic of linear rows.
-  auto pick = [&](auto table_row, auto sse2_row, auto avx2_row) {
-    if (avx2) {
-      run(avx2_row);
-    } else if (linear) {
-      run(sse2_row);
-    } else {
-      run(table_row);
-    }
-  };
+  const bool fast = linear && __builtin_cpu_supports("avx2");
 #define LV_ALPHA_PATH(p) \
-  case p: pick(alpha_row<p, Accum>, alpha_row_linear_sse2<p>, alpha_row_linear_avx2<p>); break
+  case p: fast ? run(alpha_row_linear_avx2<p>) : run(alpha_row<p, Accum>); break
   switch (path) {
     LV_ALPHA_PATH(AP_OPACITY);
     LV_ALPHA_PATH(AP_TINT);

@@ -300,8 +300,8 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   }
 }
 
-// Large alpha blits on the data file's rows run eight, four and single
-// pixels per step; rows of 71 pixels meet all three.
+// Large alpha blits on the data file's rows run eight pixels and single
+// pixels per step; rows of 71 pixels meet both.
 TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
   for (int r = 0; r < 384; ++r)
     for (int c = 0; c < 256; ++c) table[size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
