@@ -18,7 +18,7 @@ struct shell_window {
   uint8_t visible;
 };
 
-enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW };
+enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR };
 
 struct shell_op {
   op_kind kind;
@@ -59,6 +59,9 @@ void run_op(shell_op& op) {
       break;
     case OP_SHOW:
       if (w->native) b->show(w->native, op.visible);
+      break;
+    case OP_CURSOR:
+      b->cursor(op.visible);
       break;
   }
 }
@@ -163,6 +166,15 @@ void shell_window_show(void* window, uint8_t visible) {
   auto* win = static_cast<shell_window*>(window);
   if (!win) return;
   submit(std::make_shared<shell_op>(shell_op{OP_SHOW, win, {}, 0, 0, 0, 0, visible, false}), false);
+}
+
+void shell_cursor(uint8_t visible) {
+  submit(std::make_shared<shell_op>(shell_op{OP_CURSOR, nullptr, {}, 0, 0, 0, 0, visible, false}), false);
+}
+
+void shell_desktop_size(int* w, int* h) {
+  *w = *h = 0;
+  if (on_owner()) sh.backend->desktop(w, h);
 }
 
 void shell_serve() {

@@ -47,6 +47,8 @@ struct shell_backend {
   // From any thread: the system's close request for the native window (null:
   // the quit request), as if the user had asked for it.
   void (*post_close)(void* native);
+  void (*cursor)(uint8_t visible);  // the pointer over our windows
+  void (*desktop)(int* w, int* h);  // size of the desktop, 0 x 0 unknown
 };
 extern const shell_backend shell_sdl;
 extern const shell_backend shell_fake;
@@ -65,6 +67,10 @@ void* shell_window_create(const char* title, int x, int y, int w, int h, uint8_t
 void shell_window_destroy(void* window);
 void shell_window_title(void* window, const char* title);  // never blocks
 void shell_window_show(void* window, uint8_t visible);
+// Shows or hides the pointer over our windows; never blocks.
+void shell_cursor(uint8_t visible);
+// Owning thread: the desktop's size (0 x 0 before the shell is open).
+void shell_desktop_size(int* w, int* h);
 
 // Owning thread: runs the posted window operations.
 void shell_serve();
@@ -92,7 +98,7 @@ int shell_message_box(const char* caption, const char* text, uint8_t yes_no);
 // Fake backend (tests): events handed to the next pump (for a native
 // window, or null for every window), the focus, and a log of the backend
 // calls ("create <title>", "destroy <title>", "title <text>",
-// "show <0|1>") kept until shell_fake_reset.
+// "show <0|1>", "cursor <0|1>") kept until shell_fake_reset.
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam);
 void shell_fake_focus(void* native);
 int shell_fake_calls(char* out, int cap);  // the log, one call a line

@@ -66,10 +66,17 @@ void fake_post_close(void* native) {
   fk.events.push_back({native, shell_msg{nullptr, WM_SYSCOMMAND, SC_CLOSE, 0}});
 }
 
+void fake_cursor(uint8_t visible) { note(visible ? "cursor 1" : "cursor 0"); }
+void fake_desktop(int* w, int* h) {
+  *w = 1920;
+  *h = 1080;
+}
+
 }  // namespace
 
-const shell_backend shell_fake = {"fake",    fake_init, fake_quit,    fake_create,      fake_destroy,   fake_set_title,
-                                  fake_show, fake_poll, fake_focused, fake_message_box, fake_post_close};
+const shell_backend shell_fake = {"fake",          fake_init,   fake_quit,    fake_create,  fake_destroy,
+                                  fake_set_title,  fake_show,   fake_poll,    fake_focused, fake_message_box,
+                                  fake_post_close, fake_cursor, fake_desktop};
 
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam) {
   std::lock_guard<std::mutex> l(fk.mu);

@@ -79,7 +79,18 @@ void sdl_post_close(void* native) {
   SDL_PushEvent(&e);
 }
 
+void sdl_cursor(uint8_t visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void sdl_desktop(int* w, int* h) {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    *w = mode.w;
+    *h = mode.h;
+  }
+}
+
 }  // namespace
 
-const shell_backend shell_sdl = {"sdl",    sdl_init, sdl_quit,    sdl_create,      sdl_destroy,   sdl_set_title,
-                                 sdl_show, sdl_poll, sdl_focused, sdl_message_box, sdl_post_close};
+const shell_backend shell_sdl = {"sdl",       sdl_init,       sdl_quit,   sdl_create,  sdl_destroy,
+                                 sdl_set_title, sdl_show,     sdl_poll,   sdl_focused, sdl_message_box,
+                                 sdl_post_close, sdl_cursor,  sdl_desktop};

@@ -14,6 +14,7 @@
 #include "core/startup/timing.h"
 #include "core/startup/workers.h"
 #include "gfx/picture.h"
+#include "plat/shell.h"
 #include "plat/title.h"
 
 float fps_sum = 0.0f;
@@ -128,6 +129,7 @@ int engine_thread() {
 
   if (!es.gui_windowed_mode) {
     splash_clear = 1;
+    shell_cursor(0);
     clear_modifiers();
   }
   if (loader) engine_svc.splash_close();

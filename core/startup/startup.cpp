@@ -25,7 +25,7 @@
 #include "plat/shell.h"
 #include "plat/title.h"
 
-startup_state startup = {1, 0, {}, -1};
+startup_state startup = {1, 0, {}, -1, 0, 0};
 uint8_t gpu_option = 0;
 int32_t gfx_res_class = 0;
 
@@ -225,6 +225,7 @@ int lv_main(int argc, char** argv) {
   int code = 0;
   if (!startup.setup_mode) {
     if (shell_open(&shell_sdl) != 0) log_line("> shell < no video - running without windows");
+    shell_desktop_size(&startup.desktop_width, &startup.desktop_height);
     // Hidden on the full-screen road: the displays show the frames.
     main_window.store(shell_window_create(lv_title_text, 0, 0, -1, -1, SHELL_HIDDEN, output_wndproc));
     title_set_sink(title_to_main_window);
@@ -244,7 +245,7 @@ int lv_main(int argc, char** argv) {
 
 void startup_reset() {
   instance_unlock();
-  startup = startup_state{1, 0, {}, -1};
+  startup = startup_state{1, 0, {}, -1, 0, 0};
   gpu_option = 0;
   gfx_res_class = 0;
 }

@@ -12,6 +12,8 @@ struct startup_state {
   uint8_t setup_new_config;  // the first-run configuration was fed
   char program_path[4096];   // the running program's file, case kept
   int lock_fd;               // the single-instance lock file, -1 none
+  int32_t desktop_width;     // the desktop at start (window placement, splash)
+  int32_t desktop_height;
 };
 extern startup_state startup;
 
