@@ -6,15 +6,6 @@
 #include "mixer/finish/transitions.h"
 #include "mixer/mixer.h"
 
-mixer_state mixer;
-mixer_param mixer_params[] = {{nullptr, nullptr, -1, 0, 0, nullptr, nullptr}};
-uint8_t master_last = 0;
-uint8_t logo_screen_on = 0;
-
-void fader_set_mode(const char*) {}
-void fader2_set_mode(const char*) {}
-void fader3_set_mode(const char*) {}
-
 xfmotion_row xfmotion[] = {
     {"cross", nullptr, 1, nullptr, nullptr},        {"adds", nullptr, 1, nullptr, nullptr},
     {"blow", nullptr, 1, nullptr, nullptr},         {"stripe_shift", nullptr, 1, nullptr, nullptr},

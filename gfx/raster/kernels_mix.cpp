@@ -6,7 +6,7 @@
 
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/kernels_simd.h"
-#include "mixer/luma_key.h"
+#include "mixer/modes/luma_key.h"
 
 using namespace pixk;
 

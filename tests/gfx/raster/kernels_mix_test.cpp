@@ -2,7 +2,7 @@
 // luma-keyed fade's table reads.
 #include <functional>
 
-#include "mixer/luma_key.h"
+#include "mixer/modes/luma_key.h"
 #include "tests/gfx/raster/kernels_fixture.h"
 
 namespace {

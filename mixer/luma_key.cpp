@@ -1,3 +1,0 @@
-#include "mixer/luma_key.h"
-
-luma_key_tables luma_key_table;

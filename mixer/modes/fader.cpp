@@ -1,0 +1,216 @@
+// Fader mode selection and input, the fader-map list, the deck frames and
+// the deck input pictures.
+#include "mixer/modes/fader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/config/ini.h"
+#include "core/decks/input_state.h"
+#include "core/script/records.h"
+#include "core/startup/clock.h"
+#include "gfx/raster/thumb.h"
+#include "mixer/modes/luma.h"
+#include "mixer/modes/modes.h"
+
+fadermap_entry fadermaps[FADERMAP_MAX];
+int32_t fadermap_count = 0;
+uint32_t* deck_frames[4];
+uint32_t* deck_frames_prev[4];
+uint32_t* tool_frame;
+uint8_t* colorkey_set;
+
+namespace {
+
+// Faders 1, 2, 3 select pointer channels 1, 2 and 0.
+const fader_fields fader_table[MIXER_FADERS] = {
+    {&mixer.fader_mode, &mixer.fader_mode_param, &mixer.fader_mode_history, &mixer.fader_param_history,
+     &mixer.fader_history_index, 1, "fader_param"},
+    {&mixer.fader2_mode, &mixer.fader2_mode_param, &mixer.fader2_mode_history, &mixer.fader2_param_history,
+     &mixer.fader2_history_index, 2, "fader2_param"},
+    {&mixer.fader3_mode, &mixer.fader3_mode_param, &mixer.fader3_mode_history, &mixer.fader3_param_history,
+     &mixer.fader3_history_index, 0, "fader3_param"},
+};
+
+void set_text(char (&dst)[MIXER_TEXT], const char* src) { std::snprintf(dst, MIXER_TEXT, "%s", src); }
+
+const mix_mode* mode_named(const char* name) {
+  const int32_t i = mixmode_index(name);
+  return i < 0 ? nullptr : &mix_modes[i];
+}
+
+void set_mode(int f, const char* name) {
+  const fader_fields& ff = fader_table[f];
+  if (const mix_mode* old = mode_named(*ff.mode)) {
+    mix_args args{};
+    set_text(args.param, *ff.param);
+    old->fn(MIX_DEACTIVATE, &args);
+  }
+  const mix_mode* row = mode_named(name);
+  if (!row) return;
+  mix_args args{};
+  input_select_channel(&input, ff.channel);
+  row->fn(MIX_ACTIVATE, &args);
+  args.param[MIXER_TEXT - 1] = '\0';
+  set_text(*ff.mode, row->name);
+  set_text(*ff.param, args.param);
+  const int32_t at = *ff.history_index & (MIXER_HISTORY - 1);
+  set_text((*ff.mode_history)[at], row->name);
+  set_text((*ff.param_history)[at], args.param);
+  *ff.history_index = (at + 1) & (MIXER_HISTORY - 1);
+}
+
+void mode_input(int f) {
+  const fader_fields& ff = fader_table[f];
+  const mix_mode* row = mode_named(*ff.mode);
+  if (!row) return;
+  mix_args args{};
+  set_text(args.param, *ff.param);
+  args.input = &input;
+  char kept[MIXER_TEXT];
+  set_text(kept, args.param);
+  input_select_channel(&input, ff.channel);
+  row->fn(MIX_INPUT, &args);
+  args.param[MIXER_TEXT - 1] = '\0';
+  if (!std::strcmp(args.param, kept)) return;
+  set_text(*ff.param, args.param);
+  record_add(rec_clock, ff.param_record, args.param, 1);
+  set_text((*ff.param_history)[(*ff.history_index + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1)], args.param);
+}
+
+char* text_copy(const char* s) {
+  const size_t n = std::strlen(s) + 1;
+  char* p = static_cast<char*>(std::malloc(n));
+  if (p) std::memcpy(p, s, n);
+  return p;
+}
+
+void sample_thumb(fadermap_entry* e) {
+  if (gfx_picture_alloc8(&e->thumb, 32, 24) && e->map.pixels) gfx_thumb32x24_8(e->map.pixels, e->thumb.pixels);
+}
+
+// One list line "label file": 1 when its picture loaded and the entry at
+// fadermap_count is filled.
+int read_entry(const char* line) {
+  char label[FADERMAP_LINE], file[FADERMAP_LINE], path[FADERMAP_LINE + 32];
+  field_n(line, label, 0, ' ', 0);
+  field_n(line, file, 1, ' ', 0);
+  for (char* c = label; *c; ++c)
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  fadermap_entry* e = &fadermaps[fadermap_count];
+  e->key = static_cast<uint8_t>(label[0]);
+  std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
+  if (load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
+    *e = fadermap_entry{};
+    return 0;
+  }
+  e->label = text_copy(label);
+  e->name = text_copy(file);
+  gfx_picture_fit_frame(&e->map);
+  sample_thumb(e);
+  return 1;
+}
+
+// The one map when there is no list: all zero, named by its label.
+void fallback_entry() {
+  fadermap_entry* e = &fadermaps[0];
+  e->key = 'q';
+  gfx_picture_alloc8(&e->map, gfx_frame_width, gfx_frame_height);
+  e->label = text_copy("missing-fader");
+  e->name = text_copy("missing-fader");
+  sample_thumb(e);
+  fadermap_count = 1;
+}
+
+}  // namespace
+
+const fader_fields& fader_fields_of(int fader) { return fader_table[fader]; }
+
+void fader_set_mode(const char* name) { set_mode(0, name); }
+void fader2_set_mode(const char* name) { set_mode(1, name); }
+void fader3_set_mode(const char* name) { set_mode(2, name); }
+void fader_mode_input() { mode_input(0); }
+void fader2_mode_input() { mode_input(1); }
+void fader3_mode_input() { mode_input(2); }
+
+int32_t mixmode_index(const char* name) {
+  for (int32_t i = 0; mix_modes[i].fn; ++i)
+    if (!std::strcmp(mix_modes[i].name, name)) return i;
+  return -1;
+}
+
+void faders_init() {
+  log_line("> faders < init");
+  fader_input_a = fader_input_none;
+  fader_input_b = fader_input_none;
+  fadermap_count = 0;
+  char list[FADERMAP_LINE + 32];
+  if (ini_has("fader_list"))
+    std::snprintf(list, sizeof list, "lumenvortex\\fadermaps\\%s", ini_get_str("fader_list"));
+  else
+    std::snprintf(list, sizeof list, "lumenvortex\\fadermaps\\list.txt");
+  char* text = nullptr;
+  int32_t len = load_file(list, &text, 0);
+  if (len < 0) {
+    log_line("faders: load error");
+    fallback_entry();
+  } else {
+    int32_t pos = 0;
+    char line[FADERMAP_LINE];
+    while (fadermap_count < FADERMAP_MAX && mem_read_line(text, &len, &pos, line, FADERMAP_LINE, 0))
+      if (!rec_is_comment(line)) fadermap_count += read_entry(line);
+    std::free(text);
+  }
+  const int32_t bytes = gfx_frame_width * (gfx_frame_height + 1) * 4;
+  for (uint32_t*& f : deck_frames) ALLOC_MEM(&f, bytes, 1);
+  for (uint32_t*& f : deck_frames_prev) ALLOC_MEM(&f, bytes, 1);
+  ALLOC_MEM(&tool_frame, bytes, 1);
+  for (int32_t slot = 0; slot < 4; ++slot) luma_table_build(slot, 0);
+  ALLOC_MEM(&colorkey_set, COLORKEY_SET_BYTES, 1);
+}
+
+void faders_free() {
+  for (fadermap_entry& e : fadermaps) {
+    if (e.map.pixels) free_loaded(&e.map);
+    if (e.thumb.pixels) free_loaded(&e.thumb);
+    std::free(e.label);
+    std::free(e.name);
+    e = fadermap_entry{};
+  }
+  fadermap_count = 0;
+  for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
+  for (uint32_t*& f : deck_frames_prev) std::free(f), f = nullptr;
+  std::free(tool_frame);
+  tool_frame = nullptr;
+  std::free(colorkey_set);
+  colorkey_set = nullptr;
+  mix_modes_reset();
+}
+
+int32_t deck_input_picture(uint8_t deck, int32_t index, picture* out, const picture* loaded,
+                           int32_t loaded_count) {
+  if (deck >= MIXER_DECKS) return 0;  // only the four decks have request rows
+  if (index < 0) {
+    uint32_t* p = nullptr;
+    if (index >= -4) {
+      const int32_t wanted = -index - 1;
+      if (wanted == deck) return 0;  // a deck cannot take its own output
+      mixer.deck_input_request[deck][wanted] = 1;
+      p = deck_frames_prev[wanted];
+    }
+    if (!p) return 0;
+    out->type = PIC_32BIT;
+    out->width = gfx_frame_width;
+    out->height = gfx_frame_height;
+    out->pixels = reinterpret_cast<uint8_t*>(p);
+    return 1;
+  }
+  if (loaded_count <= 0 || !loaded) return 0;
+  *out = *loaded;
+  return 1;
+}

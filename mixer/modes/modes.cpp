@@ -1,0 +1,136 @@
+// The mix-mode table, the calling protocol's shared pieces and the plain
+// blend members.
+#include "mixer/modes/modes.h"
+
+#include <cstring>
+
+#include "core/decks/input_state.h"
+#include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
+#include "mixer/modes/kblend.h"
+#include "mixer/modes/luma.h"
+
+mix_input_fn fader_input_a = fader_input_none;
+mix_input_fn fader_input_b = fader_input_none;
+
+namespace {
+
+// Which product table the SSE2 blends were last checked against.
+struct table_check_state {
+  const uint8_t* table;
+  bool formula;
+};
+table_check_state table_check = {nullptr, false};
+
+int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
+
+// A member whose render is one whole-frame kernel over A and B at the level.
+template <void (*Kernel)(uint32_t* a, const uint32_t* b, int32_t level)>
+void blend_member(uint8_t msg, mix_args* args) {
+  if (msg == MIX_ACTIVATE) args->param[0] = '\0';
+  if (msg != MIX_RENDER) return;
+  uint32_t *a, *b;
+  if (mix_inputs(args->level, &a, &b)) Kernel(a, b, args->level);
+}
+
+void cross_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_xfade(a, b, level, frame_pixels()); }
+void add_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_add_fold(a, b, level, -1); }
+void addsatur_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_add(a, b, level, -1); }
+void dif_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_sub_fold(a, b, level); }
+void colorize_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_multiply(a, b, level); }
+
+}  // namespace
+
+uint32_t* fader_input_none() { return nullptr; }
+
+bool mix_simd_ok() {
+  if (pix_kernels.path != PIX_PATH_SSE2 || !gfx_mul_table) return false;
+  if (table_check.table != gfx_mul_table) {
+    table_check.table = gfx_mul_table;
+    table_check.formula = true;
+    for (int r = 0; r < 128 && table_check.formula; ++r)
+      for (int v = 0; v < 256; ++v)
+        if (gfx_mul_table[r * 256 + v] != v * r / 127) {
+          table_check.formula = false;
+          break;
+        }
+  }
+  return table_check.formula;
+}
+
+bool mix_inputs(int32_t level, uint32_t** a, uint32_t** b) {
+  if (level == 0) {
+    fader_input_a();
+    return false;
+  }
+  if (level == 255) {
+    fader_input_b();
+    return false;
+  }
+  *a = fader_input_a();
+  *b = fader_input_b();
+  return true;
+}
+
+char mix_key(const mix_args* args) {
+  const input_state* in = args->input;
+  return in && in->type == 2 && in->lctrl ? in->key : 0;
+}
+
+void mix_cross(uint8_t msg, mix_args* args) { blend_member<cross_kernel>(msg, args); }
+void mix_add(uint8_t msg, mix_args* args) { blend_member<add_kernel>(msg, args); }
+void mix_addsatur(uint8_t msg, mix_args* args) { blend_member<addsatur_kernel>(msg, args); }
+void mix_dif(uint8_t msg, mix_args* args) { blend_member<dif_kernel>(msg, args); }
+void mix_colorize(uint8_t msg, mix_args* args) { blend_member<colorize_kernel>(msg, args); }
+void mix_pending(uint8_t msg, mix_args* args) { blend_member<cross_kernel>(msg, args); }
+
+void mix_alfa(uint8_t msg, mix_args* args) {
+  if (msg == MIX_ACTIVATE) args->param[0] = '\0';
+  if (msg != MIX_RENDER) return;
+  // Only the level-0 shortcut: at 255 the pixels whose B alpha is below 255
+  // still show some of A.
+  uint32_t* a = fader_input_a();
+  if (args->level == 0) return;
+  mix_alfa_blend(a, fader_input_b(), args->level, frame_pixels());
+}
+
+void mix_alfa_blend(uint32_t* a, const uint32_t* b, int32_t level, int32_t count) {
+  int32_t i = 0;
+  if (mix_simd_ok()) {
+    const __m128i lv = _mm_set1_epi32(level);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i bv = kblend::load(b + i);
+      __m128i klo, khi;
+      kblend::spread(_mm_srli_epi32(_mm_mullo_epi16(_mm_srli_epi32(bv, 24), lv), 9), &klo, &khi);
+      kblend::store(a + i, kblend::blend4(kblend::load(a + i), bv, klo, khi, true));
+    }
+  }
+  for (; i < count; ++i) {
+    const int k = static_cast<int>(((b[i] >> 24) * static_cast<uint32_t>(level)) >> 9);
+    a[i] = kblend::blend1(a[i], b[i], k, k, k, true);
+  }
+}
+
+// 26 rows; the hot keys select by the key column, the GUI lists the names.
+const mix_mode mix_modes[MIX_MODE_ROWS + 1] = {
+    {mix_cross, "cross", '1'},        {mix_pending, "strobo", '2'},
+    {mix_pending, "stripe", '3'},     {mix_pending, "fatstripe", '4'},
+    {mix_pending, "shift1", '5'},     {mix_pending, "shift2", '6'},
+    {mix_pending, "map", '7'},        {mix_lumakey, "lumakey", '8'},
+    {mix_lumashade, "lumashade", '9'}, {mix_pending, "1hstripe", 'Q'},
+    {mix_pending, "1vstripe", 'W'},   {mix_pending, "mapalfa", 'E'},
+    {mix_pending, "mapalfarot", 'R'}, {mix_pending, "movebox", 'T'},
+    {mix_pending, "hstripes", 'Y'},   {mix_pending, "vstripes", 'U'},
+    {mix_pending, "flash", 'S'},      {mix_lumacut, "lumacut", 'G'},
+    {mix_lumacutinv, "lumacutinv", 'H'}, {mix_add, "add", 'I'},
+    {mix_addsatur, "addsatur", 'O'},  {mix_dif, "dif", 'P'},
+    {mix_pending, "offset", 'F'},     {mix_pending, "colorkey", 'K'},
+    {mix_colorize, "colorize", 'L'},  {mix_alfa, "alfa", 'A'},
+    {nullptr, "", 0},
+};
+
+void mix_modes_reset() {
+  fader_input_a = fader_input_none;
+  fader_input_b = fader_input_none;
+  table_check = {nullptr, false};
+}
