@@ -35,6 +35,10 @@ function(lv_library name)
     return()
   endif()
   add_library(lv_${name} STATIC ${srcs})
+  # Modules call one another both ways (the mixer and the command
+  # interpreter, the graphics library and the decks): let the linker pass
+  # over such a ring of libraries often enough to resolve it.
+  set_target_properties(lv_${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
   target_include_directories(lv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(lv_${name} PUBLIC Threads::Threads ${A_DEPS})
   if(LV_TSAN)

@@ -22,23 +22,6 @@ void set_text(char (&dst)[MIXER_TEXT], const char* src) {
   dst[n] = '\0';
 }
 
-// The texts of faders 1, 2 and 3 in the state block.
-struct fader_texts {
-  char (mixer_state::*mode_param)[MIXER_TEXT];
-  char (mixer_state::*mode_history)[MIXER_HISTORY][MIXER_TEXT];
-  char (mixer_state::*param_history)[MIXER_HISTORY][MIXER_TEXT];
-  int32_t mixer_state::*history_index;
-};
-
-const fader_texts faders[] = {
-    {&mixer_state::fader_mode_param, &mixer_state::fader_mode_history, &mixer_state::fader_param_history,
-     &mixer_state::fader_history_index},
-    {&mixer_state::fader2_mode_param, &mixer_state::fader2_mode_history,
-     &mixer_state::fader2_param_history, &mixer_state::fader2_history_index},
-    {&mixer_state::fader3_mode_param, &mixer_state::fader3_mode_history,
-     &mixer_state::fader3_param_history, &mixer_state::fader3_history_index},
-};
-
 // Rows that name some of their values.
 struct value_word {
   const char* row;
@@ -99,17 +82,17 @@ void cmd_fader(event_record* r, int n) {
 }
 
 void cmd_fader_param(event_record* r, int n) {
-  const fader_texts& f = faders[n];
+  const fader_fields& f = fader_fields_of(n);
   const arg_field text = args_field(r, 0);
-  set_text(mixer.*f.mode_param, text.s);
+  set_text(*f.param, text.s);
   // The entry the latest mode change filled.
-  const int entry = ((mixer.*f.history_index & (MIXER_HISTORY - 1)) + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1);
-  set_text((mixer.*f.param_history)[entry], text.s);
+  const int entry = ((*f.history_index & (MIXER_HISTORY - 1)) + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1);
+  set_text((*f.param_history)[entry], text.s);
 }
 
-void cmd_fader_seq(event_record* r, int n) { write_history_entry(r, mixer.*faders[n].mode_history); }
+void cmd_fader_seq(event_record* r, int n) { write_history_entry(r, *fader_fields_of(n).mode_history); }
 
-void cmd_fader_param_seq(event_record* r, int n) { write_history_entry(r, mixer.*faders[n].param_history); }
+void cmd_fader_param_seq(event_record* r, int n) { write_history_entry(r, *fader_fields_of(n).param_history); }
 
 void cmd_blur(event_record* r, int) { interp_svc.blur_select(args_field(r, 0).s); }
 

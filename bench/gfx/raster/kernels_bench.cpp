@@ -17,7 +17,7 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
-#include "mixer/luma_key.h"
+#include "mixer/modes/luma_key.h"
 
 #include <pixman.h>
 
