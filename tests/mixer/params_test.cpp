@@ -174,7 +174,6 @@ TEST_F(MixerParams, ResetGivesTheDefaults) {
   EXPECT_EQ(mixer.scanline_blank_top, 60);
   EXPECT_EQ(mixer.scanline_blank_bottom, 60);
   EXPECT_EQ(mixer.generators_master_level, 127);
-  EXPECT_EQ(&generators_master_level, &mixer.generators_master_level);
   EXPECT_EQ(mixer.master_level, 255);
   EXPECT_EQ(mixer.midi_note, 255);
 
