@@ -44,7 +44,7 @@ void engine_frame() {
   engine_svc.queued_msgs_drain();
   engine_svc.keyboard_input();
   if (!displays_suspended) engine_svc.mouse_input();
-  std::memset(deck_rendered, 0, sizeof deck_rendered);
+  std::memset(mixer.deck_rendered, 0, sizeof mixer.deck_rendered);
   frame_timing();
   render_decks();
   const engine_settings_block& es = engine_settings;

@@ -9,6 +9,8 @@
 #include "core/osc/osc.h"
 #include "core/script/interp.h"
 #include "core/script/records.h"
+#include "mixer/mixer.h"
+#include "mixer/modes/fader.h"
 #include "core/script/triggers.h"
 #include "core/time/music.h"
 #include "core/time/timeline.h"
@@ -23,10 +25,9 @@ extern uint8_t gl_output_open;  // the GL output window is open
 extern int32_t gl_source;       // 0 output, 1..3 mix1..mix3, 4..7 src1..src4
 void ft_init();
 
-// Mixer and live control.
-void faders_init();  // also allocates the decks' frame pairs
-void mixer_init();
-void mixer_reset();
+// Mixer and live control: the mixer block (fader levels, render
+// bookkeeping), the decks' frame pairs and the tool slot's frame come from
+// the mixer's headers.
 void midi_mapper_init();
 void presets_clear();
 void glshaders_load();
@@ -38,17 +39,6 @@ void midi_input();
 void launchpad_leds_off();
 void launchpad_draw_pages();
 
-// Each deck's current and previous frame, the tool slot's frame, and the
-// per-frame render bookkeeping of the mixer state.
-extern uint32_t* deck_frames[4];
-extern uint32_t* deck_frames_prev[4];
-extern uint32_t* tool_frame;
-extern uint8_t deck_rendered[4];
-extern uint8_t deck_input_request[4][4];  // [asking deck][wanted deck]
-extern uint8_t deck_needed[4];
-extern int32_t cross_fade;   // down with up, 0..255
-extern int32_t cross_fade2;  // with right
-extern int32_t cross_fade3;  // with master
 extern uint8_t launchpad_redraw_pending;
 // The output shader picture (frame-sized, 32-bit; no pixels when absent or
 // of the wrong size) and the output shift, set by the engine's initialisation.

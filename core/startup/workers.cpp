@@ -33,9 +33,9 @@ struct workers_module {
 };
 workers_module wk;
 
-int fade_of(int deck) { return deck == 1 ? cross_fade : deck == 2 ? cross_fade2 : cross_fade3; }
+int fade_of(int deck) { return deck == 1 ? mixer.cross_fade : deck == 2 ? mixer.cross_fade2 : mixer.cross_fade3; }
 bool mid(int f) { return f >= 1 && f <= 254; }
-bool wanted(int deck) { return deck_needed[deck] || all_decks; }
+bool wanted(int deck) { return mixer.deck_needed[deck] || all_decks; }
 
 // Rules of the mode-4 workers; f is the fade level of the deck's fader.
 uint8_t rule_up(int f) {
@@ -61,7 +61,7 @@ uint8_t rule2_master(int f) {
 void render_into_own_frame(int deck) {
   if (wk.claimed[deck].exchange(1, std::memory_order_relaxed)) return;
   engine_svc.render_deck(deck, &deck_frames[deck]);
-  deck_rendered[deck] = 1;
+  mixer.deck_rendered[deck] = 1;
 }
 
 // Deck down into the main frame, handed to the GL stage; with copy also
@@ -72,22 +72,22 @@ void render_down(bool copy) {
   if (engine_settings.gl_stage) engine_svc.gl_present(4, rec_clock, gfx_frame, 0);
   if (copy && deck_frames[0] && gfx_frame)
     std::memcpy(deck_frames[0], gfx_frame, static_cast<size_t>(gfx_frame_width) * 4 * gfx_frame_height);
-  deck_rendered[0] = 1;
+  mixer.deck_rendered[0] = 1;
 }
 
 // The engine thread's own deck, first match wins.
 void rule_e() {
-  if (deck_needed[0] || all_decks || view_mode == 1 || view_mode == 7) render_down(true);
-  else if (cross_fade3 == 255) render_into_own_frame(3);
-  else if (cross_fade2 == 255) render_into_own_frame(2);
-  else if (cross_fade == 255) render_into_own_frame(1);
+  if (mixer.deck_needed[0] || all_decks || view_mode == 1 || view_mode == 7) render_down(true);
+  else if (mixer.cross_fade3 == 255) render_into_own_frame(3);
+  else if (mixer.cross_fade2 == 255) render_into_own_frame(2);
+  else if (mixer.cross_fade == 255) render_into_own_frame(1);
   else render_down(false);
 }
 
 // Mode 2: deck right on the engine thread.
 void rule_r2() {
-  const int f = cross_fade2;
-  if (deck_needed[2] || mid(f) || (f == 255 && view_mode == 1) || view_mode == 3 || view_mode == 7)
+  const int f = mixer.cross_fade2;
+  if (mixer.deck_needed[2] || mid(f) || (f == 255 && view_mode == 1) || view_mode == 3 || view_mode == 7)
     render_into_own_frame(2);
 }
 
@@ -101,8 +101,8 @@ void worker_main(render_worker* w) {
     if (w->rule) {
       if (w->rule(fade_of(w->deck))) render_into_own_frame(w->deck);
     } else {
-      if (rule2_up(cross_fade)) render_into_own_frame(1);
-      if (rule2_master(cross_fade3)) render_into_own_frame(3);
+      if (rule2_up(mixer.cross_fade)) render_into_own_frame(1);
+      if (rule2_master(mixer.cross_fade3)) render_into_own_frame(3);
     }
     w->done.release();
   }
@@ -134,20 +134,20 @@ void workers_start(uint8_t mode) {
 void render_decks() {
   for (int d = 0; d < 4; ++d) {
     uint8_t sum = 0;
-    for (int s = 0; s < 4; ++s) sum = static_cast<uint8_t>(sum + deck_input_request[s][d]);
-    deck_needed[d] = sum;
+    for (int s = 0; s < 4; ++s) sum = static_cast<uint8_t>(sum + mixer.deck_input_request[s][d]);
+    mixer.deck_needed[d] = sum;
     uint32_t* t = deck_frames[d];
     deck_frames[d] = deck_frames_prev[d];
     deck_frames_prev[d] = t;
     wk.claimed[d].store(0, std::memory_order_relaxed);
   }
-  if (cross_fade == 255 && deck_needed[0]) deck_needed[1] = 1;
+  if (mixer.cross_fade == 255 && mixer.deck_needed[0]) mixer.deck_needed[1] = 1;
 
   if (wk.count == 0) {
     // No workers: every wanted deck once, into its current frame.
-    if (deck_needed[0]) render_down(true);
+    if (mixer.deck_needed[0]) render_down(true);
     for (int d = 1; d < 4; ++d)
-      if (deck_needed[d]) render_into_own_frame(d);
+      if (mixer.deck_needed[d]) render_into_own_frame(d);
     return;
   }
   for (int i = 0; i < wk.count; ++i) wk.workers[i].go.release();

@@ -172,10 +172,10 @@ class engine_test : public ::testing::Test {
     decks_reset();
     input_state_reset();
     tempo_module_reset();
-    std::memset(deck_rendered, 0, sizeof deck_rendered);
-    std::memset(deck_input_request, 0, sizeof deck_input_request);
-    std::memset(deck_needed, 0, sizeof deck_needed);
-    cross_fade = cross_fade2 = cross_fade3 = 0;
+    std::memset(mixer.deck_rendered, 0, sizeof mixer.deck_rendered);
+    std::memset(mixer.deck_input_request, 0, sizeof mixer.deck_input_request);
+    std::memset(mixer.deck_needed, 0, sizeof mixer.deck_needed);
+    mixer.cross_fade = mixer.cross_fade2 = mixer.cross_fade3 = 0;
     deck_request = deck_request_block{};
     clipboard_paste_pending = 0;
     gui_snap_notice = gui_state_snap_notice = 0;
