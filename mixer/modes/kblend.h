@@ -13,7 +13,7 @@
 
 #include "gfx/tables.h"
 
-// The SSE2 path is chosen and the product table rows 0..127 are
+// A vector path is chosen (AVX2 runs these on SSE2) and the product table rows 0..127 are
 // floor(v x r / 127). The table is checked once per table address.
 bool mix_simd_ok();
 

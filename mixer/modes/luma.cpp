@@ -59,7 +59,7 @@ template <bool Above>
 void copy_luma(uint32_t* dst, const uint32_t* src, int t) {
   const int32_t n = frame_pixels();
   int32_t i = 0;
-  if (pix_kernels.path == PIX_PATH_SSE2) {
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t);
     for (; i + 4 <= n; i += 4) {
       const __m128i s = load(src + i);
@@ -77,7 +77,7 @@ void outline_luma(uint32_t* dst, const uint32_t* src, int t, uint32_t colour) {
   const int32_t w = gfx_frame_width;
   const int64_t last = static_cast<int64_t>(gfx_frame_height - 1) * w - 2;
   int64_t i = w + 1;
-  if (pix_kernels.path == PIX_PATH_SSE2) {
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t), cv = _mm_set1_epi32(static_cast<int32_t>(colour));
     for (; i + 3 <= last; i += 4) {
       const __m128i m = _mm_or_si128(
@@ -115,7 +115,7 @@ template <bool Above>
 void copy_rgb(uint32_t* dst, const uint32_t* src, int t) {
   const int32_t n = frame_pixels();
   int32_t i = 0;
-  if (pix_kernels.path == PIX_PATH_SSE2)
+  if (pix_kernels.path != PIX_PATH_SCALAR)
     for (; i + 4 <= n; i += 4) {
       const __m128i s = load(src + i);
       store(dst + i, select(keyed_bytes<Above>(s, t), s, load(dst + i)));
@@ -138,7 +138,7 @@ void outline_rgb(uint32_t* dst, const uint32_t* src, int t, uint32_t colour) {
     }
     return r;
   };
-  if (pix_kernels.path == PIX_PATH_SSE2) {
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i cv = _mm_set1_epi32(static_cast<int32_t>(colour));
     auto pick4 = [](__m128i x, __m128i y) { return Above ? _mm_max_epu8(x, y) : _mm_min_epu8(x, y); };
     for (; i + 3 <= last; i += 4) {

@@ -44,7 +44,7 @@ void colorize_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_mu
 uint32_t* fader_input_none() { return nullptr; }
 
 bool mix_simd_ok() {
-  if (pix_kernels.path != PIX_PATH_SSE2 || !gfx_mul_table) return false;
+  if (pix_kernels.path == PIX_PATH_SCALAR || !gfx_mul_table) return false;
   if (table_check.table != gfx_mul_table) {
     table_check.table = gfx_mul_table;
     table_check.formula = true;

@@ -60,7 +60,7 @@ class workers_test : public engine_test {
   // One frame's hand-off.
   std::vector<render_call> frame() {
     frame_no.fetch_add(1);
-    std::memset(deck_rendered, 0, sizeof deck_rendered);
+    std::memset(mixer.deck_rendered, 0, sizeof mixer.deck_rendered);
     render_decks();
     return take_renders();
   }
@@ -84,7 +84,7 @@ TEST_F(workers_test, FourThreadModeRendersEveryDeckOncePerFrame) {
   for (int f = 0; f < 50; ++f) {
     const auto r = frame();
     EXPECT_EQ(per_deck(r), (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}})) << f;
-    for (int d = 0; d < 4; ++d) EXPECT_EQ(deck_rendered[d], 1) << d;
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(mixer.deck_rendered[d], 1) << d;
     for (const auto& c : r) {
       if (c.deck == 0) {
         EXPECT_EQ(c.thread, std::this_thread::get_id());
@@ -128,14 +128,14 @@ TEST_F(workers_test, TwoThreadModeRendersRightOnlyUnderItsRule) {
       {0, 3, 0, true},  {0, 7, 0, true},   {0, 0, 1, true},
   };
   for (const row& r : rows) {
-    cross_fade2 = r.fade2;
+    mixer.cross_fade2 = r.fade2;
     view_mode = r.view;
-    std::memset(deck_input_request, 0, sizeof deck_input_request);
-    deck_input_request[3][2] = r.needed_right;
+    std::memset(mixer.deck_input_request, 0, sizeof mixer.deck_input_request);
+    mixer.deck_input_request[3][2] = r.needed_right;
     const auto calls = frame();
     const auto m = per_deck(calls);
     EXPECT_EQ(m.count(2) ? m.at(2) : 0, r.right ? 1 : 0) << r.fade2 << " view " << int(r.view);
-    EXPECT_EQ(deck_rendered[2], r.right ? 1 : 0);
+    EXPECT_EQ(mixer.deck_rendered[2], r.right ? 1 : 0);
     EXPECT_EQ(m.at(1), 1);  // the worker's decks, with all_decks set
     EXPECT_EQ(m.at(3), 1);
     for (const auto& c : calls) {
@@ -148,21 +148,21 @@ TEST_F(workers_test, TwoThreadModeRendersRightOnlyUnderItsRule) {
 }
 
 TEST_F(workers_test, WithoutWorkersTheWantedDecksRenderOnceAndPairsExchange) {
-  deck_input_request[0][1] = 1;  // deck down shows deck up
-  deck_input_request[2][3] = 1;
+  mixer.deck_input_request[0][1] = 1;  // deck down shows deck up
+  mixer.deck_input_request[2][3] = 1;
   uint32_t* const first_up = deck_frames[1];
   const auto r = frame();
   EXPECT_EQ(per_deck(r), (std::map<int, int>{{1, 1}, {3, 1}}));
-  EXPECT_EQ(deck_rendered[1], 1);
-  EXPECT_EQ(deck_rendered[0], 0);  // the mixer renders what it needs
+  EXPECT_EQ(mixer.deck_rendered[1], 1);
+  EXPECT_EQ(mixer.deck_rendered[0], 0);  // the mixer renders what it needs
   EXPECT_EQ(deck_frames_prev[1], first_up);  // exchanged
   for (const auto& c : r) EXPECT_EQ(c.thread, std::this_thread::get_id());
 }
 
 TEST_F(workers_test, NoDeckRendersTwiceWhenRulesOverlap) {
   all_decks = 0;
-  cross_fade = 255;
-  deck_input_request[2][1] = 1;  // only deck up is wanted
+  mixer.cross_fade = 255;
+  mixer.deck_input_request[2][1] = 1;  // only deck up is wanted
   workers_start(4);
   for (int f = 0; f < 200; ++f) {
     const auto m = per_deck(frame());
@@ -182,7 +182,7 @@ TEST_F(workers_test, QuitWhileRenderingFinishesTheFrameThenJoins) {
   EXPECT_EQ(m.at(0), 1);
   EXPECT_EQ(m.at(2), 1);
   for (const auto& [deck, n] : m) EXPECT_EQ(n, 1) << deck;
-  for (int d = 1; d < 4; ++d) EXPECT_EQ(deck_rendered[d], m.count(d)) << d;
+  for (int d = 1; d < 4; ++d) EXPECT_EQ(mixer.deck_rendered[d], m.count(d)) << d;
   workers_stop();
   EXPECT_EQ(workers_running(), 0);
 }
@@ -190,11 +190,11 @@ TEST_F(workers_test, QuitWhileRenderingFinishesTheFrameThenJoins) {
 TEST_F(workers_test, TenThousandFramesRunClean) {
   workers_start(4);
   for (int f = 0; f < 10000; ++f) {
-    cross_fade = (f * 7) % 256;
-    cross_fade2 = (f * 13) % 256;
-    cross_fade3 = (f * 29) % 256;
+    mixer.cross_fade = (f * 7) % 256;
+    mixer.cross_fade2 = (f * 13) % 256;
+    mixer.cross_fade3 = (f * 29) % 256;
     all_decks = f % 3 == 0;
-    deck_input_request[f % 4][(f / 4) % 4] ^= 1;
+    mixer.deck_input_request[f % 4][(f / 4) % 4] ^= 1;
     const auto m = per_deck(frame());
     for (const auto& [deck, n] : m) ASSERT_EQ(n, 1) << "frame " << f << " deck " << deck;
   }
