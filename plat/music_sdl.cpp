@@ -27,6 +27,9 @@ void sdl_device_close() {
   Mix_CloseAudio();
   Mix_Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // SDL keeps its error texts per thread and frees them only on request; the
+  // engine thread that played the music ends soon after.
+  SDL_TLSCleanup();
 }
 
 music_handle* sdl_load(const char* path) {
