@@ -91,6 +91,10 @@ void* shell_native_of(void* window);
 // request), delivered by a later pump.
 void shell_post_close(void* window);
 
+// The calling thread's last act: releases what the platform layer keeps for
+// it (a thread the platform did not start would otherwise leak it).
+void plat_thread_end();
+
 // A message box; its result as the backend's. When no box can be shown the
 // caller takes the default answer.
 int shell_message_box(const char* caption, const char* text, uint8_t yes_no);

@@ -94,3 +94,5 @@ void sdl_desktop(int* w, int* h) {
 const shell_backend shell_sdl = {"sdl",       sdl_init,       sdl_quit,   sdl_create,  sdl_destroy,
                                  sdl_set_title, sdl_show,     sdl_poll,   sdl_focused, sdl_message_box,
                                  sdl_post_close, sdl_cursor,  sdl_desktop};
+
+void plat_thread_end() { SDL_TLSCleanup(); }

@@ -151,6 +151,7 @@ int engine_start() {
   engine_running = 0;
   std::thread engine([&run] {
     run.result = engine_thread();
+    plat_thread_end();
     run.finished.store(1, std::memory_order_release);
   });
 
