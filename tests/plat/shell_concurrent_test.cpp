@@ -55,7 +55,11 @@ TEST_F(shell_test, OtherThreadsWindowOperationsAreServedByTheOwner) {
   }
   other.join();
   EXPECT_NE(made.load(), nullptr);
-  EXPECT_EQ(calls(), "create out\ntitle spin 2\ndestroy out\n");
+  // The owner may serve the first title before the second arrives.
+  const std::string c = calls();
+  EXPECT_TRUE(c == "create out\ntitle spin 2\ndestroy out\n" ||
+              c == "create out\ntitle spin 1\ntitle spin 2\ndestroy out\n")
+      << c;
 }
 
 TEST_F(shell_test, CloseAndQuitReachTheProcedures) {
