@@ -249,6 +249,8 @@ void gfx_blit8_add(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, co
 
 void gfx_blit8_alpha(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
                      const picture* pic, int32_t sx, int32_t sy, int32_t alpha) {
+  // Values outside 0..255 would name rows outside the blend rows.
+  assert(alpha >= 0 && alpha <= 255);
   if (alpha == 255) {
     gfx_blit8(buf, x, y, w, h, pic, sx, sy);
     return;
