@@ -93,6 +93,14 @@ int32_t r3d_object_finish(mesh_object* object) {
 }
 
 void r3d_object_release(mesh_object* object) {
+  for (int32_t i = 0; object->vertices && i < object->vertex_count; ++i) {
+    mesh_face_ref* ref = object->vertices[i].face_refs;
+    for (int32_t k = 0; ref && k < object->vertices[i].face_ref_count; ++k) {
+      mesh_face_ref* next = ref->next;
+      std::free(ref);
+      ref = next;
+    }
+  }
   std::free(object->vertices);
   std::free(object->faces);
   r3d_free_lists(object);

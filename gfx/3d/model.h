@@ -72,7 +72,8 @@ void r3d_random_walk(int32_t* out, const mesh_object* object, int32_t steps);
 // refuses (nothing is left allocated). r3d_object_finish links face j to its
 // normal vertex V + j (vertex_count ends at V + F), computes the normals and
 // allocates the cull lists; 0 when a list cannot be had (the object's blocks
-// are then released by r3d_object_release).
+// are then released by r3d_object_release, which also releases the
+// vertex-to-face lists).
 int32_t r3d_object_alloc(mesh_object* object, int32_t v, int32_t f);
 int32_t r3d_object_finish(mesh_object* object);
 void r3d_object_release(mesh_object* object);

@@ -94,6 +94,10 @@ inline bytes chunk(uint16_t id, const bytes& body) {
   b.insert(b.end(), body.begin(), body.end());
   return b;
 }
+inline bytes operator+(bytes a, const bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 inline bytes cat(std::initializer_list<bytes> parts) {
   bytes b;
   for (const bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
