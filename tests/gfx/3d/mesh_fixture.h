@@ -176,6 +176,37 @@ struct owned_list : mesh_list {
   owned_list& operator=(const owned_list&) = delete;
 };
 
+// An object built in memory from object-space positions and faces, as the
+// readers finish theirs.
+struct owned_object : mesh_object {
+  owned_object(const std::vector<std::array<float, 3>>& v, const std::vector<std::array<int, 3>>& f)
+      : mesh_object{} {
+    EXPECT_TRUE(r3d_object_alloc(this, int32_t(v.size()), int32_t(f.size())));
+    for (size_t i = 0; i < v.size(); ++i) {
+      vertices[i].x = v[i][0];
+      vertices[i].y = v[i][1];
+      vertices[i].z = v[i][2];
+      vertices[i].level = 255;
+      vertices[i].index = int32_t(i);
+    }
+    for (size_t j = 0; j < f.size(); ++j) {
+      faces[j].a = &vertices[f[j][0]];
+      faces[j].b = &vertices[f[j][1]];
+      faces[j].c = &vertices[f[j][2]];
+    }
+    EXPECT_TRUE(r3d_object_finish(this));
+  }
+  ~owned_object() { r3d_object_release(this); }
+  owned_object(const owned_object&) = delete;
+  owned_object& operator=(const owned_object&) = delete;
+};
+
+inline std::vector<float> identity_matrix() {
+  std::vector<float> m(16, 0.0f);
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  return m;
+}
+
 inline mesh_vertex corner(int32_t sx, int32_t sy, float cz, float u, float v) {
   mesh_vertex m{};
   m.sx = sx;
