@@ -1,0 +1,177 @@
+// Perspective-correct textured triangles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gfx/3d/render.h"
+#include "tests/gfx/3d/mesh_fixture.h"
+
+namespace {
+
+using namespace mesh_fixture;
+using TexFill = mesh_test;
+
+void fill(std::vector<uint32_t>& frame, texture& tex, mesh_vertex a, mesh_vertex b, mesh_vertex c,
+          uint8_t flag = 0, int32_t slot = 0) {
+  mesh_face f{};
+  f.a = &a;
+  f.b = &b;
+  f.c = &c;
+  f.texture = &tex.pic;
+  r3d_fill_triangle_tex(frame.data(), slot, &f, flag);
+}
+
+// Rows and columns of the frame that were written.
+struct box {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
+};
+box lit(const std::vector<uint32_t>& frame) {
+  box b;
+  for (int32_t y = 0; y < gfx_frame_height; ++y)
+    for (int32_t x = 0; x < gfx_frame_width; ++x)
+      if (frame[size_t(y) * gfx_frame_width + x]) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+TEST_F(TexFill, EqualDepthsMapAffinely) {
+  texture tex(101, 101);
+  fill(frame, tex, corner(10, 10, 1, 0, 0), corner(110, 10, 1, 1, 0), corner(10, 110, 1, 0, 1));
+  const std::vector<uint32_t> at_one = frame;
+  std::fill(frame.begin(), frame.end(), 0u);
+  fill(frame, tex, corner(10, 10, 4, 0, 0), corner(110, 10, 4, 1, 0), corner(10, 110, 4, 0, 1));
+  EXPECT_EQ(frame, at_one);
+  // Pixel (x, y) samples near texel (x - 10, y - 10).
+  for (auto [x, y] : {std::pair{20, 20}, {60, 30}, {15, 90}}) {
+    EXPECT_NEAR(texture::column_of(at(x, y)), x - 10, 1) << x << "," << y;
+    EXPECT_NEAR(texture::row_of(at(x, y)), y - 10, 1) << x << "," << y;
+  }
+  // Perspective: a far right corner squeezes the texture toward it.
+  std::fill(frame.begin(), frame.end(), 0u);
+  fill(frame, tex, corner(10, 10, 1, 0, 0), corner(110, 10, 4, 1, 0), corner(10, 110, 1, 0, 1));
+  EXPECT_LT(texture::column_of(at(60, 11)), 40);
+}
+
+TEST_F(TexFill, SamplesStayInsideTheTexture) {
+  struct row {
+    int32_t w, h;
+    float u, v;
+  } rows[] = {{16, 16, 1.0f, 1.0f}, {16, 16, 3.7f, 2.5f}, {8, 5000, 1.0f, 1.0f}, {1, 1, 9.0f, 9.0f}};
+  for (const row& r : rows) {
+    std::fill(frame.begin(), frame.end(), 0u);
+    texture tex(r.w, r.h);
+    fill(frame, tex, corner(0, 0, 1, 0, 0), corner(300, 0, 2, r.u, 0), corner(300, 400, 1, r.u, r.v));
+    int32_t cmax = -1, rmax = -1;
+    for (uint32_t p : frame)
+      if (p) {
+        cmax = std::max(cmax, texture::column_of(p));
+        rmax = std::max(rmax, texture::row_of(p));
+      }
+    // u = 1 reaches the last column at most; beyond 1 the column is held there.
+    if (r.u > 1.0f) {
+      EXPECT_EQ(cmax, r.w - 1) << r.w << "x" << r.h;
+    } else {
+      EXPECT_LE(cmax, r.w - 1) << r.w << "x" << r.h;
+      EXPECT_GE(cmax, r.w - 2) << r.w << "x" << r.h;
+    }
+    EXPECT_LE(rmax, r.h - 1) << r.w << "x" << r.h;
+  }
+  // A texture taller than the row table gets a table of its own height.
+  EXPECT_EQ(r3d.threads[0].texture_row_room, 5000);
+}
+
+TEST_F(TexFill, RowTableRepeatsTheLastRow) {
+  texture tex(4, 100);
+  fill(frame, tex, corner(0, 0, 1, 0, 0), corner(1, 0, 1, 0, 0), corner(0, 1, 1, 0, 0), 1, 3);
+  for (uint32_t p : frame) ASSERT_EQ(p, 0u);  // flag 1 writes nothing
+  const r3d_thread& t = r3d.threads[3];
+  ASSERT_EQ(t.texture_row_room, R3D_TEXTURE_ROWS);
+  EXPECT_EQ(t.texture_rows[0], tex.px.data());
+  EXPECT_EQ(t.texture_rows[99], tex.px.data() + 99 * 4);
+  EXPECT_EQ(t.texture_rows[100], tex.px.data() + 99 * 4);
+  EXPECT_EQ(t.texture_rows[4095], tex.px.data() + 99 * 4);
+  // A face without texture pixels draws nothing.
+  picture empty{};
+  mesh_vertex a = corner(0, 0, 1, 0, 0), b = corner(50, 0, 1, 1, 0), c = corner(0, 50, 1, 0, 1);
+  mesh_face f{};
+  f.a = &a;
+  f.b = &b;
+  f.c = &c;
+  r3d_fill_triangle_tex(frame.data(), 0, &f, 0);
+  f.texture = &empty;
+  r3d_fill_triangle_tex(frame.data(), 0, &f, 0);
+  for (uint32_t p : frame) ASSERT_EQ(p, 0u);
+}
+
+TEST_F(TexFill, RowsDrawnAndCutAtTheTop) {
+  texture tex(65, 65);
+  // Flat top at rows 10, 10, bottom at 20: rows 10..19 are stepped, row 19
+  // closing to the bottom corner's point, and row 20 is never drawn.
+  fill(frame, tex, corner(10, 10, 1, 0, 0), corner(50, 10, 1, 1, 0), corner(30, 20, 1, 0, 1));
+  box b = lit(frame);
+  EXPECT_EQ(b.y0, 10);
+  EXPECT_EQ(b.y1, 18);
+  // Row 10 is drawn one row down the edges: from x 12 to 48.
+  EXPECT_EQ(at(11, 10), 0u);
+  EXPECT_NE(at(12, 10), 0u);
+  EXPECT_NE(at(48, 10), 0u);
+  EXPECT_EQ(at(49, 10), 0u);
+
+  // Cut at the top: the rows left are the ones the uncut triangle has ten
+  // rows lower (all steps are exact here).
+  std::fill(frame.begin(), frame.end(), 0u);
+  fill(frame, tex, corner(0, -5, 1, 0, 0), corner(64, 59, 1, 1, 1), corner(0, 59, 1, 0, 1));
+  std::vector<uint32_t> moved(frame.size());
+  fill(moved, tex, corner(0, 5, 1, 0, 0), corner(64, 69, 1, 1, 1), corner(0, 69, 1, 0, 1));
+  for (int y = 0; y < 59; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(at(x, y), moved[size_t(y + 10) * 640 + x]) << x << "," << y;
+  EXPECT_EQ(lit(frame).y1, 58);
+}
+
+TEST_F(TexFill, SpansStartingLeftOfTheFrame) {
+  texture tex(32, 1);
+  std::vector<uint32_t*> rows = {tex.px.data()};
+  struct row {
+    double left, u_end;
+    int32_t first_column, pixels;
+  } cases[] = {{-3.5, 15.0, 3, 12}, {-0.5, 12.0, 0, 12}};
+  for (const row& c : cases) {
+    std::fill(frame.begin(), frame.end(), 0u);
+    r3d_tex_span(frame.data(), rows.data(), 10.5, c.left, c.u_end, 0.0, 0.0, 0.0, 1.0, 1.0, 640, 0, 32, 1);
+    EXPECT_EQ(texture::column_of(at(0, 1)), c.first_column) << c.left;
+    EXPECT_EQ(lit(frame).x1, c.pixels - 1) << c.left;
+    EXPECT_EQ(lit(frame).y0, 1);
+    EXPECT_EQ(lit(frame).y1, 1);
+  }
+  std::fill(frame.begin(), frame.end(), 0u);
+  r3d_tex_span(frame.data(), rows.data(), -3.5, 10.5, 0, 15, 0, 0, 1, 1, 0, 1, 32, 1);
+  r3d_tex_span(frame.data(), rows.data(), 5.0, 5.0, 0, 15, 0, 0, 1, 1, 0, 0, 32, 1);
+  r3d_tex_span(frame.data(), rows.data(), 640.0, 700.0, 0, 15, 0, 0, 1, 1, 0, 0, 32, 1);
+  for (uint32_t p : frame) ASSERT_EQ(p, 0u);
+}
+
+TEST_F(TexFill, RotatedPicture) {
+  texture tex(40, 30);
+  gfx_picture_rotated(frame.data(), 1, 100, 100, 1.0f, 0.0f, &tex.pic);
+  const box b = lit(frame);
+  EXPECT_EQ(b.x0, 80);
+  EXPECT_EQ(b.y0, 85);
+  EXPECT_GE(b.x1, 119);  // the right edge's last pixel depends on rounding
+  EXPECT_LE(b.x1, 120);
+  EXPECT_EQ(b.y1, 114);
+  EXPECT_EQ(texture::column_of(at(80, 100)), 0);
+  // A quarter turn stands the picture on its side.
+  std::fill(frame.begin(), frame.end(), 0u);
+  gfx_picture_rotated(frame.data(), 1, 100, 100, 2.0f, float(M_PI / 2), &tex.pic);
+  const box r = lit(frame);
+  EXPECT_NEAR(r.x1 - r.x0, 60, 1);
+  EXPECT_NEAR(r.y1 - r.y0, 80, 1);
+}
+
+}  // namespace
