@@ -103,13 +103,17 @@ inline bytes cat(std::initializer_list<bytes> parts) {
   for (const bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
   return b;
 }
-inline bytes vertex_list(const std::vector<std::array<float, 3>>& v) {
+// A u16 count and that many rows of floats.
+template <size_t N>
+inline bytes float_rows(uint16_t id, const std::vector<std::array<float, N>>& rows) {
   bytes b;
-  put_u16(b, uint32_t(v.size()));
-  for (const auto& p : v)
+  put_u16(b, uint32_t(rows.size()));
+  for (const auto& p : rows)
     for (float f : p) put_f32(b, f);
-  return chunk(0x4110, b);
+  return chunk(id, b);
 }
+inline bytes vertex_list(const std::vector<std::array<float, 3>>& v) { return float_rows(0x4110, v); }
+inline bytes mapping_list(const std::vector<std::array<float, 2>>& m) { return float_rows(0x4140, m); }
 inline bytes face_list(const std::vector<std::array<uint16_t, 3>>& f, const bytes& sub = {}) {
   bytes b;
   put_u16(b, uint32_t(f.size()));
@@ -119,13 +123,6 @@ inline bytes face_list(const std::vector<std::array<uint16_t, 3>>& f, const byte
   }
   b.insert(b.end(), sub.begin(), sub.end());
   return chunk(0x4120, b);
-}
-inline bytes mapping_list(const std::vector<std::array<float, 2>>& m) {
-  bytes b;
-  put_u16(b, uint32_t(m.size()));
-  for (const auto& p : m)
-    for (float f : p) put_f32(b, f);
-  return chunk(0x4140, b);
 }
 // "Object Block" named name holding a "Tri-Mesh" with the given chunks.
 inline bytes object_block(const std::string& name, const bytes& mesh) {
