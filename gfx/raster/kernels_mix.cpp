@@ -93,11 +93,11 @@ void pix_xfade_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
     for (int64_t i = 0; i < n; i++) one(i);
     return;
   }
-  // The SSE2 path looks up the factors of a block of pixels first, then
-  // blends the block four pixels a step with them.
+  // AVX2 gathers eight factors a step. The SSE2 path looks up the factors
+  // of a block of pixels first, then blends the block four pixels a step.
+  int64_t i = pix_kernels.path == PIX_PATH_AVX2 ? avx2_lumakey(d, src, key, n) : 0;
   constexpr int64_t BLOCK = 64;
   alignas(16) uint32_t block[BLOCK];
-  int64_t i = 0;
   while (i + 4 <= n) {
     const int64_t len = std::min(BLOCK, (n - i) & ~int64_t(3));
     for (int64_t k = 0; k < len; k++) block[k] = factor(src[i + k]);

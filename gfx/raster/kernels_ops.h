@@ -28,6 +28,12 @@ using avx2_runner = int64_t (*)(uint8_t* d, const uint8_t* a, const uint8_t* b, 
   int64_t avx2_##name(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, const byte_args& x);
 PIXK_AVX2_RUNNERS(PIXK_DECLARE_RUNNER)
 #undef PIXK_DECLARE_RUNNER
+// The luma-keyed fade over whole steps of eight pixels; returns the pixels done.
+int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n);
+// One row of the displacement over whole steps of eight pixels; returns the
+// pixels done. Needs w, h <= 32,767.
+int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* map, int32_t y, int32_t w,
+                          int32_t h, int32_t s);
 
 namespace {
 
