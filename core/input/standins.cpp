@@ -3,6 +3,7 @@
 // replaces it by deleting it here.
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
+#include "core/startup/clock.h"
 #include "core/startup/neighbours.h"
 #include "plat/shell.h"
 
@@ -22,6 +23,16 @@ void output_wndproc(const shell_msg& m) {
 void queued_msgs_drain() {}
 void keyboard_input() {}
 void mouse_input() {}
-void rec_mixer_changes() {}
+// Records each mixer parameter whose value moved since it was last
+// recorded, as a done "mixer" record of the row's text.
+void rec_mixer_changes() {
+  for (mixer_param* p = mixer_params; p->name; ++p) {
+    if (*p->value == p->last) continue;
+    char args[MIXER_PRINT_SIZE + 64];
+    mixer_param_text(p, args, sizeof args);
+    p->last = *p->value;
+    record_add(rec_clock, "mixer", args, 1);
+  }
+}
 void input_reset() {}
 void midi_inputs_close() {}

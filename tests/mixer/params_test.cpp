@@ -2,9 +2,14 @@
 // the "mixer" and "value" commands, the reset and the start-up.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "core/script/interp.h"
+#include "core/startup/neighbours.h"
+#include "tests/core/script/script_fixture.h"
+#include "tests/gfx/support/scratch.h"
 #include "tests/mixer/mixer_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -140,6 +145,69 @@ TEST_F(MixerParams, RowTextsOfTheRecorderAndTheStateWriter) {
   char small[8];
   EXPECT_EQ(mixer_param_text(mixer_param_find("fader_map"), small, sizeof small), 18u);
   EXPECT_STREQ(small, "fader_m");
+}
+
+TEST_F(MixerParams, ChangesNotMadeByCommandsAreRecordedOnce) {
+  maps({"a.tga", "wave.tga"});
+  mixer_reset();
+  mixer_params_sync();
+  rec_clock = 700;
+  command("mixer", "blur,64");
+  command("mixer", "fader_map,wave.tga");
+  rec_mixer_changes();
+  EXPECT_EQ(rec_head, &rec_first);
+  // The same values written directly (MIDI, the GUI) are recorded once.
+  mixer.blur = 0;
+  mixer.fader_map = 0;
+  rec_mixer_changes();
+  mixer.blur = 64;
+  mixer.fader_map = 1;
+  rec_clock = 720;
+  rec_mixer_changes();
+  rec_mixer_changes();
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{700, "mixer", "fader_map,a.tga", 1},
+                                               {700, "mixer", "blur,0", 1},
+                                               {720, "mixer", "fader_map,wave.tga", 1},
+                                               {720, "mixer", "blur,64", 1}}));
+}
+
+TEST_F(MixerParams, AScriptAndItsSavedRecordsGiveOneState) {
+  scratch_dir dir("mixer_script");
+  maps({"a.tga", "wave.tga"});
+  mixer_reset();
+  mixer_params_sync();
+  const char* script =
+      "00:00:00.000,fader,lumakey\n"
+      "00:00:00.000,fader_param,rgb\n"
+      "00:00:00.010,mixer,fader_map,wave.tga\n"
+      "00:00:00.010,value,brightness,100\n"
+      "00:00:00.020,mixer,fader_rotate_dir,-1\n"
+      "00:00:00.020,fader2_param,0123456789012345678901234567890123456789\n";
+  const auto play = [&](const char* text) {
+    ASSERT_EQ(records_load_text(text), 1);
+    for (event_record* r = &rec_first; r != rec_head; r = r->next) exec_record(r);
+  };
+  play(script);
+  EXPECT_STREQ(mixer.fader_mode, "lumakey");
+  EXPECT_STREQ(mixer.fader_mode_param, "rgb");
+  EXPECT_STREQ(mixer.fader_mode_history[0], "lumakey");
+  EXPECT_STREQ(mixer.fader_param_history[0], "rgb");
+  EXPECT_EQ(mixer.fader_map, 1);
+  EXPECT_EQ(mixer.brightness, 100);
+  EXPECT_EQ(mixer.fader_rotate_dir, -1);
+  EXPECT_STREQ(mixer.fader2_mode_param, "01234567890123456789012345678");  // cut at 29
+  EXPECT_STREQ(mixer.fader2_param_history[7], "01234567890123456789012345678");
+  rec_mixer_changes();  // the commands set their rows' recorded values
+  EXPECT_EQ(list_rows().size(), 6u);
+  const mixer_state played = mixer;
+
+  records_save("show.lvt");
+  std::ifstream in("dat/show.lvt", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(saved.empty());
+  mixer_reset();
+  play(saved.c_str());
+  EXPECT_EQ(std::memcmp(&played, &mixer, sizeof mixer), 0);
 }
 
 TEST_F(MixerParams, ResetGivesTheDefaults) {
