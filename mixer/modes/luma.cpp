@@ -156,24 +156,25 @@ void outline_rgb(uint32_t* dst, const uint32_t* src, int t, uint32_t colour) {
 // byte; with_b adds b's bytes by the complementary weight (lumakey), without
 // it the bytes only darken (lumashade).
 void rows1_blend(int32_t slot, uint32_t* a, const uint32_t* b, int32_t level, bool with_b) {
-  uint8_t k[256];
+  // The weight of each channel value, once per call; as 64-bit words the
+  // three weights of a pixel land in the 16-bit lanes blend4 takes.
+  uint64_t k[256];
   const uint32_t* rows1 = luma_key_table.key_rows1[slot] + 2 * level;
-  for (int c = 0; c < 256; ++c) k[c] = static_cast<uint8_t>(rows1[c] >> 8);
+  for (int c = 0; c < 256; ++c) k[c] = rows1[c] >> 8;
+  const auto weights = [&k](uint32_t p) {
+    return static_cast<long long>(k[p & 255] | k[(p >> 8) & 255] << 16 | k[(p >> 16) & 255] << 32);
+  };
   const int32_t n = frame_pixels();
   int32_t i = 0;
-  if (mix_simd_ok()) {
-    alignas(16) uint16_t kw[16];
+  if (mix_simd_ok())
     for (; i + 4 <= n; i += 4) {
-      const uint8_t* bb = reinterpret_cast<const uint8_t*>(b + i);
-      for (int j = 0; j < 16; ++j) kw[j] = k[bb[j]];
-      const __m128i klo = _mm_load_si128(reinterpret_cast<const __m128i*>(kw));
-      const __m128i khi = _mm_load_si128(reinterpret_cast<const __m128i*>(kw + 8));
+      const __m128i klo = _mm_set_epi64x(weights(b[i + 1]), weights(b[i]));
+      const __m128i khi = _mm_set_epi64x(weights(b[i + 3]), weights(b[i + 2]));
       store(a + i, kblend::blend4(load(a + i), load(b + i), klo, khi, with_b));
     }
-  }
   for (; i < n; ++i) {
     const uint32_t p = b[i];
-    a[i] = kblend::blend1(a[i], p, k[p & 255], k[(p >> 8) & 255], k[(p >> 16) & 255], with_b);
+    a[i] = kblend::blend1(a[i], p, int(k[p & 255]), int(k[(p >> 8) & 255]), int(k[(p >> 16) & 255]), with_b);
   }
 }
 
@@ -223,11 +224,10 @@ void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t l
   const int32_t n = frame_pixels();
   int32_t i = 0;
   if (mix_simd_ok()) {
-    alignas(16) int32_t kw[4];
+    const auto k = [rows](uint32_t p) { return static_cast<int32_t>(rows[sum3(p)] >> 8); };
     for (; i + 4 <= n; i += 4) {
-      for (int j = 0; j < 4; ++j) kw[j] = static_cast<int32_t>(rows[sum3(src[i + j])] >> 8);
       __m128i klo, khi;
-      kblend::spread(_mm_load_si128(reinterpret_cast<const __m128i*>(kw)), &klo, &khi);
+      kblend::spread(_mm_set_epi32(k(src[i + 3]), k(src[i + 2]), k(src[i + 1]), k(src[i])), &klo, &khi);
       store(dst + i, kblend::blend4(load(dst + i), _mm_setzero_si128(), klo, khi, false));
     }
   }
