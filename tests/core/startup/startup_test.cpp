@@ -4,7 +4,10 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "core/config/config.h"
@@ -142,6 +145,17 @@ pid_t start_program(const scratch_folder& tmp, const char* token) {
   return pid;
 }
 
+// Some process holds a lock on the file.
+bool lock_held(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
 // The child's exit code, or -1 when it has not ended within the time.
 int wait_exit(pid_t pid, int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
@@ -160,7 +174,10 @@ TEST(program, PlaysItsReplayToTheEndAndExitsZero) {
   scratch_folder tmp;
   tmp.write_pack({{"timeline-pelja.lvt", "00:00:01.000,end\r\n"}});
   const pid_t first = start_program(tmp, "fs");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the first copy holds the lock (read from the kernel's lock list,
+  // so that looking never takes the lock itself).
+  const std::string lock = tmp.dir() + "/Tavrel Lumenvortex.lock";
+  for (int i = 0; i < 600 && !lock_held(lock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // A second copy in the same runtime folder ends at once; the first runs on.
   const pid_t second = start_program(tmp, "fs");
   EXPECT_EQ(wait_exit(second, 30), 0);
