@@ -72,6 +72,28 @@ mixer_param params[] = {
 
 void copy_text(char* dst, const char* src) { std::snprintf(dst, MIXER_TEXT, "%s", src); }
 
+// The fader and blur texts of the live state.
+struct text_case {
+  char (mixer_state::*field)[MIXER_TEXT];
+  const char* text;
+};
+const text_case texts[] = {
+    {&mixer_state::fader_mode, "xfade"}, {&mixer_state::fader_mode_param, "soft"},
+    {&mixer_state::fader2_mode, "add"},  {&mixer_state::fader2_mode_param, "p2"},
+    {&mixer_state::fader3_mode, "mul"},  {&mixer_state::fader3_mode_param, "p3"},
+    {&mixer_state::blur_mode, "trail"},
+};
+struct history_case {
+  char (mixer_state::*field)[MIXER_HISTORY][MIXER_TEXT];
+  const char* prefix;  // entry i is the prefix and i
+};
+const history_case histories[] = {
+    {&mixer_state::fader_mode_history, "m"},  {&mixer_state::fader_param_history, "q"},
+    {&mixer_state::fader2_mode_history, "n"}, {&mixer_state::fader2_param_history, "r"},
+    {&mixer_state::blur_history, "b"},
+};
+std::string history_text(const history_case& h, int i) { return h.prefix + std::to_string(i); }
+
 class StateSnap : public PackScriptTest {
  protected:
   void SetUp() override {
@@ -137,20 +159,9 @@ class StateSnap : public PackScriptTest {
   // The live state the script is taken from.
   void live_state() {
     slot_put(DECK_DOWN, 0);
-    copy_text(mixer.fader_mode, "xfade");
-    copy_text(mixer.fader_mode_param, "soft");
-    copy_text(mixer.fader2_mode, "add");
-    copy_text(mixer.fader2_mode_param, "p2");
-    copy_text(mixer.fader3_mode, "mul");
-    copy_text(mixer.fader3_mode_param, "p3");
-    copy_text(mixer.blur_mode, "trail");
-    for (int i = 0; i < MIXER_HISTORY; ++i) {
-      copy_text(mixer.fader_mode_history[i], ("m" + std::to_string(i)).c_str());
-      copy_text(mixer.fader_param_history[i], ("q" + std::to_string(i)).c_str());
-      copy_text(mixer.fader2_mode_history[i], ("n" + std::to_string(i)).c_str());
-      copy_text(mixer.fader2_param_history[i], ("r" + std::to_string(i)).c_str());
-      copy_text(mixer.blur_history[i], ("b" + std::to_string(i)).c_str());
-    }
+    for (const text_case& t : texts) copy_text(mixer.*(t.field), t.text);
+    for (const history_case& h : histories)
+      for (int i = 0; i < MIXER_HISTORY; ++i) copy_text((mixer.*(h.field))[i], history_text(h, i).c_str());
     input.x = 320;
     input.y = 200;
     input.left = 1;
@@ -308,20 +319,9 @@ TEST_F(StateSnap, TheScriptInsertedAgainRestoresTheState) {
   for (int d = DECK_UP; d <= DECK_MASTER; ++d) EXPECT_EQ(deck_slots[d].source, -1);
   EXPECT_EQ(seen, (std::vector<std::string>{"noise speed,3", "noise mode,wave", "fx 0 gen,1,wave,0",
                                             "fx 1 gen,1,wave,1", "fx 2 gen,1,wave,2", "fx 3 gen,1,wave,3"}));
-  EXPECT_STREQ(mixer.fader_mode, "xfade");
-  EXPECT_STREQ(mixer.fader_mode_param, "soft");
-  EXPECT_STREQ(mixer.fader2_mode, "add");
-  EXPECT_STREQ(mixer.fader2_mode_param, "p2");
-  EXPECT_STREQ(mixer.fader3_mode, "mul");
-  EXPECT_STREQ(mixer.fader3_mode_param, "p3");
-  EXPECT_STREQ(mixer.blur_mode, "trail");
-  for (int i = 0; i < MIXER_HISTORY; ++i) {
-    EXPECT_EQ(mixer.fader_mode_history[i], "m" + std::to_string(i));
-    EXPECT_EQ(mixer.fader_param_history[i], "q" + std::to_string(i));
-    EXPECT_EQ(mixer.fader2_mode_history[i], "n" + std::to_string(i));
-    EXPECT_EQ(mixer.fader2_param_history[i], "r" + std::to_string(i));
-    EXPECT_EQ(mixer.blur_history[i], "b" + std::to_string(i));
-  }
+  for (const text_case& t : texts) EXPECT_STREQ(mixer.*(t.field), t.text);
+  for (const history_case& h : histories)
+    for (int i = 0; i < MIXER_HISTORY; ++i) EXPECT_EQ((mixer.*(h.field))[i], history_text(h, i));
   // The pointer comes back in the channel of the deck in focus.
   const int ch = DECK_DOWN + 3;
   EXPECT_EQ(input.chan_x[ch], 320);
