@@ -8,6 +8,7 @@
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/kblend.h"
+#include "mixer/modes/kblend_avx2.h"
 
 luma_key_tables luma_key_table;
 
@@ -77,6 +78,7 @@ void outline_luma(uint32_t* dst, const uint32_t* src, int t, uint32_t colour) {
   const int32_t w = gfx_frame_width;
   const int64_t last = static_cast<int64_t>(gfx_frame_height - 1) * w - 2;
   int64_t i = w + 1;
+  if (pix_kernels.path == PIX_PATH_AVX2) i = outline_luma_avx2(dst, src, w, i, last, t, colour, Above);
   if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t), cv = _mm_set1_epi32(static_cast<int32_t>(colour));
     for (; i + 3 <= last; i += 4) {
@@ -166,12 +168,14 @@ void rows1_blend(int32_t slot, uint32_t* a, const uint32_t* b, int32_t level, bo
   };
   const int32_t n = frame_pixels();
   int32_t i = 0;
-  if (mix_simd_ok())
+  if (mix_simd_ok()) {
+    if (pix_kernels.path == PIX_PATH_AVX2) i = rows1_blend_avx2(a, b, k, n, with_b);
     for (; i + 4 <= n; i += 4) {
       const __m128i klo = _mm_set_epi64x(weights(b[i + 1]), weights(b[i]));
       const __m128i khi = _mm_set_epi64x(weights(b[i + 3]), weights(b[i + 2]));
       store(a + i, kblend::blend4(load(a + i), load(b + i), klo, khi, with_b));
     }
+  }
   for (; i < n; ++i) {
     const uint32_t p = b[i];
     a[i] = kblend::blend1(a[i], p, int(k[p & 255]), int(k[(p >> 8) & 255]), int(k[(p >> 16) & 255]), with_b);
@@ -224,6 +228,7 @@ void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t l
   const int32_t n = frame_pixels();
   int32_t i = 0;
   if (mix_simd_ok()) {
+    if (pix_kernels.path == PIX_PATH_AVX2) i = shade_avx2(dst, src, rows, n);
     const auto k = [rows](uint32_t p) { return static_cast<int32_t>(rows[sum3(p)] >> 8); };
     for (; i + 4 <= n; i += 4) {
       __m128i klo, khi;

@@ -8,6 +8,7 @@
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/kblend.h"
+#include "mixer/modes/kblend_avx2.h"
 #include "mixer/modes/luma.h"
 
 mix_input_fn fader_input_a = fader_input_none;
@@ -97,6 +98,7 @@ void mix_alfa(uint8_t msg, mix_args* args) {
 void mix_alfa_blend(uint32_t* a, const uint32_t* b, int32_t level, int32_t count) {
   int32_t i = 0;
   if (mix_simd_ok()) {
+    if (pix_kernels.path == PIX_PATH_AVX2) i = alfa_blend_avx2(a, b, level, count);
     const __m128i lv = _mm_set1_epi32(level);
     for (; i + 4 <= count; i += 4) {
       const __m128i bv = kblend::load(b + i);

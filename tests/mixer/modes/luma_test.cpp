@@ -91,7 +91,7 @@ TEST_F(LumaKeys, HardKeysCopyByThreshold) {
   } cases[] = {{lumacut_copy, 0, {0, 0, 0, 0}},    {lumacut_copy, 255, {0, 1, 1, 0}},
                {lumacutinv_copy, 255, {0, 0, 0, 0}}, {lumacutinv_copy, 0, {1, 0, 1, 1}}};
   for (const auto& c : cases)
-    for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
+    for (const uint8_t path : {PIX_PATH_AVX2, PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
       pix_path_set(path);
       std::vector<uint32_t> a = marks;
       c.copy(a.data(), b.data(), c.level);
@@ -101,7 +101,7 @@ TEST_F(LumaKeys, HardKeysCopyByThreshold) {
 
 TEST_F(LumaKeys, OutlineStaysInsideItsRange) {
   const int w = 7, h = 5;
-  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
+  for (const uint8_t path : {PIX_PATH_AVX2, PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
     pix_path_set(path);
     frame(w, h);
     std::vector<uint32_t> src(w * h, 0x00FFFFFF), dst(w * h, 0);

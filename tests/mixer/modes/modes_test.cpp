@@ -148,12 +148,15 @@ TEST_F(MixModes, BothPathsAgree) {
   frame(w, h);
   for (const auto& o : ops)
     for (const int level : {1, 77, 128, 254, 255}) {
-      std::vector<uint32_t> fast = a0, slow = a0;
-      pix_path_set(PIX_PATH_SSE2);
-      o.run(fast.data(), b.data(), level);
+      std::vector<uint32_t> slow = a0;
       pix_path_set(PIX_PATH_SCALAR);
       o.run(slow.data(), b.data(), level);
-      EXPECT_EQ(fast, slow) << o.what << " " << level;
+      for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+        std::vector<uint32_t> fast = a0;
+        pix_path_set(path);
+        o.run(fast.data(), b.data(), level);
+        EXPECT_EQ(fast, slow) << o.what << " " << level << " path " << int(path);
+      }
     }
   // The modes' rgb variants, with the outline, on both paths.
   mixer.fader_outline = 1;
@@ -162,15 +165,16 @@ TEST_F(MixModes, BothPathsAgree) {
   install();
   for (const char* mode : {"lumakey", "lumashade", "lumacut", "lumacutinv"})
     for (const int level : {1, 100, 254}) {
-      std::vector<uint32_t> results[2];
-      for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
+      std::vector<uint32_t> results[3];
+      for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
         pix_path_set(path);
         frame_a = a0;
         frame_b = b;
         send(mode, MIX_RENDER, level, "rgb", 1);
         results[path] = frame_a;
       }
-      EXPECT_EQ(results[0], results[1]) << mode << " " << level;
+      EXPECT_EQ(results[1], results[0]) << mode << " " << level;
+      EXPECT_EQ(results[2], results[0]) << mode << " " << level;
       if (level == 100) {
         EXPECT_NE(results[0], a0) << mode;
       }
