@@ -214,7 +214,7 @@ int engine_init() {
 
   live_ctl.live_control = 1;
   // The first frame records no mixer change.
-  for (mixer_param* p = mixer_params; p->name; ++p) p->last = *p->value;
+  mixer_params_sync();
   sleep_ms(1);
   es.simd_paths = 1;
 
