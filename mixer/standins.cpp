@@ -38,6 +38,3 @@ void launcher_add_preset(const char*, uint8_t) {}
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
 
-shader_mix shader_mix_state;
-void shader_command(source_call*) {}
-void shader_write_state(source_call*) {}

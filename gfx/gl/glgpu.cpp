@@ -1,0 +1,410 @@
+// The GL shader stage: context and framebuffer, programs, and the pass with
+// its two pairs of pixel buffers.
+#include "gfx/gl/glgpu.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/log.h"
+#include "core/decks/input_state.h"
+#include "gfx/raster/kernels.h"
+#include "mixer/control/shaders.h"
+#include "plat/timer.h"
+#include "posteffects/kernels/blend.h"
+
+glgpu_state glgpu;
+gl_output_window gl_window;
+void* gl_output_hwnd;
+
+const char* const glgpu_vertex_text =
+    "uniform vec4 fpar[4];void main(void){gl_Position=gl_Vertex; return;vec3 "
+    "d=normalize(fpar[1].xyz-fpar[0].xyz);vec3 r=normalize(cross(d,vec3(0.0,1.0,0.0)));vec3 u=cross(r,d);vec3 "
+    "e=vec3(gl_Vertex.x*1.333,gl_Vertex.y,.75);gl_TexCoord[0].xyz=mat3(r,u,d)*e;gl_TexCoord[1]=vec4(.5)+gl_Vertex*.5;}";
+
+const char* const glgpu_builtin_fragment =
+    "uniform sampler2D image;uniform vec4 fpar[4];float iGlobalTime = 0;vec2 iResolution = "
+    "vec2(1920.0,1080.0);vec2 iMouse = vec2(900,400);void main(void) {    vec2 wc = "
+    "gl_FragCoord.xy/iResolution.xy;\tgl_FragColor = texture2D(image, wc);}";
+
+namespace {
+
+#define GL_ROW(api, field) \
+  { "gl" #field, offsetof(api, field) }
+
+const gl_entry_row base_rows[] = {
+    GL_ROW(gl_base_api, Clear),
+    GL_ROW(gl_base_api, ClearColor),
+    GL_ROW(gl_base_api, Viewport),
+    GL_ROW(gl_base_api, GenTextures),
+    GL_ROW(gl_base_api, DeleteTextures),
+    GL_ROW(gl_base_api, BindTexture),
+    GL_ROW(gl_base_api, TexParameteri),
+    GL_ROW(gl_base_api, TexImage2D),
+    GL_ROW(gl_base_api, TexSubImage2D),
+    GL_ROW(gl_base_api, ReadPixels),
+    GL_ROW(gl_base_api, Rects),
+    GL_ROW(gl_base_api, GenFramebuffers),
+    GL_ROW(gl_base_api, DeleteFramebuffers),
+    GL_ROW(gl_base_api, BindFramebuffer),
+    GL_ROW(gl_base_api, CheckFramebufferStatus),
+    GL_ROW(gl_base_api, GenRenderbuffers),
+    GL_ROW(gl_base_api, DeleteRenderbuffers),
+    GL_ROW(gl_base_api, BindRenderbuffer),
+    GL_ROW(gl_base_api, RenderbufferStorage),
+    GL_ROW(gl_base_api, FramebufferRenderbuffer),
+    {nullptr, 0},
+};
+
+const gl_entry_row shader_rows[] = {
+    GL_ROW(gl_shader_api, CreateProgram),
+    GL_ROW(gl_shader_api, CreateShader),
+    GL_ROW(gl_shader_api, ShaderSource),
+    GL_ROW(gl_shader_api, CompileShader),
+    GL_ROW(gl_shader_api, AttachShader),
+    GL_ROW(gl_shader_api, LinkProgram),
+    GL_ROW(gl_shader_api, UseProgram),
+    GL_ROW(gl_shader_api, Uniform4fv),
+    GL_ROW(gl_shader_api, Uniform2fv),
+    GL_ROW(gl_shader_api, Uniform1fv),
+    GL_ROW(gl_shader_api, Uniform1i),
+    GL_ROW(gl_shader_api, GetUniformLocation),
+    GL_ROW(gl_shader_api, GetObjectParameterivARB),
+    GL_ROW(gl_shader_api, GetInfoLogARB),
+    {nullptr, 0},
+};
+
+const gl_entry_row buffer_rows[] = {
+    GL_ROW(gl_buffer_api, GenBuffersARB),
+    GL_ROW(gl_buffer_api, BindBufferARB),
+    GL_ROW(gl_buffer_api, BufferDataARB),
+    GL_ROW(gl_buffer_api, BufferSubDataARB),
+    GL_ROW(gl_buffer_api, DeleteBuffersARB),
+    GL_ROW(gl_buffer_api, GetBufferParameterivARB),
+    GL_ROW(gl_buffer_api, MapBufferARB),
+    GL_ROW(gl_buffer_api, UnmapBufferARB),
+    {nullptr, 0},
+};
+
+#undef GL_ROW
+
+constexpr const char* init_error = "Error initializing GLGPU shaders";
+
+void* resolve_one(const char* name) {
+  if (glgpu.resolver) return glgpu.resolver(name);
+  return gl_window.backend->proc_address(name);
+}
+
+// Fills the struct at base from the table, in order; 0 at the first name
+// that does not resolve.
+int resolve(const gl_entry_row* rows, void* base) {
+  for (const gl_entry_row* r = rows; r->name; r++) {
+    void* p = resolve_one(r->name);
+    if (!p) return 0;
+    std::memcpy(static_cast<char*>(base) + r->offset, &p, sizeof p);
+  }
+  return 1;
+}
+
+void blend_default(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t) {
+  pfx_blend(dst, src, level, mode, dir);
+}
+
+// A source without a #version line is GLSL 1.10 to Mesa, which refuses the
+// lenient texts the list is written in (a float set from an int); 1.20
+// takes them.
+bool has_version(const char* text) {
+  for (const char* p = text; *p;) {
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '#') {
+      p++;
+      while (*p == ' ' || *p == '\t') p++;
+      if (std::strncmp(p, "version", 7) == 0) return true;
+    }
+    while (*p && *p != '\n') p++;
+    if (*p) p++;
+  }
+  return false;
+}
+
+void set_source(GLuint shader, const char* text) {
+  const GLchar* texts[2] = {"#version 120\n", text};
+  if (has_version(text)) glgpu.sh.ShaderSource(shader, 1, &texts[1], nullptr);
+  else glgpu.sh.ShaderSource(shader, 2, texts, nullptr);
+}
+
+void report(GLuint object, GLenum status, int32_t slot) {
+  GLint ok = 0;
+  glgpu.sh.GetObjectParameterivARB(object, status, &ok);
+  char text[1024];
+  GLsizei n = 0;
+  glgpu.sh.GetInfoLogARB(object, sizeof text, &n, text);
+  text[n < 0 ? 0 : n < GLsizei(sizeof text) ? n : GLsizei(sizeof text) - 1] = 0;
+  if (!ok) log_line("shader: %s error: %s", shader_name(slot), text);
+}
+
+void build_program(int32_t slot, const char* fragment) {
+  gl_shader_api& sh = glgpu.sh;
+  GLuint program = sh.CreateProgram();
+  glgpu.program[slot] = program;
+  GLuint vs = sh.CreateShader(GL_VERTEX_SHADER);
+  GLuint fs = sh.CreateShader(GL_FRAGMENT_SHADER);
+  set_source(vs, glgpu_vertex_text);
+  set_source(fs, fragment);
+  sh.CompileShader(vs);
+  sh.CompileShader(fs);
+  sh.AttachShader(program, fs);
+  sh.AttachShader(program, vs);
+  sh.LinkProgram(program);
+  report(vs, GL_OBJECT_COMPILE_STATUS_ARB, slot);
+  report(fs, GL_OBJECT_COMPILE_STATUS_ARB, slot);
+  report(program, GL_OBJECT_LINK_STATUS_ARB, slot);
+}
+
+// The texture, the pixel buffers and the scratch frame; the programs go
+// with the context.
+void stage_release() {
+  if (glgpu.texture) gl_window.gl.DeleteTextures(1, &glgpu.texture);
+  if (glgpu.unpack[0]) glgpu.buf.DeleteBuffersARB(2, glgpu.unpack);
+  if (glgpu.pack[0]) glgpu.buf.DeleteBuffersARB(2, glgpu.pack);
+  glgpu.texture = 0;
+  glgpu.unpack[0] = glgpu.unpack[1] = 0;
+  glgpu.pack[0] = glgpu.pack[1] = 0;
+  std::free(glgpu.scratch);
+  glgpu.scratch = nullptr;
+}
+
+void make_buffers(GLenum target, GLuint* names, GLenum usage) {
+  glgpu.buf.GenBuffersARB(2, names);
+  for (int i = 0; i < 2; i++) {
+    glgpu.buf.BindBufferARB(target, names[i]);
+    glgpu.buf.BufferDataARB(target, glgpu.frame_bytes, nullptr, usage);
+  }
+  glgpu.buf.BindBufferARB(target, 0);
+}
+
+// The three transfers of a pass and of the priming.
+
+// The texture from unpack buffer j: the frame a previous call stored there.
+void texture_from_unpack(int j) {
+  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
+  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
+  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE,
+                             nullptr);
+}
+
+// Unpack buffer j orphaned and filled with the frame; a buffer that cannot
+// be mapped keeps its old content for this frame.
+void unpack_fill(int j, const uint32_t* frame) {
+  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
+  glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
+  if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
+    std::memcpy(p, frame, size_t(glgpu.frame_bytes));
+    glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
+  }
+  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+}
+
+// The framebuffer into pack buffer j, read without waiting.
+void pack_read(int j) {
+  glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[j]);
+  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE, nullptr);
+}
+
+// The read-back pixels of two passes ago into the frame.
+void mix_into(uint32_t* frame, const uint32_t* mapped) {
+  shader_mix& s = shader_mix_state;
+  const int32_t level = s.mix_level;
+  const int32_t count = glgpu.width * glgpu.height;
+  const size_t bytes = size_t(glgpu.frame_bytes);
+  const uint32_t* shaded = mapped;
+  if (level == 255) {
+    std::memcpy(frame, mapped, bytes);
+  } else {
+    // The blend may write into its source: give it a copy it owns.
+    std::memcpy(glgpu.scratch, mapped, bytes);
+    shaded = glgpu.scratch;
+    uint32_t* dst = frame;
+    uint32_t* src = glgpu.scratch;
+    (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
+  }
+  pix_xfade(frame, shaded, level, count);
+  if (s.grab_request) {
+    std::memcpy(s.grab_buffer, shaded, bytes);
+    s.grab_request = 0;
+    s.grab_done = 1;
+  }
+}
+
+}  // namespace
+
+int32_t glwindow_init(gl_output_window* win, int32_t width, int32_t height) {
+  if (win->backend->open(width, height) != 0) return 0;
+  win->context = 1;
+  if (!resolve(base_rows, &win->gl)) return 0;
+  gl_base_api& gl = win->gl;
+  gl.GenRenderbuffers(1, &win->renderbuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, win->renderbuffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  gl.GenFramebuffers(1, &win->framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, win->framebuffer);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, win->renderbuffer);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
+  gl.Viewport(0, 0, width, height);
+  return 1;
+}
+
+void gl_window_destroy(gl_output_window* win) {
+  if (!win->context) return;
+  if (win->framebuffer) win->gl.DeleteFramebuffers(1, &win->framebuffer);
+  if (win->renderbuffer) win->gl.DeleteRenderbuffers(1, &win->renderbuffer);
+  win->framebuffer = 0;
+  win->renderbuffer = 0;
+  win->backend->close();
+  win->context = 0;
+}
+
+int32_t gl_output_init(int32_t width, int32_t height) {
+  log_line("> glshaders < init");
+  gl_window.backend = glgpu.backend ? glgpu.backend : glctx_pick();
+  if (!glwindow_init(&gl_window, width, height)) {
+    gl_window_destroy(&gl_window);
+    log_line("glwindow_init error");
+    return 0;
+  }
+  gl_output_hwnd = nullptr;
+  gl_window.gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl_window.gl.ClearColor(1, 0, 0, 1);
+  gl_window.gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl_window.backend->swap();
+  if (!glshaders_init(width, height)) {
+    stage_release();
+    gl_window_destroy(&gl_window);
+    log_line("glshaders_init error");
+    return 0;
+  }
+  glgpu.open = 1;
+  return 1;
+}
+
+int32_t glshaders_init(int32_t width, int32_t height) {
+  if (!resolve(shader_rows, &glgpu.sh)) {
+    log_printf("%s (1)", init_error);
+    return 0;
+  }
+  std::memset(glgpu.program, 0, sizeof glgpu.program);
+  glgpu.unpack[0] = glgpu.unpack[1] = 0;
+  glgpu.pack[0] = glgpu.pack[1] = 0;
+  glgpu.texture = 0;
+  glgpu.format = GL_BGRA;
+  glgpu.width = width;
+  glgpu.height = height;
+  glgpu.frame_bytes = width * 4 * height;
+
+  build_program(0, glgpu_builtin_fragment);
+
+  gl_base_api& gl = gl_window.gl;
+  gl.GenTextures(1, &glgpu.texture);
+  gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+
+  if (!resolve(buffer_rows, &glgpu.buf)) {
+    log_printf("%s (2)", init_error);
+    return 0;
+  }
+  make_buffers(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack, GL_STREAM_DRAW_ARB);
+  make_buffers(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack, GL_STREAM_READ_ARB);
+  if (!ALLOC_MEM(&glgpu.scratch, glgpu.frame_bytes, 0)) return 0;
+  return 1;
+}
+
+void glgpu_compile(int32_t slot, const char* fragment) {
+  if (!glgpu.open) return;
+  build_program(slot, fragment);
+}
+
+void glgpu_select(int32_t slot) {
+  shader_mix_state.current = slot;
+  shader_params_load();
+}
+
+void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
+  shader_mix& s = shader_mix_state;
+  for (int k = 0; k < 4; k++) glgpu.iparam[k] = float(s.param[k]) * 0.001953125f;
+  glgpu.iresolution[0] = float(glgpu.width);
+  glgpu.iresolution[1] = float(glgpu.height);
+  glgpu.imouse[0] = float(s.mouse_x);
+  glgpu.imouse[1] = float(s.mouse_y);
+  glgpu.itime = float(time_ms * 0.001);
+
+  gl_shader_api& sh = glgpu.sh;
+  const GLuint program = glgpu.program[s.current];
+  sh.UseProgram(program);
+  sh.Uniform2fv(sh.GetUniformLocation(program, "iResolution"), 1, glgpu.iresolution);
+  sh.Uniform2fv(sh.GetUniformLocation(program, "iMouse"), 1, glgpu.imouse);
+  sh.Uniform1fv(sh.GetUniformLocation(program, "iTime"), 1, &glgpu.itime);
+  sh.Uniform4fv(sh.GetUniformLocation(program, "iParam"), 1, glgpu.iparam);
+
+  glgpu.index = (glgpu.index + 1) % 2;
+  const int other = (glgpu.index + 1) % 2;
+  texture_from_unpack(glgpu.index);
+  unpack_fill(other, frame);
+  gl_window.gl.Rects(-1, -1, 1, 1);
+  pack_read(glgpu.index);
+
+  glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[other]);
+  if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB)) {
+    if (!skip) mix_into(frame, static_cast<const uint32_t*>(p));
+    glgpu.buf.UnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
+  }
+  glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+}
+
+void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
+  shader_mix& s = shader_mix_state;
+  if (!s.on || s.mix_point != point || !glgpu.open) return;
+  input_select_channel(&input, 7);
+  s.mouse_x = input.x;
+  s.mouse_y = input.y;
+  shader_params_store();
+  gl_draw_frame(time_ms, frame, skip);
+  if (!skip) gl_window.backend->swap();
+  sleep_ms(1);
+}
+
+void gl_readback_frame(uint32_t* frame) {
+  if (!glgpu.open) return;
+  for (int j = 0; j < 2; j++) {
+    texture_from_unpack(j);
+    unpack_fill(1 - j, frame);
+    pack_read(j);
+    glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[1 - j]);
+    if (glgpu.buf.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB))
+      glgpu.buf.UnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
+  }
+  glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+}
+
+void gl_swap() {
+  if (glgpu.open) gl_window.backend->swap();
+  sleep_ms(1);
+}
+
+void gl_output_close() {
+  if (!glgpu.open) return;
+  stage_release();
+  gl_window_destroy(&gl_window);
+  glgpu.open = 0;
+}
+
+void glgpu_reset() {
+  gl_output_close();
+  glgpu = glgpu_state{};
+  gl_window = gl_output_window{};
+  gl_output_hwnd = nullptr;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The GL shader stage. At the mix point chosen in the GL shader list a frame
+// is uploaded into a texture through two unpack buffers, drawn through the
+// selected GLSL program over the whole viewport and read back through two
+// pack buffers used alternately, so the transfers never wait for the GPU
+// within a frame. The price is latency: a frame receives the shader output
+// of the frame given two passes earlier. Nothing is shown; the frame goes on
+// through the pipeline with the shader output in it.
+//
+// Every call that touches GL runs on the thread that opened the stage.
+#include <cstdint>
+
+#include "gfx/gl/glapi.h"
+#include "plat/glctx.h"
+
+constexpr int GLGPU_SLOTS = 64;
+
+// Where the stage renders: the backend's context and a framebuffer object
+// with an RGBA8 renderbuffer of the frame size.
+struct gl_output_window {
+  const glctx_backend* backend;  // chosen by gl_output_init
+  uint8_t context;               // the backend's context is open
+  int32_t fullscreen;            // kept for the record's shape; nothing sets it
+  GLuint framebuffer;
+  GLuint renderbuffer;
+  gl_base_api gl;
+};
+
+// Resolves a GL entry point by name; null when it is missing.
+using gl_resolver_fn = void* (*)(const char* name);
+
+struct glgpu_state {
+  gl_shader_api sh;
+  int32_t index;  // ping-pong index 0 or 1; survives reopening
+  GLuint program[GLGPU_SLOTS];
+  GLuint unpack[2];
+  GLuint pack[2];
+  GLuint texture;
+  GLenum format;  // upload format, GL_BGRA
+  int32_t width;
+  int32_t height;
+  int32_t frame_bytes;  // width x 4 x height
+  float iparam[4];
+  float iresolution[2];
+  float imouse[2];
+  float itime;
+  gl_buffer_api buf;
+  // Frame-sized copy of the read-back pixels: the blend writes into its
+  // source, and the mapping is read-only.
+  uint32_t* scratch;
+  uint8_t open;  // gl_output_init succeeded and the stage is not closed
+  // The entry-point resolver; null: the backend's own. Tests put one here
+  // that refuses a name.
+  gl_resolver_fn resolver;
+  // The backend gl_output_init opens; null: glctx_pick().
+  const glctx_backend* backend;
+  // The blend below level 255; defaults to pfx_blend, which does not read
+  // the generator. Tests record the arguments here.
+  void (*blend)(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t gen);
+};
+
+extern glgpu_state glgpu;
+extern gl_output_window gl_window;
+extern void* gl_output_hwnd;  // no native window is published: always null
+
+// The vertex text of every program and the built-in fragment text of slot 0.
+extern const char* const glgpu_vertex_text;
+extern const char* const glgpu_builtin_fragment;
+
+// 1 when the stage is open at width x height, 0 when it failed (everything
+// made so far is released).
+int32_t gl_output_init(int32_t width, int32_t height);
+int32_t glwindow_init(gl_output_window* win, int32_t width, int32_t height);
+int32_t glshaders_init(int32_t width, int32_t height);
+// Builds the program of a slot from a fragment source.
+void glgpu_compile(int32_t slot, const char* fragment);
+// Makes a slot the shader list's current entry; no GL call.
+void glgpu_select(int32_t slot);
+// Runs the pass when point is the selected mix point and the stage is on.
+void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip);
+void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip);
+// Fills both buffer pairs with a frame.
+void gl_readback_frame(uint32_t* frame);
+void gl_swap();
+void gl_output_close();
+void gl_window_destroy(gl_output_window* win);
+
+// Tests: the stage closed if open, every field back to its start (the
+// ping-pong index too), resolver, backend and blend to their defaults.
+void glgpu_reset();

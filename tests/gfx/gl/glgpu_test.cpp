@@ -1,0 +1,308 @@
+#include <algorithm>
+#include <string>
+
+#include "gfx/raster/kernels.h"
+#include "tests/support/log_capture.h"
+#include "tests/gfx/gl/gl_fixture.h"
+
+namespace {
+
+TEST_F(GlTest, EachPassReturnsTheFrameOfTwoPassesBefore) {
+  open_primed();
+  std::vector<std::vector<uint32_t>> given;
+  for (int k = 1; k <= 6; k++) {
+    given.push_back(random_frame());
+    std::vector<uint32_t> out = pass(given.back());
+    if (k == 2) {
+      EXPECT_EQ(out, std::vector<uint32_t>(W * H, 0)) << "the priming's black";
+    } else if (k >= 3) {
+      EXPECT_EQ(out, given[k - 3]) << "pass " << k;
+    }
+  }
+}
+
+TEST_F(GlTest, FrameKeepsItsOrientation) {
+  open_primed();
+  std::vector<uint32_t> f(W * H, 0x00808080);
+  std::fill(f.begin(), f.begin() + W, 0x00FF0000);  // top row red
+  std::fill(f.end() - W, f.end(), 0x000000FF);      // bottom row blue
+  pass(f);
+  pass(random_frame());
+  std::vector<uint32_t> out = pass(random_frame());
+  EXPECT_EQ(out[0], 0x00FF0000u);
+  EXPECT_EQ(out[W * H - 1], 0x000000FFu);
+  EXPECT_EQ(out, f);
+}
+
+TEST_F(GlTest, ReopenKeepsThePingPongIndexAndTheLatency) {
+  open_primed();
+  pass(random_frame());
+  const int32_t index = glgpu.index;
+  gl_output_close();
+  EXPECT_EQ(gl_window.context, 0);
+  open_primed();
+  EXPECT_EQ(glgpu.index, index);
+  std::vector<uint32_t> f1 = random_frame();
+  pass(f1);
+  EXPECT_EQ(pass(random_frame()), std::vector<uint32_t>(W * H, 0));
+  EXPECT_EQ(pass(random_frame()), f1);
+}
+
+// Writes the uniform values into the first three pixels, scaled so each
+// lands on a whole byte.
+const char* const UNIFORM_SHADER =
+    "uniform vec2 iResolution;uniform vec2 iMouse;uniform float iTime;uniform vec4 iParam;\n"
+    "void main(void){\n"
+    "  float x = gl_FragCoord.x;\n"
+    "  if (x < 1.0) gl_FragColor = vec4(iTime * 100.0, iParam.x * 100.0, iParam.y * 100.0, iParam.z * 100.0) / 255.0;\n"
+    "  else if (x < 2.0) gl_FragColor = vec4(iParam.w * 100.0, iResolution.x, iResolution.y, iMouse.x) / 255.0;\n"
+    "  else gl_FragColor = vec4(iMouse.y, 0, 0, 0) / 255.0;\n"
+    "}\n";
+
+struct rgba {
+  int r, g, b, a;
+  bool operator==(const rgba&) const = default;
+};
+rgba split(uint32_t p) { return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255), int(p >> 24)}; }
+
+TEST_F(GlTest, UniformsAreSetInThePassThatSelectsAProgram) {
+  open_primed();
+  std::strcpy(shader_list[1].name, "uniforms");
+  glgpu_compile(1, UNIFORM_SHADER);
+  const int32_t params[4] = {512, 256, 0, 1024};
+  std::memcpy(shader_list[1].param, params, sizeof params);
+  input.chan_x[7] = 10;
+  input.chan_y[7] = 20;
+  pass(random_frame());
+  glgpu_select(1);
+  EXPECT_EQ(shader_mix_state.current, 1);
+  EXPECT_EQ(shader_mix_state.param[1], 256);
+  pass(random_frame(), 1500);
+  // A pass draws the previous pass's frame with its own values, and the
+  // drawing comes back in the next pass, which itself draws other values.
+  std::memset(shader_mix_state.param, 0, sizeof shader_mix_state.param);
+  input.chan_x[7] = 0;
+  std::vector<uint32_t> out = pass(random_frame(), 0);
+  EXPECT_EQ(split(out[0]), (rgba{150, 100, 50, 0}));     // iTime 1.5, iParam 1, 0.5, 0
+  EXPECT_EQ(split(out[1]), (rgba{200, W, H, 10}));       // iParam.w 2, iResolution, iMouse.x
+  EXPECT_EQ(split(out[2]), (rgba{20, 0, 0, 0}));         // iMouse.y
+  EXPECT_EQ(shader_mix_state.mouse_x, 0);
+  // Each present stored the live parameters back into the entry.
+  EXPECT_EQ(shader_list[1].param[0], 0);
+}
+
+TEST_F(GlTest, PresentElsewhereOrSwitchedOffDoesNothing) {
+  open_primed();
+  pass(random_frame());
+  struct {
+    uint8_t on;
+    uint8_t mix_point;
+    int32_t point;
+  } cases[] = {{0, 0, 0}, {1, 2, 0}, {1, 0, 5}};
+  for (const auto& c : cases) {
+    shader_mix_state.on = c.on;
+    shader_mix_state.mix_point = c.mix_point;
+    shader_mix_state.mouse_x = -7;
+    shader_mix_state.param[0] = 99;
+    input.chan_x[7] = 11;
+    const int32_t index = glgpu.index;
+    std::vector<uint32_t> f = random_frame();
+    std::vector<uint32_t> out = f;
+    gl_present(c.point, 0, out.data(), 0);
+    EXPECT_EQ(out, f);
+    EXPECT_EQ(glgpu.index, index);
+    EXPECT_EQ(shader_mix_state.mouse_x, -7);
+    EXPECT_EQ(input.x, 0);
+    EXPECT_EQ(shader_list[0].param[0], 0) << "no parameter store";
+  }
+  // The matching point runs.
+  shader_mix_state.on = 1;
+  shader_mix_state.mix_point = 3;
+  std::vector<uint32_t> f = random_frame();
+  gl_present(3, 0, f.data(), 0);
+  EXPECT_EQ(shader_mix_state.mouse_x, 11);
+  EXPECT_EQ(shader_list[0].param[0], 99);
+}
+
+struct blend_call {
+  uint32_t* dst;
+  uint32_t* src;
+  int32_t level;
+  uint8_t mode, dir, gen;
+};
+std::vector<blend_call> blend_calls;
+void record_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t gen) {
+  blend_calls.push_back({*dst, *src, level, mode, dir, gen});
+}
+
+TEST_F(GlTest, BelowFullLevelBlendsThenCrossFadesOnACopy) {
+  open_primed();
+  glgpu.blend = record_blend;
+  std::vector<uint32_t> prev2 = random_frame(), prev1 = random_frame();
+  pass(prev2);
+  pass(prev1);
+  shader_mix_state.mix_level = 100;
+  shader_mix_state.mix_gen = 34;
+  for (uint8_t dir = 0; dir < 2; dir++)
+    for (uint8_t mode = 0; mode < 10; mode++) {
+      shader_mix_state.mix_fader = mode;
+      shader_mix_state.mix_dir = dir;
+      blend_calls.clear();
+      std::vector<uint32_t> frame = random_frame(), given = frame, want = frame;
+      pix_xfade(want.data(), prev2.data(), 100, W * H);  // the blend double leaves the frame
+      gl_present(0, 0, frame.data(), 0);
+      ASSERT_EQ(blend_calls.size(), 1u);
+      const blend_call& c = blend_calls[0];
+      EXPECT_EQ(c.level, 100);
+      EXPECT_EQ(c.mode, mode);
+      EXPECT_EQ(c.dir, dir);
+      EXPECT_EQ(c.gen, 34);
+      EXPECT_EQ(c.src, glgpu.scratch) << "the blend's source is the copy, never the mapping";
+      EXPECT_EQ(frame, want) << "mode " << int(mode) << " dir " << int(dir);
+      prev2 = prev1;
+      prev1 = given;
+    }
+}
+
+TEST_F(GlTest, EveryBlendModeAndDirectionRunsOnTheCopy) {
+  open_primed();
+  shader_mix_state.mix_level = 200;
+  std::vector<uint32_t> prev2 = random_frame(), prev1 = random_frame();
+  pass(prev2);
+  pass(prev1);
+  for (uint8_t dir = 0; dir < 2; dir++)
+    for (uint8_t mode = 0; mode < 10; mode++) {
+      shader_mix_state.mix_fader = mode;
+      shader_mix_state.mix_dir = dir;
+      std::vector<uint32_t> frame = random_frame();
+      // The stand-in blend is "cross" in both directions, then the stage's
+      // own cross-fade at the same level.
+      std::vector<uint32_t> want = frame, back = prev2;
+      if (dir) {
+        pix_xfade(back.data(), want.data(), 255 - 200, W * H);
+        want = back;
+      } else {
+        pix_xfade(want.data(), back.data(), 200, W * H);
+      }
+      pix_xfade(want.data(), back.data(), 200, W * H);
+      std::vector<uint32_t> given = frame;
+      gl_present(0, 0, frame.data(), 0);
+      EXPECT_EQ(frame, want) << "mode " << int(mode) << " dir " << int(dir);
+      prev2 = prev1;
+      prev1 = given;
+    }
+}
+
+TEST_F(GlTest, GrabTakesTheReadBackPixels) {
+  open_primed();
+  std::vector<uint32_t> grab(W * H, 0), f1 = random_frame();
+  pass(f1);
+  pass(random_frame());
+  shader_mix_state.grab_buffer = grab.data();
+  shader_mix_state.grab_request = 1;
+  pass(random_frame());
+  EXPECT_EQ(grab, f1);
+  EXPECT_EQ(shader_mix_state.grab_request, 0);
+  EXPECT_EQ(shader_mix_state.grab_done, 1);
+}
+
+TEST_F(GlTest, SkipFlagLeavesTheFrame) {
+  open_primed();
+  pass(random_frame());
+  pass(random_frame());
+  std::vector<uint32_t> f = random_frame(), out = f;
+  gl_present(0, 0, out.data(), 1);
+  EXPECT_EQ(out, f);
+}
+
+TEST_F(GlTest, ShaderTextsCompileAndAFailedSlotStillRuns) {
+  log_capture cap;
+  ASSERT_EQ(gl_output_init(W, H), 1);
+  std::strcpy(shader_list[1].name, "lenient");
+  std::strcpy(shader_list[2].name, "broken");
+  glgpu_compile(1, "uniform sampler2D image;float x = 0;void main(void){gl_FragColor=vec4(x);}");
+  glgpu_compile(2, "void main(void){gl_FragColor = vec4(1.0) +;}");
+  int errors = 0;
+  for (const std::string& m : cap.messages())
+    if (m.rfind("shader: ", 0) == 0) {
+      errors++;
+      EXPECT_EQ(m.rfind("shader: broken error: ", 0), 0u) << m;
+      EXPECT_GT(m.size(), std::string("shader: broken error: ").size()) << "with the info log";
+    }
+  EXPECT_GE(errors, 1);
+  EXPECT_NE(glgpu.program[2], 0u);
+  glgpu_select(2);
+  std::vector<uint32_t> f = random_frame();
+  for (int k = 0; k < 3; k++) gl_present(0, 0, f.data(), 0);
+}
+
+TEST_F(GlTest, VersionLineIsKept) {
+  log_capture cap;
+  ASSERT_EQ(gl_output_init(W, H), 1);
+  std::strcpy(shader_list[1].name, "versioned");
+  // texture() exists from 1.30 on; a second #version line in front would
+  // be an error.
+  glgpu_compile(1, "  #version 130\nuniform sampler2D image;void main(void){gl_FragColor=texture(image,vec2(0.0));}");
+  for (const std::string& m : cap.messages()) EXPECT_NE(m.rfind("shader: ", 0), 0u) << m;
+}
+
+// Resolvers that refuse one entry point; everything else comes from the
+// context.
+const char* refused;
+void* refuse_one(const char* name) {
+  if (std::strcmp(name, refused) == 0) return nullptr;
+  return gl_window.backend->proc_address(name);
+}
+
+TEST_F(GlTest, MissingEntryPointsFailTheOpenAndReleaseEverything) {
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"glLinkProgram", "Error initializing GLGPU shaders (1)"},
+      {"glMapBufferARB", "Error initializing GLGPU shaders (2)"},
+  };
+  for (const auto& c : cases) {
+    log_capture cap;
+    refused = c.name;
+    glgpu.resolver = refuse_one;
+    EXPECT_EQ(gl_output_init(W, H), 0) << c.name;
+    EXPECT_TRUE(cap.has(c.message)) << c.name;
+    EXPECT_TRUE(cap.has("glshaders_init error")) << c.name;
+    EXPECT_EQ(glgpu.open, 0);
+    EXPECT_EQ(gl_window.context, 0);
+    EXPECT_EQ(gl_window.framebuffer, 0u);
+    EXPECT_EQ(glgpu.texture, 0u);
+    EXPECT_EQ(glgpu.unpack[0], 0u);
+    EXPECT_EQ(glgpu.scratch, nullptr);
+    // Nothing may reach GL while closed.
+    std::vector<uint32_t> f = random_frame(), out = f;
+    gl_present(0, 0, out.data(), 0);
+    gl_readback_frame(out.data());
+    EXPECT_EQ(out, f);
+  }
+  glgpu.resolver = nullptr;
+  EXPECT_EQ(gl_output_init(W, H), 1) << "a later open starts afresh";
+}
+
+void* null_map(GLenum, GLenum) { return nullptr; }
+void* no_mapping(const char* name) {
+  if (std::strcmp(name, "glMapBufferARB") == 0) return reinterpret_cast<void*>(null_map);
+  return gl_window.backend->proc_address(name);
+}
+
+TEST_F(GlTest, NullMappingSkipsTheCopy) {
+  glgpu.resolver = no_mapping;
+  open_primed();
+  std::vector<uint32_t> grab(W * H, 7);
+  shader_mix_state.grab_buffer = grab.data();
+  shader_mix_state.grab_request = 1;
+  for (int k = 0; k < 3; k++) {
+    std::vector<uint32_t> f = random_frame();
+    EXPECT_EQ(pass(f), f);
+  }
+  EXPECT_EQ(shader_mix_state.grab_request, 1);
+  EXPECT_EQ(grab[0], 7u);
+}
+
+}  // namespace
