@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -40,7 +41,11 @@ class GlTest : public ::testing::Test {
     shader_mix_state.mix_level = 255;
     gfx_frame_width = W;
     gfx_frame_height = H;
-    if (!egl_available()) GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";
+    if (!egl_available()) {
+      // CI sets LV_REQUIRE_GL: there a missing display is a failure.
+      if (std::getenv("LV_REQUIRE_GL")) FAIL() << "no EGL display can be made (Mesa surfaceless platform)";
+      GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";
+    }
     glgpu.backend = &glctx_egl;
   }
   void TearDown() override {

@@ -1,0 +1,128 @@
+// The GL stage on Mesa's llvmpipe through EGL (no GPU here: indicative
+// only). A whole present with its 1 ms sleep, the pass without the sleep
+// against the 16.7 ms frame budget, and the two processor-side copies
+// beside memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gfx/gl/glgpu.h"
+#include "gfx/picture.h"
+#include "mixer/control/shaders.h"
+
+namespace {
+
+const char* const PASS_SHADER =
+    "uniform sampler2D image;uniform vec2 iResolution;"
+    "void main(void){gl_FragColor=texture2D(image,gl_FragCoord.xy/iResolution.xy);}";
+
+constexpr double FRAME_BUDGET_S = 1.0 / 60;
+
+// Opens the stage at the benchmark's size with a pass-through shader and a
+// primed pair of buffers; false (and the benchmark skipped) without EGL.
+bool open_stage(benchmark::State& state, std::vector<uint32_t>& frame) {
+  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+  glgpu_reset();
+  std::memset(&shader_mix_state, 0, sizeof shader_mix_state);
+  shader_mix_state.on = 1;
+  shader_mix_state.mix_level = 255;
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  glgpu.backend = &glctx_egl;
+  if (!gl_output_init(w, h)) {
+    state.SkipWithError("no EGL display");
+    return false;
+  }
+  glgpu_compile(0, PASS_SHADER);
+  frame.assign(size_t(w) * size_t(h), 0);
+  gl_readback_frame(frame.data());
+  std::mt19937 rng(7);
+  for (auto& p : frame) p = uint32_t(rng());
+  return true;
+}
+
+void frame_counters(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations());
+  state.counters["of_frame_budget"] = benchmark::Counter(double(state.iterations()) * FRAME_BUDGET_S,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void gl_present_whole(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  for (auto _ : state) {
+    gl_present(0, 0, frame.data(), 0);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  frame_counters(state);
+  glgpu_reset();
+}
+
+// The pass alone: gl_present without its 1 ms sleep and the swap.
+void gl_draw_pass(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  for (auto _ : state) {
+    gl_draw_frame(0, frame.data(), 0);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  frame_counters(state);
+  glgpu_reset();
+}
+
+// The frame into the orphaned, mapped unpack buffer.
+void copy_into_unpack(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  const gl_buffer_api& b = glgpu.buf;
+  for (auto _ : state) {
+    b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[0]);
+    b.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
+    void* p = b.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB);
+    std::memcpy(p, frame.data(), size_t(glgpu.frame_bytes));
+    b.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
+    b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * glgpu.frame_bytes);
+  glgpu_reset();
+}
+
+// The mapped pack buffer into the frame.
+void copy_from_pack(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  const gl_buffer_api& b = glgpu.buf;
+  b.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[0]);
+  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  for (auto _ : state) {
+    const void* p = b.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB);
+    std::memcpy(frame.data(), p, size_t(glgpu.frame_bytes));
+    b.UnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
+    benchmark::DoNotOptimize(frame.data());
+  }
+  b.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+  state.SetBytesProcessed(int64_t(state.iterations()) * glgpu.frame_bytes);
+  glgpu_reset();
+}
+
+void memcpy_frame(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) * size_t(state.range(1));
+  std::vector<uint32_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n * 4);
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 4);
+}
+
+#define SIZES Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+BENCHMARK(gl_present_whole)->SIZES->UseRealTime();
+BENCHMARK(gl_draw_pass)->SIZES->UseRealTime();
+BENCHMARK(copy_into_unpack)->SIZES;
+BENCHMARK(copy_from_pack)->SIZES;
+BENCHMARK(memcpy_frame)->SIZES;
+#undef SIZES
+
+}  // namespace
