@@ -2,8 +2,9 @@
 // The GL context of the shader stage. A backend makes a compatibility-profile
 // OpenGL context current on the calling thread, which keeps it until close;
 // every other call comes from that thread. Two backends: SDL for windowed
-// runs (a hidden GL window of the shell), EGL surfaceless for headless runs
-// and tests (no window, no surface). The stage renders into a framebuffer
+// runs (a hidden GL window that the shell's thread makes through its
+// hand-over, or the opening thread itself when no shell is open), EGL
+// surfaceless for headless runs and tests (no window, no surface). The stage renders into a framebuffer
 // object of its own, so neither backend needs a drawable of the frame size.
 #include <cstdint>
 
@@ -21,13 +22,3 @@ extern const glctx_backend glctx_sdl;
 // SDL while SDL's video runs on a real display; EGL when it is not started
 // or runs on its offscreen or dummy driver.
 const glctx_backend* glctx_pick();
-
-// The SDL backend's hidden window is made and destroyed by the thread that
-// owns the windows; the shell installs the hand-over here. The window is an
-// SDL_Window made with SDL_WINDOW_OPENGL. Without hooks the backend makes it
-// on the calling thread.
-struct glctx_window_hooks {
-  void* (*create)(int width, int height);
-  void (*destroy)(void* native);
-};
-void glctx_sdl_set_hooks(const glctx_window_hooks* hooks);  // null: no hand-over

@@ -27,6 +27,7 @@ enum : uint8_t {
   SHELL_HIDDEN = 0,
   SHELL_VISIBLE = 1,
   SHELL_VIRTUAL = 2,  // a procedure without a window on screen
+  SHELL_OPENGL = 4,   // the window carries an OpenGL surface (the GL stage's context)
 };
 
 // A platform backend: the program uses shell_sdl, tests shell_fake.

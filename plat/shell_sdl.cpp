@@ -24,6 +24,7 @@ void sdl_quit() { SDL_Quit(); }
 
 void* sdl_create(const char* title, int x, int y, int w, int h, uint8_t visible) {
   Uint32 flags = (visible & SHELL_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (visible & SHELL_OPENGL) flags |= SDL_WINDOW_OPENGL;
   // A size of -1 (a window that only owns the output) still needs a surface.
   return SDL_CreateWindow(title, x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
 }

@@ -2,6 +2,7 @@
 #include "core/startup/engine.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
@@ -48,8 +49,9 @@ void engine_frame() {
   frame_timing();
   render_decks();
   const engine_settings_block& es = engine_settings;
-  if (es.gl_stage && gl_source >= 5 && gl_source <= 7)
-    engine_svc.gl_present(gl_source, rec_clock, deck_frames[gl_source - 4], 0);
+  const int32_t gl_point = shader_mix_state.mix_point;
+  if (es.gl_stage && gl_point >= 5 && gl_point <= 7)
+    engine_svc.gl_present(gl_point, rec_clock, deck_frames[gl_point - 4], 0);
   engine_svc.mixer_fades_swap();
   frame_tick();
   frame_count += 1;
@@ -90,6 +92,10 @@ int engine_thread() {
     if (!gl_open) {
       log_line("> glshaders < error - disabled");
       ini_remove("glgpu");
+    } else {
+      // Both buffer pairs start from a black frame.
+      std::vector<uint32_t> black(size_t(gfx_frame_width) * size_t(gfx_frame_height), 0);
+      engine_svc.gl_readback_frame(black.data());
     }
   }
   const bool loader = !ini_has("noloader");

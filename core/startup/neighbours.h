@@ -9,6 +9,8 @@
 #include "core/osc/osc.h"
 #include "core/script/interp.h"
 #include "core/script/records.h"
+#include "gfx/gl/glgpu.h"
+#include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "core/script/triggers.h"
@@ -17,12 +19,7 @@
 
 struct shell_msg;
 
-// Graphics library: the GL output stage and the TrueType engine.
-int32_t gl_output_init(int32_t width, int32_t height);  // non-zero when open
-void gl_present(int32_t source, int32_t time, uint32_t* frame, uint8_t read_back);
-void gl_output_close();
-extern uint8_t gl_output_open;  // the GL output window is open
-extern int32_t gl_source;       // 0 output, 1..3 mix1..mix3, 4..7 src1..src4
+// Graphics library: the TrueType engine.
 void ft_init();
 
 // Mixer and live control: the mixer block (fader levels, render

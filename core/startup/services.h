@@ -13,6 +13,7 @@ struct engine_services {
   int32_t (*gl_output_init)(int32_t width, int32_t height);
   void (*gl_present)(int32_t source, int32_t time, uint32_t* frame, uint8_t read_back);
   void (*gl_output_close)();
+  void (*gl_readback_frame)(uint32_t* frame);
   void (*gfxlib_init)();
   void (*ft_init)();
   // Splash and displays.

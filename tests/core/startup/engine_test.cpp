@@ -5,7 +5,7 @@
 namespace {
 
 const std::vector<std::string> startup_steps = {
-    "gl_output_init", "splash_show",    "gfxlib_init", "sound_init",     "music_open",
+    "gl_output_init", "gl_readback_frame", "splash_show",    "gfxlib_init", "sound_init",     "music_open",
     "tray_create",    "sources_init",   "posteffects_start", "splash_close", "displays_init",
     "timeline_start", "sleep 2000",     "timeline_start", "music_run",   "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
@@ -51,7 +51,7 @@ TEST_F(engine_test, FailingGlOutputRemovesItsKey) {
   EXPECT_TRUE(cap.has("> glshaders < error - disabled"));
   EXPECT_EQ(ini_has("glgpu"), 0);
   EXPECT_EQ(engine_settings.gl_stage, 0);
-  EXPECT_EQ(fakes::only({"glshaders_load", "gl_output_close"}).size(), 0u);
+  EXPECT_EQ(fakes::only({"glshaders_load", "gl_readback_frame", "gl_output_close"}).size(), 0u);
 }
 
 TEST_F(engine_test, NoLoaderAndNoSoundSkipTheirSteps) {
@@ -89,9 +89,9 @@ TEST_F(engine_test, GlStageShowsTheDeckItSelected) {
   add_ini({"glgpu", "render_cores=0"});
   fakes::gl_result = 1;
   engine_start_flag = 1;
-  gl_source = 6;
+  shader_mix_state.mix_point = 6;
   engine_svc.mixer_frame = quit_in_tick;
   engine_thread();
   EXPECT_EQ(fakes::only({"gl_present 6"}).size(), 1u);
-  gl_source = 0;
+  shader_mix_state.mix_point = 0;
 }
