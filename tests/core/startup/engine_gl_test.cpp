@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/config/config.h"
-#include "plat/glctx.h"
 #include "tests/core/startup/engine_fakes.h"
+#include "tests/gfx/gl/gl_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {
-
-const char* const PASS_SHADER =
-    "uniform sampler2D image;uniform vec2 iResolution;"
-    "void main(void){gl_FragColor=texture2D(image,gl_FragCoord.xy/iResolution.xy);}";
 
 std::vector<std::vector<uint32_t>> given, shown;
 
@@ -41,11 +37,7 @@ class engine_gl_test : public engine_test {
     std::memset(&shader_mix_state, 0, sizeof shader_mix_state);
     given.clear();
     shown.clear();
-    if (glctx_egl.open(1, 1) != 0) {
-      if (std::getenv("LV_REQUIRE_GL")) FAIL() << "no EGL display can be made (Mesa surfaceless platform)";
-      GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";
-    }
-    glctx_egl.close();
+    LV_EGL_OR_SKIP();
   }
   void TearDown() override {
     glgpu_reset();

@@ -26,6 +26,16 @@ inline bool egl_available() {
   return true;
 }
 
+// In a SetUp: skips the test when no EGL display can be made; under CI
+// (LV_REQUIRE_GL set) that is a failure instead.
+#define LV_EGL_OR_SKIP()                                                                        \
+  do {                                                                                          \
+    if (!egl_available()) {                                                                     \
+      if (std::getenv("LV_REQUIRE_GL")) FAIL() << "no EGL display can be made (Mesa surfaceless platform)"; \
+      GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";   \
+    }                                                                                           \
+  } while (0)
+
 class GlTest : public ::testing::Test {
  protected:
   static constexpr int32_t W = 37;  // odd, so a row is no power of two
@@ -41,11 +51,7 @@ class GlTest : public ::testing::Test {
     shader_mix_state.mix_level = 255;
     gfx_frame_width = W;
     gfx_frame_height = H;
-    if (!egl_available()) {
-      // CI sets LV_REQUIRE_GL: there a missing display is a failure.
-      if (std::getenv("LV_REQUIRE_GL")) FAIL() << "no EGL display can be made (Mesa surfaceless platform)";
-      GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";
-    }
+    LV_EGL_OR_SKIP();
     glgpu.backend = &glctx_egl;
   }
   void TearDown() override {
