@@ -10,6 +10,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
+#include "posteffects/posteffects.h"  // posteffects_handler
 
 // Entry functions of the registry's modules.
 void src_black(uint8_t msg, source_call* rec);
@@ -67,8 +68,7 @@ void src_gridconnect(uint8_t msg, source_call* rec);
 void src_m42(uint8_t msg, source_call* rec);
 void src_m42intro(uint8_t msg, source_call* rec);
 
-// Post-effects module: its entry, and the combo files read at start-up.
-void posteffects_handler(uint8_t msg, source_call* rec);
+// Post-effects module: the combo files read at start-up.
 void combo_load_all();
 
 

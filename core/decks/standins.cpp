@@ -70,15 +70,7 @@ SOURCE_STANDIN(src_gridconnect)
 SOURCE_STANDIN(src_m42)
 SOURCE_STANDIN(src_m42intro)
 
-// Post-effects module: a small zeroed settings block.
-namespace {
-uint8_t standin_fx_settings[64];
-}
-void posteffects_handler(uint8_t, source_call* rec) {
-  rec->state_size = sizeof standin_fx_settings;
-  rec->default_state = standin_fx_settings;
-  rec->fx_out = 0;
-}
+// Combo files: none are read yet.
 void combo_load_all() {}
 
 
