@@ -102,7 +102,7 @@ void fade_step(int32_t deck, combo_player& p, posteffect_settings* s, int32_t t)
   else
     p.fade_elapsed = int32_t(p.fade_pos * span / 255);
   if (p.autochange_fade_delux) s->combo_fade_level = p.fade_pos;
-  combo_fade_step(deck);
+  pfx_svc.combo_fade_step(deck);
   p.fade_elapsed += t;
   if (p.fade_elapsed < span || p.fade_manual)
     gens_step(s, t);

@@ -124,6 +124,7 @@ struct posteffects_services {
   int32_t (*midi_map_changed)(const char* mapping);  // non-zero: a fresh value arrived
   int32_t (*midi_map_value)(const char* mapping);    // 0..127, -1 unassigned or not fresh
   int32_t (*fader_map_count)();                      // loaded fader maps
+  void (*combo_fade_step)(int32_t deck);             // combo_fade_step
 };
 extern posteffects_services pfx_svc;
 // The services back to the module's own defaults.

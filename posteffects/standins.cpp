@@ -12,10 +12,12 @@ int32_t midi_map_value_standin(const char*) { return -1; }
 int32_t fader_map_count_standin() { return 0; }
 }  // namespace
 
-posteffects_services pfx_svc = {midi_map_changed_standin, midi_map_value_standin, fader_map_count_standin};
+posteffects_services pfx_svc = {midi_map_changed_standin, midi_map_value_standin, fader_map_count_standin,
+                                 combo_fade_step};
 
 void pfx_services_reset() {
-  pfx_svc = posteffects_services{midi_map_changed_standin, midi_map_value_standin, fader_map_count_standin};
+  pfx_svc = posteffects_services{midi_map_changed_standin, midi_map_value_standin, fader_map_count_standin,
+                                 combo_fade_step};
 }
 
 // Combo fader: a running fade changes nothing until its blend rules exist.
