@@ -288,12 +288,13 @@ void pfx_font_build_map(int32_t face, int32_t glyph_count, uint8_t width, uint8_
     if (density > max) max = density;
     if (density && density < min) min = density;
   }
-  if (max > 0) {
-    uint8_t last = 0;
-    for (int32_t i = 0; i <= max; ++i) {
-      if (first[i]) last = first[i];
-      else first[i] = last;
-    }
+  // A font without ink keeps a map of zeros (its table would otherwise name
+  // whichever empty glyph came second).
+  if (max == 0) return;
+  uint8_t last = 0;
+  for (int32_t i = 0; i <= max; ++i) {
+    if (first[i]) last = first[i];
+    else first[i] = last;
   }
   for (int32_t i = 0; i < 256; ++i) f.map[i] = first[min + i * (max - min) / 255];
 }

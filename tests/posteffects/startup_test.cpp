@@ -1,0 +1,231 @@
+// Start-up over a fixture data pack: buffers, distortion tables, fonts,
+// offset maps, the overlay picture list and the combo state.
+#include <cmath>
+
+#include "core/base/asset.h"
+#include "core/base/datapack.h"
+#include "gfx/files/readers.h"
+#include "gfx/imgcache.h"
+#include "tests/gfx/support/pictures.h"
+#include "tests/gfx/support/scratch.h"
+#include "tests/posteffects/pfx_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tools/mkpack/pack_writer.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+// The fixture maps, top-down.
+uint8_t map_x(int x, int y) { return uint8_t(x * 7 + y * 3 + 100); }
+uint8_t map_y(int x, int y) { return uint8_t(x * 5 + y * 11 + 200); }
+
+// A grey TGA of w x h from a pixel function (files store rows bottom-up).
+bytes grey_tga(int w, int h, uint8_t (*f)(int, int)) {
+  bytes body;
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) body.push_back(f(x, y));
+  return fixture::tga(3, w, h, 8, body);
+}
+
+// 8 x 8 glyphs whose bytes all hold the given densities.
+bytes glyphs(std::initializer_list<uint8_t> densities) {
+  bytes out;
+  for (uint8_t d : densities) out.insert(out.end(), 8, d);
+  return out;
+}
+
+class Startup : public pfx_fixture {
+ protected:
+  void SetUp() override {
+    pfx_fixture::SetUp();
+    imgcache_reset();
+    pic_readers_connect();
+  }
+  void TearDown() override {
+    imgcache_reset();
+    datapack_reset();
+    asset_reset();
+    pfx_fixture::TearDown();
+  }
+
+  static void write_pack(int w, int h) {
+    bytes big(4096);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i / 16);  // glyph g has density g
+    const std::string font = "lumenvortex\\posteffects\\font\\";
+    const std::string offset = "lumenvortex\\posteffects\\offset\\";
+    const std::vector<pack_item> items = {
+        {font + "list.txt",
+         bytes_of("big.fnt 8x16\n"
+                  "big.fnt 8x12\n"
+                  "missing.fnt 8x8\n"
+                  "tiny.fnt 16x16\n"
+                  "longername.fnt 8x8\n"
+                  "empty.f 8x8\n"),
+         PACK_FORM_PACKED},
+        {font + "big.fnt", big, PACK_FORM_PACKED},
+        {font + "tiny.fnt", bytes(31, 9), PACK_FORM_PACKED},
+        {font + "longername.fnt", glyphs({0, 0, 10, 40, 10, 40}), PACK_FORM_PACKED},
+        {font + "empty.f", glyphs({0, 0, 0}), PACK_FORM_PACKED},
+        {offset + "list.txt",
+         bytes_of("xa.tga ya.tga\n"
+                  "xa.tga nope.tga\n"
+                  "nope.tga ya.tga\n"),
+         PACK_FORM_PACKED},
+        {offset + "xa.tga", grey_tga(w, h, map_x), PACK_FORM_PACKED},
+        {offset + "ya.tga", grey_tga(w, h, map_y), PACK_FORM_PACKED},
+    };
+    bytes pack;
+    std::string error;
+    ASSERT_TRUE(pack_build(items, &pack, &error)) << error;
+    scratch_dir::write("lumenvortex.dat", pack);
+    ASSERT_EQ(datapack_open(""), 0);
+  }
+  static bytes bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+};
+
+TEST_F(Startup, DistortionTablesKeepTheRimAndPinTheInside) {
+  std::vector<int32_t> twirl(PFX_DISTORT_CELLS), lens(PFX_DISTORT_CELLS);
+  pfx_distort_table_build(twirl.data(), 1, 2.0);
+  pfx_distort_table_build(lens.data(), 0, 1.0);
+  auto at = [](const std::vector<int32_t>& t, int x, int y) { return t[size_t(y) * 440 + size_t(x)]; };
+  struct cell {
+    int x, y;
+  };
+  for (cell c : {cell{0, 0}, cell{439, 439}, cell{0, 439}, cell{439, 0}, cell{220, 220}, cell{10, 10}}) {
+    EXPECT_EQ(at(twirl, c.x, c.y), c.y * 440 + c.x) << c.x << "," << c.y;
+    EXPECT_EQ(at(lens, c.x, c.y), c.y * 440 + c.x) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(at(twirl, 120, 220), 121578);  // (220 + 56) x 440 + 220 - 82
+  EXPECT_EQ(at(twirl, 300, 150), 53053);
+  EXPECT_EQ(at(lens, 120, 220), 96962);
+  EXPECT_EQ(at(lens, 300, 150), 79027);
+  for (int32_t v : twirl) ASSERT_TRUE(v >= 0 && v < PFX_DISTORT_CELLS);
+  for (int32_t v : lens) ASSERT_TRUE(v >= 0 && v < PFX_DISTORT_CELLS);
+}
+
+TEST_F(Startup, FixturePackAt640x480) {
+  scratch_dir dir("pfx_startup");
+  write_pack(640, 480);
+  ini_add_line("posteffects_gens_all=1");
+  pfx.combo_players[2].autochange = 1;
+  pfx.combo_table[449].used = 1;
+  source_call c;
+  posteffects_handler(MSG_LOAD, &c);
+
+  for (int d = 0; d < PFX_DECKS; ++d) {
+    ASSERT_NE(pfx.pfx_hold_frame[d], nullptr);
+    ASSERT_NE(pfx.pfx_gapper_frames[1][d], nullptr);
+    ASSERT_NE(pfx.emboss_light_map[d], nullptr);
+    ASSERT_EQ(std::memcmp(pfx.pfx_twirl_table[d], pfx.pfx_twirl_table[0], PFX_DISTORT_CELLS * 4), 0);
+    ASSERT_EQ(std::memcmp(pfx.pfx_lens_table[d], pfx.pfx_lens_table[0], PFX_DISTORT_CELLS * 4), 0);
+  }
+  EXPECT_EQ(pfx.pfx_twirl_table[3][120 + 220 * 440], 121578);
+  EXPECT_EQ(pfx.pfx_grey_palette[3 * 77 + 2], 77);
+  EXPECT_EQ(pfx.pfx_row_bytes[479], 479 * 640 * 4);
+  EXPECT_EQ(pfx.pfx_sphere_u[480 * 1280 + 640], 0);  // the centre cell
+  for (int i = 0; i < PFX_SPHERE_W * PFX_SPHERE_H; i += 997) {
+    ASSERT_TRUE(pfx.pfx_sphere_u[i] >= 0 && pfx.pfx_sphere_u[i] < 640);
+    ASSERT_TRUE(pfx.pfx_sphere_v[i] >= 0 && pfx.pfx_sphere_v[i] < 480);
+  }
+
+  // Fonts: 8x12, a missing file and a file shorter than one glyph are skipped.
+  ASSERT_EQ(pfx.pfx_font_count, 3);
+  const pfx_font_record& big = pfx.pfx_font_table[0];
+  EXPECT_STREQ(big.name, "big");
+  EXPECT_EQ(big.width, 8);
+  EXPECT_EQ(big.height, 16);
+  EXPECT_EQ(big.glyph_count, 256);
+  EXPECT_EQ(big.map[0], 1);  // the lightest inked glyph
+  EXPECT_EQ(big.map[128], 1 + 128 * 254 / 255);
+  EXPECT_EQ(big.map[255], 255);
+  const pfx_font_record& dens = pfx.pfx_font_table[1];
+  EXPECT_STREQ(dens.name, "longerna");  // cut after 8 characters
+  EXPECT_EQ(dens.glyph_count, 6);
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(dens.map[i], 2) << i;  // first glyph of density 10
+  EXPECT_EQ(dens.map[255], 3);                                    // first glyph of density 40
+  const pfx_font_record& empty = pfx.pfx_font_table[2];
+  EXPECT_STREQ(empty.name, "empty");
+  for (uint8_t m : empty.map) ASSERT_EQ(m, 0);
+
+  // Offset maps: one good row; a missing second or first map adds nothing.
+  ASSERT_EQ(pfx.pfx_offset_map_count, 1);
+  const pfx_offset_map& m = pfx.pfx_offset_maps[0];
+  const int w = 640, h = 480;
+  EXPECT_EQ(m.remap[0], (639 * map_x(0, 0) / 255 + 640 * (479 * map_y(0, 0) / 255)) * 4);
+  const int px = 100, py = 50;
+  int sx = 0, sy = 0;
+  const int dx[17] = {0, -1, 1, 0, 0, -1, 1, -1, 1, -2, 2, 0, 0, -2, 2, -2, 2};
+  const int dy[17] = {0, 0, 0, -1, 1, -1, -1, 1, 1, 0, 0, -2, 2, -2, -2, 2, 2};
+  for (int k = 0; k < 17; ++k) {
+    sx += map_x(px + dx[k], py + dy[k]);
+    sy += map_y(px + dx[k], py + dy[k]);
+  }
+  EXPECT_EQ(m.remap[py * w + px], ((w - 1) * sx / 4335 + w * ((h - 1) * sy / 4335)) * 4);
+  EXPECT_EQ(m.remap[(h - 1) * w + 1], ((w - 1) * map_x(1, h - 1) / 255 + w * ((h - 1) * map_y(1, h - 1) / 255)) * 4);
+  // Thumbnail pixel (3, 2) from (60, 40) and (70, 50).
+  int a = map_x(60, 40) * 31 / 255 + map_x(70, 50) * 31 / 255;
+  int b = (map_y(60, 40) * 23 / 255 + map_y(70, 50) * 23 / 255) / 2;
+  a = (a / 2) % 16;
+  if (a >= 8) a = 15 - a;
+  if (b >= 12) b = 23 - b;
+  ASSERT_EQ(m.thumb.width, 32);
+  EXPECT_EQ(m.thumb.pixels[2 * 32 + 3], a * 128 / 7 + b * 127 / 11);
+
+  EXPECT_EQ(pfx.combo_players[2].autochange, 0);
+  EXPECT_EQ(pfx.combo_players[2].autochange_time, 1);
+  EXPECT_EQ(pfx.combo_players[2].last_step, -1);
+  EXPECT_EQ(pfx.combo_players[2].fade_time, 5);
+  EXPECT_EQ(pfx.combo_table[449].used, 0);
+  EXPECT_EQ(pfx.pfx_gens_all, 1);
+  EXPECT_EQ(pfx.lens_level, 64);
+  EXPECT_EQ(pfx.twirl_level, 64);
+}
+
+TEST_F(Startup, SmallFrameClampsTheThumbnailSamples) {
+  gfx_frame_width = 320;
+  gfx_frame_height = 240;
+  scratch_dir dir("pfx_startup_small");
+  write_pack(320, 240);
+  posteffects_init();
+  ASSERT_EQ(pfx.pfx_offset_map_count, 1);
+  const pfx_offset_map& m = pfx.pfx_offset_maps[0];
+  // Pixel (31, 23) samples (620, 460) and (630, 470): both held at (319, 239).
+  int a = 2 * (map_x(319, 239) * 31 / 255);
+  int b = map_y(319, 239) * 23 / 255;
+  a = (a / 2) % 16;
+  if (a >= 8) a = 15 - a;
+  if (b >= 12) b = 23 - b;
+  EXPECT_EQ(m.thumb.pixels[23 * 32 + 31], a * 128 / 7 + b * 127 / 11);
+  EXPECT_EQ(pfx.pfx_row_bytes[239], 239 * 320 * 4);
+}
+
+TEST_F(Startup, NoDataFilesWarnsAndLeavesEmptyLists) {
+  scratch_dir dir("pfx_startup_empty");
+  log_capture cap;
+  posteffects_init();
+  EXPECT_TRUE(cap.has("Warning! Zero offsets defined for posteffects!"));
+  EXPECT_EQ(pfx.pfx_font_count, 0);
+  EXPECT_EQ(pfx.pfx_offset_map_count, 0);
+  EXPECT_EQ(pfx.pfx_overlay_count, 0);  // empty picture cache
+  EXPECT_EQ(pfx.pfx_gens_all, 0);
+}
+
+TEST_F(Startup, OverlayListHoldsTheFirst512CachePictures) {
+  std::vector<picture> pics(600);
+  for (size_t i = 0; i < pics.size(); ++i) {
+    ASSERT_TRUE(gfx_picture_alloc8(&pics[i], 1, 1));
+    ASSERT_TRUE(imgcache_add(&pics[i], ("p" + std::to_string(i)).c_str(), "test"));
+  }
+  pfx_overlay_list_refresh();
+  EXPECT_EQ(pfx.pfx_overlay_count, 512);
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(pfx.pfx_overlay_list[i], i);
+  EXPECT_EQ(pfx_gui_range.overlay_pic_max, 0);  // no GUI: the maxima stay
+  gui_active = 1;
+  pfx_overlay_list_refresh();
+  EXPECT_EQ(pfx_gui_range.overlay_pic_max, 511);
+  imgcache_reset();
+  for (picture& p : pics) free_loaded(&p);
+}
+
+}  // namespace
