@@ -6,34 +6,13 @@
 #include "core/base/datapack.h"
 #include "gfx/files/readers.h"
 #include "gfx/imgcache.h"
-#include "tests/gfx/support/pictures.h"
-#include "tests/gfx/support/scratch.h"
+#include "tests/posteffects/pfx_pack.h"
 #include "tests/posteffects/pfx_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tools/mkpack/pack_writer.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
-
-// The fixture maps, top-down.
-uint8_t map_x(int x, int y) { return uint8_t(x * 7 + y * 3 + 100); }
-uint8_t map_y(int x, int y) { return uint8_t(x * 5 + y * 11 + 200); }
-
-// A grey TGA of w x h from a pixel function (files store rows bottom-up).
-bytes grey_tga(int w, int h, uint8_t (*f)(int, int)) {
-  bytes body;
-  for (int y = h - 1; y >= 0; --y)
-    for (int x = 0; x < w; ++x) body.push_back(f(x, y));
-  return fixture::tga(3, w, h, 8, body);
-}
-
-// 8 x 8 glyphs whose bytes all hold the given densities.
-bytes glyphs(std::initializer_list<uint8_t> densities) {
-  bytes out;
-  for (uint8_t d : densities) out.insert(out.end(), 8, d);
-  return out;
-}
+using namespace pfx_pack;
 
 class Startup : public pfx_fixture {
  protected:
@@ -48,40 +27,6 @@ class Startup : public pfx_fixture {
     asset_reset();
     pfx_fixture::TearDown();
   }
-
-  static void write_pack(int w, int h) {
-    bytes big(4096);
-    for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i / 16);  // glyph g has density g
-    const std::string font = "lumenvortex\\posteffects\\font\\";
-    const std::string offset = "lumenvortex\\posteffects\\offset\\";
-    const std::vector<pack_item> items = {
-        {font + "list.txt",
-         bytes_of("big.fnt 8x16\n"
-                  "big.fnt 8x12\n"
-                  "missing.fnt 8x8\n"
-                  "tiny.fnt 16x16\n"
-                  "longername.fnt 8x8\n"
-                  "empty.f 8x8\n"),
-         PACK_FORM_PACKED},
-        {font + "big.fnt", big, PACK_FORM_PACKED},
-        {font + "tiny.fnt", bytes(31, 9), PACK_FORM_PACKED},
-        {font + "longername.fnt", glyphs({0, 0, 10, 40, 10, 40}), PACK_FORM_PACKED},
-        {font + "empty.f", glyphs({0, 0, 0}), PACK_FORM_PACKED},
-        {offset + "list.txt",
-         bytes_of("xa.tga ya.tga\n"
-                  "xa.tga nope.tga\n"
-                  "nope.tga ya.tga\n"),
-         PACK_FORM_PACKED},
-        {offset + "xa.tga", grey_tga(w, h, map_x), PACK_FORM_PACKED},
-        {offset + "ya.tga", grey_tga(w, h, map_y), PACK_FORM_PACKED},
-    };
-    bytes pack;
-    std::string error;
-    ASSERT_TRUE(pack_build(items, &pack, &error)) << error;
-    scratch_dir::write("lumenvortex.dat", pack);
-    ASSERT_EQ(datapack_open(""), 0);
-  }
-  static bytes bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 };
 
 TEST_F(Startup, DistortionTablesKeepTheRimAndPinTheInside) {
@@ -106,7 +51,7 @@ TEST_F(Startup, DistortionTablesKeepTheRimAndPinTheInside) {
 
 TEST_F(Startup, FixturePackAt640x480) {
   scratch_dir dir("pfx_startup");
-  write_pack(640, 480);
+  write(640, 480);
   ini_add_line("posteffects_gens_all=1");
   pfx.combo_players[2].autochange = 1;
   pfx.combo_table[449].used = 1;
@@ -186,7 +131,7 @@ TEST_F(Startup, SmallFrameClampsTheThumbnailSamples) {
   gfx_frame_width = 320;
   gfx_frame_height = 240;
   scratch_dir dir("pfx_startup_small");
-  write_pack(320, 240);
+  write(320, 240);
   posteffects_init();
   ASSERT_EQ(pfx.pfx_offset_map_count, 1);
   const pfx_offset_map& m = pfx.pfx_offset_maps[0];
