@@ -4,7 +4,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
-#include "core/decks/neighbours.h"
+#include "core/base/runstate.h"
 #include "core/decks/slots.h"
 #include "posteffects/effects.h"
 #include "posteffects/kernels/tables.h"

@@ -6,7 +6,7 @@
 
 #include "core/base/crt.h"
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
+#include "core/base/runstate.h"
 #include "posteffects/pipeline.h"
 #include "posteffects/posteffects.h"
 

@@ -12,7 +12,7 @@
 #include "core/base/log.h"
 #include "core/config/confman.h"
 #include "core/config/ini.h"
-#include "core/decks/neighbours.h"
+#include "core/base/runstate.h"
 #include "gfx/imgcache.h"
 #include "plat/timer.h"
 #include "posteffects/kernels/tables.h"
