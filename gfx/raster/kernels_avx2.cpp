@@ -2,6 +2,8 @@
 // AVX2; the kernels call it only when the processor has AVX2.
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "gfx/raster/kernels_ops.h"
 
 namespace pixk {
@@ -28,6 +30,24 @@ int64_t run_many(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, 
   }
 PIXK_AVX2_RUNNERS(PIXK_DEFINE_RUNNER)
 #undef PIXK_DEFINE_RUNNER
+
+int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t m;
+    std::memcpy(&m, mask + i, 8);
+    uint64_t f = 0;
+    for (int k = 0; k < 8; k++) f |= uint64_t(lut[(m >> (8 * k)) & 255]) << (8 * k);
+    // Eight factors, each in both 16-bit halves of its pixel's lane.
+    __m256i e = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(f)));
+    e = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
+    __m256i* out = reinterpret_cast<__m256i*>(d + i * 4);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+    _mm256_storeu_si256(out, fade_bytes(_mm256_loadu_si256(out), s, _mm256_unpacklo_epi32(e, e),
+                                        _mm256_unpackhi_epi32(e, e)));
+  }
+  return i;
+}
 
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n) {
   const __m256i byte = _mm256_set1_epi32(255);

@@ -72,7 +72,8 @@ void pix_xfade_mask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, con
             &fhi);
     store(d + i * 4, fade_bytes(load(d + i * 4), load(s + i * 4), flo, fhi));
   };
-  each_pixel(frame_pair_pixels(), one, four);
+  const int64_t n = frame_pair_pixels();
+  each_pixel(n, one, four, pix_kernels.path == PIX_PATH_AVX2 ? avx2_mask(d, s, mask, lut, n) : 0);
 }
 
 void pix_xfade_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level,

@@ -28,6 +28,8 @@ using avx2_runner = int64_t (*)(uint8_t* d, const uint8_t* a, const uint8_t* b, 
   int64_t avx2_##name(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, const byte_args& x);
 PIXK_AVX2_RUNNERS(PIXK_DECLARE_RUNNER)
 #undef PIXK_DECLARE_RUNNER
+// The masked fade over whole steps of eight pixels; returns the pixels done.
+int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n);
 // The luma-keyed fade over whole steps of eight pixels; returns the pixels done.
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n);
 // One row of the displacement over whole steps of eight pixels; returns the

@@ -50,10 +50,11 @@ inline void each_byte(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t by
   for (; i < bytes; i++) d[i] = uint8_t(op.one(a[i], b[i], int(i & 3)));
 }
 
-// Pixel-wise kernels: vop(i) does pixels i .. i + 3, sop(i) pixel i.
+// Pixel-wise kernels: vop(i) does pixels i .. i + 3, sop(i) pixel i, from
+// pixel `from` on (what an AVX2 form left).
 template <class Scalar, class Vector>
-inline void each_pixel(int64_t n, Scalar sop, Vector vop) {
-  int64_t i = 0;
+inline void each_pixel(int64_t n, Scalar sop, Vector vop, int64_t from = 0) {
+  int64_t i = from;
   if (use_sse2())
     for (; i + 4 <= n; i += 4) vop(i);
   for (; i < n; i++) sop(i);
