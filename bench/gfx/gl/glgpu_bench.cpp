@@ -1,7 +1,7 @@
 // The GL stage on Mesa's llvmpipe through EGL (no GPU here: indicative
 // only). A whole present with its 1 ms sleep, the pass without the sleep
 // against the 16.7 ms frame budget, and the two processor-side copies
-// beside memcpy of the same bytes.
+// beside memcpy of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -72,24 +72,30 @@ void gl_draw_pass(benchmark::State& state) {
   glgpu_reset();
 }
 
-// The frame into the orphaned, mapped unpack buffer.
+// The frame into the orphaned, mapped unpack buffer. Only the copy is
+// timed: orphaning and mapping are the driver's work.
 void copy_into_unpack(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
   const gl_buffer_api& b = glgpu.buf;
+  b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[0]);
   for (auto _ : state) {
-    b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[0]);
+    state.PauseTiming();
     b.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
     void* p = b.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB);
+    state.ResumeTiming();
     std::memcpy(p, frame.data(), size_t(glgpu.frame_bytes));
+    benchmark::ClobberMemory();
+    state.PauseTiming();
     b.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
-    b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    state.ResumeTiming();
   }
+  b.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
   state.SetBytesProcessed(int64_t(state.iterations()) * glgpu.frame_bytes);
   glgpu_reset();
 }
 
-// The mapped pack buffer into the frame.
+// The mapped pack buffer into the frame; only the copy is timed.
 void copy_from_pack(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
@@ -97,10 +103,14 @@ void copy_from_pack(benchmark::State& state) {
   b.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[0]);
   gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   for (auto _ : state) {
+    state.PauseTiming();
     const void* p = b.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB);
+    state.ResumeTiming();
     std::memcpy(frame.data(), p, size_t(glgpu.frame_bytes));
-    b.UnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
     benchmark::DoNotOptimize(frame.data());
+    state.PauseTiming();
+    b.UnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
+    state.ResumeTiming();
   }
   b.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
   state.SetBytesProcessed(int64_t(state.iterations()) * glgpu.frame_bytes);
