@@ -175,6 +175,10 @@ struct mixer_state {
 
 extern mixer_state mixer;
 
+// Copies a mode name, parameter text or history entry into its field, cut at
+// MIXER_TEXT - 1 characters so it never runs into the next field.
+void mixer_text_set(char (&dst)[MIXER_TEXT], const char* src);
+
 // One named integer parameter. Rows with the range 0..1 are switches, rows
 // with -1..1 directions.
 struct mixer_param {

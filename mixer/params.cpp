@@ -1,5 +1,6 @@
 // The mixer's state block, its table of named parameters with their
 // converters, and the block's start-up and reset.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,12 @@ mixer_param mixer_params[MIXER_PARAM_ROWS + 1] = {
     {nullptr, nullptr, -1, 0, 0, nullptr, nullptr},
 };
 
+void mixer_text_set(char (&dst)[MIXER_TEXT], const char* src) {
+  const size_t n = std::min(std::strlen(src), size_t(MIXER_TEXT - 1));
+  std::memmove(dst, src, n);
+  dst[n] = '\0';
+}
+
 mixer_param* mixer_param_find(const char* name) {
   for (mixer_param* p = mixer_params; p->name; ++p)
     if (!std::strcmp(p->name, name)) return p;
@@ -223,8 +230,6 @@ void mixer_init() {
 
 namespace {
 
-void set_text(char (&dst)[MIXER_TEXT], const char* src) { std::snprintf(dst, MIXER_TEXT, "%s", src); }
-
 // A scanline band height: the key clamped to 1..height / 2, else 60 rows.
 int32_t band_height(const char* key) {
   return ini_has(key) ? ini_get_int_clamped(key, 1, gfx_frame_height / 2) : 60;
@@ -246,11 +251,11 @@ void mixer_reset() {
   mixer.cross_fade_gen.on = mixer.cross_fade2_gen.on = mixer.cross_fade3_gen.on = 1;
   for (int f = 0; f < MIXER_FADERS; ++f) {
     const fader_fields& ff = fader_fields_of(f);
-    set_text(*ff.mode, "cross");
-    for (auto& entry : *ff.mode_history) set_text(entry, "cross");
+    mixer_text_set(*ff.mode, "cross");
+    for (auto& entry : *ff.mode_history) mixer_text_set(entry, "cross");
   }
-  set_text(mixer.blur_mode, "motion");
-  for (auto& entry : mixer.blur_history) set_text(entry, "motion");
+  mixer_text_set(mixer.blur_mode, "motion");
+  for (auto& entry : mixer.blur_history) mixer_text_set(entry, "motion");
   if (ini_has("output_scanline_blank")) mixer.scanline_blank = 1;
   mixer.scanline_blank_top = band_height("output_scanline_blank_top_hei");
   mixer.scanline_blank_bottom = band_height("output_scanline_blank_bottom_hei");

@@ -14,14 +14,6 @@
 
 namespace {
 
-// A mixer text: cut at MIXER_TEXT - 1 characters so it never runs into the
-// next entry.
-void set_text(char (&dst)[MIXER_TEXT], const char* src) {
-  const size_t n = std::min(std::strlen(src), size_t(MIXER_TEXT - 1));
-  std::memmove(dst, src, n);
-  dst[n] = '\0';
-}
-
 // Rows that name some of their values.
 struct value_word {
   const char* row;
@@ -60,7 +52,7 @@ int new_value(const mixer_param& p, const char* text, int32_t* out) {
 
 void write_history_entry(event_record* r, char (&history)[MIXER_HISTORY][MIXER_TEXT]) {
   const int entry = atoi_clamp(args_field(r, 0).s, 0, MIXER_HISTORY - 1);
-  set_text(history[entry], args_field(r, 1).s);
+  mixer_text_set(history[entry], args_field(r, 1).s);
 }
 
 }  // namespace
@@ -84,10 +76,10 @@ void cmd_fader(event_record* r, int n) {
 void cmd_fader_param(event_record* r, int n) {
   const fader_fields& f = fader_fields_of(n);
   const arg_field text = args_field(r, 0);
-  set_text(*f.param, text.s);
+  mixer_text_set(*f.param, text.s);
   // The entry the latest mode change filled.
   const int entry = ((*f.history_index & (MIXER_HISTORY - 1)) + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1);
-  set_text((*f.param_history)[entry], text.s);
+  mixer_text_set((*f.param_history)[entry], text.s);
 }
 
 void cmd_fader_seq(event_record* r, int n) { write_history_entry(r, *fader_fields_of(n).mode_history); }

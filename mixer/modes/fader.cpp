@@ -37,8 +37,6 @@ const fader_fields fader_table[MIXER_FADERS] = {
      &mixer.fader3_history_index, 0, "fader3_param"},
 };
 
-void set_text(char (&dst)[MIXER_TEXT], const char* src) { std::snprintf(dst, MIXER_TEXT, "%s", src); }
-
 const mix_mode* mode_named(const char* name) {
   const int32_t i = mixmode_index(name);
   return i < 0 ? nullptr : &mix_modes[i];
@@ -48,7 +46,7 @@ void set_mode(int f, const char* name) {
   const fader_fields& ff = fader_table[f];
   if (const mix_mode* old = mode_named(*ff.mode)) {
     mix_args args{};
-    set_text(args.param, *ff.param);
+    mixer_text_set(args.param, *ff.param);
     old->fn(MIX_DEACTIVATE, &args);
   }
   const mix_mode* row = mode_named(name);
@@ -57,11 +55,11 @@ void set_mode(int f, const char* name) {
   input_select_channel(&input, ff.channel);
   row->fn(MIX_ACTIVATE, &args);
   args.param[MIXER_TEXT - 1] = '\0';
-  set_text(*ff.mode, row->name);
-  set_text(*ff.param, args.param);
+  mixer_text_set(*ff.mode, row->name);
+  mixer_text_set(*ff.param, args.param);
   const int32_t at = *ff.history_index & (MIXER_HISTORY - 1);
-  set_text((*ff.mode_history)[at], row->name);
-  set_text((*ff.param_history)[at], args.param);
+  mixer_text_set((*ff.mode_history)[at], row->name);
+  mixer_text_set((*ff.param_history)[at], args.param);
   *ff.history_index = (at + 1) & (MIXER_HISTORY - 1);
 }
 
@@ -70,17 +68,17 @@ void mode_input(int f) {
   const mix_mode* row = mode_named(*ff.mode);
   if (!row) return;
   mix_args args{};
-  set_text(args.param, *ff.param);
+  mixer_text_set(args.param, *ff.param);
   args.input = &input;
   char kept[MIXER_TEXT];
-  set_text(kept, args.param);
+  mixer_text_set(kept, args.param);
   input_select_channel(&input, ff.channel);
   row->fn(MIX_INPUT, &args);
   args.param[MIXER_TEXT - 1] = '\0';
   if (!std::strcmp(args.param, kept)) return;
-  set_text(*ff.param, args.param);
+  mixer_text_set(*ff.param, args.param);
   record_add(rec_clock, ff.param_record, args.param, 1);
-  set_text((*ff.param_history)[(*ff.history_index + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1)], args.param);
+  mixer_text_set((*ff.param_history)[(*ff.history_index + MIXER_HISTORY - 1) & (MIXER_HISTORY - 1)], args.param);
 }
 
 char* text_copy(const char* s) {
