@@ -2,6 +2,7 @@
 // blend members.
 #include "mixer/modes/modes.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/decks/input_state.h"
@@ -16,12 +17,21 @@ mix_input_fn fader_input_b = fader_input_none;
 
 namespace {
 
-// Which product table the SSE2 blends were last checked against.
+// Which product table the vector blends were last checked against. The
+// post effects blend on the render workers too, so the first check may run
+// on several threads at once; they all find the same answer.
 struct table_check_state {
-  const uint8_t* table;
-  bool formula;
+  std::atomic<const uint8_t*> table;
+  std::atomic<uint8_t> formula;
 };
-table_check_state table_check = {nullptr, false};
+table_check_state table_check;
+
+bool table_is_formula(const uint8_t* t) {
+  for (int r = 0; r < 128; ++r)
+    for (int v = 0; v < 256; ++v)
+      if (t[r * 256 + v] != v * r / 127) return false;
+  return true;
+}
 
 int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
 
@@ -46,17 +56,12 @@ uint32_t* fader_input_none() { return nullptr; }
 
 bool mix_simd_ok() {
   if (pix_kernels.path == PIX_PATH_SCALAR || !gfx_mul_table) return false;
-  if (table_check.table != gfx_mul_table) {
-    table_check.table = gfx_mul_table;
-    table_check.formula = true;
-    for (int r = 0; r < 128 && table_check.formula; ++r)
-      for (int v = 0; v < 256; ++v)
-        if (gfx_mul_table[r * 256 + v] != v * r / 127) {
-          table_check.formula = false;
-          break;
-        }
-  }
-  return table_check.formula;
+  if (table_check.table.load(std::memory_order_acquire) == gfx_mul_table)
+    return table_check.formula.load(std::memory_order_relaxed) != 0;
+  const bool formula = table_is_formula(gfx_mul_table);
+  table_check.formula.store(formula ? 1 : 0, std::memory_order_relaxed);
+  table_check.table.store(gfx_mul_table, std::memory_order_release);
+  return formula;
 }
 
 bool mix_inputs(int32_t level, uint32_t** a, uint32_t** b) {
@@ -134,5 +139,6 @@ const mix_mode mix_modes[MIX_MODE_ROWS + 1] = {
 void mix_modes_reset() {
   fader_input_a = fader_input_none;
   fader_input_b = fader_input_none;
-  table_check = {nullptr, false};
+  table_check.table.store(nullptr, std::memory_order_relaxed);
+  table_check.formula.store(0, std::memory_order_relaxed);
 }
