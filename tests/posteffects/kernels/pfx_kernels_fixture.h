@@ -11,6 +11,7 @@
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/tables.h"
 #include "tests/gfx/raster/kernels_fixture.h"
 
 class PfxKernelTest : public KernelTest {
@@ -22,6 +23,7 @@ class PfxKernelTest : public KernelTest {
   void TearDown() override {
     for (uint8_t role : {FRAME_ROLE_WORK, FRAME_ROLE_AUX})
       for (int s = 0; s < FRAME_ROLE_SLOTS; ++s) *slot_frame(role, s) = nullptr;
+    gfx_mul_table = saved_mul_;
     KernelTest::TearDown();
   }
   // Sets the frame size and gives every slot fresh swap and aux frames
@@ -43,7 +45,18 @@ class PfxKernelTest : public KernelTest {
   static uint32_t* aux_of(int s) { return *slot_frame(FRAME_ROLE_AUX, s); }
   static uint32_t& at(uint32_t* f, int x, int y) { return f[int64_t(y) * gfx_frame_width + x]; }
 
+  // gfx_mul_table as the start-up builds it: row k scales by k / 127
+  // (saturating), rows 256..383 repeat rows 127..0.
+  void mul_table() {
+    mul_.resize(384 * 256);
+    for (int r = 0; r < 384; ++r)
+      for (int v = 0; v < 256; ++v) mul_[r * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+    gfx_mul_table = mul_.data();
+  }
+
   std::vector<uint32_t> bufs_[2][FRAME_ROLE_SLOTS];
+  std::vector<uint8_t> mul_;
+  uint8_t* saved_mul_ = gfx_mul_table;
 };
 
 // Runs f on every kernel path and expects the same frame each time.

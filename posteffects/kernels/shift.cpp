@@ -1,0 +1,67 @@
+// Frame and row shifts: whole-row block copies for frames, two channel
+// elements a step for rows.
+#include "posteffects/kernels/shift.h"
+
+#include <cstring>
+
+#include "gfx/picture.h"
+
+namespace {
+
+int32_t floor_mod(int64_t v, int32_t m) {
+  const int64_t r = v % m;
+  return int32_t(r < 0 ? r + m : r);
+}
+
+// dst[i] = src[i] for n channel elements, two a step.
+void channel_copy(const uint8_t* src, uint8_t* dst, int32_t n) {
+  int32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    dst[4 * i] = src[4 * i];
+    dst[4 * i + 4] = src[4 * i + 4];
+  }
+  if (i < n) dst[4 * i] = src[4 * i];
+}
+
+void channel_zero(uint8_t* dst, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) dst[4 * i] = 0;
+}
+
+}  // namespace
+
+void frame_shift(uint32_t* dst, const uint32_t* src, int32_t dx, int32_t dy) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  if (!dst || !src || w < 1 || h < 1) return;
+  dx = floor_mod(dx, w);
+  dy = floor_mod(dy, h);
+  const int64_t total = int64_t(w) * h;
+  int64_t from = int64_t(dy) * w;
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = dst + int64_t(y) * w;
+    std::memcpy(row + dx, src + from, size_t(w - dx) * 4);
+    if (dx) std::memcpy(row, src + from + w - dx, size_t(dx) * 4);
+    from += w;
+    if (from >= total) from -= total;
+  }
+}
+
+void row_rotate_channel(const uint8_t* src, uint8_t* dst, int32_t shift) {
+  const int32_t w = gfx_frame_width;
+  if (!src || !dst || w < 1) return;
+  const int32_t s = floor_mod(shift, w);
+  channel_copy(src + 4 * int64_t(s), dst, w - s);
+  channel_copy(src, dst + 4 * int64_t(w - s), s);
+}
+
+void row_shift_wrap(const uint8_t* src, uint8_t* dst, int32_t shift) {
+  const int32_t w = gfx_frame_width;
+  if (!src || !dst || w < 1) return;
+  const int32_t s = floor_mod(shift, w);
+  if (w - s > s) {
+    channel_copy(src + 4 * int64_t(s), dst, w - s);
+    channel_zero(dst + 4 * int64_t(w - s), s);
+  } else {
+    channel_zero(dst, w - s);
+    channel_copy(src, dst + 4 * int64_t(w - s), s);
+  }
+}
