@@ -10,6 +10,7 @@
 #include "posteffects/kernels/tables.h"
 #include "posteffects/pipeline.h"
 #include "posteffects/posteffects.h"
+#include "posteffects/script.h"
 
 posteffects_module pfx;
 std::mutex pfx_deck_lock[PFX_DECKS];
@@ -194,6 +195,8 @@ const message_row messages[] = {
     {MSG_TIME_STEP, posteffects_frame_step},
     {MSG_INPUT, posteffects_input},
     {MSG_RENDER, apply_chain},
+    {MSG_WRITE_STATE, posteffects_write_state},
+    {MSG_APPLY_LINE, posteffects_command},
     {MSG_COPIED, msg_copied},
     {MSG_FREE, msg_free},
     {MSG_SWAP, msg_swap},
