@@ -62,6 +62,17 @@ bool all_digits(const char* t) {
   return true;
 }
 
+// The index of the list name that is exactly the digits of text, or -1.
+int32_t digit_name_index(const char* text, const char* list) {
+  if (empty(text) || !all_digits(text)) return -1;
+  char name[32];
+  for (int i = 0; i < 256; ++i) {
+    if (option_name(name, nullptr, uint8_t(i), list) == 0) return -1;
+    if (std::strcmp(name, text) == 0) return i;
+  }
+  return -1;
+}
+
 // Upper end of a range; lo - 1 when the list it counts is empty.
 int32_t range_hi(int32_t lo, int32_t hi) {
   switch (hi) {
@@ -91,8 +102,15 @@ void arg_apply(S* s, const pfx_arg& a, const char* text) {
       if (all_digits(text)) break;
       [[fallthrough]];
     case ARG_OPTIONS: {
-      uint8_t v = uint8_t(pfx_field_get(s, a.field));
-      if (option_parse(&v, text, a.list)) pfx_field_set(s, a.field, v);
+      // A name made of digits ("16" of mosaic816_type, as the writer writes
+      // it) is that name, not an index past the list.
+      int32_t v = digit_name_index(text, a.list);
+      if (v < 0) {
+        uint8_t u = uint8_t(pfx_field_get(s, a.field));
+        if (!option_parse(&u, text, a.list)) break;
+        v = u;
+      }
+      pfx_field_set(s, a.field, v);
       break;
     }
     default: break;

@@ -19,6 +19,7 @@ using S = posteffect_settings;
 enum : uint8_t {
   W_ALONE,    // the keyword alone, every time
   W_ON,       // the keyword alone, when the row's switch or field is not 0
+  W_ON_LINE,  // "keyword,on", when the row's switch is not 0
   W_OFF,      // the keyword alone, when the row's field is 0
   W_NUM,      // "keyword,%d"
   W_SET,      // "keyword,%d" when the value is not 0
@@ -49,7 +50,8 @@ const write_row write_rows[] = {
     {W_ON, "plusfx_on", ALWAYS},
     {W_NUM, "plusfx_pos", F(plusfx_on)},
     {W_ON, "nega", ALWAYS},
-    {W_ON, "strobo", ALWAYS},
+    // "strobo" alone switches nothing (a flag): the line carries "on".
+    {W_ON_LINE, "strobo", ALWAYS},
     {W_NUM, "strobo_delay", ALWAYS},
     {W_ONOFF, "strobo_xfd", ALWAYS},
     {W_ON, "flip_hor", ALWAYS},
@@ -341,6 +343,7 @@ void write_row_line(line_out& o, const S* s, const write_row& r) {
   switch (r.kind) {
     case W_ALONE: o.start(r.word).send(); break;
     case W_ON: if (v) o.start(r.word).send(); break;
+    case W_ON_LINE: if (v) o.start(r.word).add("on").send(); break;
     case W_OFF: if (!v) o.start(r.word).send(); break;
     case W_NUM: o.start(r.word).add(v).send(); break;
     case W_SET: if (v) o.start(r.word).add(v).send(); break;

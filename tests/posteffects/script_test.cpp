@@ -77,6 +77,10 @@ const std::vector<line_case> line_cases = {
     {"vertical3d,,2", [](S& s) { s.vertical3d = 1, s.vertical3d_type = 2; }},
     {"mosaic816,16_smooth", [](S& s) { s.mosaic816 = 1, s.mosaic816_type = 5; }},
     {"mosaic816,7", [](S& s) { s.mosaic816 = 1; }},
+    // Names made of digits are names: the writer writes "mosaic816_type,16".
+    {"mosaic816_type,16", [](S& s) { s.mosaic816_type = 3; }},
+    {"mosaic816_type,5;mosaic816_type,8", same},
+    {"mosaic816_type,3", [](S& s) { s.mosaic816_type = 3; }},
     {"emboss,shadow", [](S& s) { s.emboss = 1, s.emboss_type = 2; }},
     {"emboss,2", [](S& s) { s.emboss = 1; }},
     {"difference,light", [](S& s) { s.difference = 1, s.difference_type = 1; }},
