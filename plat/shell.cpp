@@ -18,7 +18,7 @@ struct shell_window {
   uint8_t visible;
 };
 
-enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR };
+enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR, OP_PRESENT, OP_RAISE, OP_CAPTURE };
 
 struct shell_op {
   op_kind kind;
@@ -27,6 +27,11 @@ struct shell_op {
   int x, y, w, h;
   uint8_t visible;
   bool done;
+  // OP_PRESENT: the caller's pixels and rectangles, read while it waits.
+  const uint32_t* pixels = nullptr;
+  int pitch = 0;
+  const int32_t* rects = nullptr;
+  int n = 0;
 };
 
 struct shell_module {
@@ -37,6 +42,7 @@ struct shell_module {
   std::condition_variable posted;  // an operation was posted (ends shell_wait)
   std::deque<std::shared_ptr<shell_op>> queue;
   std::vector<shell_window*> windows;
+  shell_proc key_hook = nullptr;  // owning thread only
 };
 shell_module sh;
 
@@ -62,6 +68,15 @@ void run_op(shell_op& op) {
       break;
     case OP_CURSOR:
       b->cursor(op.visible);
+      break;
+    case OP_PRESENT:
+      if (w->native) b->present(w->native, op.pixels, op.w, op.h, op.pitch, op.rects, op.n);
+      break;
+    case OP_RAISE:
+      if (w->native) b->raise(w->native);
+      break;
+    case OP_CAPTURE:
+      b->capture(op.visible);
       break;
   }
 }
@@ -95,6 +110,11 @@ shell_window* find_native(void* native) {
   return nullptr;
 }
 
+shell_window* find_window(void* native) {
+  std::lock_guard<std::mutex> l(sh.mu);
+  return find_native(native);
+}
+
 }  // namespace
 
 int shell_open(const shell_backend* backend) {
@@ -121,6 +141,7 @@ void shell_close() {
   {
     std::lock_guard<std::mutex> l(sh.mu);
     sh.backend = nullptr;
+    sh.key_hook = nullptr;
     sh.served.notify_all();
   }
   b->quit();
@@ -172,6 +193,30 @@ void shell_cursor(uint8_t visible) {
   submit(std::make_shared<shell_op>(shell_op{OP_CURSOR, nullptr, {}, 0, 0, 0, 0, visible, false}), false);
 }
 
+void shell_window_present(void* window, const uint32_t* pixels, int w, int h, int pitch, const int32_t* rects,
+                          int n) {
+  auto* win = static_cast<shell_window*>(window);
+  if (!win || !pixels) return;
+  auto op = std::make_shared<shell_op>(shell_op{OP_PRESENT, win, {}, 0, 0, w, h, 0, false});
+  op->pixels = pixels;
+  op->pitch = pitch;
+  op->rects = rects;
+  op->n = n;
+  submit(op, true);
+}
+
+void shell_window_raise(void* window) {
+  auto* win = static_cast<shell_window*>(window);
+  if (!win) return;
+  submit(std::make_shared<shell_op>(shell_op{OP_RAISE, win, {}, 0, 0, 0, 0, 0, false}), false);
+}
+
+void shell_capture(uint8_t on) {
+  submit(std::make_shared<shell_op>(shell_op{OP_CAPTURE, nullptr, {}, 0, 0, 0, 0, on, false}), false);
+}
+
+void shell_key_hook(shell_proc hook) { sh.key_hook = hook; }
+
 void shell_desktop_size(int* w, int* h) {
   *w = *h = 0;
   if (on_owner()) sh.backend->desktop(w, h);
@@ -200,6 +245,12 @@ int shell_pump(int limit) {
   void* native = nullptr;
   shell_msg m{};
   while (n < limit && sh.backend->poll(&native, &m)) {
+    if (sh.key_hook && (m.message == WM_KEYDOWN || m.message == WM_KEYUP)) {
+      m.window = native ? find_window(native) : nullptr;
+      sh.key_hook(m);
+      ++n;
+      continue;
+    }
     // The procedures run without the shell's lock: they may post.
     std::vector<std::pair<shell_window*, shell_proc>> targets;
     {

@@ -18,8 +18,35 @@ struct shell_msg {
   int64_t lparam;
 };
 
-enum : uint32_t { WM_SYSCOMMAND = 0x0112 };
-enum : uint64_t { SC_CLOSE = 0xF060 };
+enum : uint32_t {
+  WM_MOVE = 0x0003,        // lparam: (y << 16) | (x & 0xFFFF)
+  WM_ACTIVATE = 0x0006,    // wparam 1: the window became active
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,   // wparam 0, lparam 0
+  WM_ERASEBKGND = 0x0014,  // the window's contents were lost
+  WM_KEYDOWN = 0x0100,     // keys: see below
+  WM_KEYUP = 0x0101,
+  WM_SYSCOMMAND = 0x0112,
+  WM_MOUSEMOVE = 0x0200,   // pointer: lparam (y << 16) | (x & 0xFFFF), wparam the MK bits
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_LBUTTONDBLCLK = 0x0203,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_RBUTTONDBLCLK = 0x0206,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MOUSEWHEEL = 0x020A,  // wparam: steps x 120 in the signed high word, MK bits low
+  WM_DROPFILES = 0x0233,   // wparam: the dropped file's path (char*), valid during the call
+};
+enum : uint64_t { SC_CLOSE = 0xF060, SC_RESTORE = 0xF120 };
+enum : uint64_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_MBUTTON = 0x10 };
+
+// A key press or release arrives as WM_KEYDOWN or WM_KEYUP with wparam the
+// virtual-key code and lparam (scan << 16) | flags, the flags as the
+// keyboard hook knows them: bit 0 extended key, bit 5 Alt held, bit 7
+// released (plat/keymap.h gives the codes).
+enum : uint32_t { KEYF_EXTENDED = 0x01, KEYF_ALTDOWN = 0x20, KEYF_UP = 0x80 };
 
 using shell_proc = void (*)(const shell_msg& m);
 
@@ -28,6 +55,8 @@ enum : uint8_t {
   SHELL_VISIBLE = 1,
   SHELL_VIRTUAL = 2,  // a procedure without a window on screen
   SHELL_OPENGL = 4,   // the window carries an OpenGL surface (the GL stage's context)
+  SHELL_TOPMOST = 8,  // kept above other windows
+  SHELL_CENTRED = 16, // centred on the desktop; x and y are ignored
 };
 
 // A platform backend: the program uses shell_sdl, tests shell_fake.
@@ -50,6 +79,11 @@ struct shell_backend {
   void (*post_close)(void* native);
   void (*cursor)(uint8_t visible);  // the pointer over our windows
   void (*desktop)(int* w, int* h);  // size of the desktop, 0 x 0 unknown
+  // Copies w x h pixels (0x00RRGGBB, pitch in bytes) to the window's top
+  // left: the rectangles (x, y, w, h each) when n > 0, else all of them.
+  void (*present)(void* native, const uint32_t* pixels, int w, int h, int pitch, const int32_t* rects, int n);
+  void (*raise)(void* native);      // to the front, with the input focus
+  void (*capture)(uint8_t on);      // the pointer stays with our windows
 };
 extern const shell_backend shell_sdl;
 extern const shell_backend shell_fake;
@@ -72,6 +106,18 @@ void shell_window_show(void* window, uint8_t visible);
 void shell_cursor(uint8_t visible);
 // Owning thread: the desktop's size (0 x 0 before the shell is open).
 void shell_desktop_size(int* w, int* h);
+// Copies the pixels to the window (see shell_backend::present). Off the
+// owning thread it waits until the owner has copied them.
+void shell_window_present(void* window, const uint32_t* pixels, int w, int h, int pitch, const int32_t* rects,
+                          int n);
+// Brings the window to the front (never blocks).
+void shell_window_raise(void* window);
+// Captures the pointer to our windows, or releases it (never blocks).
+void shell_capture(uint8_t on);
+
+// Owning thread: key messages go to this procedure (the keyboard hook)
+// instead of the windows' procedures; null hands them to the windows.
+void shell_key_hook(shell_proc hook);
 
 // Owning thread: runs the posted window operations.
 void shell_serve();
@@ -103,8 +149,15 @@ int shell_message_box(const char* caption, const char* text, uint8_t yes_no);
 // Fake backend (tests): events handed to the next pump (for a native
 // window, or null for every window), the focus, and a log of the backend
 // calls ("create <title>", "destroy <title>", "title <text>",
-// "show <0|1>", "cursor <0|1>") kept until shell_fake_reset.
+// "show <0|1>", "cursor <0|1>", "present <w>x<h>" for a whole copy,
+// "present <x>,<y>,<w>,<h>" for each rectangle, "raise <title>",
+// "capture <0|1>", and "flags <n>" after a create with flags above 1)
+// kept until shell_fake_reset.
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam);
 void shell_fake_focus(void* native);
 int shell_fake_calls(char* out, int cap);  // the log, one call a line
 void shell_fake_reset();
+// The native window the fake backend made for a title (the last one), or null.
+void* shell_fake_native(const char* title);
+// Creating a window of that title fails until the reset (null: none fails).
+void shell_fake_fail_create(const char* title);

@@ -22,6 +22,8 @@ struct fake_module {
   std::deque<fake_event> events;
   void* focus = nullptr;
   std::string calls;
+  std::string fail_title;  // creating a window of this title fails
+  std::deque<fake_window*> made;  // live windows, for shell_fake_native
 };
 fake_module fk;
 
@@ -32,9 +34,14 @@ void note(const std::string& line) {
 
 int fake_init() { return 0; }
 void fake_quit() {}
-void* fake_create(const char* title, int, int, int, int, uint8_t) {
+void* fake_create(const char* title, int, int, int w, int h, uint8_t visible) {
   note(std::string("create ") + title);
-  return new fake_window{title};
+  if (visible > 1) note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
+  std::lock_guard<std::mutex> l(fk.mu);
+  if (!fk.fail_title.empty() && fk.fail_title == title) return nullptr;
+  auto* win = new fake_window{title};
+  fk.made.push_back(win);
+  return win;
 }
 void fake_destroy(void* native) {
   auto* w = static_cast<fake_window*>(native);
@@ -42,6 +49,11 @@ void fake_destroy(void* native) {
   {
     std::lock_guard<std::mutex> l(fk.mu);
     if (fk.focus == native) fk.focus = nullptr;
+    for (auto it = fk.made.begin(); it != fk.made.end(); ++it)
+      if (*it == w) {
+        fk.made.erase(it);
+        break;
+      }
   }
   delete w;
 }
@@ -72,11 +84,24 @@ void fake_desktop(int* w, int* h) {
   *h = 1080;
 }
 
+void fake_present(void*, const uint32_t*, int w, int h, int, const int32_t* rects, int n) {
+  if (n <= 0) {
+    note("present " + std::to_string(w) + "x" + std::to_string(h));
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    note("present " + std::to_string(rects[i * 4]) + "," + std::to_string(rects[i * 4 + 1]) + "," +
+         std::to_string(rects[i * 4 + 2]) + "," + std::to_string(rects[i * 4 + 3]));
+}
+void fake_raise(void* native) { note("raise " + static_cast<fake_window*>(native)->title); }
+void fake_capture(uint8_t on) { note(on ? "capture 1" : "capture 0"); }
+
 }  // namespace
 
 const shell_backend shell_fake = {"fake",          fake_init,   fake_quit,    fake_create,  fake_destroy,
                                   fake_set_title,  fake_show,   fake_poll,    fake_focused, fake_message_box,
-                                  fake_post_close, fake_cursor, fake_desktop};
+                                  fake_post_close, fake_cursor, fake_desktop, fake_present, fake_raise,
+                                  fake_capture};
 
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam) {
   std::lock_guard<std::mutex> l(fk.mu);
@@ -100,4 +125,17 @@ void shell_fake_reset() {
   fk.events.clear();
   fk.focus = nullptr;
   fk.calls.clear();
+  fk.fail_title.clear();
+}
+
+void* shell_fake_native(const char* title) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  for (auto it = fk.made.rbegin(); it != fk.made.rend(); ++it)
+    if ((*it)->title == title) return *it;
+  return nullptr;
+}
+
+void shell_fake_fail_create(const char* title) {
+  std::lock_guard<std::mutex> l(fk.mu);
+  fk.fail_title = title ? title : "";
 }

@@ -132,7 +132,9 @@ int engine_thread() {
 
   engine_svc.sources_init();
   engine_svc.posteffects_start();
+  if (es.gui_windowed_mode) engine_svc.gui_windowed_engine();
 
+  mouse_raw = mouse_raw_record{320, 240, 0, 0, 0, 0};
   if (!es.gui_windowed_mode) {
     splash_clear = 1;
     shell_cursor(0);

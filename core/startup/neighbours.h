@@ -6,6 +6,11 @@
 #include <cstdint>
 
 #include "core/decks/source.h"
+#include "core/input/gui_host.h"
+#include "core/input/keys.h"
+#include "core/input/midi_in.h"
+#include "core/input/pointer.h"
+#include "core/input/winmsg.h"
 #include "core/osc/osc.h"
 #include "core/script/interp.h"
 #include "core/script/records.h"
@@ -60,20 +65,6 @@ struct deck_request_block {
 };
 extern deck_request_block deck_request;
 extern uint8_t hotkeys_save_request;
-
-// Window procedures, queue and input routing.
-void output_wndproc(const shell_msg& m);
-void queued_msgs_drain();
-void keyboard_input();
-void mouse_input();
-void rec_mixer_changes();
-void input_reset();
-void midi_inputs_close();
-extern uint8_t caps_mode;
-extern uint8_t displays_suspended;
-extern uint8_t interactive_on;  // "interactive"
-extern uint8_t app_switch_on;   // "app_switch_on": the system's switch keys pass
-extern uint8_t mac_keyb;        // "mac_keyb": Mac keyboard translation
 
 // Display output and the splash.
 int32_t displays_init();  // 0, or 2 when enumeration fails

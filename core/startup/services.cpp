@@ -25,6 +25,7 @@ constexpr engine_services real_services = {
     timeline_init, timeline_start, sound_init, music_open, music_run, music_release_all,
     triggers_check, parse_trigger_data, trigger_cmd, exec_record, records_load, records_save,
     queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,
+    gui_windowed_engine,
     sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
     slot_copy, slot_swap, decks_rotate,
     clipboard_frame, osc_shutdown,

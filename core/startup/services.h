@@ -56,6 +56,7 @@ struct engine_services {
   void (*rec_mixer_changes)();
   void (*input_reset)();
   void (*midi_inputs_close)();
+  void (*gui_windowed_engine)();
   // Decks.
   void (*sources_init)();
   void (*posteffects_start)();

@@ -80,7 +80,10 @@ struct engine_run {
 void pump_turn() {
   {
     std::lock_guard<std::recursive_mutex> l(pump_lock);
-    shell_pump(1024);
+    // While the queued-message list is full the events wait in the
+    // system's queue for the next turn.
+    while (queued_msg_room() > 0 && shell_pump(1) == 1) {
+    }
   }
   shell_serve();
 }
@@ -147,6 +150,7 @@ void frame_size_read() {
 
 int engine_start() {
   engine_run run;
+  shell_key_hook(keyboard_hook_msg);
   engine_start_flag = 0;
   engine_running = 0;
   std::thread engine([&run] {
@@ -177,6 +181,7 @@ int engine_start() {
     shell_wait(100);
   }
   engine.join();
+  shell_key_hook(nullptr);
   return run.result;
 }
 
