@@ -142,6 +142,16 @@ void shell_post_close(void* window);
 // it (a thread the platform did not start would otherwise leak it).
 void plat_thread_end();
 
+// SDL backend (tests): events pushed into SDL's queue as the window layer
+// sends them. Buttons: 1 left, 2 middle, 3 right; scancode as pc_key_of.
+void shell_sdl_push_motion(void* native, int x, int y, uint8_t left, uint8_t right, uint8_t middle);
+void shell_sdl_push_button(void* native, int button, uint8_t down, uint8_t clicks, int x, int y);
+void shell_sdl_push_wheel(void* native, int steps);
+void shell_sdl_push_key(void* native, int scancode, uint8_t down, uint8_t alt);
+// 0 gained, 1 lost, 2 restored, 3 exposed, 4 moved to (x, y)
+void shell_sdl_push_window(void* native, int what, int x, int y);
+void shell_sdl_push_drop(void* native, const char* path);
+
 // A message box; its result as the backend's. When no box can be shown the
 // caller takes the default answer.
 int shell_message_box(const char* caption, const char* text, uint8_t yes_no);
@@ -159,5 +169,5 @@ int shell_fake_calls(char* out, int cap);  // the log, one call a line
 void shell_fake_reset();
 // The native window the fake backend made for a title (the last one), or null.
 void* shell_fake_native(const char* title);
-// Creating a window of that title fails until the reset (null: none fails).
+// The next window of that title fails to be created (null: none fails).
 void shell_fake_fail_create(const char* title);

@@ -38,7 +38,10 @@ void* fake_create(const char* title, int, int, int w, int h, uint8_t visible) {
   note(std::string("create ") + title);
   if (visible > 1) note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
   std::lock_guard<std::mutex> l(fk.mu);
-  if (!fk.fail_title.empty() && fk.fail_title == title) return nullptr;
+  if (!fk.fail_title.empty() && fk.fail_title == title) {
+    fk.fail_title.clear();
+    return nullptr;
+  }
   auto* win = new fake_window{title};
   fk.made.push_back(win);
   return win;

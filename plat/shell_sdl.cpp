@@ -238,3 +238,69 @@ const shell_backend shell_sdl = {"sdl",        sdl_init,       sdl_quit,   sdl_c
                                  sdl_capture};
 
 void plat_thread_end() { SDL_TLSCleanup(); }
+
+namespace {
+Uint32 window_id(void* native) { return native ? SDL_GetWindowID(static_cast<SDL_Window*>(native)) : 0; }
+const Uint8 pushed_window_events[] = {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST,
+                                      SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_MOVED};
+}  // namespace
+
+void shell_sdl_push_motion(void* native, int x, int y, uint8_t left, uint8_t right, uint8_t middle) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = window_id(native);
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.state = (left ? SDL_BUTTON_LMASK : 0) | (right ? SDL_BUTTON_RMASK : 0) | (middle ? SDL_BUTTON_MMASK : 0);
+  SDL_PushEvent(&e);
+}
+
+void shell_sdl_push_button(void* native, int button, uint8_t down, uint8_t clicks, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = window_id(native);
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = clicks;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void shell_sdl_push_wheel(void* native, int steps) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window_id(native);
+  e.wheel.y = steps;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+}
+
+void shell_sdl_push_key(void* native, int scancode, uint8_t down, uint8_t alt) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = window_id(native);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
+  e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+  SDL_PushEvent(&e);
+}
+
+void shell_sdl_push_window(void* native, int what, int x, int y) {
+  if (what < 0 || what > 4) return;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = window_id(native);
+  e.window.event = pushed_window_events[what];
+  e.window.data1 = x;
+  e.window.data2 = y;
+  SDL_PushEvent(&e);
+}
+
+void shell_sdl_push_drop(void* native, const char* path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.windowID = window_id(native);
+  e.drop.file = SDL_strdup(path);
+  SDL_PushEvent(&e);
+}

@@ -40,8 +40,7 @@ void setup_turn(void* window) {
   rec_clock = static_cast<int32_t>(timer_ms());
   {
     std::lock_guard<std::recursive_mutex> l(pump_lock);
-    while (queued_msg_room() > 0 && shell_pump(1) == 1) {
-    }
+    queued_msgs_pump();
     queued_msgs_drain();
     keyboard_input();
   }

@@ -95,6 +95,13 @@ void queued_msg_add(void* window, uint32_t message, uint32_t wparam, int32_t lpa
   winmsg.queue[winmsg.queue_count++] = queued_msg{window, message, wparam, lparam};
 }
 
+int queued_msgs_pump() {
+  std::lock_guard<std::recursive_mutex> l(pump_lock);
+  int n = 0;
+  while (queued_msg_room() > 0 && shell_pump(1) == 1) ++n;
+  return n;
+}
+
 void output_wndproc(const shell_msg& m) {
   if (!engine_in_loop.load(std::memory_order_acquire)) return;
   const auto wparam = static_cast<uint32_t>(m.wparam);

@@ -68,6 +68,11 @@ int queued_msg_room();
 // Appends when the queue has room; a full queue drops the message.
 void queued_msg_add(void* window, uint32_t message, uint32_t wparam, int32_t lparam);
 
+// The shell owner's dispatch (under pump_lock): waiting events go to the
+// procedures while the queue has room; the rest wait in the system's queue
+// for the next turn. Returns how many were dispatched.
+int queued_msgs_pump();
+
 // The procedure of the output window, the windowed engine GUI and the tray
 // window; the procedure of the set-up screen's window.
 void output_wndproc(const shell_msg& m);

@@ -76,15 +76,9 @@ struct engine_run {
 };
 
 // One turn of the main thread: dispatch the windows' events under the pump
-// lock, then serve the window operations the other threads posted.
+// lock while the queued-message list has room, then serve the window operations the other threads posted.
 void pump_turn() {
-  {
-    std::lock_guard<std::recursive_mutex> l(pump_lock);
-    // While the queued-message list is full the events wait in the
-    // system's queue for the next turn.
-    while (queued_msg_room() > 0 && shell_pump(1) == 1) {
-    }
-  }
+  queued_msgs_pump();
   shell_serve();
 }
 
