@@ -2,7 +2,12 @@
 // A scratch folder as the working folder and the runtime folder of one
 // test, so that packs and instance locks never meet another test's.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,3 +62,29 @@ class scratch_folder {
   std::string old_run_;
   bool had_run_;
 };
+
+#ifdef LV_PROGRAM
+// Starts the program in the folder with one mode token; the child's pid.
+inline pid_t start_program(const scratch_folder& tmp, const char* token) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(tmp.dir().c_str()) != 0) _exit(99);
+    setenv("XDG_RUNTIME_DIR", tmp.dir().c_str(), 1);
+    execl(LV_PROGRAM, "lumenvortex", token, static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  return pid;
+}
+
+// The child's exit code, or -1 when it has not ended within the time.
+inline int wait_exit(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+#endif

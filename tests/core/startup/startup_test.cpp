@@ -133,18 +133,6 @@ TEST_F(startup_test, NoModeTokenTakesTheSetUpRoad) {
 #ifdef LV_PROGRAM
 namespace {
 
-// Starts the program in the folder; the child's pid.
-pid_t start_program(const scratch_folder& tmp, const char* token) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(tmp.dir().c_str()) != 0) _exit(99);
-    setenv("XDG_RUNTIME_DIR", tmp.dir().c_str(), 1);
-    execl(LV_PROGRAM, "lumenvortex", token, static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  return pid;
-}
-
 // Some process holds a lock on the file.
 bool lock_held(const std::string& path) {
   struct stat st;
@@ -154,18 +142,6 @@ bool lock_held(const std::string& path) {
   for (std::string line; std::getline(locks, line);)
     if (line.find(inode) != std::string::npos) return true;
   return false;
-}
-
-// The child's exit code, or -1 when it has not ended within the time.
-int wait_exit(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The key ring and the queued-message list between the thread that pumps
+// the windows and the engine thread that takes them out, and a whole run
+// ended by an Escape key from the window layer.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/startup/startup.h"
+#include "tests/core/input/input_fixture.h"
+#include "tests/core/startup/startup_fixture.h"
+
+namespace {
+
+constexpr int KEYS = 3000;
+
+int ring_count_locked() {
+  std::lock_guard<std::recursive_mutex> l(pump_lock);
+  return winmsg.ring_count;
+}
+
+bool queue_full_locked() {
+  std::lock_guard<std::recursive_mutex> l(pump_lock);
+  return winmsg.queue_count == QUEUED_MSGS;
+}
+std::vector<int> handled;
+
+class input_threads_test : public input_test {};
+
+}  // namespace
+
+TEST_F(input_threads_test, EveryKeyOfTheHookReachesKeyboardInputInOrder) {
+  interactive_on = 0;
+  handled.clear();
+  input_svc.triggers_check = [](uint8_t, trigger_check_fn) { handled.push_back(input.keycode); };
+  std::atomic<bool> done{false};
+  std::thread pump([&done] {
+    for (int i = 0; i < KEYS;) {
+      std::lock_guard<std::recursive_mutex> l(pump_lock);
+      if (winmsg.ring_count == KEY_RING) continue;  // a full ring would drop it
+      keyboard_hook(0, 0, key_hook_event{0x41, static_cast<uint32_t>(i & 0xFF), 0});
+      ++i;
+    }
+    done = true;
+  });
+  while (!done.load() || ring_count_locked() > 0) keyboard_input();
+  keyboard_input();
+  pump.join();
+  ASSERT_EQ(handled.size(), static_cast<size_t>(KEYS));
+  for (int i = 0; i < KEYS; ++i) ASSERT_EQ(handled[i], i & 0xFF) << i;
+}
+
+TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
+  std::atomic<bool> done{false};
+  std::atomic<bool> ready{false};
+  std::thread owner([&done, &ready] {
+    shell_open(&shell_fake);
+    shell_window_create("out", 0, 0, 10, 10, SHELL_HIDDEN, output_wndproc);
+    ready = true;
+    for (int i = 1; i <= KEYS; ++i) shell_fake_push(nullptr, WM_MOUSEMOVE, 0, i);
+    while (queued_msgs_pump() > 0 || queue_full_locked()) std::this_thread::yield();
+    done = true;
+  });
+  engine_in_loop = 1;
+  while (!ready.load()) std::this_thread::yield();
+  int32_t last = 0;
+  bool ordered = true;
+  queued_msg taken[QUEUED_MSGS];
+  while (!done.load() || last < KEYS) {
+    const int n = queued_msgs_take(taken);
+    for (int i = 0; i < n; ++i) {
+      ordered = ordered && taken[i].lparam == last + 1;
+      last = taken[i].lparam;
+    }
+    if (done.load() && n == 0 && last < KEYS) break;
+  }
+  owner.join();
+  shell_close();
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(last, KEYS);
+}
+
+TEST(process_run, EscapeFromTheWindowLayerEndsTheWindowedRunWithZero) {
+  scratch_folder tmp;
+  std::atomic<bool> stop{false};
+  std::atomic<int> windowed{-1};
+  std::atomic<int> surface_width{0};
+  std::thread presser([&] {
+    while (!stop.load() && engine_in_loop.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    windowed = engine_settings.gui_windowed_mode;
+    surface_width = gui_dib.header.width;
+    shell_sdl_push_key(nullptr, 41, 1, 0);  // Escape
+  });
+  const char* argv[] = {"lumenvortex", "win", nullptr};
+  const int code = lv_main(2, const_cast<char**>(argv));
+  stop = true;
+  presser.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(windowed.load(), 1);
+  EXPECT_EQ(surface_width.load(), gfx_frame_width);
+  EXPECT_EQ(engine_state.load(), ENGINE_QUIT);
+  gui_host_reset();
+}
