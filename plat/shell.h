@@ -161,7 +161,8 @@ int shell_message_box(const char* caption, const char* text, uint8_t yes_no);
 // calls ("create <title>", "destroy <title>", "title <text>",
 // "show <0|1>", "cursor <0|1>", "present <w>x<h>" for a whole copy,
 // "present <x>,<y>,<w>,<h>" for each rectangle, "raise <title>",
-// "capture <0|1>", and "flags <n>" after a create with flags above 1)
+// "capture <0|1>", and "flags <n> <w>x<h>" after a create that places the
+// window: centred or on top)
 // kept until shell_fake_reset.
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam);
 void shell_fake_focus(void* native);

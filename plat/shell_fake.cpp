@@ -36,7 +36,7 @@ int fake_init() { return 0; }
 void fake_quit() {}
 void* fake_create(const char* title, int, int, int w, int h, uint8_t visible) {
   note(std::string("create ") + title);
-  if (visible > 1) note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
+  if (visible & (SHELL_TOPMOST | SHELL_CENTRED)) note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
   std::lock_guard<std::mutex> l(fk.mu);
   if (!fk.fail_title.empty() && fk.fail_title == title) {
     fk.fail_title.clear();

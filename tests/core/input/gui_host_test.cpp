@@ -81,7 +81,7 @@ TEST_F(gui_host_test, SetUpHostRunsTurnsUntilQuit) {
   EXPECT_EQ(engine_settings.gui_windowed_mode, 1);
   EXPECT_EQ(fakes::joined(), "gui_setup_init|pointer 0,0|gui_input 0|gui_render 5120");
   const std::string log = shell_log();
-  EXPECT_NE(log.find("flags 9 960x296"), std::string::npos) << log;
+  EXPECT_NE(log.find("flags 17 960x296"), std::string::npos) << log;
   EXPECT_NE(log.find("present 1280x720"), std::string::npos) << log;
   EXPECT_EQ(gui_dib.ready, 0);
 }
@@ -96,7 +96,7 @@ TEST_F(gui_host_test, EngineWindowIsFrameSizedAndOnTopWhenAsked) {
   EXPECT_EQ(engine_settings.gui_windowed_mode, 1);
   EXPECT_EQ(gui_dib.ready, 1);
   EXPECT_EQ(shell_native_of(main_window.load()), shell_fake_native("LumenVortex"));
-  EXPECT_EQ(shell_log(), "destroy LumenVortex\ncreate LumenVortex\nflags 13 1280x720\ntitle LumenVortex\n"
+  EXPECT_EQ(shell_log(), "destroy LumenVortex\ncreate LumenVortex\nflags 25 1280x720\ntitle LumenVortex\n"
                          "raise LumenVortex\n");
 }
 

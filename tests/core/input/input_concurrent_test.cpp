@@ -52,6 +52,7 @@ TEST_F(input_threads_test, EveryKeyOfTheHookReachesKeyboardInputInOrder) {
 TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
   std::atomic<bool> done{false};
   std::atomic<bool> ready{false};
+  engine_in_loop = 1;
   std::thread owner([&done, &ready] {
     shell_open(&shell_fake);
     shell_window_create("out", 0, 0, 10, 10, SHELL_HIDDEN, output_wndproc);
@@ -60,7 +61,6 @@ TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
     while (queued_msgs_pump() > 0 || queue_full_locked()) std::this_thread::yield();
     done = true;
   });
-  engine_in_loop = 1;
   while (!ready.load()) std::this_thread::yield();
   int32_t last = 0;
   bool ordered = true;
