@@ -18,10 +18,6 @@ int ring_count_locked() {
   return winmsg.ring_count;
 }
 
-bool queue_full_locked() {
-  std::lock_guard<std::recursive_mutex> l(pump_lock);
-  return winmsg.queue_count == QUEUED_MSGS;
-}
 std::vector<int> handled;
 
 class input_threads_test : public input_test {};
@@ -58,7 +54,11 @@ TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
     shell_window_create("out", 0, 0, 10, 10, SHELL_HIDDEN, output_wndproc);
     ready = true;
     for (int i = 1; i <= KEYS; ++i) shell_fake_push(nullptr, WM_MOUSEMOVE, 0, i);
-    while (queued_msgs_pump() > 0 || queue_full_locked()) std::this_thread::yield();
+    for (int sent = 0; sent < KEYS;) {
+      const int n = queued_msgs_pump();
+      if (n == 0) std::this_thread::yield();  // full: the drain makes room
+      sent += n;
+    }
     done = true;
   });
   while (!ready.load()) std::this_thread::yield();
