@@ -65,13 +65,14 @@ TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
   int32_t last = 0;
   bool ordered = true;
   queued_msg taken[QUEUED_MSGS];
-  while (!done.load() || last < KEYS) {
+  for (;;) {
+    const bool finished = done.load();  // before the take: everything was queued
     const int n = queued_msgs_take(taken);
     for (int i = 0; i < n; ++i) {
       ordered = ordered && taken[i].lparam == last + 1;
       last = taken[i].lparam;
     }
-    if (done.load() && n == 0 && last < KEYS) break;
+    if (finished && n == 0) break;
   }
   owner.join();
   shell_close();
