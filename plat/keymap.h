@@ -6,6 +6,26 @@
 // block from their main-block twins.
 #include <cstdint>
 
+// The virtual-key codes the engine names.
+enum : int {
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_CAPITAL = 0x14,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_SNAPSHOT = 0x2C,
+  VK_LWIN = 0x5B,
+  VK_RWIN = 0x5C,
+  VK_F4 = 0x73,
+  VK_F12 = 0x7B,
+  VK_LSHIFT = 0xA0,
+  VK_LCONTROL = 0xA2,
+  VK_RCONTROL = 0xA3,
+  VK_LMENU = 0xA4,
+  VK_RMENU = 0xA5,
+};
+
 struct pc_key {
   uint8_t vk;    // virtual-key code
   uint8_t scan;  // set-1 scan code (low byte)

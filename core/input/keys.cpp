@@ -13,6 +13,7 @@
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
 #include "mixer/mixer.h"
+#include "plat/keymap.h"
 
 uint8_t caps_mode;
 uint8_t interactive_on;
@@ -24,19 +25,6 @@ uint8_t pcemu_keyboard;
 void (*key_grab_fn)(int ch);
 
 namespace {
-
-constexpr int VK_BACK = 0x08;
-constexpr int VK_RETURN = 0x0D;
-constexpr int VK_CAPITAL = 0x14;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_LWIN = 0x5B;
-constexpr int VK_RWIN = 0x5C;
-constexpr int VK_LSHIFT = 0xA0;
-constexpr int VK_LCONTROL = 0xA2;
-constexpr int VK_RCONTROL = 0xA3;
-constexpr int VK_LMENU = 0xA4;
-constexpr int VK_RMENU = 0xA5;
 
 // The US layout of the keys whose character the virtual-key code does not
 // give: scan code, unshifted and shifted character.

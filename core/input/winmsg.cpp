@@ -17,6 +17,7 @@
 #include "core/startup/engine.h"
 #include "core/startup/startup.h"
 #include "core/time/neighbours.h"
+#include "plat/keymap.h"
 #include "plat/shell.h"
 
 winmsg_block winmsg;
@@ -28,13 +29,6 @@ uint8_t gui_repaint_frames = 0;
 
 namespace {
 
-constexpr uint32_t VK_TAB = 0x09;
-constexpr uint32_t VK_ESCAPE = 0x1B;
-constexpr uint32_t VK_SNAPSHOT = 0x2C;
-constexpr uint32_t VK_LWIN = 0x5B;
-constexpr uint32_t VK_RWIN = 0x5C;
-constexpr uint32_t VK_F4 = 0x73;
-constexpr uint32_t VK_F12 = 0x7B;
 constexpr int DRAG_PATH_MAX = 260;
 constexpr int32_t KILLFOCUS_GRACE_MS = 500;
 
