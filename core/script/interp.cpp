@@ -11,6 +11,7 @@
 #include "core/startup/control.h"
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
+#include "mixer/finish/mblur.h"
 #include "mixer/mixer.h"
 
 music_module_state module_state;
@@ -18,7 +19,6 @@ music_module_state module_state;
 namespace {
 
 // Stand-ins for the modules that are not built yet.
-void blur_select_standin(const char*) {}
 int32_t midi_map_controller_standin(const char*) { return -1; }
 void midi_controller_event_standin(int32_t, int32_t) {}
 void combo_command_standin(source_call*) {}
@@ -35,7 +35,7 @@ interp_services default_services() {
                          fader_set_mode,
                          fader2_set_mode,
                          fader3_set_mode,
-                         blur_select_standin,
+                         blur_select,
                          preset_command,
                          shader_command,
                          midi_map_controller_standin,

@@ -9,11 +9,15 @@
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/kblend.h"
+#include "mixer/modes/colorkey.h"
 #include "mixer/modes/kblend_avx2.h"
 #include "mixer/modes/luma.h"
+#include "mixer/modes/mapwipe.h"
+#include "mixer/modes/spatial.h"
 
 mix_input_fn fader_input_a = fader_input_none;
 mix_input_fn fader_input_b = fader_input_none;
+uint32_t** fader_frame_a = nullptr;
 
 namespace {
 
@@ -53,6 +57,7 @@ void colorize_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_mu
 }  // namespace
 
 uint32_t* fader_input_none() { return nullptr; }
+uint32_t** fader_result_frame() { return fader_frame_a ? fader_frame_a : &gfx_frame; }
 
 bool mix_simd_ok() {
   if (pix_kernels.path == PIX_PATH_SCALAR || !gfx_mul_table) return false;
@@ -88,7 +93,6 @@ void mix_add(uint8_t msg, mix_args* args) { blend_member<add_kernel>(msg, args);
 void mix_addsatur(uint8_t msg, mix_args* args) { blend_member<addsatur_kernel>(msg, args); }
 void mix_dif(uint8_t msg, mix_args* args) { blend_member<dif_kernel>(msg, args); }
 void mix_colorize(uint8_t msg, mix_args* args) { blend_member<colorize_kernel>(msg, args); }
-void mix_pending(uint8_t msg, mix_args* args) { blend_member<cross_kernel>(msg, args); }
 
 void mix_alfa(uint8_t msg, mix_args* args) {
   if (msg == MIX_ACTIVATE) args->param[0] = '\0';
@@ -120,25 +124,28 @@ void mix_alfa_blend(uint32_t* a, const uint32_t* b, int32_t level, int32_t count
 
 // 26 rows; the hot keys select by the key column, the GUI lists the names.
 const mix_mode mix_modes[MIX_MODE_ROWS + 1] = {
-    {mix_cross, "cross", '1'},        {mix_pending, "strobo", '2'},
-    {mix_pending, "stripe", '3'},     {mix_pending, "fatstripe", '4'},
-    {mix_pending, "shift1", '5'},     {mix_pending, "shift2", '6'},
-    {mix_pending, "map", '7'},        {mix_lumakey, "lumakey", '8'},
-    {mix_lumashade, "lumashade", '9'}, {mix_pending, "1hstripe", 'Q'},
-    {mix_pending, "1vstripe", 'W'},   {mix_pending, "mapalfa", 'E'},
-    {mix_pending, "mapalfarot", 'R'}, {mix_pending, "movebox", 'T'},
-    {mix_pending, "hstripes", 'Y'},   {mix_pending, "vstripes", 'U'},
-    {mix_pending, "flash", 'S'},      {mix_lumacut, "lumacut", 'G'},
+    {mix_cross, "cross", '1'},         {mix_strobo, "strobo", '2'},
+    {mix_stripe, "stripe", '3'},       {mix_fatstripe, "fatstripe", '4'},
+    {mix_shift1, "shift1", '5'},       {mix_shift2, "shift2", '6'},
+    {mix_map, "map", '7'},             {mix_lumakey, "lumakey", '8'},
+    {mix_lumashade, "lumashade", '9'}, {mix_1hstripe, "1hstripe", 'Q'},
+    {mix_1vstripe, "1vstripe", 'W'},   {mix_mapalfa, "mapalfa", 'E'},
+    {mix_mapalfarot, "mapalfarot", 'R'}, {mix_movebox, "movebox", 'T'},
+    {mix_hstripes, "hstripes", 'Y'},   {mix_vstripes, "vstripes", 'U'},
+    {mix_flash, "flash", 'S'},         {mix_lumacut, "lumacut", 'G'},
     {mix_lumacutinv, "lumacutinv", 'H'}, {mix_add, "add", 'I'},
-    {mix_addsatur, "addsatur", 'O'},  {mix_dif, "dif", 'P'},
-    {mix_pending, "offset", 'F'},     {mix_pending, "colorkey", 'K'},
-    {mix_colorize, "colorize", 'L'},  {mix_alfa, "alfa", 'A'},
+    {mix_addsatur, "addsatur", 'O'},   {mix_dif, "dif", 'P'},
+    {mix_offset, "offset", 'F'},       {mix_colorkey, "colorkey", 'K'},
+    {mix_colorize, "colorize", 'L'},   {mix_alfa, "alfa", 'A'},
     {nullptr, "", 0},
 };
 
 void mix_modes_reset() {
   fader_input_a = fader_input_none;
   fader_input_b = fader_input_none;
+  fader_frame_a = nullptr;
   table_check.table.store(nullptr, std::memory_order_relaxed);
   table_check.formula.store(0, std::memory_order_relaxed);
+  spatial_modes_reset();
+  colorkey_reset();
 }

@@ -44,6 +44,13 @@ extern mix_input_fn fader_input_a;
 extern mix_input_fn fader_input_b;
 // The provider installed until the mixer frame puts real ones in place.
 uint32_t* fader_input_none();
+// The frame variable that holds input A and receives the fader's result:
+// &gfx_frame, or &gfx_frame2 for the third fader mixed last. The mixer sets
+// it with the providers; null counts as &gfx_frame. The modes that leave
+// their result by exchange or copy (shift1, shift2, offset, strobo, flash)
+// deliver it there.
+extern uint32_t** fader_frame_a;
+uint32_t** fader_result_frame();
 
 // The blend members. Their render calls a whole-frame kernel of the raster
 // library, or (alfa) mix_alfa_blend.
@@ -53,9 +60,6 @@ void mix_addsatur(uint8_t msg, mix_args* args);
 void mix_dif(uint8_t msg, mix_args* args);
 void mix_colorize(uint8_t msg, mix_args* args);
 void mix_alfa(uint8_t msg, mix_args* args);
-// The members the map, colour-key and spatial modes will fill: the level
-// shortcuts, a cross-fade in between, an empty parameter text.
-void mix_pending(uint8_t msg, mix_args* args);
 
 // Each of a's colour bytes becomes mul[127 - k][a] + mul[k][b] with
 // k = (b's alpha x level) >> 9; a's alpha byte is kept.
@@ -68,5 +72,6 @@ bool mix_inputs(int32_t level, uint32_t** a, uint32_t** b);
 // held), or 0.
 char mix_key(const mix_args* args);
 
-// Providers back to fader_input_none and the table check forgotten (tests).
+// Providers back to fader_input_none, the table check forgotten and the
+// modes' own state (flash phases, colour-key picking) cleared (tests).
 void mix_modes_reset();

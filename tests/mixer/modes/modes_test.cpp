@@ -44,8 +44,11 @@ TEST_F(MixModes, TableOrderNamesAndKeys) {
 TEST_F(MixModes, LevelShortcutsAskForOneInputAndChangeNoPixel) {
   frame(5, 3, px(10, 20, 30, 40), px(200, 100, 50, 255));
   install();
+  // The members that ask for both inputs at every level are checked below.
+  const char* both[] = {"alfa", "colorkey", "shift1", "shift2"};
   for (const auto& m : built) {
-    if (!std::strcmp(m.name, "alfa")) continue;
+    if (std::any_of(std::begin(both), std::end(both), [&m](const char* n) { return !std::strcmp(n, m.name); }))
+      continue;
     for (const int level : {0, 255}) {
       asked.clear();
       send(m.name, MIX_RENDER, level, m.param);
@@ -60,6 +63,12 @@ TEST_F(MixModes, LevelShortcutsAskForOneInputAndChangeNoPixel) {
   asked.clear();
   send("alfa", MIX_RENDER, 255);
   EXPECT_EQ(asked, "AB");
+  for (const char* mode : {"colorkey", "shift1", "shift2"})
+    for (const int level : {0, 255}) {
+      asked.clear();
+      send(mode, MIX_RENDER, level);
+      EXPECT_EQ(asked, "AB") << mode << " " << level;
+    }
 }
 
 TEST_F(MixModes, ActivateDeactivateAndUnknownCodes) {

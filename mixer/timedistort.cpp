@@ -1,0 +1,129 @@
+// Time distortion: the ring, the cached map and the per-pixel step.
+#include "mixer/timedistort.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/frames.h"
+#include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
+#include "mixer/mixer.h"
+#include "mixer/modes/fader.h"
+
+time_distort_state td = {0, {-1, -1}, 0};
+
+namespace {
+
+int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
+uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + frame_pixels() * s; }
+
+// The fader map's grey picture when it is a frame-sized 8-bit picture;
+// the index is kept within the list.
+const uint8_t* fader_map_pixels(int32_t index) {
+  if (fadermap_count <= 0) return nullptr;
+  const picture& p = fadermaps[std::clamp(index, 0, fadermap_count - 1)].map;
+  if (!p.pixels || p.type != PIC_8BIT || p.width != gfx_frame_width || p.height != gfx_frame_height)
+    return nullptr;
+  return p.pixels;
+}
+
+void build_map(int32_t level, uint32_t* current) {
+  uint8_t* map = mixer_bufs.td_map;
+  const int32_t k = 2 * (level & 255);
+  if (mixer.time_distort_type == 3) {
+    uint32_t** tmp = slot_frame(FRAME_ROLE_WORK, 0);
+    if (tmp && *tmp) {
+      pix_luma8(reinterpret_cast<uint8_t*>(*tmp), current);
+      pix_scale_quarter(reinterpret_cast<uint32_t*>(map), *tmp, k);
+    }
+    td.td_map_cache[0] = td.td_map_cache[1] = -1;
+    return;
+  }
+  const int32_t index = std::clamp(mixer.time_distort_map, 0, std::max(0, fadermap_count - 1));
+  if (td.td_map_cache[0] == level && td.td_map_cache[1] == index) return;
+  if (const uint8_t* grey = fader_map_pixels(index))
+    pix_scale_quarter(reinterpret_cast<uint32_t*>(map), reinterpret_cast<const uint32_t*>(grey), k);
+  else
+    std::memset(map, 0, size_t(frame_pixels()));
+  td.td_map_cache[0] = level;
+  td.td_map_cache[1] = index;
+}
+
+// a + floor((c - a) x f / 16) on all four bytes, as (a (16 - f) + c f) >> 4
+// in two 16-bit lanes per half.
+inline uint32_t blend16(uint32_t a, uint32_t c, uint32_t f) {
+  const uint32_t m = 0x00FF00FFu, g = 16 - f;
+  const uint32_t lo = (((a & m) * g + (c & m) * f) >> 4) & m;
+  const uint32_t hi = ((((a >> 8) & m) * g + ((c >> 8) & m) * f) >> 4) & m;
+  return lo | hi << 8;
+}
+
+void distort_scalar(uint32_t* frame, const uint8_t* map, uint32_t* const* p, int64_t from, int64_t n,
+                    bool whole) {
+  for (int64_t i = from; i < n; ++i) {
+    const uint32_t v = map[i], h = v >> 4;
+    frame[i] = whole ? p[h][i] : blend16(p[h][i], p[h + 1][i], v & 15);
+  }
+}
+
+// Four pixels a step: the pixels are fetched one by one from their frames,
+// the blend runs on 16-bit lanes.
+int64_t distort_sse2(uint32_t* frame, const uint8_t* map, uint32_t* const* p, int64_t n) {
+  const __m128i z = _mm_setzero_si128(), sixteen = _mm_set1_epi16(16);
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint32_t v0 = map[i], v1 = map[i + 1], v2 = map[i + 2], v3 = map[i + 3];
+    const __m128i a = _mm_set_epi32(int32_t(p[v3 >> 4][i + 3]), int32_t(p[v2 >> 4][i + 2]),
+                                    int32_t(p[v1 >> 4][i + 1]), int32_t(p[v0 >> 4][i]));
+    const __m128i c = _mm_set_epi32(int32_t(p[(v3 >> 4) + 1][i + 3]), int32_t(p[(v2 >> 4) + 1][i + 2]),
+                                    int32_t(p[(v1 >> 4) + 1][i + 1]), int32_t(p[(v0 >> 4) + 1][i]));
+    const __m128i flo = _mm_set_epi16(short(v1 & 15), short(v1 & 15), short(v1 & 15), short(v1 & 15),
+                                      short(v0 & 15), short(v0 & 15), short(v0 & 15), short(v0 & 15));
+    const __m128i fhi = _mm_set_epi16(short(v3 & 15), short(v3 & 15), short(v3 & 15), short(v3 & 15),
+                                      short(v2 & 15), short(v2 & 15), short(v2 & 15), short(v2 & 15));
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, z), _mm_sub_epi16(sixteen, flo)),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(c, z), flo)),
+        4);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, z), _mm_sub_epi16(sixteen, fhi)),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(c, z), fhi)),
+        4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+}  // namespace
+
+void time_distort_render(int32_t level, uint32_t* frame) {
+  if (!mixer_bufs.td_ring || !mixer_bufs.td_map || !frame) return;
+  build_map(level, ring_slot(td.td_index));
+  // p[m]: the frame of age (m + 1) mod 17, so p[0] is the previous frame,
+  // p[15] the one 16 back and p[16] the current one.
+  uint32_t* p[TD_RING];
+  for (int m = 0; m < TD_RING; ++m) p[m] = ring_slot((td.td_index - (m + 1) % TD_RING + TD_RING) % TD_RING);
+  const bool whole = mixer.time_distort_type == 2;
+  const int64_t n = frame_pixels();
+  const int64_t done = whole || pix_kernels.path == PIX_PATH_SCALAR ? 0 : distort_sse2(frame, mixer_bufs.td_map, p, n);
+  distort_scalar(frame, mixer_bufs.td_map, p, done, n, whole);
+}
+
+void time_distort_apply(uint32_t* frame, int32_t* filled) {
+  if (!mixer_bufs.td_ring || !frame) return;
+  int32_t level = mixer.time_distort;
+  if (mixer.time_distort_gen) level = std::clamp(level + mixer.global_gen.out_x, 0, 127);
+  const size_t bytes = size_t(frame_pixels()) * 4;
+  if (!*filled) {
+    for (int s = 0; s < TD_RING; ++s) std::memcpy(ring_slot(s), frame, bytes);
+    *filled = 1;
+  }
+  td.td_index = std::clamp(td.td_index, 0, TD_RING - 1);
+  std::memcpy(ring_slot(td.td_index), frame, bytes);
+  if (level) time_distort_render(level, frame);
+  td.td_index = (td.td_index + 1) % TD_RING;
+}
+
+void time_distort_reset() { td = time_distort_state{0, {-1, -1}, 0}; }

@@ -1,0 +1,29 @@
+#pragma once
+// Time distortion: a grey map decides per pixel how many frames back the
+// shown pixel comes from. The last 17 frames stay in a ring shared by every
+// user (the mixer's output and the copper source); each call stores one frame
+// and advances the ring. The map is a fader map scaled by the level, or
+// ("framemap") the luma of the frame itself.
+#include <cstdint>
+
+constexpr int TD_RING = 17;
+
+struct time_distort_state {
+  int32_t td_index;         // the ring slot that receives the next frame, 0..16
+  int32_t td_map_cache[2];  // level and map index td_map was built from; -1 none
+  int32_t time_distort_filled;  // the mixer's filled flag: 0 seeds the ring
+};
+extern time_distort_state td;
+
+// Stores the frame in the ring (seeding all 17 slots first while *filled is
+// 0, then setting it) and, at a level above 0, distorts the frame in place.
+// The level is time_distort, or with time_distort_gen time_distort plus the
+// global generator kept within 0..127.
+void time_distort_apply(uint32_t* frame, int32_t* filled);
+// The distortion proper at that level, with the frame just stored at
+// td_index: map value v takes 16ths between the frames v / 16 + 1 and
+// v / 16 + 2 back (the top band blends towards the current frame); type 2
+// takes whole frames.
+void time_distort_render(int32_t level, uint32_t* frame);
+
+void time_distort_reset();
