@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/frames.h"
+#include "gfx/raster/line.h"
 #include "tests/mixer/mixer_fixture.h"
 
 namespace mixer_test {
@@ -27,6 +28,7 @@ class ModeFrames : public MixerTest {
   // main frame at A (as the providers return it).
   void sized(int w, int h, uint32_t a = 0, uint32_t b = 0) {
     frame(w, h, a, b);
+    gfx_row_table_init();  // the outline lines address rows through it
     frame_a.resize(size_t(w) * (h + 1));
     tmp_.assign(frame_a.size(), 0);
     out_.assign(frame_a.size(), 0);
