@@ -153,9 +153,9 @@ const char* mblur_mode_name() {
 }
 
 void blur_select(const char* name) {
-  std::snprintf(mixer.blur_mode, MIXER_TEXT, "%s", name);
+  mixer_text_set(mixer.blur_mode, name);
   const int i = mixer.blur_history_index & (MIXER_HISTORY - 1);
-  std::snprintf(mixer.blur_history[i], MIXER_TEXT, "%s", name);
+  mixer_text_set(mixer.blur_history[i], name);
   mixer.blur_history_index = (i + 1) & (MIXER_HISTORY - 1);
 }
 
