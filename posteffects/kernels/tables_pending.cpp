@@ -3,7 +3,6 @@
 #include "posteffects/kernels/tables.h"
 
 void emboss_light_load() {}
-void diff_table_init() {}
 void sphere_tables_init() {}
 void box_divide_tables_init() {}
 void mosaic_weights_init() {}
