@@ -71,7 +71,7 @@ void difference_rgb(uint32_t* prev, int32_t type, uint32_t* frame) {
 }
 
 void difference_gray(uint32_t* prev, int32_t type, uint32_t* frame) {
-  if (!prev || !frame || !pfx_diff_table || !gfx_mul_table || type < 0 || type > 2) return;
+  if (!prev || !frame || !pfx_diff_table || type < 0 || type > 2 || (type && !gfx_mul_table)) return;
   const int64_t n = frame_pixels();
   for (int64_t i = 0; i < n; ++i) {
     const uint32_t c = frame[i], blue = c & 255;
