@@ -2,6 +2,8 @@
 #include <string>
 
 #include "gfx/raster/kernels.h"
+#include "gfx/tables.h"
+#include "posteffects/kernels/blend.h"
 #include "tests/support/log_capture.h"
 #include "tests/gfx/gl/gl_fixture.h"
 
@@ -166,6 +168,12 @@ TEST_F(GlTest, BelowFullLevelBlendsThenCrossFadesOnACopy) {
 
 TEST_F(GlTest, EveryBlendModeAndDirectionRunsOnTheCopy) {
   open_primed();
+  // The luma modes read the product table.
+  std::vector<uint8_t> mul(GFX_MUL_ROWS * 256);
+  for (int r = 0; r < GFX_MUL_ROWS; ++r)
+    for (int c = 0; c < 256; ++c) mul[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  uint8_t* saved_mul = gfx_mul_table;
+  gfx_mul_table = mul.data();
   shader_mix_state.mix_level = 200;
   std::vector<uint32_t> prev2 = random_frame(), prev1 = random_frame();
   pass(prev2);
@@ -175,15 +183,11 @@ TEST_F(GlTest, EveryBlendModeAndDirectionRunsOnTheCopy) {
       shader_mix_state.mix_fader = mode;
       shader_mix_state.mix_dir = dir;
       std::vector<uint32_t> frame = random_frame();
-      // The stand-in blend is "cross" in both directions, then the stage's
-      // own cross-fade at the same level.
+      // The post-effect blend of the frame with the output two passes back,
+      // then the stage's own cross-fade at the same level.
       std::vector<uint32_t> want = frame, back = prev2;
-      if (dir) {
-        pix_xfade(back.data(), want.data(), 255 - 200, W * H);
-        want = back;
-      } else {
-        pix_xfade(want.data(), back.data(), 200, W * H);
-      }
+      uint32_t *pw = want.data(), *pb = back.data();
+      pfx_blend(&pw, &pb, 200, mode, dir);
       pix_xfade(want.data(), back.data(), 200, W * H);
       std::vector<uint32_t> given = frame;
       gl_present(0, 0, frame.data(), 0);
@@ -191,6 +195,7 @@ TEST_F(GlTest, EveryBlendModeAndDirectionRunsOnTheCopy) {
       prev2 = prev1;
       prev1 = given;
     }
+  gfx_mul_table = saved_mul;
 }
 
 TEST_F(GlTest, GrabTakesTheReadBackPixels) {
