@@ -1,0 +1,32 @@
+#pragma once
+// Blurs whose radius each pixel chooses: the mean of eight samples on a
+// square ring at distance d around the pixel (each sample divided by 8
+// before adding, so d = 0 clears a byte's three lowest bits). A ring's
+// offset towards a near edge collapses to 0, so no sample leaves the frame.
+// Each kernel writes the colour bytes into the deck's swap frame (its fourth
+// bytes stay) and exchanges it with *frame. Frames are gfx_frame_width x
+// gfx_frame_height.
+#include <cstdint>
+
+// d by brightness B + G + R: mode 0 size x (767 - s) / 767 (dark pixels
+// blur most), mode 1 size x s / 767.
+void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size);
+// d per channel by its value: mode 0 size x (255 - c) / 255, mode 1 size x c / 255.
+void luma_blur_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size);
+// d per channel by local contrast: half the magnitude of each of the
+// horizontal and vertical differences (a difference of -k counts as k - 1).
+// The one-pixel border is not written.
+void emboss_blur_kernel(uint32_t** frame, int deck, int32_t size);
+
+// Quad-tree pixelation in place: each channel of each block of a 4 x 4 grid
+// is filled with its mean, or split into quarters while its range exceeds
+// size (blocks two pixels wide with a range above 64 stay as they are).
+// A strip right or below the grid (a size not a multiple of 4) is left.
+void pixelate_interpol_kernel(uint32_t* pixels, int32_t size);
+// One channel of a bw x bh block (rows gfx_frame_width pixels apart), from
+// the channel byte of its top-left pixel.
+void pixelate_block(uint8_t* block, int32_t bw, int32_t bh, int32_t size);
+// Odd columns of the even rows, then the odd rows, of gfx_frame become the
+// mean of their even neighbours (each half rounded down); the last column
+// and row stay.
+void frame_interpolate_halves();
