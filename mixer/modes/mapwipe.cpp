@@ -1,6 +1,8 @@
 // Fader-map wipe modes.
 #include "mixer/modes/mapwipe.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,6 +74,23 @@ void soft_wipe(mix_args* args, bool rot) {
   if (m && a && b) pix_xfade_mask(a, b, m, lut);
 }
 
+// a[i] = b[i] where on[m[i]] is 1: four pixels a step through a select
+// mask, beside the scalar twin. Neither branches on the map.
+void copy_where_on(uint32_t* a, const uint32_t* b, const uint8_t* m, const uint8_t* on, int64_t n) {
+  int64_t i = 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR)
+    for (; i + 4 <= n; i += 4) {
+      const __m128i k = _mm_set_epi32(-on[m[i + 3]], -on[m[i + 2]], -on[m[i + 1]], -on[m[i]]);
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a + i), _mm_or_si128(_mm_and_si128(k, bv), _mm_andnot_si128(k, av)));
+    }
+  for (; i < n; ++i) {
+    const uint32_t k = 0u - on[m[i]];
+    a[i] = (a[i] & ~k) | (b[i] & k);
+  }
+}
+
 }  // namespace
 
 void mix_map(uint8_t msg, mix_args* args) {
@@ -88,9 +107,7 @@ void mix_map(uint8_t msg, mix_args* args) {
   const uint8_t* m = mixer.fader_map_3rd ? luma_map(deck_frames_prev[2]) : selected_map();
   if (!m || !a || !b) return;
   if (mixer.fader_outline) outline_pass(a, [m, on](int64_t i) { return on[m[i]] != 0; }, outline_word());
-  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
-  for (int64_t i = 0; i < n; ++i)
-    if (on[m[i]]) a[i] = b[i];
+  copy_where_on(a, b, m, on, int64_t(gfx_frame_width) * gfx_frame_height);
 }
 
 void mix_mapalfa(uint8_t msg, mix_args* args) {

@@ -18,7 +18,9 @@ TEST_F(MapWipes, HardWipeTurnsOnTheValuesBelowTheRotatePosition) {
       {10, 20, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 255, 254, 253, 252, 251, 250, 249, 248, 247, 246, 245}},
       {0, 254, {}},  // all but 0, checked below
   };
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_SCALAR})
   for (const auto& c : cases) {
+    pix_path_set(path);
     sized(16, 16, 0xA, 0xB);
     map_of([](int i) { return i; });
     mixer.fader_rotate_pos = c.rp;
