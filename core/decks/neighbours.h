@@ -11,12 +11,11 @@
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
+#include "sources/picture/sources.h"  // src_black, src_noise, src_alfapic
 
 // Entry functions of the registry's modules.
-void src_black(uint8_t msg, source_call* rec);
 void src_tavrel(uint8_t msg, source_call* rec);
 void src_rotozoom(uint8_t msg, source_call* rec);
-void src_alfapic(uint8_t msg, source_call* rec);
 void src_qd_3d(uint8_t msg, source_call* rec);
 void src_shaders(uint8_t msg, source_call* rec);
 void src_colors(uint8_t msg, source_call* rec);
@@ -63,7 +62,6 @@ void src_geoplay(uint8_t msg, source_call* rec);
 void src_btcriver(uint8_t msg, source_call* rec);
 void src_vuxel(uint8_t msg, source_call* rec);
 void src_izocube(uint8_t msg, source_call* rec);
-void src_noise(uint8_t msg, source_call* rec);
 void src_gridconnect(uint8_t msg, source_call* rec);
 void src_m42(uint8_t msg, source_call* rec);
 void src_m42intro(uint8_t msg, source_call* rec);

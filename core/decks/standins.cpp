@@ -15,10 +15,8 @@
     rec->default_state = nullptr;                     \
   }
 
-SOURCE_STANDIN(src_black)
 SOURCE_STANDIN(src_tavrel)
 SOURCE_STANDIN(src_rotozoom)
-SOURCE_STANDIN(src_alfapic)
 SOURCE_STANDIN(src_qd_3d)
 SOURCE_STANDIN(src_shaders)
 SOURCE_STANDIN(src_colors)
@@ -65,7 +63,6 @@ SOURCE_STANDIN(src_geoplay)
 SOURCE_STANDIN(src_btcriver)
 SOURCE_STANDIN(src_vuxel)
 SOURCE_STANDIN(src_izocube)
-SOURCE_STANDIN(src_noise)
 SOURCE_STANDIN(src_gridconnect)
 SOURCE_STANDIN(src_m42)
 SOURCE_STANDIN(src_m42intro)

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/config/config.h"
+#include "sources/picture/sources.h"
 #include "tests/core/decks/decks_fakes.h"
 
 namespace {
@@ -47,16 +48,23 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
   EXPECT_EQ(max_state_size, 8);
 }
 
+// Rows of the built-in table whose modules are built load; the stand-ins of
+// the others are skipped.
+bool is_built(const char* name) { return !std::strcmp(name, "noise") || !std::strcmp(name, "alfapic"); }
+
 TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   source_rows = source_registry;
   config_builtin(config_file_name);
   sources_init();
   std::vector<std::string> expect;
   for (int i = 0; i < SOURCE_ROWS; ++i) {
-    EXPECT_EQ(source_registry[i].state, SOURCE_OFF) << source_registry[i].name;
-    if (i == 1 || is_builtin_loaded(source_registry[i].name))
+    const bool loads = is_built(source_registry[i].name) && is_builtin_loaded(source_registry[i].name);
+    EXPECT_EQ(source_registry[i].state, loads ? SOURCE_LOADED : SOURCE_OFF) << source_registry[i].name;
+    if (!loads && (i == 1 || is_builtin_loaded(source_registry[i].name)))
       expect.push_back(std::string("source > ") + source_registry[i].name + " < skipping due to error");
   }
+  noise_reset();
+  alfapic_reset();
   std::vector<std::string> skipped;
   for (auto& l : logged())
     if (l.find("skipping") != std::string::npos) skipped.push_back(l);

@@ -1,0 +1,124 @@
+#pragma once
+// The frame every picture source is built on: the picture list a source
+// keeps (its own pictures, then other owners' 32-bit pictures, then those
+// announced later), picture selectors and how they resolve to a picture or
+// another deck's frame, the picture value of a state line, state-line
+// writing and splitting, list files, the key rule and the deck's bank of
+// relative encoders.
+//
+// A source is one entry function over its template state (the defaults and
+// the GUI's edit buffer) and the decks' slot states of the same layout.
+// After every message, known or not, it reports the template and its size
+// with source_report. Message 4 may run for several decks at once on the
+// render workers: everything here that message 4 calls only reads shared
+// data and writes the caller's locals.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/decks/source.h"
+#include "gfx/picture.h"
+
+constexpr int32_t PICTURE_LIST_MAX = 1024;
+constexpr int32_t LIST_LINE_MAX = 512;     // list-file lines: 511 characters
+constexpr int32_t STATE_LINE_MAX = 1024;   // a written state line is cut here
+constexpr int32_t STATE_FIELD_MAX = 1024;  // a state-line field is cut here
+
+// A source's pictures. Entries are borrowed: the list never owns a picture
+// (a source's own pictures are owned by the source itself).
+struct picture_list {
+  picture* entries[PICTURE_LIST_MAX];
+  int32_t count;
+  int32_t own;  // entries 0 .. own - 1 are the source's own records
+};
+
+// Selector values -1..-4 name the frames of decks down, up, right and
+// master; 0 .. count - 1 name list entries; anything below -4 names nothing.
+constexpr int32_t SELECTOR_MIN = -4;
+
+// ---- message protocol ------------------------------------------------------
+// Reports the template state and its size in the record.
+void source_report(source_call* rec, void* templ, uint32_t size);
+
+// The key of a key-down event without Ctrl held, else 0.
+char source_key(const source_call* rec);
+
+// 1 when encoder k (0..7) of the deck's own bank moved with this event
+// (a MIDI controller event); its signed step goes to *delta.
+int source_encoder(const source_call* rec, int k, int32_t* delta);
+
+// ---- picture list --------------------------------------------------------
+// 1 when appended; 0 when the list is full or pic is null.
+int picture_list_add(picture_list* list, picture* pic);
+// First index holding pic, or -1.
+int32_t picture_list_index(const picture_list* list, const picture* pic);
+// The entry at index, or null outside 0 .. count - 1.
+picture* picture_list_at(const picture_list* list, int32_t index);
+
+// One of the source's own pictures: a copy of the loaded record in a new
+// ALLOC_MEM record, registered in the picture cache under name and owner and
+// appended to the list. The new record, or null when the list is full or an
+// allocation failed (the loaded pixels are then the caller's to release).
+picture* picture_list_own(picture_list* list, const picture* loaded, const char* name, const char* owner);
+
+// A source's further condition on a borrowed picture (null: none).
+using picture_fits = int (*)(const picture* pic);
+
+// Message 13: appends, in cache order, the 32-bit pictures of every other
+// owner that fit, while the list has room.
+void picture_list_collect(picture_list* list, const char* owner, picture_fits fits);
+// Message 14: a picture added to the cache (notify code 0) is appended under
+// the same conditions.
+void picture_list_notify(picture_list* list, const source_call* rec, picture_fits fits);
+
+// Releases the source's own records with their pixels and empties the list
+// (tests: the engine keeps every picture until the process ends). The picture
+// cache must be emptied first, as it refers to them.
+void picture_list_reset(picture_list* list);
+
+// ---- selectors -------------------------------------------------------------
+// Fills out with the deck frame or list entry the selector names and returns
+// 1; 0 (out untouched) for the deck's own frame, a deck without a frame, a
+// selector below -4 or at or above the list count.
+int picture_resolve(uint8_t slot, int32_t selector, const picture_list* list, picture* out);
+
+// One step inside -4 .. count - 1, wrapping at both ends.
+int32_t selector_step(int32_t selector, int32_t delta, int32_t count);
+// One step inside 0 .. count - 1, wrapping at both ends (0 with count 0).
+int32_t list_step(int32_t index, int32_t delta, int32_t count);
+
+// ---- state lines -----------------------------------------------------------
+// A state line split into its first three comma fields, trimmed and
+// lower-cased. A name too long for its field is left empty, so it matches
+// no parameter.
+struct state_fields {
+  char name[STATE_FIELD_MAX];
+  char value[STATE_FIELD_MAX];
+  char third[STATE_FIELD_MAX];
+};
+void state_split(const char* line, state_fields* out);
+
+// Formats one line (cut at STATE_LINE_MAX - 1 characters) and hands it to
+// the record's line writer.
+void state_write(const source_call* rec, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// A picture selector as a state line: "name,<cache name>" for a list entry
+// ("unknown" for a selector past the list or a picture not in the cache),
+// "name,<number>" for a negative selector.
+void picture_value_write(const source_call* rec, const char* name, int32_t selector, const picture_list* list);
+
+// A picture value applied to a selector: a number clamped to -4 .. count - 1,
+// or a cache name whose picture is in the list. A name that resolves to no
+// entry logs not_found (a format with one %s, such as
+// "Noise: image %s not found") and leaves the selector.
+void picture_value_apply(int32_t* selector, const char* value, const picture_list* list, const char* not_found);
+
+// ---- list files ------------------------------------------------------------
+// Reads the data-pack text entry name and hands each line (at most 511
+// characters, trimmed and lower-cased) to fn until the text ends or fn
+// returns 0. The number of lines handed over, or -1 when the entry cannot be
+// read.
+int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user);
+
+// ---- small numeric helpers ---------------------------------------------------
+// A double truncated toward zero into the i32 range (NaN gives 0).
+int32_t trunc_i32(double v);

@@ -1,0 +1,404 @@
+// The noise source: reads a picture from a position that races through it,
+// drifts each row sideways and blends the rows into the deck's work frame,
+// which keeps the frames before, so the deck shows a smeared, flickering
+// noise of the picture.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/config/ini.h"
+#include "core/startup/clock.h"
+#include "gfx/frames.h"
+#include "gfx/raster/raster_ops.h"
+#include "gfx/raster/resample.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+struct noise_state {
+  int32_t pic;          // picture selector
+  uint8_t pic_rand;     // a random listed picture in most frames
+  uint8_t pic_seq;      // show the recorded sequence
+  int32_t seq[8];       // recorded picture numbers
+  uint8_t rec_index;    // next entry the digit keys write
+  uint8_t play_index;   // entry shown
+  double pos;           // start offset into the picture, pixels
+  int32_t reserved;
+  int32_t add;          // the two factors of the position speed
+  int32_t addw;
+  int32_t hadd;         // drift per row, 1/256 pixel
+  int32_t hadd_freq;    // period of the drift wave, ms
+  int32_t hadd_amp;     // amplitude of the drift wave, 1/256 pixel
+  int32_t hadd_rand;    // random drift per frame, range width
+  int32_t hadd_rand_line;  // random drift per row, range width
+  int32_t hadd_line;    // drift added row after row, 1/256 pixel
+  int32_t blur;         // weight of the frames before, 0..127
+  int32_t blur_rand;    // random addition to the blur
+  uint8_t blur_type;    // 0 complementary weights, 1 equal weights
+  uint8_t is_static;    // read every frame from the picture start
+  uint8_t solid;        // a read past the picture wraps inside it
+};
+
+struct noise_module {
+  picture_list list;
+  noise_state templ;
+};
+noise_module noise;
+
+constexpr const char* NOISE_OWNER = "noise";
+
+// ---- loading -----------------------------------------------------------------
+
+int noise_load_line(const char* line, void*) {
+  if (noise.list.count >= PICTURE_LIST_MAX) return 0;
+  if (!line[0] || line[0] == '#' || line[0] == ';') return 1;
+  char name[LIST_LINE_MAX + 8];
+  std::snprintf(name, sizeof name, "noise\\%s", line);
+  picture loaded{};
+  if (load_picture(name, &loaded, -1, -1)) {
+    log_printf("noise error load %s", name);
+    return 1;
+  }
+  const int32_t fw = gfx_frame_width, fh = gfx_frame_height;
+  if (loaded.width >= fw && loaded.height >= fh) {
+    if (!picture_list_own(&noise.list, &loaded, name, NOISE_OWNER)) free_loaded(&loaded);
+    return 1;
+  }
+  const int64_t h = loaded.width > 0 ? int64_t(fw) * loaded.height / loaded.width : 0;
+  if (h < fh || h > INT32_MAX || loaded.type != PIC_32BIT) {
+    log_printf("can't load %s to noise source", name);
+    free_loaded(&loaded);
+    return 1;
+  }
+  picture scaled{};
+  if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
+    gfx_resample_bilinear_rgb(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h),
+                              reinterpret_cast<const uint32_t*>(loaded.pixels), loaded.width, loaded.height, 0, 0);
+  free_loaded(&loaded);
+  if (scaled.pixels && !picture_list_own(&noise.list, &scaled, name, NOISE_OWNER)) free_loaded(&scaled);
+  return 1;
+}
+
+void noise_load() {
+  char list[96];
+  if (ini_has("noise_list"))
+    std::snprintf(list, sizeof list, "noise\\%s", ini_get_str("noise_list"));
+  else
+    std::snprintf(list, sizeof list, "noise\\list.txt");
+  if (list_file_read(list, noise_load_line, nullptr) < 0) log_printf("noise error access %s", list);
+}
+
+int noise_fits(const picture* pic) { return pic->width >= gfx_frame_width; }
+
+// ---- time and input ----------------------------------------------------------
+
+void noise_defaults(noise_state* st) {
+  *st = noise_state{};
+  st->add = gfx_frame_height - 10;
+  st->addw = gfx_frame_width;
+  st->hadd_freq = 1;
+  st->blur = 63;
+  st->solid = 1;
+}
+
+void noise_time_step(const source_call* rec, noise_state* st) {
+  const int32_t count = noise.list.count;
+  if (count == 0) return;
+  const picture* pic = picture_list_at(&noise.list, st->pic);
+  const int64_t h = pic ? pic->height : gfx_frame_height;
+  const double span = double((h - 8) * gfx_frame_width);
+  if (span <= 0) {
+    st->pos = 0;  // no room to move in
+  } else {
+    // Both factors are unranged: their product is formed in double.
+    double pos = st->pos + rec->time_step * (double(st->add) * st->addw / 19.0);
+    // Into 0 .. span, as adding or subtracting span until it fits would.
+    if (pos > span) {
+      pos = std::fmod(pos, span);
+      if (pos == 0) pos = span;
+    } else if (pos < 0) {
+      pos = std::fmod(pos, span);
+      if (pos < 0) pos += span;
+    }
+    st->pos = std::isfinite(pos) ? pos : 0;
+  }
+  if (st->pic_seq) st->play_index = uint8_t((st->play_index + 1) % 8);
+}
+
+int32_t wrap_add(int32_t v, int32_t d) { return int32_t(int64_t(v) + d); }
+
+struct noise_key {
+  char key;
+  void (*act)(noise_state* st, int32_t count);
+};
+const noise_key noise_keys[] = {
+    {'A', [](noise_state* s, int32_t) { s->add = wrap_add(s->add, 2); }},
+    {'S', [](noise_state* s, int32_t) { if (s->add > 2) s->add -= 2; }},
+    {'D', [](noise_state* s, int32_t) { s->add = 2; }},
+    {'F', [](noise_state* s, int32_t) { s->add = gfx_frame_height > 0 ? crt_rand() % gfx_frame_height : 0; }},
+    {'B', [](noise_state* s, int32_t) { s->addw = wrap_add(s->addw, -1); }},
+    {'N', [](noise_state* s, int32_t) { s->addw = wrap_add(s->addw, 1); }},
+    {'M', [](noise_state* s, int32_t) { s->addw = gfx_frame_width; }},
+    {'X', [](noise_state* s, int32_t) { s->hadd = wrap_add(s->hadd, 1); }},
+    {'Z', [](noise_state* s, int32_t) { s->hadd = wrap_add(s->hadd, -1); }},
+    {'C', [](noise_state* s, int32_t) { s->hadd = 0; }},
+    {'V', [](noise_state* s, int32_t) { s->hadd_rand = s->hadd_rand ? 0 : 64; }},
+    {'J', [](noise_state* s, int32_t) { s->blur = 63; }},
+    {'K', [](noise_state* s, int32_t) { if (s->blur > 0) s->blur--; }},
+    {'L', [](noise_state* s, int32_t) { if (s->blur < 127) s->blur++; }},
+    {'H', [](noise_state* s, int32_t) { s->blur_rand = s->blur_rand ? 0 : 64; }},
+    {'G', [](noise_state* s, int32_t) { s->blur_type = !s->blur_type; }},
+    {'O', [](noise_state* s, int32_t) { s->pic_seq = !s->pic_seq; }},
+    {'P', [](noise_state* s, int32_t) { s->pic_rand = !s->pic_rand; }},
+    {'Q', [](noise_state* s, int32_t n) { s->pic = s->pic - 1 < 0 ? n - 1 : s->pic - 1; }},
+    {'W', [](noise_state* s, int32_t n) { s->pic = s->pic + 1 >= n ? 0 : s->pic + 1; }},
+    {0, nullptr},
+};
+
+void noise_input(const source_call* rec, noise_state* st) {
+  const char key = source_key(rec);
+  if (!key) return;
+  const int32_t count = noise.list.count;
+  if (key >= '0' && key <= '9') {
+    const int32_t n = key == '0' ? 9 : key - '1';
+    if (n >= count) return;
+    st->pic = n;
+    st->seq[st->rec_index % 8] = n;
+    st->rec_index = uint8_t((st->rec_index + 1) % 8);
+    return;
+  }
+  for (const noise_key* k = noise_keys; k->key; ++k)
+    if (k->key == key) k->act(st, count);
+}
+
+// ---- rendering ---------------------------------------------------------------
+
+// rand() mod r - r / 2 (by shift), or 0 for a range of 0.
+int64_t random_spread(int64_t r) { return r ? crt_rand() % r - (r >> 1) : 0; }
+
+// The start offset in pixels: the position truncated, 0 when it is no number.
+int64_t position_pixels(double pos) {
+  if (!(pos >= 0)) return pos < 0 ? int64_t(std::fmax(pos, -1e18)) : 0;
+  return pos < 1e18 ? int64_t(pos) : int64_t(1e18);
+}
+
+// The picture number of this frame (-1 with an empty list).
+int32_t noise_pick(const noise_state* st) {
+  const int32_t count = noise.list.count;
+  if (count == 0) return -1;
+  if (st->pic_seq) return st->seq[st->play_index % 8];
+  if (st->pic_rand && crt_rand() % 4 != 3) return crt_rand() % count;
+  return st->pic;
+}
+
+// One row of W pixels: work bytes weighted by mw plus picture bytes weighted
+// by mp; the fourth byte stays.
+void blend_row32(uint8_t* work, const uint8_t* src, int32_t w, const uint8_t* mw, const uint8_t* mp) {
+  for (int32_t x = 0; x < w; ++x, work += 4, src += 4) gfx_table_blend3(work, src, mp, mw);
+}
+
+void blend_row8(uint8_t* work, const uint8_t* src, int32_t w, const uint8_t* mw, const uint8_t* mp) {
+  for (int32_t x = 0; x < w; ++x, work += 4) {
+    const uint8_t v = mp[src[x]];
+    work[0] = uint8_t(mw[work[0]] + v);
+    work[1] = uint8_t(mw[work[1]] + v);
+    work[2] = uint8_t(mw[work[2]] + v);
+  }
+}
+
+void noise_render(source_call* rec, noise_state* st) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  picture pic{};
+  if (!picture_resolve(rec->slot, noise_pick(st), &noise.list, &pic)) return;
+  uint32_t** work_ptr = slot_frame(FRAME_ROLE_WORK, rec->slot);
+  if (!work_ptr || !*work_ptr || !pic.pixels || pic.width < W || pic.height < 1 || W < 1) return;
+  uint32_t* work = *work_ptr;
+
+  // Weights, kept inside the rows the blend table has for each type.
+  int64_t w = st->blur;
+  int64_t ww, wp;
+  if (st->blur_type == 0) {
+    if (st->blur_rand) w = std::min<int64_t>(w + crt_rand() % st->blur_rand, 127);
+    w = std::clamp<int64_t>(w, 0, 127);
+    ww = w;
+    wp = 127 - w;
+  } else {
+    if (st->blur_rand) w = std::min<int64_t>(w + crt_rand() % (2 * int64_t(st->blur_rand)), 255);
+    w = std::clamp<int64_t>(w, 0, 255);
+    ww = wp = w;
+  }
+  const uint8_t* mw = gfx_mul_row(int32_t(ww));
+  const uint8_t* mp = gfx_mul_row(int32_t(wp));
+
+  const int64_t base = st->hadd + random_spread(st->hadd_rand);
+  double wave = 0;  // a period of 0 has no wave
+  if (st->hadd_freq != 0) {
+    const float r = float(int64_t(rec_clock) % st->hadd_freq);
+    wave = st->hadd_amp * std::sin(r * 6.283185306 / st->hadd_freq);
+  }
+  const int64_t pw = pic.width;
+  const int64_t upper = (int64_t(pic.height) - 1) * W;  // last row start allowed
+  const bool wide = pic.type == PIC_32BIT;
+  int64_t off = st->is_static ? 0 : position_pixels(st->pos);
+  int64_t f = 0, g = 0;
+  for (int32_t y = 0; y < H; ++y) {
+    if (off < 0) {
+      off = 0;
+    } else if (off > upper) {
+      // The overshoot is measured in pixels for both kinds of picture; a
+      // one-row picture has nothing to wrap in and restarts.
+      off = st->solid && upper > 0 ? (off - upper) % upper : 0;
+    }
+    int64_t d = trunc_i32(wave + double(base));
+    d += random_spread(st->hadd_rand_line);
+    uint8_t* row = reinterpret_cast<uint8_t*>(work + int64_t(y) * W);
+    if (wide)
+      blend_row32(row, pic.pixels + off * 4, W, mw, mp);
+    else
+      blend_row8(row, pic.pixels + off, W, mw, mp);
+    f += d;
+    g += st->hadd_line;
+    off += W + (pw - W) + ((f + g) >> 8);
+    f &= 255;
+  }
+  std::memcpy(*rec->frame, work, size_t(W) * H * 4);
+}
+
+// ---- state lines ---------------------------------------------------------------
+
+enum noise_kind : uint8_t { NK_PIC, NK_BYTE_F, NK_BYTE, NK_SEQ, NK_DOUBLE, NK_INT };
+
+struct noise_line {
+  const char* name;
+  noise_kind kind;
+  size_t field;
+};
+// In the order they are written.
+const noise_line noise_lines[] = {
+    {"pic", NK_PIC, offsetof(noise_state, pic)},
+    {"pic_rand", NK_BYTE_F, offsetof(noise_state, pic_rand)},
+    {"pic_seq", NK_BYTE, offsetof(noise_state, pic_seq)},
+    {"seq", NK_SEQ, offsetof(noise_state, seq)},
+    {"attr_pos", NK_DOUBLE, offsetof(noise_state, pos)},
+    {"attr_add", NK_INT, offsetof(noise_state, add)},
+    {"attr_addw", NK_INT, offsetof(noise_state, addw)},
+    {"attr_hadd", NK_INT, offsetof(noise_state, hadd)},
+    {"attr_hadd_freq", NK_INT, offsetof(noise_state, hadd_freq)},
+    {"attr_hadd_amp", NK_INT, offsetof(noise_state, hadd_amp)},
+    {"attr_hadd_rand", NK_INT, offsetof(noise_state, hadd_rand)},
+    {"attr_hadd_rand_line", NK_INT, offsetof(noise_state, hadd_rand_line)},
+    {"attr_hadd_line", NK_INT, offsetof(noise_state, hadd_line)},
+    {"attr_blur", NK_INT, offsetof(noise_state, blur)},
+    {"attr_blur_rand", NK_INT, offsetof(noise_state, blur_rand)},
+    {"attr_blur_type", NK_BYTE, offsetof(noise_state, blur_type)},
+    {"attr_static", NK_BYTE, offsetof(noise_state, is_static)},
+    {"attr_solid", NK_BYTE, offsetof(noise_state, solid)},
+    {nullptr, NK_INT, 0},
+};
+
+template <class T>
+T* field_at(noise_state* st, size_t off) {
+  return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(st) + off);
+}
+
+void noise_write(const source_call* rec, noise_state* st) {
+  for (const noise_line* l = noise_lines; l->name; ++l) switch (l->kind) {
+      case NK_PIC:
+        picture_value_write(rec, l->name, st->pic, &noise.list);
+        break;
+      case NK_SEQ:
+        for (int i = 0; i < 8; ++i) state_write(rec, "seq,%d,%d", i, st->seq[i]);
+        break;
+      case NK_DOUBLE:
+        state_write(rec, "%s,%f", l->name, *field_at<double>(st, l->field));
+        break;
+      case NK_BYTE_F:
+      case NK_BYTE:
+        state_write(rec, "%s,%d", l->name, *field_at<uint8_t>(st, l->field));
+        break;
+      case NK_INT:
+        state_write(rec, "%s,%d", l->name, *field_at<int32_t>(st, l->field));
+        break;
+    }
+}
+
+void noise_apply(const source_call* rec, noise_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  for (const noise_line* l = noise_lines; l->name; ++l) {
+    if (std::strcmp(l->name, f.name)) continue;
+    switch (l->kind) {
+      case NK_PIC:
+        picture_value_apply(&st->pic, f.value, &noise.list, "Noise: image %s not found");
+        break;
+      case NK_SEQ:  // stored as written; the resolver refuses numbers past the list
+        st->seq[atoi_clamp(f.value, 0, 7)] = crt_atoi(f.third);
+        break;
+      case NK_DOUBLE:
+        *field_at<double>(st, l->field) = std::atof(f.value);
+        break;
+      case NK_BYTE_F:
+        *field_at<uint8_t>(st, l->field) = uint8_t(trunc_i32(std::atof(f.value)));
+        break;
+      case NK_BYTE:
+        *field_at<uint8_t>(st, l->field) = uint8_t(crt_atoi(f.value));
+        break;
+      case NK_INT:
+        *field_at<int32_t>(st, l->field) = crt_atoi(f.value);
+        break;
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void src_noise(uint8_t msg, source_call* rec) {
+  noise_state* st = static_cast<noise_state*>(rec->state);
+  switch (msg) {
+    case MSG_LOAD:
+      noise_load();
+      break;
+    case MSG_ATTACH:
+      noise_defaults(&noise.templ);
+      break;
+    case MSG_TIME_STEP:
+      noise_time_step(rec, st);
+      break;
+    case MSG_INPUT:
+      noise_input(rec, st);
+      break;
+    case MSG_RENDER:
+      noise_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      noise_write(rec, st);
+      break;
+    case MSG_APPLY_LINE:
+      noise_apply(rec, st);
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&noise.list, rec->name ? rec->name : NOISE_OWNER, noise_fits);
+      break;
+    case MSG_NOTIFY:
+      picture_list_notify(&noise.list, rec, noise_fits);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &noise.templ, sizeof(noise_state));
+}
+
+void noise_reset() {
+  picture_list_reset(&noise.list);
+  noise.templ = noise_state{};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Entry functions of the picture sources in the source registry, and their
+// module resets for tests.
+#include <cstdint>
+
+#include "core/decks/source.h"
+
+void src_black(uint8_t msg, source_call* rec);
+void src_noise(uint8_t msg, source_call* rec);
+void src_alfapic(uint8_t msg, source_call* rec);
+
+// Each module back to its start: templates zeroed, own pictures released,
+// picture lists emptied. The picture cache must be emptied first.
+void black_reset();
+void noise_reset();
+void alfapic_reset();
