@@ -1,0 +1,236 @@
+#pragma once
+// Shared by the picture-source tests: a 64 x 48 frame in a scratch working
+// folder, a data pack written with the pack writer (list files, small
+// generated 8- and 32-bit TGA pictures), the real picture cache, the
+// registry and deck slots driven through their own operations, collectors
+// for written state lines and the log, a settable clock and four deck
+// frames for the selectors -1..-4.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/datapack.h"
+#include "core/base/log.h"
+#include "core/config/ini.h"
+#include "core/decks/input_state.h"
+#include "core/decks/slots.h"
+#include "core/decks/source.h"
+#include "core/startup/clock.h"
+#include "gfx/files/readers.h"
+#include "gfx/frames.h"
+#include "gfx/imgcache.h"
+#include "gfx/picture.h"
+#include "gfx/tables.h"
+#include "mixer/modes/fader.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+#include "tests/support/log_capture.h"
+#include "tools/mkpack/pack_writer.h"
+
+namespace src_test {
+
+using pixel_fn = std::function<uint32_t(int32_t x, int32_t y)>;
+
+// An uncompressed TGA: 32-bit (type 2) or 8-bit grey (type 3), rows top-down.
+inline std::vector<uint8_t> tga(int32_t w, int32_t h, bool wide, const pixel_fn& px) {
+  std::vector<uint8_t> b(18, 0);
+  b[2] = wide ? 2 : 3;
+  b[12] = uint8_t(w), b[13] = uint8_t(w >> 8), b[14] = uint8_t(h), b[15] = uint8_t(h >> 8);
+  b[16] = wide ? 32 : 8;
+  b[17] = 0x20 | (wide ? 8 : 0);  // top-down rows
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t v = px(x, y);
+      if (!wide) {
+        b.push_back(uint8_t(v));
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
+    }
+  return b;
+}
+
+// The pixel every generated 32-bit picture has at (x, y): its own place,
+// plus a tag that tells the pictures apart.
+inline uint32_t place(int32_t x, int32_t y, int32_t tag = 0) {
+  return uint32_t(tag & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t(x & 0xFF);
+}
+
+// Lines handed to the state writer.
+inline std::vector<std::string> written;
+inline void collect_line(const char* line) { written.emplace_back(line); }
+
+class SourceTest : public ::testing::Test {
+ public:
+  static constexpr int32_t W = 64, H = 48;
+
+  void SetUp() override { start(W, H); }
+  void TearDown() override { finish(); }
+
+  void start(int32_t w, int32_t h) {
+    old_dir_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/lv_src_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::current_path(dir_);
+    clean();
+    log_ = std::make_unique<log_capture>();
+    saved_w_ = gfx_frame_width, saved_h_ = gfx_frame_height;
+    saved_frame_ = gfx_frame, saved_table_ = gfx_mul_table;
+    gfx_frame_width = w, gfx_frame_height = h;
+    table_.assign(GFX_MUL_ROWS * 256, 0);
+    for (int r = 0; r < GFX_MUL_ROWS; ++r)
+      for (int c = 0; c < 256; ++c) table_[size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table = table_.data();
+    main_.assign(size_t(w) * (h + 1), 0);
+    gfx_frame = main_.data();
+    ASSERT_EQ(gfx_frames_alloc(), 0);
+    for (int d = 0; d < 4; ++d) {
+      out[d].assign(size_t(w) * (h + 1), 0);
+      out_ptr[d] = out[d].data();
+      prev[d].assign(size_t(w) * (h + 1), 0xD0000 + uint32_t(d));  // deck d's frame before
+      deck_frames_prev[d] = prev[d].data();
+    }
+  }
+
+  void finish() {
+    for (auto& p : deck_frames_prev) p = nullptr;
+    gfx_frames_free();
+    log_.reset();
+    clean();
+    gfx_frame_width = saved_w_, gfx_frame_height = saved_h_;
+    gfx_frame = saved_frame_, gfx_mul_table = saved_table_;
+    std::filesystem::current_path(old_dir_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static void clean() {
+    imgcache_reset();  // first: the cache refers to the sources' pictures
+    black_reset();
+    noise_reset();
+    alfapic_reset();
+    decks_reset();
+    input_state_reset();
+    ini_reset();
+    clock_vars_reset();
+    datapack_reset();
+    asset_reset();
+    pic_readers_connect();
+    alloc_reset();
+    log_reset();
+    crt_srand(1);
+    written.clear();
+  }
+
+  // ---- the data pack ----
+  std::vector<pack_item> items;
+  void pack_text(const std::string& name, const std::string& text) {
+    items.push_back({name, {text.begin(), text.end()}, PACK_FORM_PACKED});
+  }
+  void pack_tga(const std::string& name, int32_t w, int32_t h, bool wide, const pixel_fn& px) {
+    items.push_back({name, tga(w, h, wide, px), PACK_FORM_PACKED});
+  }
+  void open_pack() {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(pack_build(items, &bytes, &error)) << error;
+    std::ofstream("lumenvortex.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            std::streamsize(bytes.size()));
+    ASSERT_EQ(datapack_open(""), 0);
+  }
+
+  // ---- the registry and the decks ----
+  static int row_of(const char* name) {
+    for (int i = 0; source_rows[i].entry; ++i)
+      if (!std::strcmp(source_rows[i].name, name)) return i;
+    return -1;
+  }
+  // Enables the named rows and runs the start-up's loading.
+  static void load(std::initializer_list<const char*> names) {
+    for (const char* n : names) ini_add_line((std::string("source_") + n).c_str());
+    sources_init();
+  }
+  static void attach(int slot, const char* name) {
+    deck_slots[slot].source = row_of(name);
+    slot_attach(slot);
+  }
+  template <class T>
+  static T* state(int slot) {
+    return static_cast<T*>(deck_slots[slot].state);
+  }
+  static void apply(int slot, const std::string& line) {
+    source_call rec;
+    rec.line = line.c_str();
+    slot_call(slot, MSG_APPLY_LINE, &rec);
+  }
+  static std::vector<std::string> write(int slot) {
+    written.clear();
+    source_call rec;
+    rec.write_line = collect_line;
+    slot_call(slot, MSG_WRITE_STATE, &rec);
+    return written;
+  }
+  static void key(int slot, char k, uint8_t ctrl = 0) {
+    input.type = 2;
+    input.key = k;
+    input.ctrl = ctrl;
+    source_call rec;
+    slot_call(slot, MSG_INPUT, &rec);
+    input_state_reset();
+  }
+  static void encoder(int slot, int k, int8_t delta, uint8_t lctrl = 0) {
+    input.type = 4;
+    input.enc_delta[slot * 8 + k] = delta;
+    input.enc_moved[slot * 8 + k] = 1;
+    input.lctrl = lctrl;
+    source_call rec;
+    for (int d = 0; d < 4; ++d) slot_call(d, MSG_INPUT, &rec);
+    input_state_reset();
+  }
+  static void step(int slot, uint8_t ms) {
+    source_call rec;
+    rec.time_step = ms;
+    slot_call(slot, MSG_TIME_STEP, &rec);
+  }
+  // Renders deck d into its output frame out[d].
+  void render(int d) { render_deck(d, &out_ptr[d]); }
+  // The pixel of deck d's output (the buffer its frame pointer names now).
+  uint32_t at(int d, int32_t x, int32_t y) const { return out_ptr[d][size_t(y) * gfx_frame_width + x]; }
+
+  // A message straight to an entry function with the template reported back.
+  static source_call call(source_entry entry, uint8_t msg, void* st = nullptr) {
+    source_call rec;
+    rec.state = st;
+    entry(msg, &rec);
+    return rec;
+  }
+
+  std::vector<uint32_t> out[4], prev[4];
+  uint32_t* out_ptr[4] = {};
+  // Whether the log received exactly this message.
+  bool logged(const std::string& m) const { return log_ && log_->has(m); }
+  size_t log_count() const { return log_ ? log_->messages().size() : 0; }
+
+ private:
+  std::filesystem::path old_dir_;
+  std::string dir_;
+  int32_t saved_w_ = 0, saved_h_ = 0;
+  uint32_t* saved_frame_ = nullptr;
+  uint8_t* saved_table_ = nullptr;
+  std::unique_ptr<log_capture> log_;
+  std::vector<uint8_t> table_;
+  std::vector<uint32_t> main_;
+};
+
+}  // namespace src_test
