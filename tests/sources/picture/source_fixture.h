@@ -41,14 +41,14 @@ namespace src_test {
 
 using pixel_fn = std::function<uint32_t(int32_t x, int32_t y)>;
 
-// An uncompressed TGA: 32-bit (type 2) or 8-bit grey (type 3), rows top-down.
+// An uncompressed TGA: 32-bit (type 2) or 8-bit grey (type 3).
 inline std::vector<uint8_t> tga(int32_t w, int32_t h, bool wide, const pixel_fn& px) {
   std::vector<uint8_t> b(18, 0);
   b[2] = wide ? 2 : 3;
   b[12] = uint8_t(w), b[13] = uint8_t(w >> 8), b[14] = uint8_t(h), b[15] = uint8_t(h >> 8);
   b[16] = wide ? 32 : 8;
-  b[17] = 0x20 | (wide ? 8 : 0);  // top-down rows
-  for (int32_t y = 0; y < h; ++y)
+  b[17] = wide ? 8 : 0;
+  for (int32_t y = h - 1; y >= 0; --y)  // rows bottom-up
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t v = px(x, y);
       if (!wide) {
@@ -105,6 +105,11 @@ class SourceTest : public ::testing::Test {
 
   void finish() {
     for (auto& p : deck_frames_prev) p = nullptr;
+    // A source may have exchanged a deck's frame with one of its buffers.
+    for (int d = 0; d < 4; ++d)
+      for (uint8_t role : {FRAME_ROLE_WORK, FRAME_ROLE_KEEP, FRAME_ROLE_AUX})
+        for (int slot = 0; slot < FRAME_ROLE_SLOTS; ++slot)
+          if (uint32_t** p = slot_frame(role, slot); p && *p == out[d].data()) std::swap(*p, out_ptr[d]);
     gfx_frames_free();
     log_.reset();
     clean();
@@ -220,7 +225,7 @@ class SourceTest : public ::testing::Test {
   uint32_t* out_ptr[4] = {};
   // Whether the log received exactly this message.
   bool logged(const std::string& m) const { return log_ && log_->has(m); }
-  size_t log_count() const { return log_ ? log_->messages().size() : 0; }
+  std::vector<std::string> log_messages() const { return log_ ? log_->messages() : std::vector<std::string>{}; }
 
  private:
   std::filesystem::path old_dir_;
