@@ -1,0 +1,121 @@
+// The picture sources' renders at 1280 x 720 and 1920 x 1080, beside a
+// memcpy of one frame in the same run:
+//   src_noise/W/H     the noise render (the blend of every row and the copy)
+//   src_alfapic/W/H   two full-frame layers in blend mode, blend 0
+//   src_black/W/H     a coloured fill
+//   src_memcpy/W/H    one frame copied
+// The "of_budget" counter is the time over a 16.7 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/base/alloc.h"
+#include "core/base/log.h"
+#include "core/config/ini.h"
+#include "core/decks/slots.h"
+#include "core/decks/source.h"
+#include "core/startup/clock.h"
+#include "gfx/frames.h"
+#include "gfx/imgcache.h"
+#include "gfx/picture.h"
+#include "gfx/tables.h"
+#include "mixer/modes/fader.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+constexpr double FRAME_BUDGET_S = 0.0167;
+
+// A frame of w x h, the product table, two frame-sized pictures of another
+// owner and the three sources loaded; deck 0 runs the named source.
+struct source_env {
+  std::vector<uint8_t> table;
+  std::vector<uint32_t> frame, pic_a, pic_b, prev;
+  picture a{}, b{};
+  uint32_t* out = nullptr;
+  source_env(int w, int h, const char* source, std::initializer_list<const char*> lines)
+      : table(384 * 256), frame(size_t(w) * (h + 1)), pic_a(size_t(w) * h), pic_b(size_t(w) * h),
+        prev(size_t(w) * (h + 1)) {
+    for (int r = 0; r < 384; ++r)
+      for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table = table.data();
+    gfx_frame_width = w;
+    gfx_frame_height = h;
+    gfx_frame = frame.data();
+    gfx_frames_alloc();
+    for (auto& p : deck_frames_prev) p = prev.data();
+    for (size_t i = 0; i < pic_a.size(); ++i) pic_a[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
+    for (size_t i = 0; i < pic_b.size(); ++i) pic_b[i] = uint32_t(i * 40503u) | 0xFF000000u;
+    a = {PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(pic_a.data()), nullptr, nullptr, 0};
+    b = {PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(pic_b.data()), nullptr, nullptr, 0};
+    imgcache_add(&a, "a", "other");
+    imgcache_add(&b, "b", "other");
+    for (const char* k : {"source_black", "source_noise", "source_alfapic"}) ini_add_line(k);
+    sources_init();
+    for (int i = 0; source_rows[i].entry; ++i)
+      if (!std::strcmp(source_rows[i].name, source)) deck_slots[0].source = i;
+    slot_attach(0);
+    for (const char* l : lines) {
+      source_call rec;
+      rec.line = l;
+      slot_call(0, MSG_APPLY_LINE, &rec);
+    }
+    out = frame.data();
+  }
+  ~source_env() {
+    for (auto& p : deck_frames_prev) p = nullptr;
+    // Blend mode may leave the deck's frame and its work buffer exchanged.
+    uint32_t** work = slot_frame(FRAME_ROLE_WORK, 0);
+    if (*work == frame.data()) std::swap(*work, out);
+    gfx_frames_free();
+    imgcache_reset();
+    black_reset();
+    noise_reset();
+    alfapic_reset();
+    decks_reset();
+    ini_reset();
+    gfx_mul_table = nullptr;
+    gfx_frame = nullptr;
+  }
+};
+
+void report(benchmark::State& state) {
+  state.counters["of_budget"] =
+      benchmark::Counter(FRAME_BUDGET_S, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines) {
+  log_set_observer(nullptr);
+  source_env env(int(state.range(0)), int(state.range(1)), source, lines);
+  for (auto _ : state) {
+    rec_clock += 16;
+    render_deck(0, &env.out);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_src_noise(benchmark::State& state) { run(state, "noise", {"attr_blur_rand,20"}); }
+void BM_src_alfapic(benchmark::State& state) {
+  run(state, "alfapic", {"blend_mode,1", "level,128", "blend,0", "pic2,b"});
+}
+void BM_src_black(benchmark::State& state) { run(state, "black", {"red,12"}); }
+
+void BM_src_memcpy(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) * size_t(state.range(1));
+  std::vector<uint32_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n * 4);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+#define SIZES ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_src_memcpy) SIZES;
+BENCHMARK(BM_src_black) SIZES;
+BENCHMARK(BM_src_noise) SIZES;
+BENCHMARK(BM_src_alfapic) SIZES;
+
+}  // namespace

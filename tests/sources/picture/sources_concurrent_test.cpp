@@ -1,0 +1,71 @@
+// Four decks render at once on four threads, as the engine thread and the
+// render workers do, while state lines, keys and time steps reach them
+// between frames.
+#include <barrier>
+#include <thread>
+
+#include "tests/sources/picture/source_fixture.h"
+
+namespace {
+
+using namespace src_test;
+
+class SourcesAtOnce : public SourceTest {
+ protected:
+  void SetUp() override { start(1280, 720); }
+  // A frame-sized picture of another owner, which noise and alfapic collect.
+  struct borrowed {
+    std::vector<uint32_t> px;
+    picture pic{};
+    borrowed(const char* name, uint32_t mul) : px(size_t(gfx_frame_width) * gfx_frame_height) {
+      for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * mul) | 0xFF000000u;
+      pic = {PIC_32BIT, gfx_frame_width, gfx_frame_height, reinterpret_cast<uint8_t*>(px.data()), nullptr, nullptr, 0};
+      EXPECT_EQ(imgcache_add(&pic, name, "other"), 1);
+    }
+  };
+};
+
+TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
+  borrowed a("a", 2654435761u), b("b", 40503u);
+  load({"black", "noise", "alfapic"});
+  const char* decks[4] = {"noise", "alfapic", "black", "noise"};
+  for (int d = 0; d < 4; ++d) attach(d, decks[d]);
+  for (const char* l : {"blend_mode,1", "pic2,b", "level,100", "roto2,1", "x2,512", "y2,512", "roto2_angle_add,900s",
+                        "time1_dur,2000", "xx1s,-300", "x1addt,700", "x1add,40"})
+    apply(1, l);
+  apply(3, "pic,-2");  // deck master reads deck up
+  apply(0, "attr_hadd_rand_line,600");
+
+  constexpr int FRAMES = 600;
+  std::barrier go(4), done(4);
+  auto worker = [&](int d) {
+    for (int f = 0; f < FRAMES; ++f) {
+      go.arrive_and_wait();
+      render(d);
+      done.arrive_and_wait();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int d = 1; d < 4; ++d) workers.emplace_back(worker, d);
+  for (int f = 0; f < FRAMES; ++f) {
+    rec_clock += 16;
+    for (int d = 0; d < 4; ++d) step(d, 16);
+    apply(1, "blend," + std::to_string(f % 10));
+    apply(1, "level," + std::to_string((f * 7) % 256));
+    apply(2, "red," + std::to_string(f % 256));
+    apply(0, "attr_blur_type," + std::to_string(f / 50 % 2));
+    if (f % 30 == 0) {
+      key(0, 'W');
+      key(1, 'X');
+      key(3, 'P');
+      key(2, 'G');
+    }
+    go.arrive_and_wait();
+    render(0);
+    done.arrive_and_wait();
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(at(2, 0, 0), uint32_t(599 % 256) << 16 | 255u << 8);
+}
+
+}  // namespace
