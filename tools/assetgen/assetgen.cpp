@@ -1,5 +1,6 @@
 #include "tools/assetgen/assetgen.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "gfx/files/tga.h"
@@ -8,6 +9,12 @@
 const assetgen_file assetgen_files[] = {
     {"lumenvortex\\coltab.dat", "coltab.dat", assetgen_coltab},
     {"lumenvortex\\dotcol.tga", "dotcol.tga", assetgen_dotcol},
+    {"noise\\list.txt", "noise_list.txt", assetgen_noise_list},
+    {"noise\\grain.tga", "noise_grain.tga", assetgen_noise_grain},
+    {"noise\\bands.tga", "noise_bands.tga", assetgen_noise_bands},
+    {"alfapic\\list.txt", "alfapic_list.txt", assetgen_alfapic_list},
+    {"alfapic\\disc.tga", "alfapic_disc.tga", assetgen_alfapic_disc},
+    {"alfapic\\ring.tga", "alfapic_ring.tga", assetgen_alfapic_ring},
     {nullptr, nullptr, nullptr},
 };
 
@@ -26,6 +33,74 @@ std::vector<uint8_t> assetgen_dotcol() {
     f.insert(f.end(), px, px + 4);
   }
   return f;
+}
+
+namespace {
+
+std::vector<uint8_t> text_file(const char* text) { return std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)); }
+
+// A 32-bit TGA of w x h whose pixel (x, y) is px(x, y) as 0xAARRGGBB.
+template <class F>
+std::vector<uint8_t> tga32(int32_t w, int32_t h, F px) {
+  std::vector<uint8_t> f(TGA_HEADER_BYTES);
+  tga_header_fill(f.data(), 2, w, h, 32);
+  for (int32_t y = h - 1; y >= 0; --y)  // rows bottom-up
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t c = px(x, y);
+      const uint8_t b[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
+      f.insert(f.end(), b, b + 4);
+    }
+  return f;
+}
+
+// A fixed hash of a place, for grain that is the same on every build.
+uint32_t grain(uint32_t x, uint32_t y) {
+  uint32_t v = x * 73856093u ^ y * 19349663u;
+  v ^= v >> 13;
+  v *= 0x5BD1E995u;
+  return v ^ (v >> 15);
+}
+
+uint8_t clamp_byte(double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+std::vector<uint8_t> assetgen_noise_list() { return text_file("# the noise source's pictures\ngrain.tga\nbands.tga\n"); }
+
+std::vector<uint8_t> assetgen_noise_grain() {
+  return tga32(640, 480, [](int32_t x, int32_t y) {
+    const uint32_t g = grain(uint32_t(x), uint32_t(y));
+    const uint32_t v = g & 255;
+    return 0xFF000000u | v << 16 | ((v * 3 / 4) << 8) | ((g >> 8) & 127);
+  });
+}
+
+std::vector<uint8_t> assetgen_noise_bands() {
+  return tga32(640, 480, [](int32_t x, int32_t y) {
+    const double band = 0.5 + 0.5 * std::sin(y * 0.11);
+    const uint32_t g = grain(uint32_t(x), uint32_t(y)) & 63;
+    return 0xFF000000u | uint32_t(clamp_byte(band * 190 + g)) << 16 | uint32_t(clamp_byte(band * 90 + g)) << 8 |
+           uint32_t(clamp_byte((1 - band) * 200 + g));
+  });
+}
+
+std::vector<uint8_t> assetgen_alfapic_list() { return text_file("disc.tga\nring.tga\n"); }
+
+// Soft shapes whose alpha carries the outline, so that the layers blend.
+std::vector<uint8_t> assetgen_alfapic_disc() {
+  return tga32(256, 256, [](int32_t x, int32_t y) {
+    const double d = std::hypot(x - 127.5, y - 127.5) / 128;
+    const uint32_t a = clamp_byte((1 - d) * 400);
+    return a << 24 | uint32_t(clamp_byte(255 - d * 80)) << 16 | uint32_t(clamp_byte(160 + d * 60)) << 8 | 40u;
+  });
+}
+
+std::vector<uint8_t> assetgen_alfapic_ring() {
+  return tga32(256, 256, [](int32_t x, int32_t y) {
+    const double d = std::fabs(std::hypot(x - 127.5, y - 127.5) - 90) / 30;
+    const uint32_t a = clamp_byte((1 - d) * 255);
+    return a << 24 | 0x30u << 16 | uint32_t(clamp_byte(120 + x / 2)) << 8 | uint32_t(clamp_byte(255 - y / 3));
+  });
 }
 
 bool assetgen_write(const std::string& out_dir, std::string* error) {

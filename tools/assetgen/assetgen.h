@@ -15,6 +15,16 @@ std::vector<uint8_t> assetgen_coltab();
 // sprite colours (alpha 255).
 std::vector<uint8_t> assetgen_dotcol();
 
+// The picture sources' runtime data: "noise\list.txt" with two 640 x 480
+// 32-bit pictures (grain, bands) and "alfapic\list.txt" with two 256 x 256
+// 32-bit pictures whose alpha holds a soft disc and a ring.
+std::vector<uint8_t> assetgen_noise_list();
+std::vector<uint8_t> assetgen_noise_grain();
+std::vector<uint8_t> assetgen_noise_bands();
+std::vector<uint8_t> assetgen_alfapic_list();
+std::vector<uint8_t> assetgen_alfapic_disc();
+std::vector<uint8_t> assetgen_alfapic_ring();
+
 struct assetgen_file {
   const char* pack_name;  // name inside the pack, '\' separated
   const char* file;       // file name under the output folder

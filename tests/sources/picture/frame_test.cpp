@@ -1,6 +1,8 @@
 // The shared frame of the picture sources: the protocol through the registry
 // and the deck slots, selectors, picture values, list order and state lines.
+#include "core/config/config.h"
 #include "tests/sources/picture/source_fixture.h"
+#include "tools/assetgen/assetgen.h"
 
 namespace {
 
@@ -203,6 +205,32 @@ TEST_F(Frame, LongStateLinesAreCutSafely) {
   // The names were never found; the values were read only where they belong.
   EXPECT_EQ(state<int32_t>(0)[0], 0);
   EXPECT_TRUE(logged(("Noise: image " + long_text).substr(0, LOG_PRINTF_MAX)));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace src_test;
+
+TEST_F(Frame, TheBuiltInConfigurationLoadsTheGeneratedRuntimeData) {
+  for (const assetgen_file* a = assetgen_files; a->pack_name; ++a)
+    items.push_back({a->pack_name, a->make(), PACK_FORM_PACKED});
+  open_pack();
+  config_builtin(config_file_name);
+  sources_init();
+  EXPECT_EQ(source_rows[row_of("noise")].state, SOURCE_LOADED);
+  EXPECT_EQ(source_rows[row_of("alfapic")].state, SOURCE_LOADED);
+  EXPECT_EQ(source_rows[row_of("black")].state, SOURCE_OFF);  // only with "source_black"
+  for (const char* name : {"noise\\grain.tga", "noise\\bands.tga", "alfapic\\disc.tga", "alfapic\\ring.tga"}) {
+    const picture* pic = imgcache_find(name);
+    ASSERT_NE(pic, nullptr) << name;
+    EXPECT_EQ(pic->type, PIC_32BIT) << name;
+  }
+  for (const std::string& m : log_messages())  // the stand-ins of other rows skip; nothing else fails
+    if (m.find("skipping") == std::string::npos) {
+      EXPECT_EQ(m.find("error"), std::string::npos) << m;
+    }
 }
 
 }  // namespace

@@ -36,7 +36,11 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
   apply(3, "pic,-2");  // deck master reads deck up
   apply(0, "attr_hadd_rand_line,600");
 
+#if defined(__SANITIZE_THREAD__)
+  constexpr int FRAMES = 40;  // every shared access is checked: far slower, and races show at once
+#else
   constexpr int FRAMES = 600;
+#endif
   std::barrier go(4), done(4);
   auto worker = [&](int d) {
     for (int f = 0; f < FRAMES; ++f) {
@@ -65,7 +69,7 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
     done.arrive_and_wait();
   }
   for (std::thread& t : workers) t.join();
-  EXPECT_EQ(at(2, 0, 0), uint32_t(599 % 256) << 16 | 255u << 8);
+  EXPECT_EQ(at(2, 0, 0), uint32_t((FRAMES - 1) % 256) << 16 | 255u << 8);
 }
 
 }  // namespace
