@@ -8,6 +8,7 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "mixer/finish/colour_avx2.h"
 #include "mixer/mixer.h"
 
 colour_step_state colour_step;
@@ -103,7 +104,8 @@ void colour_tables_apply(uint32_t* dst, const uint32_t* src, bool gray) {
     return;
   }
   const uint32_t(&t)[3][256] = colour_step.lut_words;
-  for (int64_t i = 0; i < n; ++i) {
+  const int64_t from = pix_kernels.path == PIX_PATH_AVX2 ? colour_map_avx2(dst, src, t, n) : 0;
+  for (int64_t i = from; i < n; ++i) {
     const uint32_t p = src[i];
     dst[i] = t[0][p & 255] | t[1][(p >> 8) & 255] | t[2][(p >> 16) & 255] | (dst[i] & 0xFF000000u);
   }

@@ -44,6 +44,27 @@ TEST_F(ColourStep, ResetValuesCopyAndKeepTheFourthByte) {
   EXPECT_EQ(out_[0], 0x3C3C3Cu);  // (90 + 60 + 30) / 3, fourth byte 0
 }
 
+// The vector mapping and its scalar twin give the same frame, tails included.
+TEST_F(ColourStep, PathsAgreeWithBusyTables) {
+  sized(13, 3);
+  mixer.colorize = 90;
+  mixer.colorize_color = 30;
+  mixer.contrast = 20;
+  mixer.key_down = 40;
+  mixer.key_up = 60;
+  for (size_t i = 0; i < main_.size(); ++i) main_[i] = uint32_t(i * 0x9E3779B1u);
+  std::vector<uint32_t> out[3];
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    std::fill(out_.begin(), out_.end(), 0x5A000000u);
+    mixer_colour_step();
+    out[path] = out_;
+  }
+  EXPECT_EQ(out[1], out[0]);
+  EXPECT_EQ(out[2], out[0]);
+  EXPECT_EQ(out[0][7] >> 24, 0x5Au);
+}
+
 TEST_F(ColourStep, ColorizeWheelIndexWithTheGenerator) {
   mixer.colorize = 127;
   mixer.colorize_color_gen = 1;
