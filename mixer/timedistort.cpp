@@ -68,30 +68,34 @@ void distort_scalar(uint32_t* frame, const uint8_t* map, uint32_t* const* p, int
   }
 }
 
-// Four pixels a step: the pixels are fetched one by one from their frames,
-// the blend runs on 16-bit lanes.
-int64_t distort_sse2(uint32_t* frame, const uint8_t* map, uint32_t* const* p, int64_t n) {
+// Runs of equal map values (the maps are smooth pictures): each run blends
+// two contiguous stretches of frames at one factor, four pixels a step, or
+// copies one stretch. Returns the pixels done.
+int64_t distort_sse2(uint32_t* frame, const uint8_t* map, uint32_t* const* p, int64_t n, bool whole) {
   const __m128i z = _mm_setzero_si128(), sixteen = _mm_set1_epi16(16);
   int64_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const uint32_t v0 = map[i], v1 = map[i + 1], v2 = map[i + 2], v3 = map[i + 3];
-    const __m128i a = _mm_set_epi32(int32_t(p[v3 >> 4][i + 3]), int32_t(p[v2 >> 4][i + 2]),
-                                    int32_t(p[v1 >> 4][i + 1]), int32_t(p[v0 >> 4][i]));
-    const __m128i c = _mm_set_epi32(int32_t(p[(v3 >> 4) + 1][i + 3]), int32_t(p[(v2 >> 4) + 1][i + 2]),
-                                    int32_t(p[(v1 >> 4) + 1][i + 1]), int32_t(p[(v0 >> 4) + 1][i]));
-    const __m128i flo = _mm_set_epi16(short(v1 & 15), short(v1 & 15), short(v1 & 15), short(v1 & 15),
-                                      short(v0 & 15), short(v0 & 15), short(v0 & 15), short(v0 & 15));
-    const __m128i fhi = _mm_set_epi16(short(v3 & 15), short(v3 & 15), short(v3 & 15), short(v3 & 15),
-                                      short(v2 & 15), short(v2 & 15), short(v2 & 15), short(v2 & 15));
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, z), _mm_sub_epi16(sixteen, flo)),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(c, z), flo)),
-        4);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, z), _mm_sub_epi16(sixteen, fhi)),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(c, z), fhi)),
-        4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), _mm_packus_epi16(lo, hi));
+  while (i < n) {
+    const uint8_t v = map[i];
+    int64_t end = i + 1;
+    while (end < n && map[end] == v) ++end;
+    const uint32_t* a = p[v >> 4];
+    if (whole) {
+      std::memcpy(frame + i, a + i, size_t(end - i) * 4);
+      i = end;
+      continue;
+    }
+    const uint32_t* c = p[(v >> 4) + 1];
+    const __m128i f = _mm_set1_epi16(short(v & 15)), g = _mm_sub_epi16(sixteen, f);
+    for (; i + 4 <= end; i += 4) {
+      const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+      const __m128i lo = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(av, z), g), _mm_mullo_epi16(_mm_unpacklo_epi8(cv, z), f)), 4);
+      const __m128i hi = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(av, z), g), _mm_mullo_epi16(_mm_unpackhi_epi8(cv, z), f)), 4);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < end; ++i) frame[i] = blend16(a[i], c[i], v & 15);
   }
   return i;
 }
@@ -107,7 +111,7 @@ void time_distort_render(int32_t level, uint32_t* frame) {
   for (int m = 0; m < TD_RING; ++m) p[m] = ring_slot((td.td_index - (m + 1) % TD_RING + TD_RING) % TD_RING);
   const bool whole = mixer.time_distort_type == 2;
   const int64_t n = frame_pixels();
-  const int64_t done = whole || pix_kernels.path == PIX_PATH_SCALAR ? 0 : distort_sse2(frame, mixer_bufs.td_map, p, n);
+  const int64_t done = pix_kernels.path == PIX_PATH_SCALAR ? 0 : distort_sse2(frame, mixer_bufs.td_map, p, n, whole);
   distort_scalar(frame, mixer_bufs.td_map, p, done, n, whole);
 }
 

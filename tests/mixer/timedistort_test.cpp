@@ -145,18 +145,20 @@ TEST_F(TimeDistort, BothPathsAgree) {
   std::vector<std::vector<uint32_t>> frames(20, std::vector<uint32_t>(39));
   for (auto& f : frames)
     for (auto& v : f) v = rng();
-  mixer.time_distort_type = 1;
   mixer.time_distort = 128;
-  std::vector<uint32_t> out[2];
-  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
-    pix_path_set(path);
-    time_distort_reset();
-    for (auto f : frames) {
-      time_distort_apply(f.data(), &td.time_distort_filled);
-      out[path] = f;
+  for (const int type : {1, 2}) {
+    mixer.time_distort_type = type;
+    std::vector<uint32_t> out[2];
+    for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+      pix_path_set(path);
+      time_distort_reset();
+      for (auto f : frames) {
+        time_distort_apply(f.data(), &td.time_distort_filled);
+        out[path] = f;
+      }
     }
+    EXPECT_EQ(out[1], out[0]) << type;
   }
-  EXPECT_EQ(out[0], out[1]);
 }
 
 }  // namespace
