@@ -1,0 +1,168 @@
+// The post-effect pixel kernels single-threaded at 1280 x 720 and
+// 1920 x 1080. "ns_px" is nanoseconds per frame pixel. memcpy of one frame
+// and, where OpenCV is built in, the nearest OpenCV operation on the same
+// frame run as their own cases ("memcpy", "cv_*") for side-by-side reading;
+// "x_budget" is the time over the 16.7 ms frame budget.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gfx/frames.h"
+#include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/tables.h"
+#include "posteffects/kernels/blend.h"
+#include "posteffects/kernels/blur.h"
+#include "posteffects/kernels/difference.h"
+#include "posteffects/kernels/median.h"
+#include "posteffects/kernels/modulo.h"
+#include "posteffects/kernels/pattern_blur.h"
+#include "posteffects/kernels/ring_blur.h"
+#include "posteffects/kernels/shift.h"
+#include "posteffects/kernels/tables.h"
+#include "posteffects/kernels/tone.h"
+#include "posteffects/kernels/zoom.h"
+
+#ifdef LV_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+struct frames {
+  std::vector<uint32_t> a, b, swap, aux;
+  std::vector<uint8_t> mul;
+  uint32_t *pa, *pb;
+};
+frames fr;
+
+void setup(int w, int h) {
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  const size_t n = size_t(w) * (h + 1);
+  std::mt19937 rng(7);
+  fr.a.resize(n);
+  for (auto& p : fr.a) p = rng() & 0x00FFFFFF;
+  fr.b = fr.a;
+  std::shuffle(fr.b.begin(), fr.b.end(), rng);
+  fr.swap.assign(n, 0);
+  fr.aux.assign(n, 0);
+  fr.mul.resize(384 * 256);
+  for (int r = 0; r < 384; ++r)
+    for (int v = 0; v < 256; ++v) fr.mul[size_t(r) * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+  gfx_mul_table = fr.mul.data();
+  *slot_frame(FRAME_ROLE_WORK, 0) = fr.swap.data();
+  *slot_frame(FRAME_ROLE_AUX, 0) = fr.aux.data();
+  fr.pa = fr.a.data();
+  fr.pb = fr.b.data();
+  if (!pfx_diff_table) diff_table_init();
+}
+
+using kernel = std::function<void()>;
+
+void run(benchmark::State& state, int w, int h, const std::function<kernel()>& make) {
+  setup(w, h);
+  kernel k = make();
+  for (auto _ : state) {
+    k();
+    benchmark::ClobberMemory();
+  }
+  const double px = double(w) * h;
+  state.counters["ns_px"] = benchmark::Counter(px * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+  state.counters["x_budget"] = benchmark::Counter(1 / 16.7e-3, benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
+}
+
+struct bench_case {
+  std::string name;
+  std::function<kernel()> make;
+};
+
+std::vector<bench_case> cases() {
+  std::vector<bench_case> c;
+  auto add = [&](std::string name, std::function<void()> f) { c.push_back({name, [f] { return f; }}); };
+  add("memcpy", [] { std::memcpy(fr.pb, fr.pa, size_t(gfx_frame_width) * gfx_frame_height * 4); });
+  for (int s = 1; s <= 6; ++s) add("blur_" + std::to_string(s), [s] { blur_apply(&fr.pa, 0, s); });
+  add("frame_box_average", [] { frame_box_average(fr.pa, fr.pb); });
+  for (int n : {3, 33, 255}) {
+    add("blur_horizontal_" + std::to_string(n), [n] { blur_horizontal(&fr.pa, uint8_t(n), 0); });
+    add("blur_vertical_" + std::to_string(n), [n] { blur_vertical(&fr.pa, uint8_t(n), 0); });
+    add("blur_gausian_" + std::to_string(n), [n] { blur_gausian(&fr.pa, uint8_t(n), 0); });
+  }
+  add("luma_blur_32", [] { luma_blur_apply(&fr.pa, 0, 0, 32); });
+  add("luma_blur_rgb_32", [] { luma_blur_rgb(&fr.pa, 0, 0, 32); });
+  add("emboss_blur_32", [] { emboss_blur_kernel(&fr.pa, 0, 32); });
+  add("pixelate_interpol_20", [] { pixelate_interpol_kernel(fr.pa, 20); });
+  add("difference_rgb", [] { difference_rgb(fr.pb, 0, fr.pa); });
+  add("difference_gray", [] { difference_gray(fr.pb, 1, fr.pa); });
+  add("luma_pixel_luma_32", [] { luma_pixel_luma(&fr.pa, 0, 0, 32); });
+  add("luma_pixel_rgb_32", [] { luma_pixel_rgb(&fr.pa, 0, 0, 32); });
+  add("frame_shift", [] { frame_shift(fr.pb, fr.pa, 17, 9); });
+  add("modulo", [] { modulo_kernel(fr.pa, 1); });
+  add("anaglyph_160", [] { anaglyph_kernel(&fr.pa, 0, 160); });
+  add("hue_rotate", [] { hue_rotate(fr.pa, 200, -1); });
+  add("frame_negate", [] { frame_negate(fr.pa); });
+  add("tile_seam_blend_64", [] { tile_seam_blend(fr.pa, 64); });
+  for (int r : {1, 32, 127}) {
+    add("median_hor_" + std::to_string(r), [r] { median_kernel(fr.pb, fr.pa, r, 0); });
+    add("median_ver_" + std::to_string(r), [r] { median_kernel(fr.pb, fr.pa, r, 1); });
+  }
+  add("pixel_sort_rgb", [] { pixel_sort_kernel(fr.pa, 0); });
+  add("pixel_sort_gray", [] { pixel_sort_kernel(fr.pa, 2); });
+  for (int m : {0, 100, -1})
+    add("zoom_lanczos_" + std::string(m < 0 ? "max" : std::to_string(m)),
+        [m] { pfx_zoom_lanczos(fr.pb, fr.pa, m < 0 ? gfx_frame_width / 2 - 5 : m, 0); });
+  for (uint8_t mode = 0; mode < 10; ++mode) add("pfx_blend_" + std::to_string(mode), [mode] { pfx_blend(&fr.pa, &fr.pb, 128, mode, 0); });
+#ifdef LV_BENCH_OPENCV
+  auto mat = [] { return cv::Mat(gfx_frame_height, gfx_frame_width, CV_8UC4, fr.pa); };
+  auto out = [] { return cv::Mat(gfx_frame_height, gfx_frame_width, CV_8UC4, fr.pb); };
+  for (int m : {0, 100, -1})
+    add("cv_resize_" + std::string(m < 0 ? "max" : std::to_string(m)), [=] {
+      const zoom_window z = pfx_zoom_window(m < 0 ? gfx_frame_width / 2 - 5 : m);
+      cv::Mat o = out();
+      cv::resize(mat()(cv::Rect(z.x, z.y, z.w, z.h)), o, o.size(), 0, 0, cv::INTER_LANCZOS4);
+    });
+  for (int r : {1, 32, 127})
+    add("cv_median_" + std::to_string(r), [=] {
+      cv::Mat o = out();
+      cv::medianBlur(mat(), o, 2 * r + 1);
+    });
+  add("cv_sort_rgb", [] {
+    cv::Mat m(gfx_frame_height, gfx_frame_width, CV_32SC1, fr.pa), o(gfx_frame_height, gfx_frame_width, CV_32SC1, fr.pb);
+    cv::sort(m, o, cv::SORT_EVERY_ROW | cv::SORT_ASCENDING);
+  });
+  add("cv_sort_gray", [] {
+    cv::Mat m(gfx_frame_height, gfx_frame_width * 4, CV_8UC1, fr.pa), o(gfx_frame_height, gfx_frame_width * 4, CV_8UC1, fr.pb);
+    cv::sort(m, o, cv::SORT_EVERY_ROW | cv::SORT_ASCENDING);
+  });
+  for (int n : {3, 33, 255}) {
+    add("cv_blur_h_" + std::to_string(n), [=] { cv::Mat o = out(); cv::blur(mat(), o, cv::Size(n, 1)); });
+    add("cv_blur_v_" + std::to_string(n), [=] { cv::Mat o = out(); cv::blur(mat(), o, cv::Size(1, n)); });
+    add("cv_blur_hv_" + std::to_string(n), [=] { cv::Mat o = out(); cv::blur(mat(), o, cv::Size(n, n)); });
+  }
+#endif
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef LV_BENCH_OPENCV
+  cv::setNumThreads(1);
+#endif
+  for (const bench_case& bc : cases())
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+      benchmark::RegisterBenchmark((bc.name + "/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
+                                   [bc, w, h](benchmark::State& s) { run(s, w, h, bc.make); })
+          ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
