@@ -58,17 +58,37 @@ void anaglyph_kernel(uint32_t** frame, int slot, int32_t level) {
   // (B + G + R) / 3 as a multiply by a reciprocal: exact for sums up to 765.
   for (int64_t i = 0; i < n; ++i) lum[i] = (((f[i] & 255) + ((f[i] >> 8) & 255) + ((f[i] >> 16) & 255)) * 43691u) >> 17;
   std::memset(*swap, 0, size_t(n) * 4);
+  // A later pixel's smear overwrites an earlier one's, so walking the row
+  // from its end the first smear to reach a byte is the one that stays:
+  // each byte is written once, skipping painted runs through `next`.
+  std::vector<int32_t> next_blue(size_t(w) + 1), next_red(size_t(w) + 1);
+  auto find = [](std::vector<int32_t>& next, int32_t k) {
+    int32_t root = k;
+    while (next[size_t(root)] != root) root = next[size_t(root)];
+    while (next[size_t(k)] != root) {
+      const int32_t up = next[size_t(k)];
+      next[size_t(k)] = root;
+      k = up;
+    }
+    return root;
+  };
+  auto paint = [&](std::vector<int32_t>& next, uint8_t* out, int32_t from, int32_t to, uint8_t v) {
+    for (int32_t k = find(next, from); k <= to; k = find(next, k + 1)) {
+      out[4 * k] = v;
+      next[size_t(k)] = k + 1;
+    }
+  };
   for (int32_t y = 0; y < h; ++y) {
     const uint32_t* l = lum + int64_t(y) * w;
     uint8_t* out = reinterpret_cast<uint8_t*>(*swap + int64_t(y) * w);
-    for (int32_t x = 0; x < w; ++x) {
+    for (int32_t k = 0; k <= w; ++k) next_blue[size_t(k)] = next_red[size_t(k)] = k;
+    for (int32_t x = w - 1; x >= 0; --x) {
       const uint32_t v = l[x];
       const int32_t d = int32_t(int64_t(level) * v / 255);
       const int32_t lo = std::max(x - d, 0), hi = std::min(x + d, w - 1);
       if (lo == hi) continue;
-      const int32_t blue_end = std::min(x, hi - 1);
-      for (int32_t k = lo; k <= blue_end; ++k) out[4 * k] = uint8_t(v);
-      for (int32_t k = x + 1; k < hi; ++k) out[4 * k + 2] = uint8_t(v);
+      if (lo <= std::min(x, hi - 1)) paint(next_blue, out, lo, std::min(x, hi - 1), uint8_t(v));
+      if (x + 1 <= hi - 1) paint(next_red, out + 2, x + 1, hi - 1, uint8_t(v));
     }
   }
   swap_ptr(frame, swap);

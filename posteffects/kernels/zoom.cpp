@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gfx/picture.h"
@@ -129,6 +130,10 @@ void pfx_zoom_lanczos(uint32_t* dst, const uint32_t* src, int32_t margin, int de
   if (!dst || !src || w < 10 || h < 1 || deck < 0 || deck >= ZOOM_DECKS) return;
   const zoom_window z = pfx_zoom_window(margin);
   if (z.w < 1 || z.h < 1) return;
+  if (z.w == w && z.h == h) {  // the whole frame: every weight but the centre one is 0
+    std::memcpy(dst, src, size_t(w) * h * 4);
+    return;
+  }
   zoom_cache& c = zoom.deck[deck];
   if (c.w != w || c.h != h || c.margin != z.x) {
     c.xs.build(z.w, w);

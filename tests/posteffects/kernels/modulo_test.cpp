@@ -1,5 +1,7 @@
 #include "posteffects/kernels/modulo.h"
 
+#include <algorithm>
+
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
 namespace {
@@ -76,6 +78,28 @@ TEST_F(Anaglyph, LevelZeroIsBlackAndADotSmearsBothWays) {
     const uint32_t want = x <= 8 ? 150u : x < 15 ? 150u << 16 : 0u;
     EXPECT_EQ(at(out.data(), x, 4), want) << x;
     EXPECT_EQ(at(out.data(), x, 5), 0u);
+  }
+}
+
+// Every smear painted in pixel order, later ones over earlier ones.
+TEST_F(Anaglyph, EqualsThePainterInPixelOrder) {
+  size(61, 7);
+  const auto src = random_frame();
+  for (int level : {1, 37, 255, 320, -5}) {
+    std::vector<uint32_t> want(61 * 7, 0);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 61; ++x) {
+        const uint32_t p = src[size_t(y * 61 + x)];
+        const int v = int((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3;
+        const int d = level * v / 255, lo = std::max(x - d, 0), hi = std::min(x + d, 60);
+        if (lo == hi) continue;
+        for (int k = lo; k < hi; ++k) {
+          uint32_t& o = want[size_t(y * 61 + k)];
+          o = k <= x ? (o & ~0xFFu) | uint32_t(v) : (o & ~0xFF0000u) | uint32_t(v) << 16;
+        }
+      }
+    auto out = run(src, level);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << level;
   }
 }
 
