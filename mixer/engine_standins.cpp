@@ -15,11 +15,6 @@ int32_t output_shift_y;
 void midi_mapper_init() {}
 void presets_clear() {}
 void glshaders_load() {}
-void mixer_gens_step() {}
-void decks_animate(int32_t) {}
-void mixer_fades_swap() {}
-// Leaves gfx_frame2 as it is.
-void mixer_frame(int32_t) {}
 void midi_input() {}
 void launchpad_leds_off() {}
 void launchpad_draw_pages() {}

@@ -10,6 +10,7 @@
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/config/ini.h"
+#include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 
@@ -224,6 +225,7 @@ void mixer_init() {
     std::snprintf(key, sizeof key, "cf%d", n);
     if (ini_has(key)) std::snprintf(mixer_bufs.cfkey_source_names[n - 1], MIXER_FKEY_NAME, "%s", ini_get_str(key));
   }
+  mixer_frame_init();
   // The preset transitions and the fx overlays that capture the output set
   // themselves up here once their modules are in.
 }
@@ -265,6 +267,7 @@ void mixer_reset() {
 }
 
 void mixer_free() {
+  mixer_frame_free();
   if (mixer_bufs.mblur_mask.pixels) free_loaded(&mixer_bufs.mblur_mask);
   std::free(mixer_bufs.mblur_buffer);
   std::free(mixer_bufs.td_ring);

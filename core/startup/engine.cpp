@@ -15,6 +15,7 @@
 #include "core/startup/timing.h"
 #include "core/startup/workers.h"
 #include "gfx/picture.h"
+#include "mixer/frame.h"
 #include "plat/shell.h"
 #include "plat/title.h"
 
@@ -46,9 +47,10 @@ void engine_frame() {
   engine_svc.keyboard_input();
   if (!displays_suspended) engine_svc.mouse_input();
   std::memset(mixer.deck_rendered, 0, sizeof mixer.deck_rendered);
+  const engine_settings_block& es = engine_settings;
+  glgpu_on = es.gl_stage;
   frame_timing();
   render_decks();
-  const engine_settings_block& es = engine_settings;
   const int32_t gl_point = shader_mix_state.mix_point;
   if (es.gl_stage && gl_point >= 5 && gl_point <= 7)
     engine_svc.gl_present(gl_point, rec_clock, deck_frames[gl_point - 4], 0);

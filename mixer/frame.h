@@ -1,0 +1,88 @@
+#pragma once
+// The mixer frame: the four decks through the three faders into the output
+// frame, with the master post-effects, effect rows, blur, colour, time
+// distortion, transition, overlays and the output stage; the test card, the
+// maker-logo screen and a single deck replace the whole mix. Beside it the
+// per-frame generator step, the fade swap and the decks' time step.
+//
+// The output frame is gfx_frame2; the scratch frame is work slot 0's buffer
+// (slot_frame(FRAME_ROLE_WORK, 0)). All of them are pointer variables that
+// the steps exchange; re-read them after a call.
+#include <cstdint>
+
+#include "gfx/picture.h"
+
+constexpr int HISTORY_FRAMES = 8;
+constexpr int32_t TEST_CARD_W = 640;
+constexpr int32_t TEST_CARD_H = 480;
+
+// Frames and switches the mixer frame reads and writes.
+extern uint32_t* view_frame;  // view modes 5 and 6
+extern uint32_t* history_frames[HISTORY_FRAMES];  // allocated when a user first appears
+extern uint8_t history_index;         // the slot written last, 0..7
+extern uint8_t history_users;         // render sources reading the history; 0 off
+extern uint8_t history_after_colour;  // 1: captured after the colour and time steps
+extern uint8_t monoscope_on;          // the test card takes the output
+extern uint8_t corner_picture_on;
+extern uint32_t* xf_old_frame;  // the transition's copy of the previous output
+// The engine's GL stage switch as the mixer reads it; the engine thread sets
+// it each frame before the clocks step.
+extern uint8_t glgpu_on;        // the GL output stage is on
+
+// The settings of the automatic preset change and the scene fade.
+struct preset_fade_block {
+  uint8_t autochange_on;
+  int32_t autochange_mode;     // 1 downward, 2 ping-pong, 3 random, else upward
+  int32_t autochange_time;     // milliseconds per preset
+  int32_t autochange_elapsed;  // the change's clock, milliseconds
+  int32_t autochange_last;     // the last step taken
+  uint8_t fade_on;
+  int32_t fade_time;
+};
+extern preset_fade_block preset_fade_settings;
+
+// Services the mixer frame and the deck animation call that tests replace.
+struct mixer_frame_services {
+  int32_t (*preset_count_marked)();
+  int32_t (*preset_find_marked)(int32_t n, int32_t* bank, int32_t* slot);
+  void (*preset_activate)(int32_t bank, int32_t slot);
+};
+extern mixer_frame_services mixer_svc;
+
+// Module state of the frame and the animation.
+struct mixer_frame_state {
+  uint8_t history_users_prev;
+  int32_t time_distort_filled;
+  int32_t tick_remainder;          // towards the next 20 ms step of the chains
+  int32_t deck_tick_remainder[4];  // the same per deck, in the deck's time
+  int32_t gen_tick_remainder;      // the cross-fade generators' 20 ms steps
+  picture test_card_picture;       // 640 x 480, 32-bit
+  picture test_card_digits;        // 8-bit strip: eleven 24 x 40 glyphs, 50 rows apart
+  picture corner_picture;          // 32-bit
+  uint32_t* card;                  // the test card's own 640 x 480 buffer
+};
+extern mixer_frame_state mixer_fs;
+
+// Names of the pictures in the data pack.
+extern const char test_card_name[];
+extern const char test_card_digits_name[];
+extern const char corner_picture_name[];
+
+// Part of mixer_init: the pictures, the view, card and transition buffers.
+void mixer_frame_init();
+// Releases what mixer_frame_init and the history allocated; clears the
+// module (tests).
+void mixer_frame_free();
+
+// Once a frame at the end of the frame tick, with the frame's milliseconds.
+void mixer_frame(int32_t elapsed);
+
+// Frame timing: the generators modulate the fader levels (the live fields
+// keep the base levels until the swap).
+void mixer_gens_step();
+// Before the frame tick: modulated levels into the live fields, base levels
+// back into the parameters.
+void mixer_fades_swap();
+// The time step to the decks, the tool, the overcontrol source and the four
+// chains, with the automatic preset change.
+void decks_animate(int32_t elapsed);
