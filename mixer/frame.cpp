@@ -20,12 +20,16 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/resample.h"
+#include "mixer/finish/colour.h"
+#include "mixer/finish/mblur.h"
 #include "mixer/finish/overlays.h"
 #include "mixer/finish/transitions.h"
 #include "mixer/frame_neighbours.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/modes.h"
+#include "mixer/timedistort.h"
+#include "posteffects/kernels/shift.h"
 
 uint32_t* view_frame = nullptr;
 uint32_t* history_frames[HISTORY_FRAMES] = {};
@@ -559,9 +563,9 @@ void mixer_frame(int32_t elapsed) {
   mixer_colour_step();
   mixer_blur_exchange();
   if (m.time_distort_type != 0)
-    time_distort_apply(out_frame(), &mixer_fs.time_distort_filled);
+    time_distort_apply(out_frame(), &td.time_distort_filled);
   else
-    mixer_fs.time_distort_filled = 0;
+    td.time_distort_filled = 0;
   corner_picture();
   input.x = keep_x;
   input.y = keep_y;

@@ -52,7 +52,6 @@ extern mixer_frame_services mixer_svc;
 // Module state of the frame and the animation.
 struct mixer_frame_state {
   uint8_t history_users_prev;
-  int32_t time_distort_filled;
   int32_t tick_remainder;          // towards the next 20 ms step of the chains
   int32_t deck_tick_remainder[4];  // the same per deck, in the deck's time
   int32_t gen_tick_remainder;      // the cross-fade generators' 20 ms steps

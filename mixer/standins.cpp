@@ -38,44 +38,8 @@ void launcher_add_preset(const char*, uint8_t) {}
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
 
-
-// Mixer frame steps of modules still being built.
-#include <cstring>
-#include <utility>
-
-#include "gfx/picture.h"
+// Preset banks for the auto-change.
 #include "mixer/frame_neighbours.h"
-
-uint32_t** fader_frame_a = nullptr;
-
-// The blur sequence moves one entry a frame; no blur is drawn.
-const char* mblur_mode_name() {
-  mixer_state& m = mixer;
-  if (!m.blur_seq_play) return m.blur_mode;
-  int i = static_cast<int>(m.blur_seq_pos);
-  if (i < 0 || i >= MIXER_HISTORY) i = 0;
-  m.blur_seq_pos += 1.0f;
-  if (m.blur_seq_pos >= 8.0f) m.blur_seq_pos -= 8.0f;
-  return m.blur_history[i];
-}
-void mixer_blur_step(const char*) {}
-void mixer_blur_exchange() {}
-// The mix unchanged into the output frame.
-void mixer_colour_step() {
-  if (gfx_frame && gfx_frame2 && gfx_frame != gfx_frame2)
-    std::memcpy(gfx_frame2, gfx_frame, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
-}
-void time_distort_apply(uint32_t*, int32_t* filled) { *filled = 1; }
-
-void frame_shift(uint32_t* dst, const uint32_t* src, int32_t dx, int32_t dy) {
-  const int64_t w = gfx_frame_width, h = gfx_frame_height;
-  if (w <= 0 || h <= 0) return;
-  for (int64_t y = 0; y < h; ++y)
-    for (int64_t x = 0; x < w; ++x) {
-      const int64_t sx = ((x - dx) % w + w) % w, sy = ((y + dy) % h + h) % h;
-      dst[y * w + x] = src[sy * w + sx];
-    }
-}
 
 // No preset is marked for the auto-change yet.
 int32_t preset_count_marked() { return 0; }
