@@ -18,7 +18,7 @@ struct shell_window {
   uint8_t visible;
 };
 
-enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR, OP_PRESENT, OP_RAISE, OP_CAPTURE };
+enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR, OP_PRESENT, OP_RAISE, OP_CAPTURE, OP_CALL };
 
 struct shell_op {
   op_kind kind;
@@ -32,6 +32,8 @@ struct shell_op {
   int pitch = 0;
   const int32_t* rects = nullptr;
   int n = 0;
+  void (*fn)(void*) = nullptr;  // OP_CALL
+  void* arg = nullptr;
 };
 
 struct shell_module {
@@ -43,6 +45,7 @@ struct shell_module {
   std::deque<std::shared_ptr<shell_op>> queue;
   std::vector<shell_window*> windows;
   shell_proc key_hook = nullptr;  // owning thread only
+  std::vector<std::pair<void*, shell_window*>> routes;  // foreign native -> window
 };
 shell_module sh;
 
@@ -78,6 +81,9 @@ void run_op(shell_op& op) {
     case OP_CAPTURE:
       b->capture(op.visible);
       break;
+    case OP_CALL:
+      op.fn(op.arg);
+      break;
   }
 }
 
@@ -110,9 +116,21 @@ shell_window* find_native(void* native) {
   return nullptr;
 }
 
+shell_window* route_of(void* native);
+
+// Our window of a native one, or the window a display's native one is
+// routed to.
 shell_window* find_window(void* native) {
   std::lock_guard<std::mutex> l(sh.mu);
-  return find_native(native);
+  shell_window* w = find_native(native);
+  return w ? w : route_of(native);
+}
+
+// The window a foreign native window's events go to, or null.
+shell_window* route_of(void* native) {
+  for (auto& [n, w] : sh.routes)
+    if (n == native) return w;
+  return nullptr;
 }
 
 }  // namespace
@@ -132,6 +150,7 @@ void shell_close() {
   {
     std::lock_guard<std::mutex> l(sh.mu);
     left.swap(sh.windows);
+    sh.routes.clear();
   }
   for (shell_window* w : left) {
     if (w->native) sh.backend->destroy(w->native);
@@ -169,6 +188,7 @@ void shell_window_destroy(void* window) {
   if (!win) return;
   submit(std::make_shared<shell_op>(shell_op{OP_DESTROY, win, {}, 0, 0, 0, 0, 0, false}), true);
   std::lock_guard<std::mutex> l(sh.mu);
+  std::erase_if(sh.routes, [win](const auto& r) { return r.second == win; });
   for (auto it = sh.windows.begin(); it != sh.windows.end(); ++it)
     if (*it == win) {
       sh.windows.erase(it);
@@ -217,6 +237,22 @@ void shell_capture(uint8_t on) {
 
 void shell_key_hook(shell_proc hook) { sh.key_hook = hook; }
 
+int shell_call(void (*fn)(void*), void* arg) {
+  if (!sh.backend) return 0;
+  auto op = std::make_shared<shell_op>(shell_op{OP_CALL, nullptr, {}, 0, 0, 0, 0, 0, false});
+  op->fn = fn;
+  op->arg = arg;
+  submit(op, true);
+  return op->done || on_owner();
+}
+
+void shell_route(void* native, void* window) {
+  if (!native) return;
+  std::lock_guard<std::mutex> l(sh.mu);
+  std::erase_if(sh.routes, [native](const auto& r) { return r.first == native; });
+  if (window) sh.routes.push_back({native, static_cast<shell_window*>(window)});
+}
+
 void shell_desktop_size(int* w, int* h) {
   *w = *h = 0;
   if (on_owner()) sh.backend->desktop(w, h);
@@ -257,6 +293,7 @@ int shell_pump(int limit) {
       std::lock_guard<std::mutex> l(sh.mu);
       for (shell_window* w : sh.windows)
         if (w->proc && (native ? w->native == native : true)) targets.push_back({w, w->proc});
+      if (shell_window* w = native ? route_of(native) : nullptr; w && w->proc) targets.push_back({w, w->proc});
     }
     for (auto& [w, proc] : targets) {
       m.window = w;

@@ -119,6 +119,13 @@ void shell_capture(uint8_t on);
 // instead of the windows' procedures; null hands them to the windows.
 void shell_key_hook(shell_proc hook);
 
+// Runs fn(arg) on the owning thread and waits until it has run (at once on
+// the owning thread). Without an open shell nothing runs: 0, else 1.
+int shell_call(void (*fn)(void*), void* arg);
+// Events of a backend window that the shell did not make (a display's)
+// reach the procedure of `window`; a null window ends the routing.
+void shell_route(void* native, void* window);
+
 // Owning thread: runs the posted window operations.
 void shell_serve();
 // Owning thread: hands pending events to their windows' procedures, at

@@ -71,9 +71,5 @@ extern int32_t launchpad_in_device;    // input device of the Launchpad, -1 none
 void pcemu_key(int ch, int scan, int ctrl, int alt);
 
 // Display output and the splash.
-extern uint8_t displays_ready;  // the displays were created
-void splash_close_now();
-void displays_release_all();
-void display_release(int display);  // releases one display (0 primary, 1 secondary)
-void displays_recreate();           // re-creates the displays of the gui role
-void output_recreate();             // re-creates the displays of the output role
+#include "core/display/display.h"
+#include "core/display/splash.h"

@@ -28,11 +28,3 @@ int32_t launchpad_in_device = -1;
 
 // Media sources.
 void pcemu_key(int, int, int, int) {}
-
-// Display output and the splash: no displays exist yet.
-uint8_t displays_ready;
-void splash_close_now() {}
-void displays_release_all() {}
-void display_release(int) {}
-void displays_recreate() { log_line("d recreate"); }
-void output_recreate() { log_line("recreate output"); }

@@ -67,12 +67,8 @@ extern deck_request_block deck_request;
 extern uint8_t hotkeys_save_request;
 
 // Display output and the splash.
-int32_t displays_init();  // 0, or 2 when enumeration fails
-void displays_present();
-void displays_release();
-void splash_show();
-void splash_close();
-extern uint8_t splash_clear;
+#include "core/display/display.h"
+#include "core/display/splash.h"
 
 // GUI: its snapshot notices and the clipboard tool's paste.
 extern int32_t gui_snap_notice;

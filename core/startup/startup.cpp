@@ -226,6 +226,7 @@ int lv_main(int argc, char** argv) {
   if (!startup.setup_mode) {
     if (shell_open(&shell_sdl) != 0) log_line("> shell < no video - running without windows");
     shell_desktop_size(&startup.desktop_width, &startup.desktop_height);
+    monitors_enumerate();
     // Hidden on the full-screen road: the displays show the frames.
     main_window.store(shell_window_create(lv_title_text, 0, 0, -1, -1, SHELL_HIDDEN, output_wndproc));
     title_set_sink(title_to_main_window);
