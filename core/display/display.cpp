@@ -14,7 +14,7 @@
 #include "plat/display.h"
 #include "plat/shell.h"
 
-display_module displays = {&display_sdl, {nullptr, 0}, -1, {}, 0};
+display_module displays = {&display_sdl, {gui_dib_pixels, gui_dib_present}, {nullptr, 0}, -1, {}, 0};
 std::atomic<uint8_t> displays_ready{0};
 
 namespace {
@@ -55,7 +55,7 @@ void recreate_role(int32_t role) {
 
 void displays_reset(const display_backend* b) {
   display_destroy(displays.list.head);
-  displays = display_module{b, {nullptr, 0}, -1, {}, 0};
+  displays = display_module{b, {gui_dib_pixels, gui_dib_present}, {nullptr, 0}, -1, {}, 0};
   displays_ready.store(0);
   display_enum_added = 0;
 }
@@ -271,14 +271,13 @@ int32_t displays_init() {
 }
 
 void displays_present() {
-  const engine_settings_block& es = engine_settings;
   int failures = 0;
   for (int i = 1; i >= 0; --i) {
     const int32_t role = role_of(i);
     if (role == 1) {
-      if (uint32_t* dib = gui_dib_pixels()) {
+      if (uint32_t* dib = displays.gui.pixels()) {
         frame_to_surface(reinterpret_cast<uint8_t*>(dib), gfx_frame2, gfx_frame_width * 4);
-        gui_dib_present();
+        displays.gui.present();
       } else if (!displays_suspended) {
         display_present(display_get(&displays.list, i));
       }
@@ -286,7 +285,6 @@ void displays_present() {
       if (display_present(display_get(&displays.list, i)) != 0) failures += 1;
     }
   }
-  (void)es;
   if (failures > 0 && rec_clock - displays.last_output_recreate_ms > 250) {
     if (!gui_setup_active) {
       log_line("recreate output");

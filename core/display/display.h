@@ -31,8 +31,16 @@ struct monitor_rect {
 };
 constexpr int MONITOR_RECTS = 8;
 
+// The windowed GUI host: its frame-sized surface (null until ready) and
+// the hand-over of the surface to its window.
+struct display_gui_host {
+  uint32_t* (*pixels)();
+  void (*present)();
+};
+
 struct display_module {
   const display_backend* backend;  // display_sdl, or a test's fake
+  display_gui_host gui;
   display_list list;
   int32_t last_output_recreate_ms;  // rec_clock of the latest automatic re-creation
   monitor_rect monitor_rects[MONITOR_RECTS];
