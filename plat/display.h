@@ -36,7 +36,7 @@ extern const display_backend display_sdl;
 extern const display_backend display_fake;
 
 // Fake backend (tests). A log of the calls, one a line ("count",
-// "create <index> <w>x<h>", "release", "surfaces <w>x<h>",
+// "create <index> <w>x<h>" with " at <x>,<y>" when placed, "release", "surfaces <w>x<h>",
 // "surfaces_release", "lock", "unlock", "flip"), kept until the reset.
 void display_fake_reset();                 // 2 displays, nothing refused
 void display_fake_count(int n);            // displays listed; -1 listing fails

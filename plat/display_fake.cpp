@@ -54,9 +54,11 @@ int fake_bounds(int index, int32_t rect[4]) {
   return 0;
 }
 
-void* fake_create(int index, int, int, int w, int h, uint32_t, void*) {
+void* fake_create(int index, int x, int y, int w, int h, uint32_t flags, void*) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("create " + std::to_string(index) + " " + std::to_string(w) + "x" + std::to_string(h));
+  std::string line = "create " + std::to_string(index) + " " + std::to_string(w) + "x" + std::to_string(h);
+  if (flags & DISPLAY_PLACED) line += " at " + std::to_string(x) + "," + std::to_string(y);
+  note(line);
   const int n = fd.creates++;
   if (n < 32 && (fd.refuse_create >> n & 1)) return nullptr;
   return new fake_device{index};

@@ -135,7 +135,11 @@ void splash_show() {
   const int32_t x = (desk[2] - SPLASH_W) / 2, y = (desk[3] - SPLASH_H) / 2;
   s.device = b.create(0, x, y, SPLASH_W, SPLASH_H, DISPLAY_PLACED, main_window.load());
   if (s.device && b.surfaces(s.device, SPLASH_W, SPLASH_H, &s.front, &s.back) != 0) splash_window_release();
-  s.loader = std::thread([] { loader_thread(); });
+  s.loader_alive.store(1);
+  s.loader = std::thread([] {
+    loader_thread();
+    splash.loader_alive.store(0, std::memory_order_release);
+  });
   s.loader_running.store(1);
 }
 
@@ -169,6 +173,8 @@ void splash_reset() {
   splash_module& s = splash;
   s.loader_stop.store(1);
   if (s.loader.joinable()) s.loader.join();
+  // A loader left by splash_close_now ends by itself.
+  while (s.loader_alive.load(std::memory_order_acquire)) sleep_ms(1);
   splash_window_release();
   free_loaded(&s.splash_picture);
   free_loaded(&s.splash_mask);

@@ -27,6 +27,7 @@ struct splash_module {
   std::atomic<uint8_t> loader_stop;
   std::atomic<uint8_t> loader_done;
   std::atomic<uint8_t> loader_flipping;  // the loader is handing a picture over
+  std::atomic<uint8_t> loader_alive;     // the loader thread has not returned yet
 };
 extern splash_module splash;
 // Raised by the engine thread: the next ticks draw over black.
