@@ -91,14 +91,16 @@ void create_on_owner(void* arg) {
   const bool placed = c->flags & DISPLAY_PLACED;
   Uint32 wf = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
   wf |= placed ? SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const int x = placed ? c->x : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(c->index));
-  const int y = placed ? c->y : static_cast<int>(SDL_WINDOWPOS_UNDEFINED_DISPLAY(c->index));
+  // A full-screen window also covers its display by place and size, for a
+  // server without a window manager to honour the full-screen state.
+  SDL_Rect r{c->x, c->y, c->w, c->h};
+  if (!placed && SDL_GetDisplayBounds(c->index, &r) != 0) return;
   // Headless drivers have no GPU: their windows get the software renderer
   // and a plain framebuffer instead of a GL library's offscreen context.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Window* win = SDL_CreateWindow("LumenVortex", x, y, c->w, c->h, wf);
+  SDL_Window* win = SDL_CreateWindow("LumenVortex", r.x, r.y, r.w, r.h, wf);
   if (!win) return;
   SDL_Renderer* ren = headless ? nullptr : SDL_CreateRenderer(win, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
