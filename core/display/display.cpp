@@ -14,7 +14,17 @@
 #include "plat/display.h"
 #include "plat/shell.h"
 
-display_module displays = {&display_sdl, {gui_dib_pixels, gui_dib_present}, {nullptr, 0}, -1, {}, 0};
+namespace {
+// The windowed GUI host's surface, once it exists, and its whole copy to
+// the GUI's window on the main thread.
+uint32_t* gui_surface() { return gui_dib.ready ? gui_dib.bits : nullptr; }
+void gui_surface_present() {
+  gui_dib.full_redraw.store(1, std::memory_order_release);
+  gui_present(main_window.load(std::memory_order_acquire));
+}
+}  // namespace
+
+display_module displays = {&display_sdl, {gui_surface, gui_surface_present}, {nullptr, 0}, -1, {}, 0};
 std::atomic<uint8_t> displays_ready{0};
 
 namespace {
@@ -55,7 +65,7 @@ void recreate_role(int32_t role) {
 
 void displays_reset(const display_backend* b) {
   display_destroy(displays.list.head);
-  displays = display_module{b, {gui_dib_pixels, gui_dib_present}, {nullptr, 0}, -1, {}, 0};
+  displays = display_module{b, {gui_surface, gui_surface_present}, {nullptr, 0}, -1, {}, 0};
   displays_ready.store(0);
   display_enum_added = 0;
 }

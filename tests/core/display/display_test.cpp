@@ -172,17 +172,16 @@ TEST_F(displays_test, GuiRecreationOnlyWithTwoFullScreenDisplays) {
     display_fake_reset();
     engine_settings.gui_windowed_mode = r.windowed;
     engine_settings.gui_single_display = r.single;
-    input.ctrl = input.lctrl = input.shift = input.lwin = input.ralt = 1;
+    input.ctrl = input.lctrl = input.shift = input.ralt = 1;
     input.mods = 0x83;
     displays_suspended = 1;
-    gui_redraw_frames = 2;
     gui_repaint_frames = 0;
     displays_recreate();
     EXPECT_EQ(count_of(calls(), "create 0"), r.creates);
     EXPECT_EQ(count_of(calls(), "create 1"), 0);
-    EXPECT_EQ(input.ctrl + input.lctrl + input.shift + input.lwin + input.ralt + input.mods, 0);
-    EXPECT_EQ(displays_suspended, 0);
-    EXPECT_EQ(gui_repaint_frames, 2);
+    EXPECT_EQ(input.ctrl + input.lctrl + input.shift + input.ralt + input.mods, 0);
+    EXPECT_EQ(displays_suspended.load(), 0);
+    EXPECT_EQ(gui_repaint_frames, 2);  // the GUI's redraw count
   }
 }
 
