@@ -84,6 +84,26 @@ TEST_F(MixerFrameTest, FaderTwoLeavesDeckDownsFrameAlone) {
   EXPECT_TRUE(all_of(deck_frames[0], colour[0]));
 }
 
+// A mode that delivers by copy puts fader 3's result where the output is
+// taken, with the master mixed last or not.
+TEST_F(MixerFrameTest, StroboOnFaderThreeDeliversItsResult) {
+  for (uint8_t last : {0, 1}) {
+    start(8, 4);
+    master_last = last;
+    levels(0, 0, 128);
+    mixer_text_set(mixer.fader3_mode, "strobo");
+    int master = 0, down = 0;
+    for (int n = 0; n < 40; ++n) {
+      frame();
+      master += all_of(gfx_frame2, colour[3]);
+      down += all_of(gfx_frame2, colour[0]);
+    }
+    EXPECT_GT(master, 0) << int(last);
+    EXPECT_GT(down, 0) << int(last);
+    EXPECT_EQ(master + down, 40) << int(last);
+  }
+}
+
 TEST_F(MixerFrameTest, ViewModesKeepFaderResults) {
   levels(255, 128, 0);
   view_mode = 5;
