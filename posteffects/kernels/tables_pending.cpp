@@ -3,4 +3,3 @@
 #include "posteffects/kernels/tables.h"
 
 void emboss_light_load() {}
-void mosaic_weights_init() {}
