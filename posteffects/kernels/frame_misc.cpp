@@ -1,0 +1,196 @@
+#include "posteffects/kernels/frame_misc.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/base/crt.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/pixel.h"
+
+namespace {
+
+// A float product to a 32-bit step, truncated; out of range saturates and
+// NaN gives 0 (the conversion itself would be undefined).
+int32_t step_of(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+
+int64_t wrap(int64_t v, int64_t range) {
+  v %= range;
+  return v < 0 ? v + range : v;
+}
+
+}  // namespace
+
+void rotozoom_draw(uint32_t* dst, const picture* pic, int32_t p, int32_t q, float angle, float zoom) {
+  if (!dst || !pic || !pic->pixels || pic->type != PIC_32BIT || pic->width < 1 || pic->height < 1) return;
+  const int64_t pw = pic->width, ph = pic->height, ru = pw << 16, rv = ph << 16;
+  const int32_t a = step_of(std::sin(angle) * 65536.0f * zoom);
+  const int32_t b = step_of(std::cos(angle) * 65536.0f * zoom);
+  const int32_t c = step_of(std::sin(double(angle) + 1.5707963265) * 65536.0 * zoom);
+  const int32_t d = step_of(std::cos(double(angle) + 1.5707963265) * 65536.0 * zoom);
+  // Every step reduced once into its range, so one subtraction per add
+  // brings any zoom back in (the wrap is a full modulo).
+  const int64_t sa = wrap(a, ru), sb = wrap(b, rv), sc = wrap(c, ru), sd = wrap(d, rv);
+  int64_t u0 = wrap((pw / 2) * 65536 - int64_t(p) * a - int64_t(p) * c, ru);
+  int64_t v0 = wrap((ph / 2) * 65536 - int64_t(q) * b - int64_t(q) * d, rv);
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(pic->pixels);
+  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  for (int64_t y = 0; y < h; ++y) {
+    uint32_t* row = dst + y * w;
+    int64_t u = u0, v = v0;
+    for (int64_t x = 0; x < w; ++x) {
+      row[x] = px[(v >> 16) * pw + (u >> 16)];
+      u += sa;
+      if (u >= ru) u -= ru;
+      v += sb;
+      if (v >= rv) v -= rv;
+    }
+    u0 += sc;
+    if (u0 >= ru) u0 -= ru;
+    v0 += sd;
+    if (v0 >= rv) v0 -= rv;
+  }
+}
+
+void frame_slice_sample(uint32_t* frame, uint8_t clear, int32_t pos_x, int32_t pos_y, int32_t level_x,
+                        int32_t level_y, int32_t pos2_x, int32_t pos2_y, int32_t level2_x, int32_t level2_y,
+                        const uint8_t* rgb, uint8_t alpha) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  if (!frame || !rgb || w < 1 || h < 1) return;
+  struct point {
+    int32_t x, y;
+  };
+  point ga[49][65], gb[48][64];
+  auto luma = [&](int32_t x, int32_t y) {
+    const uint32_t v = frame[int64_t(y) * w + x];
+    return int32_t((v & 255) + (v >> 8 & 255) + (v >> 16 & 255)) / 20 - 19;
+  };
+  for (int r = 0; r < 49; ++r)
+    for (int c = 0; c < 65; ++c) {
+      const int32_t l = luma(c * (w - 1) / 64, r * (h - 1) / 48);
+      ga[r][c] = {(c * w - 1) / 64 + pos_x + level_x * l / 256, (r * h - 1) / 48 + pos_y + level_y * l / 256};
+    }
+  for (int r = 0; r < 48; ++r)
+    for (int c = 0; c < 64; ++c) {
+      const int32_t l = luma(c * (w - 1) / 64 + w / 128, r * (h - 1) / 48 + h / 96);
+      gb[r][c] = {(c * w - 1) / 64 + pos2_x + level2_x * l / 256, (r * h - 1) / 48 + pos2_y + level2_y * l / 256};
+    }
+  if (clear) gfx_clear_frame(frame);
+  auto line = [&](point s, point e) { gfx_line_aa(frame, s.x, s.y, e.x, e.y, rgb, alpha, 0); };
+  for (int r = 0; r < 48; ++r)
+    for (int c = 0; c < 63; ++c) {
+      line(ga[r][c + 1], gb[r][c]);
+      line(gb[r][c], ga[r + 1][c + 1]);
+      line(ga[r][c + 1], gb[r][c + 1]);
+      line(gb[r][c + 1], ga[r + 1][c + 1]);
+    }
+}
+
+void raster_shuffle_4x4(uint32_t* dst, const uint32_t* src) {
+  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  if (!dst || !src) return;
+  int64_t off[16];
+  for (int e = 0; e < 16; ++e) {
+    for (;;) {
+      const int k = crt_rand() % 16;
+      off[e] = (k / 4) * w + k % 4;
+      bool used = false;
+      for (int i = 0; i < e; ++i) used |= off[i] == off[e];
+      if (!used) break;
+    }
+  }
+  for (int64_t b = 0; b < h / 4; ++b)
+    for (int64_t a = 0; a < w / 4; ++a) {
+      const int64_t t = 4 * b * w + 4 * a;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) dst[t + i * w + j] = src[t + off[4 * i + j]];
+    }
+}
+
+void row_flip_line(uint32_t* dst_row, const uint32_t* front_row, const uint32_t* back_row, int32_t m) {
+  const int64_t w = gfx_frame_width;
+  if (!dst_row) return;
+  std::memset(dst_row, 0, size_t(w) * 4);
+  const int64_t n = w - 2 * int64_t(m);
+  // |n| above W would start the row before its first pixel.
+  if (n == 0 || n > w || n < -w) return;
+  if (n > 0) {
+    const int64_t step = (n << 16) / w;
+    for (int64_t i = 0; i < n; ++i) dst_row[m + i] = front_row[(i * step) >> 16];
+  } else {
+    const int64_t k = -n, step = (k << 16) / w;
+    for (int64_t i = 0; i < k; ++i) dst_row[w - m + i] = back_row[(i * step) >> 16];
+  }
+}
+
+void frame_row_flip(uint32_t* dst, const uint32_t* front, const uint32_t* back, int32_t amp) {
+  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  if (!dst || !front || !back || w < 2 || amp == -1) return;
+  const double amp2 = double(amp / 2);
+  for (int64_t y = 0; y < h; ++y) {
+    const int64_t k = h - y;
+    int64_t m = int64_t(amp2 - std::fabs(std::sin(double(k) * 3.141592653 / (amp + 1)) * amp2)) +
+                (int64_t(amp) * k / 2) / (w / 2);
+    if (m < 0) m = 0;
+    if (m >= w) m = w;
+    row_flip_line(dst + y * w, front + y * w, back + y * w, int32_t(m));
+  }
+}
+
+namespace {
+
+// Steps of the 4 x 4 resamplers; false when the source is too small to
+// keep the samples inside it.
+bool avg4_steps(int32_t dw, int32_t dh, int32_t sw, int32_t sh, int64_t* xstep, int64_t* ystep) {
+  if (dw < 1 || dh < 1 || sw < 3 || sh < 3) return false;
+  *ystep = ((int64_t(sh) << 16) - 196608) / (4 * int64_t(dh));
+  *xstep = ((int64_t(sw) << 16) - 196608) / (4 * int64_t(dw));
+  return true;
+}
+
+}  // namespace
+
+void gfx_resample_avg4_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw, int32_t sh,
+                           int32_t pitch) {
+  int64_t xs, ys;
+  if (!dst || !src || !avg4_steps(dw, dh, sw, sh, &xs, &ys)) return;
+  const int64_t pt = pitch ? pitch : sw;
+  for (int64_t j = 0; j < dh; ++j) {
+    const int64_t y0 = 4 * j * ys;
+    for (int64_t k = 0; k < dw; ++k) {
+      const int64_t x0 = 4 * k * xs;
+      uint32_t s0 = 0, s1 = 0, s2 = 0;
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t* row = src + ((y0 + i * ys) >> 16) * pt;
+        for (int e = 0; e < 4; ++e) {
+          const uint32_t v = row[(x0 + e * xs) >> 16];
+          s0 += v & 255, s1 += v >> 8 & 255, s2 += v >> 16 & 255;
+        }
+      }
+      *dst++ = (s0 >> 4) | (s1 >> 4) << 8 | (s2 >> 4) << 16 | 0xFF000000u;
+    }
+  }
+}
+
+void gfx_resample_avg4_8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw, int32_t sh,
+                         int32_t pitch) {
+  int64_t xs, ys;
+  if (!dst || !src || !avg4_steps(dw, dh, sw, sh, &xs, &ys)) return;
+  const int64_t pt = pitch ? pitch : sw, s = xs >> 16;
+  for (int64_t j = 0; j < dh; ++j) {
+    const int64_t y0 = 4 * j * ys;
+    for (int64_t k = 0; k < dw; ++k) {
+      const int64_t x0 = (4 * k * xs) >> 16;
+      uint32_t sum = 0;
+      for (int i = 0; i < 4; ++i) {
+        const uint8_t* row = src + ((y0 + i * ys) >> 16) * pt;
+        sum += row[x0] + row[x0 + s] + row[x0 + 2 * s] + row[x0 + 3 * s];
+      }
+      *dst++ = uint8_t(sum >> 4);
+    }
+  }
+}
