@@ -1,0 +1,24 @@
+#pragma once
+// Post effects that draw the previous frame as textured triangles of the
+// software renderer: the kaleidoscope tilings and the turned 3D plane.
+// thread picks the filler's per-thread tables (callers pass the deck
+// index). texture is the previous frame as a 32-bit picture of the frame's
+// size; pixels no triangle covers keep what dst held.
+#include <cstdint>
+
+#include "gfx/picture.h"
+
+// "v1": rectangles of eight right triangles cut from the triangle above the
+// texture centre; "v2": staggered rows of six-triangle diamond-and-kite
+// cells cut from the diamond around it. r = size / 2 is the half cell;
+// rot 64 or -64 is a half turn about the frame centre; pos_x and pos_y
+// (-64..64) shift the tiling by up to half a cell.
+void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, int32_t pos_x, int32_t pos_y,
+                int32_t rot);
+void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, int32_t pos_x, int32_t pos_y,
+                int32_t rot);
+// The texture on a plane of the frame's aspect turned by ax, then ay, then
+// az (radians), 64 units in front of the eye, scaled (1 fills the frame)
+// and moved left and up by offx, offy pixels; perspective-correct.
+void plane3d_kernel(uint32_t* dst, int32_t thread, picture* texture, float ax, float ay, float az, float scale,
+                    int32_t offx, int32_t offy);
