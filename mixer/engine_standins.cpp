@@ -14,7 +14,6 @@ int32_t output_shift_y;
 
 void midi_mapper_init() {}
 void presets_clear() {}
-void glshaders_load() {}
 void midi_input() {}
 void launchpad_leds_off() {}
 void launchpad_draw_pages() {}
