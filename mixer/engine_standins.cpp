@@ -13,7 +13,6 @@ int32_t output_shift_x;
 int32_t output_shift_y;
 
 void midi_mapper_init() {}
-void presets_clear() {}
 void midi_input() {}
 void launchpad_leds_off() {}
 void launchpad_draw_pages() {}

@@ -26,15 +26,6 @@ fx_overlay_row fx_overlays[] = {
 };
 uint8_t fx_overlay_count = 0;
 
-void preset_command(const char*) {}
-// Empty banks: no thumbnails, empty names, no preset found.
-picture* preset_thumb(int32_t, int32_t) { return nullptr; }
-namespace {
-char preset_no_name[1];
-}
-char* preset_name_any(int32_t, int32_t) { return preset_no_name; }
-int32_t preset_find_name(const char*, int32_t*, int32_t*) { return 1; }
-void launcher_add_preset(const char*, uint8_t) {}
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
 

@@ -29,7 +29,7 @@ extern state_writer state_w;
 struct state_services {
   void (*launcher_records_reload)(const char* path);
   void (*launcher_records_add)(const char* path);
-  void (*launcher_add_preset)(const char* path, uint8_t replace);
+  int32_t (*launcher_add_preset)(const char* path, uint8_t replace);
   void (*shader_write_state)(source_call* call);
 };
 extern state_services state_svc;

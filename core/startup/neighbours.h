@@ -15,6 +15,7 @@
 #include "core/script/interp.h"
 #include "core/script/records.h"
 #include "gfx/gl/glgpu.h"
+#include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
@@ -31,8 +32,6 @@ void ft_init();
 // bookkeeping), the decks' frame pairs and the tool slot's frame come from
 // the mixer's headers.
 void midi_mapper_init();
-void presets_clear();
-void glshaders_load();
 void mixer_gens_step();
 void decks_animate(int32_t elapsed);
 void mixer_fades_swap();

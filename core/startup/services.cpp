@@ -21,7 +21,7 @@ constexpr engine_services real_services = {
     splash_show, splash_close, displays_init, displays_present, displays_release,
     faders_init, mixer_init, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
     mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,
-    launchpad_leds_off, launchpad_draw_pages,
+    launchpad_leds_off, launchpad_draw_pages, presets_tick,
     timeline_init, timeline_start, sound_init, music_open, music_run, music_release_all,
     triggers_check, parse_trigger_data, trigger_cmd, exec_record, records_load, records_save,
     queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,

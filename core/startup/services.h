@@ -36,6 +36,7 @@ struct engine_services {
   void (*midi_input)();
   void (*launchpad_leds_off)();
   void (*launchpad_draw_pages)();
+  void (*presets_tick)(int32_t now);
   // Timeline, music, triggers, records.
   void (*timeline_init)();
   void (*timeline_start)();

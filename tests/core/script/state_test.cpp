@@ -124,6 +124,7 @@ class StateSnap : public PackScriptTest {
     state_svc.launcher_records_add = [](const char* p) { seen.push_back(std::string("add ") + p); };
     state_svc.launcher_add_preset = [](const char* p, uint8_t replace) {
       seen.push_back(std::string(replace ? "replace " : "add-new ") + p);
+      return int32_t{0};
     };
     state_svc.shader_write_state = [](source_call* c) { c->write_line("name,tunnel"); };
 

@@ -1,0 +1,163 @@
+#include "mixer/control/presets.h"
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/files/tga.h"
+#include "tests/mixer/control/control_fixture.h"
+
+namespace {
+
+class PresetTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    presets_reset();
+  }
+  void TearDown() override {
+    presets_reset();
+    ControlTest::TearDown();
+  }
+  static void write(const char* path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+  static void thumb(const char* path, uint32_t colour) {
+    const uint32_t px[4] = {colour, colour, colour, colour};
+    ASSERT_EQ(tga_write(path, px, 2, 2, 2, 0), 0);
+  }
+  // Bytes of every entry, to see that nothing changed.
+  static std::vector<std::string> banks_text() {
+    std::vector<std::string> out;
+    for (int b = 0; b < PRESET_BANKS; b++)
+      for (int s = 0; s < PRESET_SLOTS; s++) {
+        const preset_entry& e = preset_banks[b].entries[s];
+        out.push_back(std::to_string(e.used) + (e.name ? e.name : "-") + (e.script ? e.script : "-") +
+                      std::to_string(e.midi_note) + std::to_string(e.thumbnail.width));
+      }
+    return out;
+  }
+};
+
+TEST_F(PresetTest, AddReadsScriptNoteAndThumbnail) {
+  write("a.lvs", "mixer,fader1,5\nmixer,midi_note,60\nmixer,midi_note,70\n");
+  thumb("a.tga", 0xff0000);
+  write("b.lvs", "mixer,fader1,5\n");
+  write("c.lvs", "mixer,midi_note,999\n");
+  ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  ASSERT_EQ(launcher_add_preset("b.lvs", 0), 0);
+  ASSERT_EQ(launcher_add_preset("c.lvs", 0), 0);
+  const preset_entry& a = preset_banks[0].entries[0];
+  EXPECT_STREQ(a.name, "a.lvs");
+  EXPECT_EQ(a.midi_note, 60);  // the first line that holds the key
+  EXPECT_EQ(a.autochange, 0);
+  ASSERT_EQ(a.thumbnail.width, 2);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(a.thumbnail.pixels)[0] & 0xffffff, 0xff0000u);
+  EXPECT_EQ(preset_banks[0].entries[1].midi_note, 255);
+  EXPECT_EQ(preset_banks[0].entries[2].midi_note, 255);  // clamped
+  const picture* none = preset_thumb(0, 1);  // no ".tga" beside it: a zero record
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->pixels, nullptr);
+  EXPECT_EQ(none->width, 0);
+  int32_t bank = -1, slot = -1;
+  ASSERT_EQ(preset_find_note(255, &bank, &slot), 0);  // 255 is an ordinary value for the search
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(preset_find_note(61, &bank, &slot), 1);
+  EXPECT_EQ(slot, 1);  // outputs untouched
+  EXPECT_EQ(preset_name(0, 3), nullptr);
+  EXPECT_EQ(preset_name_any(0, 3), nullptr);
+  EXPECT_NE(preset_thumb(7, 63), nullptr);
+  EXPECT_EQ(preset_used(0, 2), 1);
+}
+
+TEST_F(PresetTest, ReplaceKeepsTheNameAndSwapsTheRest) {
+  write("a.lvs", "one\n");
+  thumb("a.tga", 0x00ff00);
+  ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);  // a second preset of that name
+  char* name = preset_banks[0].entries[0].name;
+  preset_command("a.lvs");
+  write("a.lvs", "two\nmixer,midi_note,9\n");
+  thumb("a.tga", 0x0000ff);
+  ASSERT_EQ(launcher_add_preset("a.lvs", 1), 0);
+  const preset_entry& a = preset_banks[0].entries[0];
+  EXPECT_EQ(a.name, name);
+  EXPECT_STREQ(a.script, "two\nmixer,midi_note,9\n");
+  EXPECT_EQ(a.midi_note, 9);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(a.thumbnail.pixels)[0] & 0xffffff, 0x0000ffu);
+  EXPECT_STREQ(preset_banks[0].entries[1].script, "one\n");  // only the first of the name
+  EXPECT_EQ(preset_pending.script, a.script);                // the pending preset follows
+  int32_t bank = -1, slot = -1;
+  ASSERT_EQ(preset_find_name("a.lvs", &bank, &slot), 0);
+  EXPECT_EQ(slot, 0);
+  const auto before = banks_text();
+  write("z.lvs", "x\n");
+  EXPECT_EQ(launcher_add_preset("z.lvs", 1), 1);  // nothing of that name to replace
+  EXPECT_EQ(banks_text(), before);
+}
+
+TEST_F(PresetTest, FailedAddsChangeNothing) {
+  log_capture cap;
+  EXPECT_EQ(launcher_add_preset("missing.lvs", 0), 1);
+  EXPECT_TRUE(cap.has("launcher add preset: error loading missing.lvs"));
+  write("a.lvs", "x\n");
+  thumb("a.tga", 1);
+  for (int i = 0; i < PRESET_BANKS * PRESET_SLOTS; i++) ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  const auto before = banks_text();
+  EXPECT_EQ(launcher_add_preset("a.lvs", 0), 1);  // the 513th; what it read is released
+  EXPECT_EQ(banks_text(), before);
+}
+
+TEST_F(PresetTest, MarkedPresetsCountInBankOrder) {
+  write("a.lvs", "x\n");
+  for (int i = 0; i < 70; i++) ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  preset_set_autochange_flag(1, 2, 1);
+  preset_set_autochange_flag(0, 5, 1);
+  preset_set_autochange_flag(3, 0, 1);  // empty: stored, never counted
+  EXPECT_EQ(preset_autochange_flag(3, 0), 1);
+  EXPECT_EQ(preset_count_marked(), 2);
+  int32_t bank = -1, slot = -1;
+  ASSERT_EQ(preset_find_marked(1, &bank, &slot), 0);
+  EXPECT_EQ(bank, 1);
+  EXPECT_EQ(slot, 2);
+  EXPECT_EQ(preset_find_marked(2, &bank, &slot), 1);
+}
+
+TEST_F(PresetTest, PendingPresetPlaysItsLinesWhenDue) {
+  write("a.lvs", "mixer,fader1,5\nmixer,fader2,6\n");
+  ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  rec_clock = 500;
+  command("preset", "nosuch");
+  EXPECT_EQ(preset_pending.script, nullptr);
+  command("preset", "a.lvs");
+  EXPECT_EQ(preset_pending.script, preset_banks[0].entries[0].script);
+  EXPECT_EQ(preset_pending.due_ms, 500);
+  preset_trigger(0, 1, 100);  // empty: nothing
+  preset_trigger(0, 0, 200);
+  EXPECT_EQ(preset_pending.due_ms, 700);
+  presets_tick(699);
+  EXPECT_TRUE(list_rows().empty());
+  presets_tick(700);
+  EXPECT_EQ(preset_pending.script, nullptr);
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{700, "mixer", "fader1,5", 0}, {700, "mixer", "fader2,6", 0}}));
+}
+
+TEST_F(PresetTest, DroppedScriptsRunOnTheEngineThread) {
+  write("d.lvs", "mixer,fader1,1\n");  // relative names are read lower-cased
+  thumb("d.tga", 1);
+  log_capture cap;
+  std::thread([] {
+    preset_drop_post("d.tga");
+    preset_drop_post("d.LVS");
+  }).join();
+  EXPECT_EQ(preset_pending.script, nullptr);  // nothing happens until the tick
+  preset_pending.due_ms = 1000;
+  presets_tick(0);
+  EXPECT_TRUE(cap.has("PRESET DROP d.LVS"));
+  EXPECT_FALSE(cap.has("PRESET DROP d.tga"));
+  ASSERT_NE(preset_pending.script, nullptr);
+  EXPECT_STREQ(preset_pending.script, "mixer,fader1,1\n");
+  preset_drop("gone.lvs");  // a failed read leaves no pending script
+  EXPECT_EQ(preset_pending.script, nullptr);
+}
+
+}  // namespace
