@@ -2,7 +2,6 @@
 // module replaces each by deleting it here.
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
-#include "mixer/finish/overlays.h"
 #include "mixer/finish/transitions.h"
 #include "mixer/mixer.h"
 
@@ -14,17 +13,6 @@ xfmotion_row xfmotion[] = {
 };
 xf_request_state xf_request;
 
-fx_overlay_row fx_overlays[] = {
-    {"fade", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"rgb_split", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"fft_osci", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"fft_hex", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"fft_lines", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"flash", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"pic", nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-    {nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0},
-};
-uint8_t fx_overlay_count = 0;
 
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
