@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/triggers.h"
+#include "mixer/control/presets.h"
 
 struct source_call;
 
@@ -43,7 +44,6 @@ void gui_setup_init();
 void gui_pointer_set(int32_t x, int32_t y);
 
 // Mixer and live control.
-void preset_drop(const char* path);
 void hotkeys();
 void fader_mode_input_select(int channel);
 void midi_post_note(int status, int note, int velocity);

@@ -13,7 +13,7 @@ void process_exit(int code) { _exit(code); }
 
 constexpr input_services real_services = {
     slot_call, pfx_deck_call, triggers_check, tempo_keys, record_add, timeline_start, timeline_stop,
-    hotkeys, preset_drop, fader_mode_input_select, midi_post_note, launchpad_post_input, pcemu_key,
+    hotkeys, preset_drop_post, fader_mode_input_select, midi_post_note, launchpad_post_input, pcemu_key,
     gui_input, gui_render, gui_setup_init, gui_pointer_set,
     splash_close_now, displays_release_all, display_release, displays_recreate, output_recreate,
     process_exit,

@@ -17,7 +17,7 @@ struct input_services {
   void (*timeline_stop)();
   // Mixer and live control.
   void (*hotkeys)();
-  void (*preset_drop)(const char* path);
+  void (*preset_drop)(const char* path);  // main thread: hands the path to the engine thread
   void (*fader_mode_input_select)(int channel);
   void (*midi_post_note)(int status, int note, int velocity);
   void (*launchpad_post_input)(int status, int data1, int data2);

@@ -16,7 +16,6 @@ void gui_setup_init() {}
 void gui_pointer_set(int32_t, int32_t) {}
 
 // Mixer and live control.
-void preset_drop(const char*) {}
 void hotkeys() {}
 void fader_mode_input_select(int) {}
 void midi_post_note(int, int, int) {}
