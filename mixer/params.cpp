@@ -10,6 +10,8 @@
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/config/ini.h"
+#include "mixer/finish/overlays.h"
+#include "mixer/finish/transitions.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
@@ -226,8 +228,8 @@ void mixer_init() {
     if (ini_has(key)) std::snprintf(mixer_bufs.cfkey_source_names[n - 1], MIXER_FKEY_NAME, "%s", ini_get_str(key));
   }
   mixer_frame_init();
-  // The preset transitions and the fx overlays that capture the output set
-  // themselves up here once their modules are in.
+  xfmotion_init();
+  fx_overlays_alloc();
 }
 
 namespace {
@@ -272,6 +274,8 @@ void mixer_free() {
   std::free(mixer_bufs.mblur_buffer);
   std::free(mixer_bufs.td_ring);
   std::free(mixer_bufs.td_map);
+  xfmotion_reset();
+  fx_overlays_reset();
   std::memset(&mixer_bufs, 0, sizeof mixer_bufs);
   std::memset(&mixer, 0, sizeof mixer);
   for (mixer_param* p = mixer_params; p->name; ++p) p->last = -1;

@@ -2,17 +2,7 @@
 // module replaces each by deleting it here.
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
-#include "mixer/finish/transitions.h"
 #include "mixer/mixer.h"
-
-xfmotion_row xfmotion[] = {
-    {"cross", nullptr, 1, nullptr, nullptr},        {"adds", nullptr, 1, nullptr, nullptr},
-    {"blow", nullptr, 1, nullptr, nullptr},         {"stripe_shift", nullptr, 1, nullptr, nullptr},
-    {"block_move", nullptr, 1, nullptr, nullptr},   {"motion", nullptr, 0, nullptr, nullptr},
-    {"adds_blur", nullptr, 1, nullptr, nullptr},    {nullptr, nullptr, 0, nullptr, nullptr},
-};
-xf_request_state xf_request;
-
 
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
