@@ -7,10 +7,7 @@
 void launcher_records_reload(const char*) {}
 void launcher_records_add(const char*) {}
 
-// Preset banks for the auto-change.
+// The GUI's preset activation.
 #include "mixer/frame_neighbours.h"
 
-// No preset is marked for the auto-change yet.
-int32_t preset_count_marked() { return 0; }
-int32_t preset_find_marked(int32_t, int32_t*, int32_t*) { return 1; }
 void preset_activate(int32_t, int32_t) {}
