@@ -299,14 +299,8 @@ void outline_colours() {
 // ---- steps of the frame --------------------------------------------------------
 
 void captures() {
-  xf_request_state& xf = xf_request;
-  if ((xf.state == 1 || xf.state == 3) && xfmotion[xf.row].capture) {
-    copy_frame(xf_old_frame, out_frame());
-    xf.state = 1;
-  }
-  if (fx_overlay_count == 0) return;
-  for (fx_overlay_row* r = fx_overlays; r->name; ++r)
-    if (r->active && r->capture && r->start_ms == -1) copy_frame(r->buffer, out_frame());
+  xf_request_capture(xf_old_frame, out_frame());
+  fx_overlays_capture(out_frame());
 }
 
 void history_capture(const uint32_t* frame) {
@@ -366,50 +360,9 @@ void corner_picture() {
   gfx_blit_add(out_frame(), 560, 20, -1, -1, &p, 0, 0);
 }
 
-void transition() {
-  xf_request_state& xf = xf_request;
-  const xfmotion_row& row = xfmotion[xf.row];
-  if (xf.state == 1) {
-    xf.start_ms = rec_clock;
-    xf.state = 2;
-    if (row.start) row.start(xf_old_frame);
-  }
-  if (xf.state != 2) return;
-  const int32_t e = rec_clock - xf.start_ms;
-  if (e >= xf.duration_ms) {
-    xf.state = 0;
-    return;
-  }
-  if (!row.frame || !gfx_frame_xf) return;
-  row.frame(gfx_frame_xf, xf_old_frame, out_frame(), e, xf.duration_ms, xf.param);
-  std::swap(gfx_frame_xf, out_frame());
-}
+void transition() { xf_request_run(xf_old_frame, &gfx_frame_xf, &out_frame(), rec_clock); }
 
-void overlays() {
-  if (fx_overlay_count == 0) return;
-  for (fx_overlay_row* r = fx_overlays; r->name; ++r) {
-    if (!r->active) continue;
-    if (r->start_ms == -1) {
-      r->start_ms = rec_clock;
-      r->visible = 1;
-    }
-    const int64_t t = int64_t(rec_clock) - r->start_ms;
-    const int64_t l0 = 2047 * int64_t(r->level_start) / 100, lp = 2047 * int64_t(r->level_peak) / 100;
-    int64_t level;
-    if (t < r->fade_in_ms)
-      level = r->fade_in_ms ? l0 + t * (lp - l0) / r->fade_in_ms : l0;
-    else if (t < int64_t(r->fade_in_ms) + r->hold_ms)
-      level = lp;
-    else if (t < r->total_ms)
-      level = r->fade_out_ms ? lp - (t - r->fade_in_ms - r->hold_ms) * (lp - l0) / r->fade_out_ms : l0;
-    else {
-      r->active = 0;
-      if (fx_overlay_count) fx_overlay_count -= 1;
-      continue;
-    }
-    if (r->visible && r->draw) r->draw(out_frame(), r->buffer, static_cast<int32_t>(level), r->param);
-  }
-}
+void overlays() { fx_overlays_frame(out_frame(), rec_clock); }
 
 void output_stage() {
   if ((output_shift_x || output_shift_y) && tmp_frame()) {

@@ -224,10 +224,10 @@ void fx_overlays_frame(uint32_t* frame, int32_t now) {
     const int32_t level = fx_overlay_level(o, now - o->start_ms);
     if (level < 0) {
       o->active = 0;
-      fx_overlay_count--;
+      if (fx_overlay_count) fx_overlay_count--;
       continue;
     }
-    if (o->visible) o->draw(frame, o->buffer, level, o->param);
+    if (o->visible && o->draw) o->draw(frame, o->buffer, level, o->param);
   }
 }
 

@@ -283,6 +283,7 @@ void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now) 
     r.state = 0;
     return;
   }
+  if (!row.frame || !*dst) return;
   row.frame(*dst, old, *out, elapsed, r.duration_ms, r.param);
   swap_ptr(dst, out);
 }
