@@ -11,7 +11,7 @@
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
-#include "sources/picture/sources.h"  // src_black, src_noise, src_alfapic
+#include "sources/picture/sources.h"  // src_black, src_noise, src_alfapic, src_picblur
 
 // Entry functions of the registry's modules.
 void src_tavrel(uint8_t msg, source_call* rec);
@@ -28,7 +28,6 @@ void src_generators(uint8_t msg, source_call* rec);
 void src_shifter(uint8_t msg, source_call* rec);
 void src_render(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
-void src_picblur(uint8_t msg, source_call* rec);
 void src_aviplay(uint8_t msg, source_call* rec);
 void src_picliner(uint8_t msg, source_call* rec);
 void src_picblock(uint8_t msg, source_call* rec);

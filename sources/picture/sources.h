@@ -8,9 +8,11 @@
 void src_black(uint8_t msg, source_call* rec);
 void src_noise(uint8_t msg, source_call* rec);
 void src_alfapic(uint8_t msg, source_call* rec);
+void src_picblur(uint8_t msg, source_call* rec);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
 void black_reset();
 void noise_reset();
 void alfapic_reset();
+void picblur_reset();

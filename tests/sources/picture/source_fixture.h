@@ -125,6 +125,7 @@ class SourceTest : public ::testing::Test {
     black_reset();
     noise_reset();
     alfapic_reset();
+    picblur_reset();
     decks_reset();
     input_state_reset();
     ini_reset();

@@ -1,0 +1,540 @@
+// The picblur source: its picture table (lists, banks, folders, GIFs, "load"
+// lines), the decks' holds on deferred pixels, keys, state lines and the
+// render's sizes, trail and colour cut.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "gfx/files/gif_anim.h"
+#include "sources/picture/picblur.h"
+#include "tests/gfx/support/pictures.h"
+#include "tests/sources/picture/source_fixture.h"
+
+namespace {
+
+using namespace src_test;
+
+constexpr int32_t FW = SourceTest::W, FH = SourceTest::H;
+
+class Picblur : public SourceTest {
+ protected:
+  static picblur_state& st(int d = 1) { return *state<picblur_state>(d); }
+  static picblur_entry& entry(int i) { return picblur.entries[i]; }
+  void SetUp() override {
+    SourceTest::SetUp();
+    gifanim_reset();
+  }
+  void TearDown() override {
+    gifanim_reset();
+    SourceTest::TearDown();
+  }
+  // A plain picture under "dat/" (the folder entries and GIFs read files).
+  static void dat_file(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path p = std::filesystem::path("dat") / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static void dat_gif(const std::string& rel, int32_t w, int32_t h, int frames) {
+    ASSERT_NE(gifanim_begin(w, h, 0), nullptr);
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int f = 0; f < frames; ++f) {
+      for (auto& p : px) p = uint32_t(f * 20) << 16;
+      ASSERT_NE(gifanim_add_frame(px.data(), 10), nullptr);
+    }
+    std::filesystem::create_directories((std::filesystem::path("dat") / rel).parent_path());
+    ASSERT_EQ(gifanim_write(("dat/" + rel).c_str()), 1);
+    gifanim_free();
+  }
+  // Loads the pack with the given main list (no "picblur_dir") and attaches deck 1.
+  void ready(const std::string& list, int deck = 1) {
+    pack_text("pictures\\list.txt", list);
+    open_pack();
+    load({"picblur"});
+    attach(deck, "picblur");
+  }
+  void picture_tga(const std::string& name, int32_t w, int32_t h, int tag = 0) {
+    pack_tga(name, w, h, true, [tag](int32_t x, int32_t y) { return place(x, y, tag); });
+  }
+  static uint32_t* keep(int d) { return *slot_frame(FRAME_ROLE_KEEP, d); }
+};
+
+TEST_F(Picblur, ListLinesBanksAndNoload) {
+  dat_file("pictures/photo.jpg", fixture::jpeg(8, 8, JCS_RGB, 3, {1, 2, 3}));
+  picture_tga("pictures\\trees\\oak.tga", 80, 60, 3);
+  picture_tga("pictures\\deep\\d.tga", 8, 8, 4);
+  pack_text("pictures\\trees\\list.txt", "o oak.tga\nbank,260,deep\n");
+  pack_text("pictures\\deep\\list.txt", "d d.tga\n");
+  ready("# comment\n; other\na photo.jpg\nx\nbank,3,trees,noload\n");
+  ASSERT_EQ(picblur.count, 3);
+  EXPECT_EQ(entry(0).hotkey, 'A');
+  EXPECT_STREQ(entry(0).name, "photo.jpg");
+  EXPECT_STREQ(entry(0).path, "pictures\\photo.jpg");
+  EXPECT_EQ(entry(0).deferred, 0);
+  EXPECT_NE(imgcache_find("pictures\\photo.jpg"), nullptr);
+  // The noload bank: deferred, no pixels, not in the cache.
+  EXPECT_EQ(entry(1).bank, 3);
+  EXPECT_EQ(entry(1).deferred, 1);
+  EXPECT_EQ(entry(1).pic.pixels, nullptr);
+  EXPECT_EQ(entry(1).pic.width, 80);
+  EXPECT_EQ(imgcache_find("pictures\\trees\\oak.tga"), nullptr);
+  // A bank named inside a bank list lies under "pictures\" itself; 260 is 4.
+  EXPECT_STREQ(entry(2).path, "pictures\\deep\\d.tga");
+  EXPECT_EQ(entry(2).bank, 4);
+}
+
+TEST_F(Picblur, UnreadableListsAndAFullTable) {
+  std::string list = "bank,1,missing\n";
+  for (int i = 0; i < 1030; ++i) list += "a p.tga\n";
+  picture_tga("pictures\\p.tga", 4, 4);
+  ready(list);
+  EXPECT_TRUE(logged("picblur access error: pictures\\missing\\list.txt"));
+  EXPECT_EQ(picblur.count, PICBLUR_MAX);
+  for (const auto& m : log_messages()) EXPECT_EQ(m.find("max files"), std::string::npos);
+  // "load" on a full table: the line is logged once in the run.
+  apply(1, "load,k p.tga");
+  apply(1, "load,k p.tga");
+  int n = 0;
+  for (const auto& m : log_messages()) n += m == "Picblur: max files reached (1024)";
+  EXPECT_EQ(n, 1);
+}
+
+TEST_F(Picblur, NoneReadsNoListAndRendersCleared) {
+  ini_add_line("picblur_dir=<none>");
+  pack_text("pictures\\<none>\\list.txt", "a p.tga\n");
+  ready("a p.tga\n");
+  EXPECT_EQ(picblur.count, 0);
+  EXPECT_EQ(picblur.work[0].width, 32);
+  EXPECT_EQ(picblur.work[3].height, 32);
+  out[1].assign(out[1].size(), 0x123456);
+  render(1);
+  EXPECT_EQ(at(1, 5, 5), 0u);
+}
+
+TEST_F(Picblur, WorkPictureSizes) {
+  struct row {
+    int32_t w, h, ww, wh;
+  } rows[] = {{32, 10, FW, FH}, {100, 80, 100, 80}, {16, 40, FW, 160}};
+  for (const row& r : rows) {
+    finish();
+    start(W, H);
+    items.clear();
+    picture_tga("pictures\\p.tga", r.w, r.h);
+    dat_gif("pictures/big.gif", 300, 300, 2);
+    ready("a p.tga\ng big.gif\n");
+    ASSERT_EQ(picblur.count, 2);
+    EXPECT_EQ(entry(1).is_gif, 1);
+    EXPECT_EQ(picblur.work[2].width, r.ww) << r.w;
+    EXPECT_EQ(picblur.work[2].height, r.wh) << r.w;
+  }
+}
+
+TEST_F(Picblur, LoadLineNamesAliasAndFindsByEither) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  picture_tga("myimage.tga", 8, 8, 9);
+  ready("a p.tga\n");
+  apply(1, "load,k myimage.tga name=alias1 name=alias2");
+  ASSERT_EQ(picblur.count, 2);
+  EXPECT_EQ(entry(1).hotkey, 'K');
+  EXPECT_STREQ(entry(1).name, "myimage.tga");
+  EXPECT_STREQ(entry(1).alias, "alias2");
+  apply(1, "pic,alias2");
+  EXPECT_EQ(st().pic, 1);
+  apply(1, "pic,p.tga");
+  EXPECT_EQ(st().pic, 0);
+  apply(1, "pic,nothing");
+  EXPECT_TRUE(logged("Picblur: image nothing not found"));
+  EXPECT_EQ(st().pic, 0);
+  // Long words are cut to the fields' sizes.
+  const std::string longw(300, 'q');
+  apply(1, "load,k " + longw + ".tga name=" + longw);
+  EXPECT_EQ(picblur.count, 2);
+}
+
+TEST_F(Picblur, DefaultsAndTimeStep) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  dat_gif("pictures/anim.gif", 8, 8, 10);
+  ready("a p.tga\ng anim.gif\n");
+  *slot_frame(FRAME_ROLE_WORK, 2)[0] = 7;
+  attach(2, "picblur");
+  const picblur_state& d = st(2);
+  EXPECT_EQ(d.pic, 0);
+  EXPECT_FLOAT_EQ(d.pos_x, 0.5f);
+  EXPECT_EQ(d.rot_speed, 128);
+  EXPECT_EQ(d.blur, 64);
+  EXPECT_EQ(d.color_cut, 7);
+  EXPECT_EQ(d.red + d.green + d.blue, 3);
+  EXPECT_EQ(d.scale, 255);
+  EXPECT_EQ(d.scale_anim_time, 1000);
+  EXPECT_EQ(d.gif_speed, 128);
+  EXPECT_EQ(d.last_pic, -1);
+  EXPECT_EQ(*slot_frame(FRAME_ROLE_WORK, 2)[0], 0u);
+  step(1, 20);
+  EXPECT_NEAR(st().rot_pos, 0.01, 1e-5);
+  // A GIF of ten frames at speed 128: frame 0 again after 640 ms.
+  apply(1, "pic,anim.gif");
+  render(1);
+  ASSERT_EQ(entry(1).frame_count, 10);
+  for (int i = 0; i < 32; ++i) step(1, 20);
+  EXPECT_FLOAT_EQ(st().gif_pos, 10.0f);
+  EXPECT_EQ(st().gif_frame, 0);
+  // The scale animation 200 / 100 / 1000.
+  apply(1, "pic,p.tga");
+  apply(1, "scale,200");
+  apply(1, "scale_anim_min,100");
+  rec_clock = 5000;
+  apply(1, "scale_anim,1");
+  for (auto [t, want] : {std::pair{0, 200}, {250, 151}, {500, 101}, {999, 200}}) {
+    rec_clock = 5000 + t;
+    step(1, 1);
+    EXPECT_EQ(st().cur_scale, want) << t;
+  }
+}
+
+// Sends one key-down event with the given modifiers.
+void key_mods(int slot, char k, uint8_t lctrl, uint8_t lalt, uint8_t rctrl = 0, uint8_t ralt = 0) {
+  input.type = 2;
+  input.key = k;
+  input.lctrl = lctrl, input.rctrl = rctrl, input.ctrl = lctrl | rctrl;
+  input.lalt = lalt, input.ralt = ralt, input.alt = lalt | ralt;
+  source_call rec;
+  slot_call(slot, MSG_INPUT, &rec);
+  input_state_reset();
+}
+
+TEST_F(Picblur, Keys) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  picture_tga("pictures\\b\\q.tga", 8, 8);
+  pack_text("pictures\\b\\list.txt", "a q.tga\nz q.tga\n");
+  pack_text("pictures\\c\\list.txt", "a q.tga\n");
+  ready("a p.tga\nz p.tga\nbank,23,b\n");
+  struct row {
+    char key;
+    std::function<int32_t()> field;
+    int32_t want;
+  } rows[] = {
+      {'S', [] { return st().rand_size; }, 2},   {'A', [] { return st().rand_size; }, 0},
+      {'F', [] { return st().rot_size; }, 2},    {'D', [] { return st().rot_size; }, 0},
+      {'H', [] { return st().shift_size; }, 1},  {'G', [] { return st().shift_size; }, 0},
+      {'B', [] { return st().color_cut_type; }, 1}, {'N', [] { return st().color_cut; }, 6},
+      {'M', [] { return st().color_cut; }, 7},   {'M', [] { return st().color_cut; }, 7},
+      {'X', [] { return st().blur; }, 68},       {'Z', [] { return st().blur; }, 64},
+      {'E', [] { return int32_t(st().fire); }, 1}, {'I', [] { return int32_t(st().flash); }, 1},
+      {'C', [] { return int32_t(st().blur_flash); }, 1}, {'J', [] { return int32_t(st().red); }, 0},
+      {'K', [] { return int32_t(st().green); }, 0}, {'L', [] { return int32_t(st().blue); }, 0},
+      {'V', [] { return int32_t(st().color_cut_rand); }, 1}, {'W', [] { return st().pic; }, 1},
+      {'W', [] { return st().pic; }, 1},         {'Q', [] { return st().pic; }, 0},
+  };
+  for (const row& r : rows) {
+    key(1, r.key);
+    EXPECT_EQ(r.field(), r.want) << r.key;
+  }
+  // A with rand_size 1 steps by two and only 0 stops it.
+  apply(1, "rand_size,1");
+  key(1, 'A');
+  EXPECT_EQ(st().rand_size, -1);
+  // R and T hold until the next time step takes the pointer again.
+  key(1, 'R');
+  EXPECT_GE(st().pos_x, 0.1f);
+  key(1, 'T');
+  EXPECT_FLOAT_EQ(st().pos_y, 0.5f);
+  step(1, 1);
+  EXPECT_FLOAT_EQ(st().pos_y, 0.0f);
+  apply(1, "pos_y,0.75");
+  step(1, 1);
+  EXPECT_NEAR(st().pos_y, 0.75f * (FH - 1) / FH, 0.02);
+  // Left Alt with 3: bank 23; left Ctrl with a letter picks within the bank.
+  key_mods(1, '3', 0, 1);
+  EXPECT_EQ(st().bank, 23);
+  EXPECT_EQ(st().pic, 2);
+  key_mods(1, 'Z', 1, 0);
+  EXPECT_EQ(st().pic, 3);
+  key_mods(1, '5', 0, 1);  // no bank 25
+  EXPECT_EQ(st().bank, 23);
+  key_mods(1, 'A', 0, 0, 1, 0);
+  key_mods(1, 'A', 1, 0, 1, 0);
+  key_mods(1, 'X', 0, 0, 0, 1);
+  EXPECT_EQ(st().pic, 3);
+  EXPECT_EQ(st().blur, 64);
+}
+
+int32_t aim_deck = -1;
+TEST_F(Picblur, TouchpadAndEncoders) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  ready("a p.tga\nb p.tga\nc p.tga\n");
+  picblur.svc.touchpad_is_target = [](int32_t d) { return int32_t(d == aim_deck); };
+  picblur.svc.midi_map_changed = [](const char*) { return int32_t(1); };
+  picblur.svc.midi_map_value = [](const char*) { return int32_t(127); };
+  aim_deck = 2;
+  encoder(1, 5, 1);
+  EXPECT_FLOAT_EQ(st().pos_x, 0.5f);
+  aim_deck = 1;
+  encoder(1, 5, 1);
+  EXPECT_FLOAT_EQ(st().pos_x, 1.0f);
+  EXPECT_FLOAT_EQ(st().pos_y, 0.0f);
+  encoder(1, 0, 2);
+  EXPECT_EQ(st().pic, 2);
+  encoder(1, 0, -1);
+  EXPECT_EQ(st().pic, 1);
+  encoder(1, 2, -3);
+  EXPECT_EQ(st().scale, 243);
+  encoder(1, 2, 10, 1);
+  EXPECT_EQ(st().scale, 255);
+}
+
+TEST_F(Picblur, RenderSizes) {
+  struct row {
+    int32_t w, h, scale, sw, sh;
+  } rows[] = {{64, 48, 0, 64, 48},    {32, 24, 255, 64, 48}, {64, 24, 255, 64, 48}, {128, 96, 0, 64, 48},
+              {128, 96, 128, 96, 72}, {128, 96, 255, 128, 96}, {200, 50, 0, 192, 48}};
+  for (const row& r : rows) {
+    finish();
+    start(W, H);
+    items.clear();
+    picture_tga("pictures\\p.tga", r.w, r.h, 1);
+    ready("a p.tga\n");
+    apply(1, "scale," + std::to_string(r.scale));
+    apply(1, "blur,0");
+    render(1);
+    EXPECT_EQ(picblur.scale_wid[1], r.sw) << r.w << "x" << r.h << " at " << r.scale;
+    EXPECT_EQ(picblur.scale_hei[1], r.sh) << r.w << "x" << r.h << " at " << r.scale;
+  }
+}
+
+TEST_F(Picblur, FitBandsAndShiftStopsAtTheCorner) {
+  picture_tga("pictures\\band.tga", 64, 24, 1);
+  picture_tga("pictures\\big.tga", 128, 96, 2);
+  ready("a band.tga\nb big.tga\n");
+  uint32_t* wp = reinterpret_cast<uint32_t*>(picblur.work[1].pixels);
+  for (int32_t i = 0; i < FW * FH; ++i) wp[i] = 0xEEEEEEu;
+  render(1);
+  // 12 cleared rows above and below, the picture written between.
+  for (int32_t y : {0, 11, 36, 47}) EXPECT_EQ(wp[y * FW + 10], 0u) << y;
+  for (int32_t y : {12, 35}) EXPECT_NE(wp[y * FW + 10], 0xEEEEEEu) << y;
+  // Shift 10 at the top-left position: the window stays at (0, 0).
+  apply(1, "pic,big.tga");
+  apply(1, "blur,0");
+  apply(1, "shift_size,10");
+  picblur.simd = 0;
+  st().pos_x = st().pos_y = 0.0f;
+  render(1);
+  const uint32_t* fr = out_ptr[1];
+  // Table blend at blur 0: T[0][A] + T[127][S]; colour cut 7 copies it.
+  const uint8_t* t127 = gfx_mul_table + 127 * 256;
+  EXPECT_EQ(fr[0] & 0xFF, uint32_t(uint8_t(gfx_mul_table[0] + t127[0])));
+  EXPECT_EQ((fr[3 * FW + 5] >> 8) & 0xFF, uint32_t(uint8_t(gfx_mul_table[0] + t127[3])));
+}
+
+TEST_F(Picblur, TrailAndCut) {
+  picture_tga("pictures\\p.tga", 64, 48, 0x40);
+  ready("a p.tga\n");
+  uint32_t* acc = keep(1);
+  for (int32_t i = 0; i < FW * FH; ++i) acc[i] = 0xAA102030u;
+  apply(1, "blur,127");
+  for (uint8_t simd : {1, 0}) {
+    picblur.simd = simd;
+    render(1);
+    if (simd) {
+      EXPECT_EQ(acc[100], 0xAA102030u);  // factor 0 keeps the accumulation
+      EXPECT_EQ(at(1, 4, 2), 0xAA102030u);  // cut 7, type 0 copies it, fourth byte included
+    } else {
+      const uint8_t* t127 = gfx_mul_table + 127 * 256;
+      const uint8_t* t0 = gfx_mul_table;
+      const uint32_t s = place(4, 2, 0x40);
+      EXPECT_EQ(at(1, 4, 2) & 0xFF, uint32_t(uint8_t(t127[0x30] + t0[s & 0xFF])));
+    }
+  }
+  picblur.simd = 1;
+  apply(1, "blur,127");
+  for (int32_t i = 0; i < FW * FH; ++i) acc[i] = 0x00102030u;
+  key(1, 'J');  // red off
+  render(1);
+  EXPECT_EQ(at(1, 1, 1), 0x00002030u);
+  key(1, 'J');
+  for (int32_t i = 0; i < FW * FH; ++i) acc[i] = i % 2 ? 0x00000001u : 0x00000101u;
+  apply(1, "color_cut_type,2");
+  apply(1, "color_cut,0");
+  render(1);
+  EXPECT_EQ(at(1, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(at(1, 1, 0), 0u);
+  // Out-of-range lines are clamped on apply.
+  apply(1, "color_cut,99");
+  apply(1, "color_cut_type,-4");
+  apply(1, "blur,500");
+  EXPECT_EQ(st().color_cut, 7);
+  EXPECT_EQ(st().color_cut_type, 0);
+  EXPECT_EQ(st().blur, 127);
+}
+
+TEST_F(Picblur, FireFollowsTheRowsBelow) {
+  finish();
+  start(8, 8);
+  items.clear();
+  picture_tga("pictures\\p.tga", 8, 8);
+  ready("a p.tga\n");
+  uint32_t* acc = keep(1);
+  std::vector<uint32_t> before(64);
+  for (int i = 0; i < 64; ++i) acc[i] = before[i] = uint32_t(i * 37 % 256) * 0x010101u | 0x55000000u;
+  std::vector<uint32_t> want = before;
+  uint8_t* b = reinterpret_cast<uint8_t*>(want.data());
+  for (int y = 0; y <= 4; ++y)
+    for (int x = 1; x <= 6; ++x)
+      for (int c = 0; c < 3; ++c) {
+        auto px = [&](int xx, int yy) { return b[(yy * 8 + xx) * 4 + c] >> 2; };
+        b[(y * 8 + x) * 4 + c] = uint8_t(px(x, y + 1) + px(x - 1, y + 2) + px(x + 1, y + 2) + px(x, y + 3));
+      }
+  apply(1, "fire");
+  apply(1, "blur,127");
+  render(1);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(acc[i], want[i]) << i;
+}
+
+TEST_F(Picblur, DeferredHoldsAreSharedAndReleased) {
+  picture_tga("pictures\\n\\big.tga", 64, 48, 5);
+  picture_tga("pictures\\n\\other.tga", 64, 48, 6);
+  pack_text("pictures\\n\\list.txt", "a big.tga\nb other.tga\n");
+  ready("bank,0,n,noload\n");
+  attach(2, "picblur");
+  render(1);
+  const uint8_t* first = entry(0).pic.pixels;
+  ASSERT_NE(first, nullptr);
+  render(2);
+  EXPECT_EQ(entry(0).pic.pixels, first);  // loaded once, shared
+  EXPECT_EQ(entry(0).users.load(), 2);
+  apply(1, "pic,other.tga");
+  EXPECT_EQ(entry(0).users.load(), 1);
+  EXPECT_NE(entry(0).pic.pixels, nullptr);
+  slot_clear(2);
+  EXPECT_EQ(entry(0).users.load(), 0);
+  EXPECT_EQ(entry(0).pic.pixels, nullptr);
+  // Rendering without a hold never counts twice; a copy counts its hold.
+  render(1);
+  slot_copy(1, 3, 0);
+  EXPECT_EQ(entry(1).users.load(), 2);
+  render(3);
+  EXPECT_EQ(entry(1).users.load(), 2);
+  apply(3, "pic,big.tga");
+  EXPECT_EQ(entry(1).users.load(), 1);
+  EXPECT_NE(entry(1).pic.pixels, nullptr);
+}
+
+TEST_F(Picblur, AFailedDeferredLoadDrawsTheCrossUntilANewSelection) {
+  picture_tga("pictures\\n\\gone.tga", 64, 48, 5);
+  pack_text("pictures\\n\\list.txt", "a gone.tga\nb gone.tga\n");
+  ready("bank,0,n,noload\n");
+  std::snprintf(entry(0).path, sizeof entry(0).path, "%s", "pictures\\n\\missing.tga");
+  render(1);
+  EXPECT_TRUE(logged("picblur: load error pictures\\n\\missing.tga"));
+  EXPECT_EQ(st().load_failed, 1);
+  EXPECT_NE(at(1, 10, 7), 0u);  // on the line from (0, 0) towards (639, 479)
+  EXPECT_EQ(at(1, 30, 7), 0u);
+  render(1);
+  EXPECT_NE(at(1, 10, 7), 0u);
+  apply(1, "pic,gone.tga");
+  EXPECT_EQ(st().load_failed, 0);
+}
+
+TEST_F(Picblur, BrowsingVoidsHoldsAndWrapsOverTheFolder) {
+  ini_add_line("picblur_dir=pelja");
+  dat_file("pictures/pelja/f/a.jpg", fixture::jpeg(64, 48, JCS_RGB, 3, {0x11, 0x11, 0x11}));
+  dat_gif("pictures/pelja/f/b.gif.jpg", 16, 16, 3);
+  dat_file("pictures/pelja/f/c.jpg", fixture::jpeg(64, 48, JCS_RGB, 3, {0x80, 0x80, 0x80}));
+  picture_tga("pictures\\pelja\\p.tga", 8, 8);
+  pack_text("pictures\\pelja\\list.txt", "f <browse> f\ne <browse> empty\n");
+  open_pack();
+  load({"picblur"});
+  attach(1, "picblur");
+  attach(2, "picblur");
+  ASSERT_EQ(picblur.count, 2);
+  EXPECT_EQ(entry(0).is_folder, 1);
+  EXPECT_STREQ(entry(0).folder, "pictures\\pelja\\f");
+  EXPECT_EQ(entry(1).pic.pixels, nullptr);
+  input.lalt = 1;
+  key_mods(1, 'W', 0, 1);  // the GIF
+  EXPECT_EQ(entry(0).folder_index, 1);
+  EXPECT_EQ(entry(0).is_gif, 1);
+  render(1);
+  render(2);
+  EXPECT_EQ(entry(0).users.load(), 2);
+  ASSERT_EQ(entry(0).frame_count, 3);
+  key_mods(1, 'W', 0, 1);  // c.jpg: both holds void
+  EXPECT_EQ(entry(0).users.load(), 0);
+  EXPECT_EQ(entry(0).frames, nullptr);
+  render(2);
+  render(1);
+  EXPECT_EQ(entry(0).users.load(), 2);
+  EXPECT_NEAR(int(at(1, 3, 3) & 0xFF), 0x80 * 126 / 256, 3);
+  key_mods(1, 'W', 0, 1);  // wraps to a.jpg
+  EXPECT_EQ(entry(0).folder_index, 0);
+  key_mods(1, 'Q', 0, 1);
+  EXPECT_EQ(entry(0).folder_index, 2);
+  // An empty folder entry renders cleared.
+  apply(2, "blur,0");
+  key(2, 'W');
+  EXPECT_EQ(st(2).pic, 1);
+  render(2);
+  EXPECT_EQ(at(2, 3, 3), 0u);
+}
+
+TEST_F(Picblur, ALoadLineGrowsTheWorkPictures) {
+  picture_tga("pictures\\p.tga", 64, 48);
+  picture_tga("huge.tga", 300, 20, 7);
+  ready("a p.tga\n");
+  render(1);
+  EXPECT_EQ(picblur.work_w, 64);
+  apply(1, "load,h huge.tga");
+  apply(1, "pic,huge.tga");
+  render(1);
+  EXPECT_GE(int64_t(picblur.work_w) * picblur.work_h, int64_t(FW) * 20 * FW / 300);
+  EXPECT_EQ(picblur.scale_wid[1], FW);
+}
+
+TEST_F(Picblur, RotationAndSwapRefresh) {
+  picture_tga("pictures\\p.tga", 32, 24, 1);
+  ready("a p.tga\n");
+  attach(2, "picblur");
+  render(1);
+  render(2);
+  source_call rec;
+  rec.state = &st(1);
+  src_picblur(MSG_ROTATE, &rec);
+  EXPECT_EQ(st(1).refresh, 1);
+  uint32_t* w1 = *slot_frame(FRAME_ROLE_WORK, 1);
+  picblur.scale_wid[2] = 77;
+  slot_swap(1, 2, 0);
+  EXPECT_EQ(*slot_frame(FRAME_ROLE_WORK, 2), w1);
+  EXPECT_EQ(picblur.scale_wid[1], 77);
+}
+
+TEST_F(Picblur, WrittenLinesRestoreAFreshDeck) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  picture_tga("pictures\\q.tga", 8, 8);
+  ready("a p.tga\nb q.tga\n");
+  for (const char* l : {"pic,q.tga", "scale,100", "scale_anim,1", "scale_anim_time,700", "scale_anim_min,9",
+                        "shift_size,3", "rand_size,4", "rot_size,5", "rot_pos,1.5", "rot_speed,300",
+                        "gif_speed,99", "blur,22", "blur_flash", "fire", "flash", "color_cut,3",
+                        "color_cut_type,1", "color_cut_rand", "red_off", "green_off", "blue_off"})
+    apply(1, l);
+  const std::vector<std::string> lines = write(1);
+  ASSERT_EQ(lines.front(), "pic,q.tga");
+  attach(2, "picblur");
+  for (const auto& l : lines) apply(2, l);
+  const picblur_state &a = st(1), &b = st(2);
+  EXPECT_EQ(b.pic, a.pic);
+  EXPECT_EQ(b.scale, a.scale);
+  EXPECT_EQ(b.scale_anim, a.scale_anim);
+  EXPECT_EQ(b.scale_anim_time, a.scale_anim_time);
+  EXPECT_EQ(b.scale_anim_min, a.scale_anim_min);
+  EXPECT_EQ(b.shift_size, a.shift_size);
+  EXPECT_EQ(b.rand_size, a.rand_size);
+  EXPECT_EQ(b.rot_size, a.rot_size);
+  EXPECT_FLOAT_EQ(b.rot_pos, a.rot_pos);
+  EXPECT_EQ(b.rot_speed, a.rot_speed);
+  EXPECT_EQ(b.gif_speed, a.gif_speed);
+  EXPECT_EQ(b.blur, a.blur);
+  EXPECT_EQ(b.blur_flash + b.fire + b.flash + b.color_cut_rand, 4);
+  EXPECT_EQ(b.color_cut, a.color_cut);
+  EXPECT_EQ(b.color_cut_type, a.color_cut_type);
+  EXPECT_EQ(b.red + b.green + b.blue, 0);
+}
+
+}  // namespace
