@@ -1,10 +1,8 @@
 // Four decks on the picblur source render at once on four threads, two of
 // them sharing one deferred picture that they load on their render workers,
 // while selections, browsing and leaves reach them between frames.
-#include <barrier>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "gfx/files/gif_anim.h"
 #include "sources/picture/picblur.h"
@@ -54,17 +52,7 @@ TEST_F(PicblurAtOnce, FourDecksSharingDeferredPictures) {
 #else
   constexpr int FRAMES = 600;
 #endif
-  std::barrier go(4), done(4);
-  auto worker = [&](int d) {
-    for (int f = 0; f < FRAMES; ++f) {
-      go.arrive_and_wait();
-      render(d);
-      done.arrive_and_wait();
-    }
-  };
-  std::vector<std::thread> workers;
-  for (int d = 1; d < 4; ++d) workers.emplace_back(worker, d);
-  for (int f = 0; f < FRAMES; ++f) {
+  render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);
     if (f % 25 == 10) apply(2, f % 50 == 10 ? "pic,other.tga" : "pic,shared.tga");
@@ -74,11 +62,7 @@ TEST_F(PicblurAtOnce, FourDecksSharingDeferredPictures) {
       apply(1, "pic,shared.tga");
     }
     if (f % 40 == 20) apply(0, "scale," + std::to_string(f % 256));
-    go.arrive_and_wait();
-    render(0);
-    done.arrive_and_wait();
-  }
-  for (std::thread& t : workers) t.join();
+  });
   EXPECT_GE(picblur.entries[2].users.load(), 1);
   EXPECT_NE(picblur.entries[2].pic.pixels, nullptr);
 }

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <barrier>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/alloc.h"
@@ -213,6 +215,28 @@ class SourceTest : public ::testing::Test {
   void render(int d) { render_deck(d, &out_ptr[d]); }
   // The pixel of deck d's output (the buffer its frame pointer names now).
   uint32_t at(int d, int32_t x, int32_t y) const { return out_ptr[d][size_t(y) * gfx_frame_width + x]; }
+
+  // frames frames of four decks rendered at once: deck 0 on this thread,
+  // decks 1..3 on their own, with between(f) run before each frame.
+  void render_at_once(int frames, const std::function<void(int)>& between) {
+    std::barrier go(4), done(4);
+    auto worker = [&](int d) {
+      for (int f = 0; f < frames; ++f) {
+        go.arrive_and_wait();
+        render(d);
+        done.arrive_and_wait();
+      }
+    };
+    std::vector<std::thread> workers;
+    for (int d = 1; d < 4; ++d) workers.emplace_back(worker, d);
+    for (int f = 0; f < frames; ++f) {
+      between(f);
+      go.arrive_and_wait();
+      render(0);
+      done.arrive_and_wait();
+    }
+    for (std::thread& t : workers) t.join();
+  }
 
   // A message straight to an entry function with the template reported back.
   static source_call call(source_entry entry, uint8_t msg, void* st = nullptr) {

@@ -1,8 +1,6 @@
 // Four decks render at once on four threads, as the engine thread and the
 // render workers do, while state lines, keys and time steps reach them
 // between frames.
-#include <barrier>
-#include <thread>
 
 #include "tests/sources/picture/source_fixture.h"
 
@@ -41,17 +39,7 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
 #else
   constexpr int FRAMES = 600;
 #endif
-  std::barrier go(4), done(4);
-  auto worker = [&](int d) {
-    for (int f = 0; f < FRAMES; ++f) {
-      go.arrive_and_wait();
-      render(d);
-      done.arrive_and_wait();
-    }
-  };
-  std::vector<std::thread> workers;
-  for (int d = 1; d < 4; ++d) workers.emplace_back(worker, d);
-  for (int f = 0; f < FRAMES; ++f) {
+  render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);
     apply(1, "blend," + std::to_string(f % 10));
@@ -64,11 +52,7 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
       key(3, 'P');
       key(2, 'G');
     }
-    go.arrive_and_wait();
-    render(0);
-    done.arrive_and_wait();
-  }
-  for (std::thread& t : workers) t.join();
+  });
   EXPECT_EQ(at(2, 0, 0), uint32_t((FRAMES - 1) % 256) << 16 | 255u << 8);
 }
 
