@@ -15,6 +15,10 @@ const assetgen_file assetgen_files[] = {
     {"alfapic\\list.txt", "alfapic_list.txt", assetgen_alfapic_list},
     {"alfapic\\disc.tga", "alfapic_disc.tga", assetgen_alfapic_disc},
     {"alfapic\\ring.tga", "alfapic_ring.tga", assetgen_alfapic_ring},
+    {"pictures\\pelja\\list.txt", "picblur_list.txt", assetgen_picblur_list},
+    {"pictures\\pelja\\glow.tga", "picblur_glow.tga", assetgen_picblur_glow},
+    {"pictures\\pelja\\dusk\\list.txt", "picblur_dusk_list.txt", assetgen_picblur_dusk_list},
+    {"pictures\\pelja\\dusk\\dusk.tga", "picblur_dusk.tga", assetgen_picblur_dusk},
     {nullptr, nullptr, nullptr},
 };
 
@@ -100,6 +104,26 @@ std::vector<uint8_t> assetgen_alfapic_ring() {
     const double d = std::fabs(std::hypot(x - 127.5, y - 127.5) - 90) / 30;
     const uint32_t a = clamp_byte((1 - d) * 255);
     return a << 24 | 0x30u << 16 | uint32_t(clamp_byte(120 + x / 2)) << 8 | uint32_t(clamp_byte(255 - y / 3));
+  });
+}
+
+std::vector<uint8_t> assetgen_picblur_list() { return text_file("a glow.tga\nbank,1,dusk,noload\n"); }
+std::vector<uint8_t> assetgen_picblur_dusk_list() { return text_file("d dusk.tga\n"); }
+
+// A warm glow and a dusk sky for the picblur source's main list and its
+// bank loaded on demand.
+std::vector<uint8_t> assetgen_picblur_glow() {
+  return tga32(320, 240, [](int32_t x, int32_t y) {
+    const double d = std::hypot(x - 160.0, y - 120.0) / 200;
+    return 0xFF000000u | uint32_t(clamp_byte(255 - d * 200)) << 16 | uint32_t(clamp_byte(180 - d * 160)) << 8 |
+           uint32_t(clamp_byte(60 + x / 8));
+  });
+}
+
+std::vector<uint8_t> assetgen_picblur_dusk() {
+  return tga32(400, 300, [](int32_t x, int32_t y) {
+    return 0xFF000000u | uint32_t(clamp_byte(40 + y / 2)) << 16 | uint32_t(clamp_byte(20 + x / 8)) << 8 |
+           uint32_t(clamp_byte(200 - y / 2));
   });
 }
 

@@ -24,6 +24,12 @@ std::vector<uint8_t> assetgen_noise_bands();
 std::vector<uint8_t> assetgen_alfapic_list();
 std::vector<uint8_t> assetgen_alfapic_disc();
 std::vector<uint8_t> assetgen_alfapic_ring();
+// "pictures\pelja\list.txt" with a 320 x 240 picture and a bank loaded on
+// demand ("dusk") with a 400 x 300 picture.
+std::vector<uint8_t> assetgen_picblur_list();
+std::vector<uint8_t> assetgen_picblur_glow();
+std::vector<uint8_t> assetgen_picblur_dusk_list();
+std::vector<uint8_t> assetgen_picblur_dusk();
 
 struct assetgen_file {
   const char* pack_name;  // name inside the pack, '\' separated

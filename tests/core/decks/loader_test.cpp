@@ -50,7 +50,8 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
 
 // Rows of the built-in table whose modules are built load; the stand-ins of
 // the others are skipped.
-bool is_built(const char* name) { return !std::strcmp(name, "noise") || !std::strcmp(name, "alfapic"); }
+bool is_built(const char* name) { return !std::strcmp(name, "noise") || !std::strcmp(name, "alfapic") || !std::strcmp(name, "picblur");
+}
 
 TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   source_rows = source_registry;
@@ -65,6 +66,7 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   }
   noise_reset();
   alfapic_reset();
+  picblur_reset();
   std::vector<std::string> skipped;
   for (auto& l : logged())
     if (l.find("skipping") != std::string::npos) skipped.push_back(l);

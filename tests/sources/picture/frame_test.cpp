@@ -1,6 +1,7 @@
 // The shared frame of the picture sources: the protocol through the registry
 // and the deck slots, selectors, picture values, list order and state lines.
 #include "core/config/config.h"
+#include "sources/picture/picblur.h"
 #include "tests/sources/picture/source_fixture.h"
 #include "tools/assetgen/assetgen.h"
 
@@ -221,6 +222,9 @@ TEST_F(Frame, TheBuiltInConfigurationLoadsTheGeneratedRuntimeData) {
   sources_init();
   EXPECT_EQ(source_rows[row_of("noise")].state, SOURCE_LOADED);
   EXPECT_EQ(source_rows[row_of("alfapic")].state, SOURCE_LOADED);
+  EXPECT_EQ(source_rows[row_of("picblur")].state, SOURCE_LOADED);
+  EXPECT_EQ(picblur.count, 2);
+  EXPECT_EQ(picblur.entries[1].deferred, 1);
   EXPECT_EQ(source_rows[row_of("black")].state, SOURCE_OFF);  // only with "source_black"
   for (const char* name : {"noise\\grain.tga", "noise\\bands.tga", "alfapic\\disc.tga", "alfapic\\ring.tga"}) {
     const picture* pic = imgcache_find(name);
