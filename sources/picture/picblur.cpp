@@ -105,7 +105,9 @@ int32_t entry_count_max() { return picblur.count >= PICBLUR_MAX; }
 void folder_entry(picblur_entry* e, const char* word) {
   e->is_folder = 1;
   const char* dir = picblur_dir();
-  std::snprintf(e->folder, sizeof e->folder, "pictures\\%s\\%s", dir ? dir : "", word);
+  char folder[1200];
+  std::snprintf(folder, sizeof folder, "pictures\\%s\\%s", dir ? dir : "", word);
+  field_copy(e->folder, folder);
   e->folder_index = 0;
   char pattern[300];
   std::snprintf(pattern, sizeof pattern, "%s\\*.jpg", e->folder);
@@ -124,7 +126,7 @@ void folder_entry(picblur_entry* e, const char* word) {
 // 1 when the entry is to be appended.
 int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_t noload) {
   const char* dir = picblur_dir();
-  char path[400];
+  char path[1200];
   if (dir)
     std::snprintf(path, sizeof path, "pictures\\%s\\%s%s", dir, prefix, file);
   else

@@ -537,4 +537,24 @@ TEST_F(Picblur, WrittenLinesRestoreAFreshDeck) {
   EXPECT_EQ(b.red + b.green + b.blue, 0);
 }
 
+TEST_F(Picblur, AGifFrameLargerThanTheFrameIsClippedAroundThePointer) {
+  ASSERT_NE(gifanim_begin(100, 80, 0), nullptr);
+  std::vector<uint32_t> px(100 * 80);
+  for (int32_t y = 0; y < 80; ++y)
+    for (int32_t x = 0; x < 100; ++x) px[size_t(y) * 100 + x] = x < 50 ? 0xFF0000u : 0x0000FFu;
+  ASSERT_NE(gifanim_add_frame(px.data(), 10), nullptr);
+  std::filesystem::create_directories("dat/pictures");
+  ASSERT_EQ(gifanim_write("dat/pictures/wide.gif"), 1);
+  gifanim_free();
+  ready("g wide.gif\n");
+  apply(1, "blur,0");
+  render(1);
+  // Centred at the pointer (0.5, 0.5): the frame's column 32 is the GIF's 50.
+  EXPECT_GT((at(1, 31, 10) >> 16) & 0xFF, 0xF0u);
+  EXPECT_LT(at(1, 31, 10) & 0xFF, 0x10u);
+  EXPECT_GT(at(1, 32, 10) & 0xFF, 0xF0u);
+  EXPECT_LT((at(1, 32, 10) >> 16) & 0xFF, 0x10u);
+  EXPECT_EQ(picblur.scale_wid[1], FW);
+}
+
 }  // namespace
