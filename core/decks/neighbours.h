@@ -11,7 +11,7 @@
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
-#include "sources/picture/sources.h"  // src_black, src_noise, src_alfapic, src_picblur
+#include "sources/picture/sources.h"  // the picture sources
 
 // Entry functions of the registry's modules.
 void src_tavrel(uint8_t msg, source_call* rec);
@@ -26,20 +26,15 @@ void src_browser(uint8_t msg, source_call* rec);
 void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_shifter(uint8_t msg, source_call* rec);
-void src_render(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
 void src_aviplay(uint8_t msg, source_call* rec);
 void src_picliner(uint8_t msg, source_call* rec);
 void src_picblock(uint8_t msg, source_call* rec);
 void src_picslicer(uint8_t msg, source_call* rec);
-void src_picwave(uint8_t msg, source_call* rec);
-void src_picmaze(uint8_t msg, source_call* rec);
-void src_picplasma(uint8_t msg, source_call* rec);
 void src_qd_schm(uint8_t msg, source_call* rec);
 void src_copper(uint8_t msg, source_call* rec);
 void src_banner(uint8_t msg, source_call* rec);
 void src_slider(uint8_t msg, source_call* rec);
-void src_mtadist(uint8_t msg, source_call* rec);
 void src_spectrum(uint8_t msg, source_call* rec);
 void src_ms_dos(uint8_t msg, source_call* rec);
 void src_typer(uint8_t msg, source_call* rec);

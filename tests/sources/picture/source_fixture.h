@@ -72,6 +72,20 @@ inline uint32_t place(int32_t x, int32_t y, int32_t tag = 0) {
 inline std::vector<std::string> written;
 inline void collect_line(const char* line) { written.emplace_back(line); }
 
+// A 32-bit picture of another owner in the picture cache, with every pixel
+// at its place() value and the given alpha byte.
+struct cached_picture {
+  std::vector<uint32_t> px;
+  picture pic{};
+  cached_picture(const char* name, int32_t w, int32_t h, int tag = 0, uint32_t alpha = 0xFF000000u)
+      : px(size_t(w) * h) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) px[size_t(y) * w + x] = place(x, y, tag) | alpha;
+    pic = {PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(px.data()), nullptr, nullptr, 0};
+    EXPECT_EQ(imgcache_add(&pic, name, "other"), 1);
+  }
+};
+
 class SourceTest : public ::testing::Test {
  public:
   static constexpr int32_t W = 64, H = 48;
@@ -128,6 +142,11 @@ class SourceTest : public ::testing::Test {
     noise_reset();
     alfapic_reset();
     picblur_reset();
+    picwave_reset();
+    picplasma_reset();
+    picmaze_reset();
+    mtadist_reset();
+    render_reset();
     decks_reset();
     input_state_reset();
     ini_reset();

@@ -1,0 +1,150 @@
+// The picplasma source: draws a picture as a flowing plasma. Every output
+// row copies source pixels while the step through the picture follows each
+// copied pixel's blue byte, two sine waves of the clock and the row number.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "core/startup/clock.h"
+#include "sources/picture/fields.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+struct picplasma_state {
+  int32_t pic;
+  int32_t reserved;
+  int32_t sway_period;  // v1
+  int32_t sway_width;   // v2
+  int32_t base_step;    // v3
+  int32_t step_period;  // v4
+  int32_t row_period;   // v5
+  int32_t row_strength; // v6
+  int32_t step_amp;     // v7
+  int32_t step_gain;    // v8
+  int32_t spare[4];
+};
+
+struct picplasma_module {
+  picture_list list;
+  picplasma_state templ;
+};
+picplasma_module picplasma;
+
+constexpr const char* PICPLASMA_OWNER = "picplasma";
+
+#define PP_I(n, f) {n, offsetof(picplasma_state, f), 0, 0, 100000}
+const field_line picplasma_lines[] = {
+    PP_I("v1", sway_period), PP_I("v2", sway_width),   PP_I("v3", base_step), PP_I("v4", step_period),
+    PP_I("v5", row_period),  PP_I("v6", row_strength), PP_I("v7", step_amp),  PP_I("v8", step_gain),
+    {nullptr, 0, 0, 0, 0},
+};
+#undef PP_I
+
+void picplasma_defaults(picplasma_state* st) {
+  std::memset(st, 0, sizeof *st);
+  st->pic = picplasma.list.count ? 0 : -2;
+  st->reserved = -1;
+  st->sway_period = 5000;
+  st->sway_width = 1024;
+  st->base_step = 4;
+  st->step_period = 3000;
+  st->row_period = 4000;
+  st->row_strength = 16;
+  st->step_amp = 24;
+  st->step_gain = 1024;
+}
+
+void picplasma_input(const source_call* rec, picplasma_state* st) {
+  const char key = source_key(rec);
+  if (key == 'Q') st->pic = selector_step(st->pic, -1, picplasma.list.count);
+  if (key == 'W') st->pic = selector_step(st->pic, 1, picplasma.list.count);
+}
+
+// The per-row step table: a rise from 0 to step over blue 0..127 and a fall
+// back to 0 over 128..255.
+void step_table(int64_t* table, int64_t step) {
+  for (int64_t i = 0; i < 128; ++i) {
+    table[i] = i * step / 127;
+    table[128 + i] = (127 - i) * step / 127;
+  }
+}
+
+void picplasma_render(source_call* rec, const picplasma_state* st) {
+  picture p{};
+  if (!picture_resolve(rec->slot, st->pic, &picplasma.list, &p)) return;
+  const int64_t w = p.width, h = p.height, end = w * h;
+  if (w <= 0 || h <= 0 || !p.pixels) return;
+  const uint32_t* src = reinterpret_cast<const uint32_t*>(p.pixels);
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t T = rec_clock;
+  const int64_t a1 = st->sway_width / 2;
+  const int64_t x0 = int64_t(double(a1) + double(a1) * periodic_sin(T, st->sway_period));
+  const int64_t a7 = st->step_amp / 2;
+  uint32_t* out = *rec->frame;
+  int64_t table[256];
+  for (int32_t y = 0; y < H; ++y) {
+    int64_t i = (y % h) * w + x0;
+    const int64_t a6 = int64_t(st->row_strength) * y / 2;
+    const int64_t d = int64_t(double(a6) + double(a6) * periodic_sin(T, st->row_period));
+    const int64_t e = int64_t(double(a7) + double(a7) * periodic_sin(T - d, st->step_period));
+    // Formed in 64 bits; the walk only moves forward.
+    const int64_t step = std::max<int64_t>(0, st->base_step + ((int64_t(st->step_gain) * e) >> 10));
+    step_table(table, step);
+    uint32_t* row = out + int64_t(y) * W;
+    for (int32_t x = 0; x < W; ++x) {
+      if (i >= end || i < 0) i = 0;
+      const uint32_t v = src[i];
+      row[x] = v;
+      i += 1 + table[v & 0xFF];
+    }
+  }
+}
+
+void picplasma_apply(const source_call* rec, picplasma_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  if (!std::strcmp(f.name, "pic"))
+    picture_value_apply(&st->pic, f.value, &picplasma.list, "Picplasma: image %s not found");
+  else
+    field_lines_apply(&f, st, picplasma_lines);
+}
+
+}  // namespace
+
+void src_picplasma(uint8_t msg, source_call* rec) {
+  picplasma_state* st = static_cast<picplasma_state*>(rec->state);
+  switch (msg) {
+    case MSG_ATTACH:
+      picplasma_defaults(&picplasma.templ);
+      break;
+    case MSG_INPUT:
+      picplasma_input(rec, st);
+      break;
+    case MSG_RENDER:
+      picplasma_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      picture_value_write(rec, "pic", st->pic, &picplasma.list);
+      field_lines_write(rec, st, picplasma_lines);
+      break;
+    case MSG_APPLY_LINE:
+      picplasma_apply(rec, st);
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&picplasma.list, rec->name ? rec->name : PICPLASMA_OWNER, nullptr);
+      break;
+    case MSG_NOTIFY:
+      picture_list_notify(&picplasma.list, rec, nullptr);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &picplasma.templ, sizeof(picplasma_state));
+}
+
+void picplasma_reset() {
+  picture_list_reset(&picplasma.list);
+  std::memset(&picplasma.templ, 0, sizeof picplasma.templ);
+}

@@ -1,0 +1,101 @@
+// The render source: plays back one of the last eight frames the mixer
+// produced, so a deck can show the engine's own output up to eight frames
+// late.
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/crt.h"
+#include "gfx/picture.h"
+#include "gfx/raster/pixel.h"
+#include "mixer/history.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+struct render_state {
+  int32_t skip;     // 1: the next render copies nothing
+  int32_t pos;      // stored frames back, 0..7
+  uint8_t clear;    // clear the frame at the next render
+};
+
+struct render_module {
+  render_state templ;
+};
+render_module render;
+
+int32_t clamp_pos(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, HISTORY_FRAMES - 1)); }
+
+void render_input(const source_call* rec, render_state* st) {
+  const char key = source_key(rec);
+  if (key >= '1' && key <= '8') st->pos = key - '1';
+  if (key == 'M') history_after_colour = 0;
+  if (key == 'O') history_after_colour = 1;
+  int32_t delta;
+  if (source_encoder(rec, 0, &delta)) st->pos = clamp_pos(int64_t(st->pos) + delta);
+}
+
+void render_draw(source_call* rec, render_state* st) {
+  uint32_t* F = *rec->frame;
+  if (st->clear) {
+    gfx_clear_frame(F);
+    st->clear = 0;
+  }
+  int32_t index = history_index - clamp_pos(st->pos);
+  if (index < 0) index += HISTORY_FRAMES;
+  if (st->skip) {
+    st->skip = 0;
+    return;
+  }
+  const uint32_t* src = history_frames[index & (HISTORY_FRAMES - 1)];
+  if (src) std::memcpy(F, src, size_t(gfx_frame_width) * gfx_frame_height * 4);
+}
+
+void render_apply(const source_call* rec, render_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  if (!std::strcmp(f.name, "store_point")) history_after_colour = !std::strcmp(f.value, "output");
+  if (!std::strcmp(f.name, "render_pos")) st->pos = clamp_pos(crt_atoi(f.value));
+  if (!std::strcmp(f.name, "clear")) st->clear = 1;
+}
+
+}  // namespace
+
+void src_render(uint8_t msg, source_call* rec) {
+  render_state* st = static_cast<render_state*>(rec->state);
+  switch (msg) {
+    case MSG_ATTACH:
+      if (history_users < UINT8_MAX) ++history_users;
+      history_after_colour = 0;
+      render.templ = render_state{1, 7, 0};
+      break;
+    case MSG_COPIED:  // a deck copy holds one more render source
+      if (history_users < UINT8_MAX) ++history_users;
+      break;
+    case MSG_LEAVE:
+      if (history_users > 0) --history_users;
+      break;
+    case MSG_INPUT:
+      render_input(rec, st);
+      break;
+    case MSG_RENDER:
+      render_draw(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      state_write(rec, "store_point,%s", history_after_colour == 1 ? "output" : "mixer");
+      state_write(rec, "render_pos,%d", st->pos);
+      break;
+    case MSG_APPLY_LINE:
+      render_apply(rec, st);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &render.templ, sizeof(render_state));
+}
+
+void render_reset() {
+  render.templ = render_state{};
+  for (uint32_t*& f : history_frames) f = nullptr;
+  history_index = history_users = history_after_colour = 0;
+}
