@@ -155,16 +155,7 @@ void picmaze_time_step(picmaze_state* st) {
 }
 
 void picmaze_input(const source_call* rec, picmaze_state* st) {
-  const int32_t n = picmaze.list.count;
-  switch (source_key(rec)) {
-    case 'Q': st->pic1 = selector_step(st->pic1, -1, n); break;
-    case 'W': st->pic1 = selector_step(st->pic1, 1, n); break;
-    case 'A': st->pic2 = selector_step(st->pic2, -1, n); break;
-    case 'S': st->pic2 = selector_step(st->pic2, 1, n); break;
-    case 'Z': st->pic2 = st->pic1 = selector_step(st->pic1, -1, n); break;
-    case 'X': st->pic2 = st->pic1 = selector_step(st->pic1, 1, n); break;
-    default: break;
-  }
+  two_pictures_keys(rec, &st->pic1, &st->pic2, picmaze.list.count);
 }
 
 // The blend between the two pictures, 0..255.
@@ -257,9 +248,8 @@ void picmaze_rings(uint32_t* F, const picmaze_state* st) {
 void picmaze_render(source_call* rec, picmaze_state* st) {
   uint32_t* F = *rec->frame;
   const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
-  uint32_t** keep = slot_frame(FRAME_ROLE_KEEP, rec->slot);
-  const bool kept = st->keep_bg && keep && *keep;
-  if (kept) std::memcpy(F, *keep, bytes);
+  uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
+  if (keep) std::memcpy(F, keep, bytes);
   const int64_t now = rec_clock;
   picture A{}, B{};
   if (picture_resolve(rec->slot, st->pic1, &picmaze.list, &A) &&
@@ -268,19 +258,12 @@ void picmaze_render(source_call* rec, picmaze_state* st) {
     if (st->type == 1) picmaze_lines_draw(F, st, A, B, now);
   }
   if (st->levels < 255) pix_scale_channels(F, uint32_t(std::max(st->levels, 0)) * 0x010101u);
-  if (kept) std::memcpy(*keep, F, bytes);
+  if (keep) std::memcpy(keep, F, bytes);
   if (st->overlay && st->type == 0 && st->slides > 0) picmaze_rings(F, st);
 }
 
 void picmaze_apply(const source_call* rec, picmaze_state* st) {
-  state_fields f;
-  state_split(rec->line, &f);
-  if (!std::strcmp(f.name, "pic1"))
-    picture_value_apply(&st->pic1, f.value, &picmaze.list, "Picmaze: image %s not found");
-  else if (!std::strcmp(f.name, "pic2"))
-    picture_value_apply(&st->pic2, f.value, &picmaze.list, "Picmaze: image %s not found");
-  else
-    field_lines_apply(&f, st, picmaze_lines);
+  two_pictures_apply(rec, st, &st->pic1, &st->pic2, &picmaze.list, picmaze_lines, "Picmaze: image %s not found");
 }
 
 }  // namespace
@@ -301,8 +284,7 @@ void src_picmaze(uint8_t msg, source_call* rec) {
       picmaze_render(rec, st);
       break;
     case MSG_WRITE_STATE:
-      picture_value_write(rec, "pic1", st->pic1, &picmaze.list);
-      picture_value_write(rec, "pic2", st->pic2, &picmaze.list);
+      two_pictures_write(rec, st->pic1, st->pic2, &picmaze.list);
       field_lines_write(rec, st, picmaze_lines);
       break;
     case MSG_APPLY_LINE:

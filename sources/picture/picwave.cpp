@@ -84,16 +84,7 @@ void picwave_defaults(picwave_state* st) {
 }
 
 void picwave_input(const source_call* rec, picwave_state* st) {
-  const int32_t n = picwave.list.count;
-  switch (source_key(rec)) {
-    case 'Q': st->pic1 = selector_step(st->pic1, -1, n); break;
-    case 'W': st->pic1 = selector_step(st->pic1, 1, n); break;
-    case 'A': st->pic2 = selector_step(st->pic2, -1, n); break;
-    case 'S': st->pic2 = selector_step(st->pic2, 1, n); break;
-    case 'Z': st->pic2 = st->pic1 = selector_step(st->pic1, -1, n); break;
-    case 'X': st->pic2 = st->pic1 = selector_step(st->pic1, 1, n); break;
-    default: break;
-  }
+  two_pictures_keys(rec, &st->pic1, &st->pic2, picwave.list.count);
 }
 
 // The strip walk over both pictures; fills the row offsets.
@@ -160,34 +151,25 @@ void picwave_overlay(uint32_t* buf, const picwave_state* st) {
 void picwave_render(source_call* rec, picwave_state* st) {
   uint32_t* buf = *rec->frame;
   const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
-  uint32_t** keep = slot_frame(FRAME_ROLE_KEEP, rec->slot);
-  const bool kept = st->keep_bg && keep && *keep;
-  if (kept) std::memcpy(buf, *keep, bytes);
+  uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
+  if (keep) std::memcpy(buf, keep, bytes);
   picture p1{}, p2{};
   if (picture_resolve(rec->slot, st->pic1, &picwave.list, &p1) &&
       picture_resolve(rec->slot, st->pic2, &picwave.list, &p2)) {
     std::memset(st->row_off, 0, sizeof st->row_off);
     picwave_strips(buf, st, p1, p2);
   }
-  if (kept) std::memcpy(*keep, buf, bytes);
+  if (keep) std::memcpy(keep, buf, bytes);
   picwave_overlay(buf, st);
 }
 
 void picwave_write(const source_call* rec, const picwave_state* st) {
-  picture_value_write(rec, "pic1", st->pic1, &picwave.list);
-  picture_value_write(rec, "pic2", st->pic2, &picwave.list);
+  two_pictures_write(rec, st->pic1, st->pic2, &picwave.list);
   field_lines_write(rec, st, picwave_lines);
 }
 
 void picwave_apply(const source_call* rec, picwave_state* st) {
-  state_fields f;
-  state_split(rec->line, &f);
-  if (!std::strcmp(f.name, "pic1"))
-    picture_value_apply(&st->pic1, f.value, &picwave.list, "Picwave: image %s not found");
-  else if (!std::strcmp(f.name, "pic2"))
-    picture_value_apply(&st->pic2, f.value, &picwave.list, "Picwave: image %s not found");
-  else
-    field_lines_apply(&f, st, picwave_lines);
+  two_pictures_apply(rec, st, &st->pic1, &st->pic2, &picwave.list, picwave_lines, "Picwave: image %s not found");
 }
 
 }  // namespace
