@@ -2,6 +2,8 @@
 // render workers do, while state lines, keys and time steps reach them
 // between frames.
 
+#include "mixer/history.h"
+
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -54,6 +56,61 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
     }
   });
   EXPECT_EQ(at(2, 0, 0), uint32_t((FRAMES - 1) % 256) << 16 | 255u << 8);
+}
+
+// Render, picwave, picmaze and mtadist at once, with the frame history
+// filled between frames as the mixer does on the engine thread.
+TEST_F(SourcesAtOnce, RenderPicwavePicmazeAndMtadistAtOnce) {
+  borrowed a("a", 2654435761u), b("b", 40503u);
+  std::vector<uint32_t> ring[HISTORY_FRAMES];
+  for (int i = 0; i < HISTORY_FRAMES; ++i) {
+    ring[i].assign(size_t(gfx_frame_width) * gfx_frame_height, 0);
+    history_frames[i] = ring[i].data();
+  }
+  load({"render", "picwave", "picmaze", "mtadist"});
+  const char* decks[4] = {"render", "picwave", "picmaze", "mtadist"};
+  for (int d = 0; d < 4; ++d) attach(d, decks[d]);
+  apply(1, "overlay,1");
+  apply(1, "pic2,b");
+  apply(2, "overlay,1");
+  apply(3, "pic,b");
+
+#if defined(__SANITIZE_THREAD__)
+  constexpr int FRAMES = 20;
+#else
+  constexpr int FRAMES = 600;
+#endif
+  std::barrier go(4), done(4);
+  auto worker = [&](int d) {
+    for (int f = 0; f < FRAMES; ++f) {
+      go.arrive_and_wait();
+      render(d);
+      done.arrive_and_wait();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int d = 1; d < 4; ++d) workers.emplace_back(worker, d);
+  for (int f = 0; f < FRAMES; ++f) {
+    rec_clock += 16;
+    for (int d = 0; d < 4; ++d) step(d, 16);
+    apply(0, "render_pos," + std::to_string(f % 8));
+    apply(1, "v5," + std::to_string(f % 400));
+    apply(2, "type," + std::to_string(f / 100 % 2));
+    apply(3, "time1_amp," + std::to_string(f * 3 % 2048));
+    if (f % 30 == 0) {
+      key(1, 'X');
+      key(2, 'S');
+      key(3, 'W');
+    }
+    go.arrive_and_wait();
+    render(0);
+    done.arrive_and_wait();
+    // The mixer's store of this frame.
+    history_index = uint8_t((history_index + 1) % HISTORY_FRAMES);
+    std::copy(out_ptr[1], out_ptr[1] + ring[0].size(), ring[history_index].begin());
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_EQ(history_users, 1);
 }
 
 }  // namespace
