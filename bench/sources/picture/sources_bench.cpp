@@ -3,6 +3,12 @@
 //   src_noise/W/H     the noise render (the blend of every row and the copy)
 //   src_alfapic/W/H   two full-frame layers in blend mode, blend 0
 //   src_black/W/H     a coloured fill
+//   src_render/W/H    one stored frame played back
+//   src_picwave/W/H   the strip walk at advance width 64 with the overlay
+//   src_picplasma/W/H the blue-driven walk with its defaults
+//   src_picmaze/W/H   strips of 255 walkers with the overlay's rings
+//                     (all walkers on one spot: 64,770 close pairs)
+//   src_mtadist/W/H   the column distortion, filled row by row
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -20,6 +26,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "gfx/tables.h"
+#include "mixer/history.h"
 #include "mixer/modes/fader.h"
 #include "sources/picture/sources.h"
 
@@ -51,7 +58,10 @@ struct source_env {
     b = {PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(pic_b.data()), nullptr, nullptr, 0};
     imgcache_add(&a, "a", "other");
     imgcache_add(&b, "b", "other");
-    for (const char* k : {"source_black", "source_noise", "source_alfapic"}) ini_add_line(k);
+    for (auto& f : history_frames) f = prev.data();
+    for (const char* k : {"source_black", "source_noise", "source_alfapic", "source_render", "source_picwave",
+                          "source_picplasma", "source_picmaze", "source_mtadist"})
+      ini_add_line(k);
     sources_init();
     for (int i = 0; source_rows[i].entry; ++i)
       if (!std::strcmp(source_rows[i].name, source)) deck_slots[0].source = i;
@@ -73,7 +83,12 @@ struct source_env {
     black_reset();
     noise_reset();
     alfapic_reset();
+    picwave_reset();
+    picplasma_reset();
+    picmaze_reset();
+    mtadist_reset();
     decks_reset();
+    render_reset();
     ini_reset();
     gfx_mul_table = nullptr;
     gfx_frame = nullptr;
@@ -101,6 +116,11 @@ void BM_src_alfapic(benchmark::State& state) {
   run(state, "alfapic", {"blend_mode,1", "level,128", "blend,0", "pic2,b"});
 }
 void BM_src_black(benchmark::State& state) { run(state, "black", {"red,12"}); }
+void BM_src_render(benchmark::State& state) { run(state, "render", {"render_pos,3"}); }
+void BM_src_picwave(benchmark::State& state) { run(state, "picwave", {"v5,64", "pic2,b", "overlay,1"}); }
+void BM_src_picplasma(benchmark::State& state) { run(state, "picplasma", {}); }
+void BM_src_picmaze(benchmark::State& state) { run(state, "picmaze", {"slides,255", "overlay,1", "pic2,b"}); }
+void BM_src_mtadist(benchmark::State& state) { run(state, "mtadist", {}); }
 
 void BM_src_memcpy(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) * size_t(state.range(1));
@@ -117,5 +137,10 @@ BENCHMARK(BM_src_memcpy) SIZES;
 BENCHMARK(BM_src_black) SIZES;
 BENCHMARK(BM_src_noise) SIZES;
 BENCHMARK(BM_src_alfapic) SIZES;
+BENCHMARK(BM_src_render) SIZES;
+BENCHMARK(BM_src_picwave) SIZES;
+BENCHMARK(BM_src_picplasma) SIZES;
+BENCHMARK(BM_src_picmaze) SIZES;
+BENCHMARK(BM_src_mtadist) SIZES;
 
 }  // namespace

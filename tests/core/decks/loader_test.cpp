@@ -50,7 +50,10 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
 
 // Rows of the built-in table whose modules are built load; the stand-ins of
 // the others are skipped.
-bool is_built(const char* name) { return !std::strcmp(name, "noise") || !std::strcmp(name, "alfapic") || !std::strcmp(name, "picblur");
+bool is_built(const char* name) {
+  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur"})
+    if (!std::strcmp(name, built)) return true;
+  return false;
 }
 
 TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
@@ -67,6 +70,11 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   noise_reset();
   alfapic_reset();
   picblur_reset();
+  picwave_reset();
+  picplasma_reset();
+  picmaze_reset();
+  mtadist_reset();
+  render_reset();
   std::vector<std::string> skipped;
   for (auto& l : logged())
     if (l.find("skipping") != std::string::npos) skipped.push_back(l);
