@@ -7,7 +7,7 @@
 #include "core/base/crt.h"
 #include "gfx/picture.h"
 #include "gfx/raster/pixel.h"
-#include "mixer/history.h"
+#include "mixer/frame.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 

@@ -25,4 +25,4 @@ void picwave_reset();
 void picplasma_reset();
 void picmaze_reset();
 void mtadist_reset();
-void render_reset();  // also empties the mixer's frame history
+void render_reset();  // also forgets the frame history (tests fill it by hand)

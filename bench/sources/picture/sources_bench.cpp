@@ -26,7 +26,7 @@
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "gfx/tables.h"
-#include "mixer/history.h"
+#include "mixer/frame.h"
 #include "mixer/modes/fader.h"
 #include "sources/picture/sources.h"
 

@@ -2,7 +2,7 @@
 // keys, the encoder and state lines.
 #include <vector>
 
-#include "mixer/history.h"
+#include "mixer/frame.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // render workers do, while state lines, keys and time steps reach them
 // between frames.
 
-#include "mixer/history.h"
+#include "mixer/frame.h"
 
 #include "tests/sources/picture/source_fixture.h"
 
