@@ -12,4 +12,3 @@ void clipboard_frame() {}
 // The timeline windows.
 int32_t timeline_cursor;
 int32_t timeline_redraw;
-int32_t gui_redraw_frames = 2;

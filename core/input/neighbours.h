@@ -7,41 +7,16 @@
 #include <cstdint>
 
 #include "core/script/triggers.h"
+#include "gui/core/state.h"
 #include "mixer/control/presets.h"
 
 struct source_call;
 
-// GUI: the input record the host fills before each gui_input call, the
-// GUI's surface size, and its entry points.
-struct gui_input_record {
-  int32_t event;  // 0 pointer, 1 key down, 3 application command, 4 typed character, 5 MIDI controller
-  int32_t x;
-  int32_t y;
-  int32_t left;
-  int32_t right;
-  int32_t left_click;
-  int32_t right_click;
-  int32_t wheel;
-  int32_t middle;
-  uint8_t vkey;
-  uint8_t scan;
-  uint8_t text_ch;
-  uint8_t ctrl;
-  uint8_t alt;
-  uint8_t shift;
-  uint8_t midi_cc;  // event 5
-  uint8_t midi_value;
-};
-extern gui_input_record gui_in;
-extern int32_t gui_width;       // the GUI's pixel size
-extern int32_t gui_height;
+// GUI: its state and entry points come from the GUI core; the main
+// screen's page and cover flags are still stood in.
 extern uint8_t gui_initialised;  // the GUI core was started
 extern int32_t gui_page;         // horizontal page: the main preview starts at gui_page * 160
 extern uint8_t gui_preview_covered;  // a GUI window over the main preview is open
-void gui_input();
-void gui_render(uint32_t* pixels, int32_t pitch);
-void gui_setup_init();
-void gui_pointer_set(int32_t x, int32_t y);
 
 // Mixer and live control.
 void hotkeys();

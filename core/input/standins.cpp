@@ -4,16 +4,9 @@
 #include "core/input/neighbours.h"
 
 // GUI.
-gui_input_record gui_in;
-int32_t gui_width;
-int32_t gui_height;
 uint8_t gui_initialised;
 int32_t gui_page;
 uint8_t gui_preview_covered;
-void gui_input() {}
-void gui_render(uint32_t*, int32_t) {}
-void gui_setup_init() {}
-void gui_pointer_set(int32_t, int32_t) {}
 
 // Mixer and live control.
 void hotkeys() {}

@@ -7,4 +7,4 @@
 
 extern int32_t timeline_cursor;         // time under the window's cursor, ms: where entries are added
 extern int32_t timeline_redraw;         // the timeline windows redraw while this counts down
-extern int32_t gui_redraw_frames;       // frames a changed cell keeps being redrawn (2)
+#include "gui/core/cells.h"   // gui_redraw_frames: renders a changed cell keeps being drawn
