@@ -94,7 +94,7 @@ void gui_markup_put(int32_t col, int32_t row, const char* text) {
         if (visible) put_cell(c, row, closed ? uint8_t(crt_atoi(code) & 255) : 1, st);
         k++;
       } else if (n >= 2) {
-        const int bg = hex_digit(code[0], st.colour << 4);
+        const int bg = hex_digit(code[0], st.colour & 15);  // an invalid digit: the old foreground
         const int fg = hex_digit(code[1], 0);
         st.colour = uint8_t((bg << 4) | fg);
       }
