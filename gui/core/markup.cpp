@@ -109,22 +109,29 @@ void gui_markup_put(int32_t col, int32_t row, const char* text) {
   }
 }
 
-void gui_markup_print(int32_t col, int32_t row, const char* fmt, ...) {
+namespace {
+
+// Formats once into the buffer (cut at it) and prints the result.
+void format_put(int32_t col, int32_t row, const char* fmt, va_list ap) {
   char buf[GUI_TEXT_MAX];
-  va_list ap;
-  va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
   gui_markup_put(col, row, buf);
 }
 
-void gui_printf(int32_t dx, int32_t dy, const char* fmt, ...) {
-  char buf[GUI_TEXT_MAX];
+}  // namespace
+
+void gui_markup_print(int32_t col, int32_t row, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  format_put(col, row, fmt, ap);
   va_end(ap);
-  gui_markup_put(gui_cell_x + dx, gui_cell_y + dy, buf);
+}
+
+void gui_printf(int32_t dx, int32_t dy, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  format_put(gui_cell_x + dx, gui_cell_y + dy, fmt, ap);
+  va_end(ap);
 }
 
 int32_t gui_text_len(const char* text) {

@@ -38,6 +38,16 @@ void gui_report(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (gui_dirty_on) gui_svc.dirty_rect(x, y, w, h);
 }
 
+void gui_capture_note(const gui_widget* node, gui_window* win) {
+  if (gui_capture_recorded) return;
+  gui_capture_widget.widget = *node;
+  gui_capture_widget.widget.x = gui_cell_x * 8;
+  gui_capture_widget.widget.y = gui_cell_y * 8;
+  gui_capture_widget.widget.next = nullptr;
+  gui_capture_widget.window = win;
+  gui_capture_recorded = 1;
+}
+
 void gui_state_reset() {
   gui_in = gui_input_record{};
   gui_cell_x = gui_cell_y = 0;
@@ -123,14 +133,7 @@ void pointer_route(int32_t px, int32_t py) {
       if (!gui_capture) continue;
       if (win->post_hook) win->post_hook();
       if (win->cloned) gui_window_store(win);
-      if (!gui_capture_recorded) {
-        gui_capture_widget.widget = *n;
-        gui_capture_widget.widget.x = gui_cell_x * 8;
-        gui_capture_widget.widget.y = gui_cell_y * 8;
-        gui_capture_widget.widget.next = nullptr;
-        gui_capture_widget.window = win;
-        gui_capture_recorded = 1;
-      }
+      gui_capture_note(n, win);
       return;
     }
     if (win->cloned) gui_window_store(win);

@@ -59,6 +59,10 @@ extern gui_capture_record gui_capture_widget;
 extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
 
+// Records the node that started a capture at the published cell, unless
+// this input pass already recorded one.
+void gui_capture_note(const gui_widget* node, gui_window* win);
+
 // Neighbours the GUI calls, bound to the real ones; tests put recording
 // fakes in their place. setup_main builds the set-up screen (null: none).
 struct gui_services {

@@ -186,14 +186,7 @@ void gui_window_mouse(gui_window* win) {
     gui_cell_y = keep.cell_y + n->y;
     widget_dispatch(WA_INPUT, n);
     if (gui_capture) {
-      if (!gui_capture_recorded) {
-        gui_capture_widget.widget = *n;
-        gui_capture_widget.widget.x = gui_cell_x * 8;
-        gui_capture_widget.widget.y = gui_cell_y * 8;
-        gui_capture_widget.widget.next = nullptr;
-        gui_capture_widget.window = win;
-        gui_capture_recorded = 1;
-      }
+      gui_capture_note(n, win);
       break;
     }
   }
