@@ -64,7 +64,6 @@ void src_m42intro(uint8_t msg, source_call* rec);
 void combo_load_all();
 
 
-// GUI: a display shows the GUI (gui_active, set by the engine's
-// initialisation), and the registry rows selected in its two source panels
-// (-1 none).
-extern int32_t gui_selected_row[2];
+// GUI: the registry rows selected in its two source panels
+// (gui_selected_row, -1 none).
+#include "gui/core/state.h"

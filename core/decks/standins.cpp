@@ -63,7 +63,3 @@ SOURCE_STANDIN(src_m42intro)
 
 // Combo files: none are read yet.
 void combo_load_all() {}
-
-
-// GUI.
-int32_t gui_selected_row[2] = {-1, -1};

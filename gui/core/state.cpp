@@ -25,6 +25,7 @@ uint8_t gui_capture;
 gui_capture_record gui_capture_widget;
 uint8_t gui_capture_recorded;
 int32_t gui_fx_deck;
+int32_t gui_selected_row[2] = {-1, -1};
 
 namespace {
 constexpr gui_services real_services = {gui_dirty_rect, gui_dirty_rect_merge, pfx_chain_get, pfx_chain_put, nullptr};

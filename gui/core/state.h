@@ -58,6 +58,8 @@ extern uint8_t gui_capture;
 extern gui_capture_record gui_capture_widget;
 extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
+// The registry rows selected in the two source panels (-1 none).
+extern int32_t gui_selected_row[2];
 
 // Records the node that started a capture at the published cell, unless
 // this input pass already recorded one.
