@@ -75,7 +75,7 @@ void run(benchmark::State& state, int w, int h, const std::function<kernel()>& m
   const double px = double(w) * h;
   state.counters["ns_px"] = benchmark::Counter(px * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
-  state.counters["x_budget"] = benchmark::Counter(1 / 16.7e-3, benchmark::Counter::kIsIterationInvariantRate |
+  state.counters["x_budget"] = benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate |
                                                                    benchmark::Counter::kInvert);
 }
 

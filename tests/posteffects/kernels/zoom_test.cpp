@@ -57,7 +57,8 @@ double lanczos(double x) {
 }
 
 TEST_F(Zoom, MatchesADoubleReferenceOnEveryPath) {
-  size(64, 48);
+  const int W = 63, H = 47;  // odd: the vector passes leave tails for the twin
+  size(W, H);
   const auto src = random_frame();
   const int margin = 11;
   const zoom_window z = pfx_zoom_window(margin);
@@ -72,20 +73,20 @@ TEST_F(Zoom, MatchesADoubleReferenceOnEveryPath) {
     pfx_zoom_reset();
     auto out = zoomed(src, margin);
     int off = 0;  // bytes further than 2 from the reference
-    for (int y = 0; y < 48; ++y) {
+    for (int y = 0; y < H; ++y) {
       int fy;
       double wy[6];
-      weights(z.h, 48, y, &fy, wy);
-      for (int x = 0; x < 64; ++x) {
+      weights(z.h, H, y, &fy, wy);
+      for (int x = 0; x < W; ++x) {
         int fx;
         double wx[6];
-        weights(z.w, 64, x, &fx, wx);
+        weights(z.w, W, x, &fx, wx);
         for (int c = 0; c < 4; ++c) {
           double v = 0;
           for (int j = 0; j < 6; ++j)
             for (int k = 0; k < 6; ++k) {
               const int sy = std::clamp(fy + j, 0, z.h - 1), sx = std::clamp(fx + k, 0, z.w - 1);
-              v += wy[j] * wx[k] * byte_of(src[size_t((z.y + sy) * 64 + z.x + sx)], c);
+              v += wy[j] * wx[k] * byte_of(src[size_t((z.y + sy) * W + z.x + sx)], c);
             }
           const double want = std::clamp(v, 0.0, 255.0);
           off += std::fabs(byte_of(at(out.data(), x, y), c) - want) > 2.0;
