@@ -5,17 +5,9 @@
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
+#include "gfx/raster/pixel.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
-
-namespace {
-
-int32_t thumb_index_at(int32_t k) {
-  int32_t j = k / 36, i = k % 36;
-  return ((j * 59) / 26) * 80 + (i * 79) / 35;
-}
-
-}  // namespace
 
 void gfx_thumb32x24_8(const uint8_t* src, uint8_t* dst) {
   const int32_t W = gfx_frame_width, sx = W >> 5, sy = gfx_frame_height / 24;
@@ -49,13 +41,13 @@ void gfx_thumb_remap(picture* dst, const picture* src) {
   if (gfx_thumb_index) {
     for (int32_t k = 0; k < 36 * 27; ++k) d[k] = s[gfx_thumb_index[k]];
   } else {
-    for (int32_t k = 0; k < 36 * 27; ++k) d[k] = s[thumb_index_at(k)];
+    int32_t index[36 * 27];
+    gfx_thumb_index_fill(index);
+    for (int32_t k = 0; k < 36 * 27; ++k) d[k] = s[index[k]];
   }
 }
 
-void gfx_thumb_index_fill(int32_t* table) {
-  for (int32_t k = 0; k < 36 * 27; ++k) table[k] = thumb_index_at(k);
-}
+void gfx_thumb_index_fill(int32_t* table) { gfx_thumb_index_init(table, 80, 60, 0); }
 
 void fit640480(picture* pic) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
