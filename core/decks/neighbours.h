@@ -29,7 +29,6 @@ void src_shifter(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
 void src_aviplay(uint8_t msg, source_call* rec);
 void src_picliner(uint8_t msg, source_call* rec);
-void src_picblock(uint8_t msg, source_call* rec);
 void src_picslicer(uint8_t msg, source_call* rec);
 void src_qd_schm(uint8_t msg, source_call* rec);
 void src_copper(uint8_t msg, source_call* rec);

@@ -51,7 +51,7 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
 // Rows of the built-in table whose modules are built load; the stand-ins of
 // the others are skipped.
 bool is_built(const char* name) {
-  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur"})
+  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock"})
     if (!std::strcmp(name, built)) return true;
   return false;
 }
@@ -75,6 +75,7 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   picmaze_reset();
   mtadist_reset();
   render_reset();
+  picblock_reset();
   std::vector<std::string> skipped;
   for (auto& l : logged())
     if (l.find("skipping") != std::string::npos) skipped.push_back(l);

@@ -147,6 +147,7 @@ class SourceTest : public ::testing::Test {
     picmaze_reset();
     mtadist_reset();
     render_reset();
+    picblock_reset();
     decks_reset();
     input_state_reset();
     ini_reset();
