@@ -15,6 +15,8 @@ void src_picmaze(uint8_t msg, source_call* rec);
 void src_mtadist(uint8_t msg, source_call* rec);
 void src_render(uint8_t msg, source_call* rec);
 void src_picblock(uint8_t msg, source_call* rec);
+void src_genetron(uint8_t msg, source_call* rec);
+void src_qd_schm(uint8_t msg, source_call* rec);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
@@ -28,3 +30,5 @@ void picmaze_reset();
 void mtadist_reset();
 void render_reset();  // also forgets the frame history (tests fill it by hand)
 void picblock_reset();
+void genetron_reset();
+void scheme_reset();

@@ -49,9 +49,10 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
 }
 
 // Rows of the built-in table whose modules are built load; the stand-ins of
-// the others are skipped.
+// the others are skipped. genetron refuses this small frame (its grid needs
+// at least 64 x 32 pixels) and is skipped too.
 bool is_built(const char* name) {
-  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock"})
+  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock", "qd-schm"})
     if (!std::strcmp(name, built)) return true;
   return false;
 }
@@ -76,6 +77,8 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   mtadist_reset();
   render_reset();
   picblock_reset();
+  genetron_reset();
+  scheme_reset();
   std::vector<std::string> skipped;
   for (auto& l : logged())
     if (l.find("skipping") != std::string::npos) skipped.push_back(l);

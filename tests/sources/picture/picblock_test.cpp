@@ -113,6 +113,49 @@ TEST_F(Picblock, StateLinesRoundTripAndKeysWrap) {
   EXPECT_EQ(st[0], -1);
 }
 
+// A soft block over a white photo, cut whole (v5, v6 past the photo) at
+// (0, 0) and drawn two pixels up and left: its alpha is the tent
+// (255 x i) / half, mirrored, and an odd width ends with 0. Each column is
+// the opaque block's value weighed by that alpha.
+TEST_F(Picblock, SoftBlocksWeighColumnsByTheTentRamp) {
+  const struct {
+    const char* width;
+    std::vector<uint8_t> ramp;  // of block columns 2 .. width - 1
+  } rows[] = {
+      {"v1,9", {127, 191, 191, 127, 63, 0, 0}},
+      {"v1,8", {127, 191, 191, 127, 63, 0}},
+  };
+  for (const auto& r : rows) {
+    finish();
+    start(W, H);
+    items.clear();
+    std::fill(prev[1].begin(), prev[1].end(), 0xFFFFFFu);
+    boot();
+    for (const char* l : {"v2,8", "v3,0", "v4,0", "v5,100000", "v6,100000", "v12,0", "keep_bg,0", "clear_bg,1"})
+      apply(0, l);
+    apply(0, r.width);
+    render(0);
+    std::vector<uint32_t> opaque_row(out_ptr[0], out_ptr[0] + W);
+    apply(0, "shad,1");
+    rec_clock = 6;
+    render(0);
+    for (size_t c = 0; c < r.ramp.size(); ++c) {
+      const uint32_t s = (opaque_row[c] >> 16) & 0xFF;
+      ASSERT_GT(s, 200u);
+      EXPECT_EQ((at(0, int32_t(c), 0) >> 16) & 0xFF, gfx_mul_table[(r.ramp[c] >> 1) * 256 + s]) << r.width << " " << c;
+    }
+    EXPECT_EQ(rgb(int32_t(r.ramp.size()), 0), 0u);  // past the block
+  }
+}
+
+TEST_F(Picblock, QAtTheFirstDeckWithAnEmptyListGivesMinusOne) {
+  load({"picblock"});
+  attach(0, "picblock");
+  state<int32_t>(0)[0] = -4;
+  key(0, 'Q');
+  EXPECT_EQ(state<int32_t>(0)[0], -1);
+}
+
 TEST_F(Picblock, ZeroAndRangeEndsRenderSafely) {
   boot();
   const char* fields[] = {"v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9", "v10", "v11", "v12"};

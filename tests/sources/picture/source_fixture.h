@@ -148,6 +148,8 @@ class SourceTest : public ::testing::Test {
     mtadist_reset();
     render_reset();
     picblock_reset();
+    genetron_reset();
+    scheme_reset();
     decks_reset();
     input_state_reset();
     ini_reset();
