@@ -9,6 +9,12 @@
 //   src_picmaze/W/H   strips of 255 walkers with the overlay's rings
 //                     (all walkers on one spot: 64,770 close pairs)
 //   src_mtadist/W/H   the column distortion, filled row by row
+//   src_genetron_N/W/H genetron type N with the defaults (12 x 6 cells)
+//   src_genetron_max/W/H type 0 at the panel maxima: 64 x 32 cells,
+//                     row_len 256, row_wid 64 (allowed, not capped)
+//   src_scheme_1/W/H  the wandering window scaled over the frame
+//   src_scheme_6/W/H  the 4 x 3 tile grid pulsing to full cell size
+//   src_picblock/W/H  the defaults: a new block every frame
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -28,6 +34,7 @@
 #include "gfx/tables.h"
 #include "mixer/frame.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/tables.h"
 #include "sources/picture/sources.h"
 
 namespace {
@@ -59,8 +66,10 @@ struct source_env {
     imgcache_add(&a, "a", "other");
     imgcache_add(&b, "b", "other");
     for (auto& f : history_frames) f = prev.data();
+    bilinear_weights_init();
     for (const char* k : {"source_black", "source_noise", "source_alfapic", "source_render", "source_picwave",
-                          "source_picplasma", "source_picmaze", "source_mtadist"})
+                          "source_picplasma", "source_picmaze", "source_mtadist", "source_genetron", "source_qd-schm",
+                          "source_picblock"})
       ini_add_line(k);
     sources_init();
     for (int i = 0; source_rows[i].entry; ++i)
@@ -87,6 +96,9 @@ struct source_env {
     picplasma_reset();
     picmaze_reset();
     mtadist_reset();
+    genetron_reset();
+    scheme_reset();
+    picblock_reset();
     decks_reset();
     render_reset();
     ini_reset();
@@ -105,6 +117,9 @@ void run(benchmark::State& state, const char* source, std::initializer_list<cons
   source_env env(int(state.range(0)), int(state.range(1)), source, lines);
   for (auto _ : state) {
     rec_clock += 16;
+    source_call step;
+    step.time_step = 16;
+    slot_call(0, MSG_TIME_STEP, &step);
     render_deck(0, &env.out);
     benchmark::ClobberMemory();
   }
@@ -121,6 +136,16 @@ void BM_src_picwave(benchmark::State& state) { run(state, "picwave", {"v5,64", "
 void BM_src_picplasma(benchmark::State& state) { run(state, "picplasma", {}); }
 void BM_src_picmaze(benchmark::State& state) { run(state, "picmaze", {"slides,255", "overlay,1", "pic2,b"}); }
 void BM_src_mtadist(benchmark::State& state) { run(state, "mtadist", {}); }
+
+void BM_src_genetron_0(benchmark::State& state) { run(state, "genetron", {"pic2,b"}); }
+void BM_src_genetron_1(benchmark::State& state) { run(state, "genetron", {"pic2,b", "type,1"}); }
+void BM_src_genetron_2(benchmark::State& state) { run(state, "genetron", {"pic2,b", "type,2"}); }
+void BM_src_genetron_max(benchmark::State& state) {
+  run(state, "genetron", {"pic2,b", "len_x,64", "len_y,32", "row_len,256", "row_wid,64"});
+}
+void BM_src_scheme_1(benchmark::State& state) { run(state, "qd-schm", {"type,1"}); }
+void BM_src_scheme_6(benchmark::State& state) { run(state, "qd-schm", {"type,6", "v1,256", "v2,4", "v3,3"}); }
+void BM_src_picblock(benchmark::State& state) { run(state, "picblock", {"photo,a"}); }
 
 void BM_src_memcpy(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) * size_t(state.range(1));
@@ -142,5 +167,12 @@ BENCHMARK(BM_src_picwave) SIZES;
 BENCHMARK(BM_src_picplasma) SIZES;
 BENCHMARK(BM_src_picmaze) SIZES;
 BENCHMARK(BM_src_mtadist) SIZES;
+BENCHMARK(BM_src_genetron_0) SIZES;
+BENCHMARK(BM_src_genetron_1) SIZES;
+BENCHMARK(BM_src_genetron_2) SIZES;
+BENCHMARK(BM_src_genetron_max) SIZES;
+BENCHMARK(BM_src_scheme_1) SIZES;
+BENCHMARK(BM_src_scheme_6) SIZES;
+BENCHMARK(BM_src_picblock) SIZES;
 
 }  // namespace

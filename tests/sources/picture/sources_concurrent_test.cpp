@@ -3,6 +3,7 @@
 // between frames.
 
 #include "mixer/frame.h"
+#include "posteffects/kernels/tables.h"
 
 #include "tests/sources/picture/source_fixture.h"
 
@@ -56,6 +57,46 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
     }
   });
   EXPECT_EQ(at(2, 0, 0), uint32_t((FRAMES - 1) % 256) << 16 | 255u << 8);
+}
+
+// Genetron's point field, scheme's tile grid, picblock's round fading
+// blocks and genetron on a live deck at once, with keys and state lines
+// between frames.
+TEST_F(SourcesAtOnce, GenetronSchemeAndPicblockAtOnce) {
+  bilinear_weights_init();
+  borrowed a("a", 2654435761u), b("b", 40503u);
+  load({"genetron", "qd-schm", "picblock"});
+  const char* decks[4] = {"genetron", "qd-schm", "picblock", "genetron"};
+  for (int d = 0; d < 4; ++d) attach(d, decks[d]);
+  for (const char* l : {"type,2", "pic2,b", "clear_bg,0", "rot_ang1,100", "rot_ang2,-60"}) apply(0, l);
+  for (const char* l : {"type,6", "v1,256", "v2,4", "v3,3", "scheme,a"}) apply(1, l);
+  for (const char* l : {"photo,b", "round,1", "fade_pic,1", "v9,200"}) apply(2, l);
+  for (const char* l : {"pic1,-1", "pic2,-3", "type,0", "cross_x,300"}) apply(3, l);  // decks down and right
+
+#if defined(__SANITIZE_THREAD__)
+  constexpr int FRAMES = 20;
+#else
+  constexpr int FRAMES = 600;
+#endif
+  render_at_once(FRAMES, [&](int f) {
+    rec_clock += 16;
+    for (int d = 0; d < 4; ++d) step(d, 16);
+    apply(0, "alfa," + std::to_string(f % 256));
+    apply(1, "v7," + std::to_string(f % 500));
+    apply(2, "v1," + std::to_string(f % 120));
+    apply(3, "row_len," + std::to_string(1 + f % 256));
+    if (f % 50 == 0) {
+      key(0, 'S');
+      key(1, 'W');
+      key(2, 'Q');
+      key(3, '2');
+    }
+    if (f % 50 == 25) {
+      key(0, '3');
+      key(1, 'X');
+      key(3, '1');
+    }
+  });
 }
 
 // Render, picwave, picmaze and mtadist at once, with the frame history
