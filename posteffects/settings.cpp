@@ -61,10 +61,11 @@ void pfx_settings_defaults(posteffect_settings* s, int32_t w, int32_t h) {
   for (int i = 0; i < PFX_EFFECTS; ++i) s->pipeline[i] = uint32_t(i);
 }
 
-int32_t pfx_gen_value(const posteffect_settings* s, int32_t deck, int32_t value, uint8_t mode, int32_t min,
+int32_t pfx_gen_value(const posteffect_settings* s, int32_t deck, int32_t* base, uint8_t mode, int32_t min,
                       int32_t max, int32_t wrap) {
+  const int32_t value = *base;
   if (mode >= 1 && mode <= PFX_GENS) return param_add_wrap(value, &s->gen[mode - 1], min, max, wrap);
-  touchpad_map(deck, &value, mode, min, max);  // 76, 77; any other mode changes nothing
+  touchpad_map(deck, base, mode, min, max);  // 76, 77; any other mode changes nothing
   return value;
 }
 

@@ -323,11 +323,13 @@ void pfx_settings_defaults(posteffect_settings* s, int32_t w, int32_t h);
 // The six cache fields -1, so zoom, emboss and offset rebuild their tables.
 void pfx_caches_reset(posteffect_settings* s);
 
-// The value an effect uses for a single-value parameter: mode 1..6 adds the
-// first output of that generator (param_add_wrap: clamped to [min, max], or
-// wrapped into it when wrap is set); 76 and 77 take the touchpad when it is
-// aimed at the deck; 0 and every other mode give the stored value.
-int32_t pfx_gen_value(const posteffect_settings* s, int32_t deck, int32_t value, uint8_t mode, int32_t min,
+// The value an effect uses for a single-value parameter whose stored value
+// is *base: mode 1..6 adds the first output of that generator (param_add_wrap:
+// clamped to [min, max], or wrapped into it when wrap is set); 76 and 77 give
+// the stored value as it was and let the touchpad, when it is aimed at the
+// deck, write its new value into *base for the next frame; 0 and every other
+// mode give the stored value. Only the touchpad writes *base.
+int32_t pfx_gen_value(const posteffect_settings* s, int32_t deck, int32_t* base, uint8_t mode, int32_t min,
                       int32_t max, int32_t wrap);
 
 // The same for a position: 12, 34, 56 add generators 1/2, 3/4, 5/6 to x and

@@ -109,17 +109,31 @@ TEST_F(Settings, GeneratorModesOfSingleValues) {
   };
   const mode_case cases[] = {{0, 100}, {1, 110}, {6, 160}, {12, 100}, {34, 100}, {56, 100},
                              {75, 100}, {76, 100}, {77, 100}, {7, 100}, {255, 100}};
-  for (const mode_case& m : cases) EXPECT_EQ(pfx_gen_value(&s, 0, 100, m.mode, 0, 255, 0), m.value) << int(m.mode);
-  EXPECT_EQ(pfx_gen_value(&s, 0, 250, 3, 0, 255, 0), 255);  // clamped
-  EXPECT_EQ(pfx_gen_value(&s, 0, 250, 3, 0, 255, 1), 24);   // wrapped
-  // The touchpad aimed at the deck sets the value; at another deck it does not.
+  for (const mode_case& m : cases) {
+    int32_t base = 100;
+    EXPECT_EQ(pfx_gen_value(&s, 0, &base, m.mode, 0, 255, 0), m.value) << int(m.mode);
+    EXPECT_EQ(base, 100) << int(m.mode);
+  }
+  int32_t base = 250;
+  EXPECT_EQ(pfx_gen_value(&s, 0, &base, 3, 0, 255, 0), 255);  // clamped
+  EXPECT_EQ(pfx_gen_value(&s, 0, &base, 3, 0, 255, 1), 24);   // wrapped
+  // The touchpad aimed at the deck writes the stored value for the next
+  // frame; this frame still uses the old one. At another deck it writes
+  // nothing.
   touchpad.on = 1;
   touchpad.effect_target = 2;
   touchpad.x = 127;
   touchpad.y = 0;
-  EXPECT_EQ(pfx_gen_value(&s, 2, 100, 76, 0, 255, 0), 255);
-  EXPECT_EQ(pfx_gen_value(&s, 2, 100, 77, 0, 255, 0), 0);
-  EXPECT_EQ(pfx_gen_value(&s, 1, 100, 76, 0, 255, 0), 100);
+  struct pad_case {
+    int32_t deck;
+    uint8_t mode;
+    int32_t stored;
+  };
+  for (const pad_case& c : {pad_case{2, 76, 255}, pad_case{2, 77, 0}, pad_case{1, 76, 100}}) {
+    base = 100;
+    EXPECT_EQ(pfx_gen_value(&s, c.deck, &base, c.mode, 0, 255, 0), 100) << int(c.mode);
+    EXPECT_EQ(base, c.stored) << int(c.mode);
+  }
 }
 
 TEST_F(Settings, GeneratorModesOfPositions) {
