@@ -12,9 +12,9 @@
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
 #include "sources/picture/sources.h"  // the picture sources
+#include "sources/production/sources.h"  // the production sources
 
 // Entry functions of the registry's modules.
-void src_tavrel(uint8_t msg, source_call* rec);
 void src_rotozoom(uint8_t msg, source_call* rec);
 void src_qd_3d(uint8_t msg, source_call* rec);
 void src_shaders(uint8_t msg, source_call* rec);

@@ -15,7 +15,6 @@
     rec->default_state = nullptr;                     \
   }
 
-SOURCE_STANDIN(src_tavrel)
 SOURCE_STANDIN(src_rotozoom)
 SOURCE_STANDIN(src_qd_3d)
 SOURCE_STANDIN(src_shaders)

@@ -1,0 +1,155 @@
+// The maker-logo screen: one whole frame (message 2, then message 4, as the
+// mixer frame sends them) at 1280 x 720 and 1920 x 1080 with a mesh of
+// 2,048 faces, and its heavier passes alone at the same sizes. "ms" is the
+// fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/crt.h"
+#include "gfx/3d/model.h"
+#include "gfx/3d/render.h"
+#include "gfx/frames.h"
+#include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/line.h"
+#include "posteffects/kernels/ring_blur.h"
+#include "posteffects/kernels/tables.h"
+#include "sources/production/sources.h"
+#include "sources/production/tavrel.h"
+
+namespace {
+
+constexpr double BUDGET_MS = 1000.0 / 60.0;
+
+// A sphere of 32 x 32 quads (2,048 faces) of radius 8, 300 units away.
+void build_mesh() {
+  constexpr int N = 32;
+  mesh_list& list = tavrel.logo_mesh;
+  list.object_count = 1;
+  list.objects = static_cast<mesh_object*>(std::calloc(1, sizeof(mesh_object)));
+  mesh_object* o = list.objects;
+  r3d_object_alloc(o, (N + 1) * (N + 1), 2 * N * N);
+  for (int i = 0; i <= N; ++i)
+    for (int j = 0; j <= N; ++j) {
+      mesh_vertex& v = o->vertices[i * (N + 1) + j];
+      const double th = M_PI * i / N, ph = 2 * M_PI * j / N;
+      v.x = float(8 * std::sin(th) * std::cos(ph));
+      v.y = float(8 * std::sin(th) * std::sin(ph));
+      v.z = float(8 * std::cos(th));
+      v.u = float(j) / N;
+      v.v = float(i) / N;
+      v.level = 255;
+      v.index = i * (N + 1) + j;
+    }
+  int f = 0;
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < N; ++j) {
+      mesh_vertex* a = &o->vertices[i * (N + 1) + j];
+      mesh_vertex* b = a + 1;
+      mesh_vertex* c = a + (N + 1);
+      mesh_vertex* d = c + 1;
+      o->faces[f].a = a, o->faces[f].b = b, o->faces[f++].c = d;
+      o->faces[f].a = a, o->faces[f].b = d, o->faces[f++].c = c;
+    }
+  r3d_object_finish(o);
+}
+
+void setup(int32_t w, int32_t h) {
+  tavrel_reset();
+  gfx_frames_free();
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  gfx_frames_alloc();
+  gfx_frame = gfx_frame_main();
+  gfx_row_table_init();
+  bilinear_weights_init();
+  r3d_reset();
+  pix_kernels_init();
+  crt_srand(1);
+  build_mesh();
+  picture& t = tavrel.logo_tex;
+  gfx_picture_alloc32(&t, LOGO_TEX_WIDTH, 256);
+  for (int32_t i = 0; i < LOGO_TEX_WIDTH * 256; ++i) reinterpret_cast<uint32_t*>(t.pixels)[i] = 0x00406080u + uint32_t(i & 0xFF);
+  tavrel.logo_tex_base = t.pixels;
+  tavrel.logo_tex_rows = 256;
+  t.height = LOGO_TEX_WINDOW;
+  ALLOC_MEM(&tavrel.logo_fire, w * h * 4, 1);
+  source_call rec;
+  src_tavrel(MSG_ATTACH, &rec);
+}
+
+template <class F>
+void timed(benchmark::State& state, F&& f) {
+  double best = 1e9;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t);
+    best = std::min(best, t);
+  }
+  state.counters["ms"] = best * 1e3;
+  state.counters["budget"] = best * 1e3 / BUDGET_MS;
+}
+
+void BM_logo_frame(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  timed(state, [] {
+    source_call rec;
+    rec.time_step = 16;
+    rec.frame = &gfx_frame2;
+    src_tavrel(MSG_TIME_STEP, &rec);
+    src_tavrel(MSG_RENDER, &rec);
+  });
+}
+
+void BM_logo_fire_step(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  if (state.range(2) == 0) pix_path_set(PIX_PATH_SCALAR);
+  for (int32_t i = 0; i < gfx_frame_width * gfx_frame_height; ++i) tavrel.logo_fire[i] = uint32_t(i * 2654435761u);
+  timed(state, [] { logo_fire_step(tavrel.logo_fire, gfx_frame_width, gfx_frame_height); });
+  pix_kernels_init();
+}
+
+void BM_logo_glow(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  timed(state, [] { luma_blur_apply(&gfx_frame2, 0, 0, 64); });
+}
+
+void BM_logo_wobble_text_upscale(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  uint32_t* a = *slot_frame(FRAME_ROLE_WORK, 0);
+  uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
+  timed(state, [&] {
+    logo_wobble(a, gfx_frame2, b, 400);
+    logo_text_layer(a, logo_credits);
+    logo_upscale(gfx_frame2, a);
+  });
+}
+
+void BM_logo_mixes(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
+  timed(state, [&] {
+    pix_mix_add(tavrel.logo_fire, b, 130, -1);
+    for (int k = 0; k < 4; ++k) pix_mix_add(b, gfx_frame2, 128, -1);
+  });
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_logo_frame)->Apply(sizes);
+BENCHMARK(BM_logo_fire_step)
+    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_logo_glow)->Apply(sizes);
+BENCHMARK(BM_logo_wobble_text_upscale)->Apply(sizes);
+BENCHMARK(BM_logo_mixes)->Apply(sizes);
+
+}  // namespace

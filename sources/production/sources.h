@@ -1,0 +1,9 @@
+#pragma once
+// Entry functions of the production sources in the source registry.
+#include <cstdint>
+
+#include "core/decks/source.h"
+
+// The maker-logo screen: loaded at every start, never placed in a deck; the
+// "tavrel" command attaches it and the mixer frame drives it (2, then 4).
+void src_tavrel(uint8_t msg, source_call* rec);

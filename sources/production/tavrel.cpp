@@ -1,0 +1,388 @@
+// The maker-logo source: the maker's logo spinning in 3D, drawn textured,
+// as a shrinking red wireframe and as dark dotted edges that feed a rising
+// fire, with light streaks, a glow, a row wobble, the credits and a badge,
+// finished with a luma cut and a black outline.
+//
+// It never sits in a deck: the loader sends it message 0 at every start,
+// the "tavrel" command attaches it, and while the logo screen is on the
+// mixer frame drives it with messages 2 and 4 as slot 0 on the engine
+// thread. All of its state is module-level.
+#include "sources/production/tavrel.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/text.h"
+#include "gfx/3d/matrix.h"
+#include "gfx/3d/render.h"
+#include "gfx/frames.h"
+#include "gfx/raster/blit.h"
+#include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/pixel.h"
+#include "gfx/raster/resample.h"
+#include "gfx/text/font.h"
+#include "mixer/modes/luma.h"
+#include "posteffects/kernels/ring_blur.h"
+#include "posteffects/kernels/shift.h"
+#include "sources/picture/frame.h"
+#include "sources/production/sources.h"
+
+tavrel_module tavrel;
+
+// The project's own lines; the last 15 rows stay empty.
+const char* const logo_credits[LOGO_CREDITS + 1] = {
+    "!LUMENVORTEX",
+    "_real-time visuals engine",
+    "-",
+    "=code",
+    "_the lumenvortex developers",
+    "-",
+    "=meshes, pictures and fonts",
+    "_made with the engine's own tools",
+    "-",
+    "=music",
+    "_the show's own soundtrack",
+    "-",
+    "=thanks",
+    "_to everyone who plays visuals live",
+    "-",
+    "!greetings",
+    "_to every stage and every club",
+    "_to all who build their own tools",
+    "-",
+    "-built and played on linux",
+    "-no frame is ever the same",
+    "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_", "_",
+    nullptr,
+};
+
+namespace {
+
+const char* const LOGO_TEX_FILE = "lumenvortex\\tavrel\\txt3.tga";
+const char* const LOGO_MESH_FILE = "lumenvortex\\tavrel\\tavrel.3d";
+const char* const LOGO_FONT_FILE = "lumenvortex\\tavrel\\fontterminal12.tga";
+const char* const LOGO_BADGE_FILE = "lumenvortex\\tavrel\\lvx_logo.tga";
+
+constexpr int32_t LOGO_LINE_HEIGHT = 15;
+constexpr int32_t LOGO_VIEW_W = 640;  // the region of the text layer that is shown
+constexpr int32_t LOGO_VIEW_H = 360;
+constexpr int32_t LOGO_PROBE_X = 320;
+
+struct logo_style {
+  char prefix;
+  uint8_t rgb[3];
+};
+const logo_style logo_styles[] = {
+    {'_', {255, 255, 255}}, {'!', {255, 192, 0}}, {'-', {128, 128, 128}}, {'=', {192, 180, 128}}, {0, {0, 0, 0}},
+};
+
+logo_state& st() { return tavrel.templ; }
+
+void logo_attach() {
+  logo_state& s = st();
+  s = logo_state{};
+  mat4_identity(s.logo_camera);
+  mat4_translate(s.logo_camera, 0, 0, -200);
+  if (tavrel.logo_fire)
+    std::memset(tavrel.logo_fire, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
+}
+
+// Everything message 0 loaded, released; the module as at start.
+void logo_release() {
+  mesh_list& m = tavrel.logo_mesh;
+  for (int32_t k = 0; k < m.object_count; ++k) r3d_object_release(&m.objects[k]);
+  std::free(m.objects);
+  if (tavrel.logo_tex_base) {
+    tavrel.logo_tex.pixels = tavrel.logo_tex_base;
+    tavrel.logo_tex.height = tavrel.logo_tex_rows;
+  }
+  for (picture* p : {&tavrel.logo_tex, &tavrel.logo_font, &tavrel.logo_badge})
+    if (p->pixels) free_loaded(p);
+  std::free(tavrel.logo_fire);
+  tavrel = tavrel_module{};
+}
+
+// The textured pass moves a 128-row window down 256-pixel rows, so only a
+// 32-bit picture of that width with room for the whole run is taken.
+void logo_load_texture() {
+  picture& t = tavrel.logo_tex;
+  if (load_picture(LOGO_TEX_FILE, &t, -1, -1) != 0 || !t.pixels) return;
+  if (t.type != PIC_32BIT || t.width != LOGO_TEX_WIDTH || t.height < LOGO_TEX_MIN_ROWS) {
+    free_loaded(&t);
+    t = picture{};
+    return;
+  }
+  tavrel.logo_tex_base = t.pixels;
+  tavrel.logo_tex_rows = t.height;
+  t.height = LOGO_TEX_WINDOW;
+}
+
+// A second message 0 (a test's second start-up) loads everything anew.
+void logo_load() {
+  logo_release();
+  logo_load_texture();
+  load_mesh3d(LOGO_MESH_FILE, &tavrel.logo_mesh);
+  ALLOC_MEM(&tavrel.logo_fire, gfx_frame_width * gfx_frame_height * 4, 1);
+  load_picture(LOGO_FONT_FILE, &tavrel.logo_font, -1, -1);
+  load_picture(LOGO_BADGE_FILE, &tavrel.logo_badge, -1, -1);
+}
+
+// ---- time step ---------------------------------------------------------------
+
+void logo_step(uint8_t t) {
+  logo_state& s = st();
+  s.rot_z = float(double(s.rot_z) + 0.005 * t);
+  s.rot_x = float(double(s.rot_x) + 0.0115 * t);
+  s.glow_phase = float(double(s.glow_phase) - 0.0075 * t);
+  s.tex_row = (s.tex_row + t) % LOGO_TEX_WINDOW;
+  s.pulse_phase = float(double(s.pulse_phase) + 0.0245436926015625 * t);
+  s.dot_phase = uint8_t((s.dot_phase + 1) % 32);
+}
+
+// ---- face drawers -------------------------------------------------------------
+
+void logo_face_textured(uint32_t* frame, int32_t slot, mesh_face* face) {
+  picture& t = tavrel.logo_tex;
+  face->texture = &t;
+  t.pixels = tavrel.logo_tex_base + size_t(st().tex_row) * LOGO_TEX_WIDTH * 4;
+  r3d_fill_triangle_tex(frame, slot, face, 0);
+}
+
+const uint8_t logo_wire_rgb[3] = {200, 0, 0};
+
+void logo_face_wire(uint32_t* frame, int32_t, mesh_face* face) {
+  const float s = 0.5f + 0.5f * std::sin(st().pulse_phase);
+  r3d_shrink_face(face, s);
+  gfx_wire_triangle(frame, &r3d_scratch_face, logo_wire_rgb);
+}
+
+// Pushes a projected corner away from (320, 240); the renderer's own bound
+// on screen positions holds, as a vertex shared by many faces is pushed
+// once for each of them.
+int32_t logo_push(int32_t v, int32_t centre, float k) {
+  const float p = float(v - centre) * k + float(centre);
+  const float limit = float(R3D_SCREEN_LIMIT);
+  return int32_t(std::clamp(p, -limit, limit));
+}
+
+void logo_face_dotted(uint32_t* frame, int32_t, mesh_face* face) {
+  uint8_t rgb[3];
+  rgb[0] = uint8_t(crt_rand() % 32);
+  rgb[1] = uint8_t(crt_rand() % 128);
+  rgb[2] = uint8_t(crt_rand() % 192);
+  const float k = float(1.2 + std::sin(double(st().pulse_phase)) / 6);
+  mesh_vertex* v[3] = {face->a, face->b, face->c};
+  for (mesh_vertex* p : v) {
+    p->sx = logo_push(p->sx, 320, k);
+    p->sy = logo_push(p->sy, 240, k);
+  }
+  const int32_t step = logo_dot_step(st());
+  gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[1]->sx, v[1]->sy, step, rgb);
+  gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[2]->sx, v[2]->sy, step, rgb);
+  gfx_line_dotted(frame, v[2]->sx, v[2]->sy, v[1]->sx, v[1]->sy, step, rgb);
+}
+
+// ---- fire step ------------------------------------------------------------------
+
+inline uint32_t fire_byte(const uint32_t* row, const uint32_t* below, int32_t x, int k) {
+  auto b = [k](uint32_t p) { return (p >> (8 * k)) & 255u; };
+  return (b(row[x - 1]) + b(row[x + 1]) + 2 * (b(below[x]) + b(below[x - 1]) + b(below[x + 1]))) >> 3;
+}
+
+inline uint32_t fire_pixel(const uint32_t* row, const uint32_t* below, int32_t x) {
+  uint32_t out = 0;
+  for (int k = 0; k < 4; ++k) out |= fire_byte(row, below, x, k) << (8 * k);
+  return out;
+}
+
+// Row y's inner pixels from x on, written into the row above (which nothing
+// reads any more), four pixels a step in 16-bit lanes.
+int32_t fire_row_sse2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t w) {
+  const __m128i zero = _mm_setzero_si128();
+  auto lo = [&](__m128i v) { return _mm_unpacklo_epi8(v, zero); };
+  auto hi = [&](__m128i v) { return _mm_unpackhi_epi8(v, zero); };
+  auto ld = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  int32_t x = 1;
+  for (; x + 4 <= w - 1; x += 4) {
+    const __m128i l = ld(row + x - 1), r = ld(row + x + 1);
+    const __m128i bl = ld(below + x - 1), bc = ld(below + x), br = ld(below + x + 1);
+    auto sum = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
+      const __m128i twice = _mm_slli_epi16(_mm_add_epi16(_mm_add_epi16(c, d), e), 1);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, b), twice), 3);
+    };
+    const __m128i s_lo = sum(lo(l), lo(r), lo(bl), lo(bc), lo(br));
+    const __m128i s_hi = sum(hi(l), hi(r), hi(bl), hi(bc), hi(br));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(above + x), _mm_packus_epi16(s_lo, s_hi));
+  }
+  return x;
+}
+
+void fire_step(uint32_t* fire, int32_t w, int32_t h, bool sse2) {
+  if (!fire || w < 1 || h < 1) return;
+  for (int32_t y = 1; y + 1 < h; ++y) {
+    uint32_t* above = fire + size_t(y - 1) * w;
+    const uint32_t* row = above + w;
+    const uint32_t* below = row + w;
+    int32_t x = sse2 ? fire_row_sse2(above, row, below, w) : 1;
+    for (; x + 1 < w; ++x) above[x] = fire_pixel(row, below, x);
+  }
+  std::memset(fire, 0, size_t(w) * 4);
+  std::memset(fire + size_t(h - 1) * w, 0, size_t(w) * 4);
+  for (int32_t y = 0; y < h; ++y) {
+    fire[size_t(y) * w] = 0;
+    fire[size_t(y) * w + w - 1] = 0;
+  }
+}
+
+// ---- render -------------------------------------------------------------------
+
+void logo_place_object(mesh_object* o) {
+  const logo_state& s = st();
+  mat4_identity(o->matrix);
+  mat4_rotate_z(o->matrix, s.rot_z);
+  mat4_scale_w(o->matrix, 0.1f);
+  mat4_translate(o->matrix, 0, 0, 100);
+  mat4_rotate_x(o->matrix, s.rot_x);
+}
+
+void logo_render(source_call* rec) {
+  const int32_t slot = rec->slot;
+  uint32_t** fp = rec->frame;
+  uint32_t** buf_a = slot_frame(FRAME_ROLE_WORK, slot);
+  uint32_t** buf_b = slot_frame(FRAME_ROLE_AUX, slot);
+  if (!fp || !*fp || !buf_a || !*buf_a || !buf_b || !*buf_b || !tavrel.logo_fire) return;
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  logo_state& s = st();
+  uint32_t* const F = *fp;
+  uint32_t* const A = *buf_a;
+  uint32_t* const B = *buf_b;
+  mesh_object* obj = tavrel.logo_mesh.object_count > 0 ? &tavrel.logo_mesh.objects[0] : nullptr;
+
+  // L: the logo, textured and as a wireframe.
+  gfx_clear_frame(F);
+  if (obj) {
+    logo_place_object(obj);
+    r3d_set_near(slot, 100);
+    r3d_set_far(slot, 1000);
+    r3d_cull(slot, obj, s.logo_camera);
+    r3d_transform_visible(obj, s.logo_camera);
+    r3d_project_visible(obj);
+    if (tavrel.logo_tex_base) {
+      r3d_set_face_drawer(slot, logo_face_textured);
+      r3d_draw_object(F, slot, obj, 0, 0);
+    }
+    r3d_set_face_drawer(slot, logo_face_wire);
+    r3d_draw_object(F, slot, obj, 0, 0);
+  }
+  // S: streaks from L's middle row.
+  const int32_t half = h / 2;
+  if (half > 0) {
+    const uint32_t* mid = F + size_t(half - 1) * w;
+    pix_rows_ramp(A, mid, half, 1);
+    pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
+  }
+  // D: dark dotted edges.
+  gfx_clear_frame(B);
+  if (obj) {
+    r3d_set_face_drawer(slot, logo_face_dotted);
+    r3d_draw_object(B, slot, obj, 0, 0);
+  }
+  // The fire takes the dots and rises; C starts as the fire.
+  pix_mix_add(tavrel.logo_fire, B, 130, -1);
+  logo_fire_step(tavrel.logo_fire, w, h);
+  std::memcpy(B, tavrel.logo_fire, size_t(w) * h * 4);
+  pix_mix_add(B, A, 128, -1);
+  pix_mix_add(B, A, 128, -1);
+  // G: the glow of L lands in A and the frame pointer moves to it; buf_a
+  // now holds L.
+  const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
+  luma_blur_apply(fp, slot, 0, uint8_t(level));
+  uint32_t* const G = *fp;
+  uint32_t* const L = *buf_a;
+  pix_mix_add(B, G, 128, -1);
+  pix_mix_add(B, L, 128, -1);
+  // V over G: L wobbled by C's brightness, with the text layer.
+  const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
+  logo_wobble(G, L, B, amp);
+  logo_text_layer(G, logo_credits);
+  // U over L, then the final image on C.
+  logo_upscale(L, G);
+  luma_outline(B, L, 250, 0);
+  lumacut_copy(B, L, 250);
+  // frame = old B, buf_a = old F, buf_b = old A.
+  swap_ptr(fp, buf_b);
+}
+
+}  // namespace
+
+int32_t logo_dot_step(const logo_state& s) { return 2 + (s.dot_phase < 16 ? s.dot_phase : 31 - s.dot_phase); }
+
+void logo_fire_step(uint32_t* fire, int32_t w, int32_t h) {
+  fire_step(fire, w, h, pix_kernels.path != PIX_PATH_SCALAR);
+}
+void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h) { fire_step(fire, w, h, false); }
+
+void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  if (w < 1) return;
+  const int32_t px = std::min(LOGO_PROBE_X, w - 1);
+  int32_t acc = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t p = probe[size_t(y) * w + px];
+    const int32_t lum = int32_t(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
+    acc = (acc - lum + 24) / 2;
+    const int32_t shift = (amp * acc) >> 10;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + size_t(y) * w);
+    uint8_t* d = reinterpret_cast<uint8_t*>(dst + size_t(y) * w);
+    for (int c = 0; c < 3; ++c) row_shift_wrap(s + c, d + c, shift);
+  }
+}
+
+void logo_text_layer(uint32_t* buf, const char* const* lines) {
+  if (tavrel.logo_font.pixels)
+    for (int32_t i = 0; lines[i]; ++i)
+      for (const logo_style* st = logo_styles; st->prefix; ++st)
+        if (lines[i][0] == st->prefix) {
+          gfx_text_strip(buf, &tavrel.logo_font, 10, 10 + LOGO_LINE_HEIGHT * i, lines[i] + 1, st->rgb);
+          break;
+        }
+  // The add reads 32-bit pixels: a badge of another depth is not drawn.
+  const picture& badge = tavrel.logo_badge;
+  if (badge.pixels && badge.type == PIC_32BIT) gfx_blit_add(buf, 58, 7, -1, -1, &badge, 0, 0);
+}
+
+void logo_upscale(uint32_t* dst, const uint32_t* src) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  gfx_resample_bilinear_rgb(dst, w, h, src, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h), w, w);
+}
+
+void tavrel_reset() { logo_release(); }
+
+void src_tavrel(uint8_t msg, source_call* rec) {
+  switch (msg) {
+    case MSG_LOAD:
+      logo_load();
+      break;
+    case MSG_ATTACH:
+      logo_attach();
+      break;
+    case MSG_TIME_STEP:
+      logo_step(rec->time_step);
+      break;
+    case MSG_RENDER:
+      logo_render(rec);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &tavrel.templ, sizeof(logo_state));
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The maker-logo source's state and the passes of its render, open to the
+// tests and the benchmark. The engine reaches it only through src_tavrel.
+#include <cstdint>
+
+#include "gfx/3d/model.h"
+#include "gfx/picture.h"
+
+// The template block: the whole animation state (the source never reads a
+// slot's copy).
+struct logo_state {
+  float rot_z;        // about the view axis, radians
+  float rot_x;        // tumbling about the logo's X axis, radians
+  float glow_phase;   // glow level and wobble amplitude
+  float pulse_phase;  // wireframe shrink and dotted-pass scale
+  uint8_t dot_phase;  // 0..31: dot spacing of the dotted pass
+  int32_t tex_row;    // 0..127: first row of the texture window
+  float logo_camera[16];
+};
+
+constexpr int32_t LOGO_CREDITS = 36;
+constexpr int32_t LOGO_TEX_WIDTH = 256;
+constexpr int32_t LOGO_TEX_WINDOW = 128;  // rows the textured pass sees
+constexpr int32_t LOGO_TEX_MIN_ROWS = 255;
+
+struct tavrel_module {
+  logo_state templ;
+  mesh_list logo_mesh;
+  picture logo_tex;        // height cut to the window once accepted
+  uint8_t* logo_tex_base;  // its first pixel as loaded; null: no textured pass
+  int32_t logo_tex_rows;   // its height as loaded
+  picture logo_font;
+  picture logo_badge;
+  uint32_t* logo_fire;     // frame-sized, kept from frame to frame
+};
+extern tavrel_module tavrel;
+
+// Null-terminated; the first character of a line is its style.
+extern const char* const logo_credits[LOGO_CREDITS + 1];
+
+// Releases what message 0 loaded and clears the module (tests; the engine
+// keeps it for the whole run). The picture cache holds none of it.
+void tavrel_reset();
+
+// The dotted pass's step for the state's dot phase: 2..17 and back.
+int32_t logo_dot_step(const logo_state& st);
+
+// One frame of the fire layer in place (w x h pixels): each byte of each
+// inner pixel of rows 0..h-3 from the bytes around and below it before the
+// step, then the border zeroed. The scalar twin gives the same bytes.
+void logo_fire_step(uint32_t* fire, int32_t w, int32_t h);
+void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h);
+
+// The wobble: every row of src moved sideways into dst by an amount that
+// follows the brightness of column min(320, W - 1) of probe down the rows.
+void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp);
+// The credits lines (null-terminated) in their styles and the badge, on buf.
+void logo_text_layer(uint32_t* buf, const char* const* lines);
+// The top-left min(640, W) x min(360, H) of src scaled to the frame into dst.
+void logo_upscale(uint32_t* dst, const uint32_t* src);

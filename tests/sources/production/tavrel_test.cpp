@@ -1,0 +1,233 @@
+// The maker-logo source: loading, the time step, the fire, the wobble, the
+// text layer, the upscale and the render's buffers.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gfx/raster/kernels.h"
+#include "tests/sources/production/tavrel_fixture.h"
+
+namespace logo_test {
+namespace {
+
+size_t lit(const uint32_t* f) {
+  size_t n = 0;
+  for (int32_t i = 0; i < gfx_frame_width * gfx_frame_height; ++i) n += (f[i] & 0xFFFFFFu) != 0;
+  return n;
+}
+
+TEST_F(LogoTest, LoadsItsFilesAndReportsItsTemplateAfterEveryMessage) {
+  ASSERT_NE(tavrel.logo_tex_base, nullptr);
+  EXPECT_EQ(tavrel.logo_tex.height, LOGO_TEX_WINDOW);
+  EXPECT_EQ(tavrel.logo_tex_rows, 255);
+  EXPECT_EQ(tavrel.logo_mesh.object_count, 1);
+  EXPECT_NE(tavrel.logo_font.pixels, nullptr);
+  EXPECT_NE(tavrel.logo_badge.pixels, nullptr);
+  ASSERT_NE(tavrel.logo_fire, nullptr);
+  for (uint8_t msg : {1, 2, 3, 5, 6, 7, 9, 11, 13, 14, 16}) {
+    const source_call rec = call(msg);
+    EXPECT_EQ(rec.default_state, &tavrel.templ) << int(msg);
+    EXPECT_EQ(rec.state_size, sizeof(logo_state)) << int(msg);
+  }
+}
+
+TEST_F(LogoTest, TextureOfTheWrongShapeLeavesTheTexturedPassOut) {
+  struct row {
+    int32_t w, h;
+    bool wide;
+    bool taken;
+  } rows[] = {{256, 255, true, true}, {256, 400, true, true}, {256, 254, true, false},
+              {255, 300, true, false}, {512, 300, true, false}, {256, 255, false, false}};
+  for (const row& r : rows) {
+    std::vector<pack_item> items = logo_files(TEX);
+    items.push_back({TEX, src_test::tga(r.w, r.h, r.wide, [](int32_t, int32_t) { return 0x00808080u; }),
+                     PACK_FORM_PACKED});
+    reload(items);
+    EXPECT_EQ(tavrel.logo_tex_base != nullptr, r.taken) << r.w << "x" << r.h;
+    call(MSG_ATTACH);
+    for (int f = 0; f < 3; ++f) frame(50);  // the window runs to its last rows
+  }
+}
+
+TEST_F(LogoTest, EachMissingFileSkipsOnlyItsPass) {
+  for (const std::string& leave : {TEX, MESH, FONT, BADGE, std::string("none")}) {
+    start(64, 48, leave);
+    EXPECT_NE(tavrel.logo_fire, nullptr);  // message 0 went on
+    call(MSG_ATTACH);
+    for (int f = 0; f < 3; ++f) frame();
+  }
+  // A mesh without an object.
+  std::vector<pack_item> items = logo_files(MESH);
+  items.push_back({MESH, mesh_fixture::write_3d({}), PACK_FORM_PACKED});
+  reload(items);
+  call(MSG_ATTACH);
+  frame();
+  EXPECT_EQ(tavrel.logo_mesh.object_count, 0);
+}
+
+TEST_F(LogoTest, TimeStepKeepsTheLowByteAndItsFactors) {
+  call(MSG_ATTACH);
+  const logo_state& s = tavrel.templ;
+  EXPECT_EQ(s.logo_camera[14], -200.0f);
+  call(MSG_TIME_STEP, uint8_t(300));  // as the mixer frame passes a 300 ms frame
+  EXPECT_EQ(s.tex_row, 44);
+  EXPECT_EQ(s.rot_z, float(0.005 * 44));
+  EXPECT_EQ(s.rot_x, float(0.0115 * 44));
+  EXPECT_EQ(s.glow_phase, float(-0.0075 * 44));
+  EXPECT_EQ(s.pulse_phase, float(0.0245436926015625 * 44));
+  call(MSG_TIME_STEP, 10);
+  EXPECT_EQ(s.rot_z, float(double(float(0.005 * 44)) + 0.005 * 10));
+  tavrel.templ.tex_row = 127;
+  call(MSG_TIME_STEP, 1);
+  EXPECT_EQ(s.tex_row, 0);
+
+  call(MSG_ATTACH);
+  std::vector<int32_t> steps;
+  for (int k = 0; k < 32; ++k) {
+    steps.push_back(logo_dot_step(s));
+    call(MSG_TIME_STEP, 0);
+  }
+  std::vector<int32_t> want;
+  for (int32_t k = 2; k <= 17; ++k) want.push_back(k);
+  for (int32_t k = 17; k >= 2; --k) want.push_back(k);
+  EXPECT_EQ(steps, want);
+  EXPECT_EQ(s.dot_phase, 0);
+}
+
+// Every byte of the fixture from the values before the step.
+std::vector<uint32_t> fire_expected(const std::vector<uint32_t>& p, int32_t w, int32_t h) {
+  std::vector<uint32_t> out = p;
+  auto b = [&](int32_t x, int32_t y, int k) { return (p[size_t(y) * w + x] >> (8 * k)) & 255u; };
+  for (int32_t y = 1; y <= h - 2; ++y)
+    for (int32_t x = 1; x <= w - 2; ++x) {
+      uint32_t v = 0;
+      for (int k = 0; k < 4; ++k)
+        v |= ((b(x - 1, y, k) + b(x + 1, y, k) + 2 * b(x, y + 1, k) + 2 * b(x - 1, y + 1, k) +
+               2 * b(x + 1, y + 1, k)) >> 3) << (8 * k);
+      out[size_t(y - 1) * w + x] = v;
+    }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (y == 0 || y == h - 1 || x == 0 || x == w - 1) out[size_t(y) * w + x] = 0;
+  return out;
+}
+
+TEST_F(LogoTest, FireStepMatchesItsFormulaOnEveryPath) {
+  struct size {
+    int32_t w, h;
+  };
+  for (const size sz : {size{6, 5}, size{37, 9}, size{3, 3}, size{1, 1}}) {
+    std::vector<uint32_t> p(size_t(sz.w) * sz.h);
+    crt_srand(7);
+    for (uint32_t& v : p) v = uint32_t(crt_rand()) << 17 ^ uint32_t(crt_rand()) << 2 ^ uint32_t(crt_rand());
+    const std::vector<uint32_t> want = fire_expected(p, sz.w, sz.h);
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+      pix_path_set(path);
+      std::vector<uint32_t> got = p;
+      logo_fire_step(got.data(), sz.w, sz.h);
+      EXPECT_EQ(got, want) << sz.w << "x" << sz.h << " path " << int(path);
+    }
+    if (sz.h >= 3 && sz.w >= 3) {  // the inner pixels of row h - 2 keep their values
+      std::vector<uint32_t> got = p;
+      logo_fire_step(got.data(), sz.w, sz.h);
+      for (int32_t x = 1; x < sz.w - 1; ++x)
+        EXPECT_EQ(got[size_t(sz.h - 2) * sz.w + x], sz.h == 3 ? want[size_t(1) * sz.w + x] : p[size_t(sz.h - 2) * sz.w + x]);
+    }
+  }
+}
+
+TEST_F(LogoTest, FireAndCompositeMixesTakeTheirWeights) {
+  // The fire mix: D + ((fire x 125) >> 7); the composite: S + ((C x 127) >> 7); saturated.
+  uint32_t fire[2] = {0x00FF8040u, 0x00102030u}, dots[2] = {0x00101010u, 0x00F0F0F0u};
+  pix_mix_add(fire, dots, 130, 2);
+  EXPECT_EQ(fire[0], 0x00FF0000u | (0x10 + (0x80 * 125 >> 7)) << 8 | (0x10 + (0x40 * 125 >> 7)));
+  EXPECT_EQ(fire[1], 0x00FFFFFFu);
+  uint32_t c[2] = {0x00808080u, 0x00000000u}, s[2] = {0x00010203u, 0x00FFFFFFu};
+  pix_mix_add(c, s, 128, 2);
+  const uint32_t k = 0x80 * 127 >> 7;
+  EXPECT_EQ(c[0], (1 + k) << 16 | (2 + k) << 8 | (3 + k));
+  EXPECT_EQ(c[1], 0x00FFFFFFu);
+}
+
+TEST_F(LogoTest, WobbleFollowsTheProbeColumn) {
+  // Amplitudes 512 and 256 over a black probe: the shift settles at 11 and 5.
+  for (int32_t w : {640, 320}) {
+    engine_at(w, 8);
+    std::vector<uint32_t> src(size_t(w) * 8), dst(src.size()), probe(src.size(), 0);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < w; ++x) src[size_t(y) * w + x] = uint32_t(x & 255) | uint32_t(x >> 8) << 8;
+    struct row {
+      int32_t amp;
+      std::vector<int32_t> shifts;
+    } rows[] = {{512, {6, 9, 10, 11, 11, 11, 11, 11}}, {256, {3, 4, 5, 5, 5, 5, 5, 5}}};
+    for (const row& r : rows) {
+      logo_wobble(dst.data(), src.data(), probe.data(), r.amp);
+      for (int32_t y = 0; y < 8; ++y) {
+        const uint32_t left = dst[size_t(y) * w];
+        EXPECT_EQ(int32_t((left & 255) | (left >> 8 & 255) << 8), r.shifts[size_t(y)]) << w << " row " << y;
+      }
+    }
+    // A white probe pixel in the column the wobble reads: acc (24 - 47) / 2
+    // = -11, shift floor(-5.5) = -6, the row moves right over black.
+    probe[size_t(std::min(320, w - 1))] = 0x00FFFFFF;
+    logo_wobble(dst.data(), src.data(), probe.data(), 512);
+    EXPECT_EQ(dst[5] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(dst[6] & 0xFFFFu, 0u);
+    EXPECT_EQ(dst[7] & 0xFFFFu, 1u);
+  }
+}
+
+TEST_F(LogoTest, UnknownStyleLeavesItsRowEmptyAndTheRowsBelowInPlace) {
+  std::vector<uint32_t> a(size_t(64) * 48), b(a.size()), c(a.size());
+  free_loaded(&tavrel.logo_badge);  // the text alone
+  tavrel.logo_badge = picture{};
+  const char* const shown[] = {"_AB", "?CD", "=EF", nullptr};
+  const char* const blank[] = {"_AB", "_", "=EF", nullptr};
+  const char* const plain[] = {"_AB", "_CD", "=EF", nullptr};
+  logo_text_layer(a.data(), shown);
+  logo_text_layer(b.data(), blank);
+  logo_text_layer(c.data(), plain);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(a[size_t(10 + 30) * 64 + 14], 0x00C0B480u);  // row 2 at y = 40 in its style
+  EXPECT_EQ(a[size_t(10) * 64 + 14], 0x00FFFFFFu);
+}
+
+TEST_F(LogoTest, OnlyTheTopLeftOfTheTextLayerReachesTheScreen) {
+  engine_at(640, 480);
+  std::vector<uint32_t> v(size_t(640) * 481, 0), u(v.size(), 0x00123456u);
+  for (size_t i = size_t(640) * 360; i < size_t(640) * 480; ++i) v[i] = 0x00FFFFFFu;
+  logo_upscale(u.data(), v.data());
+  EXPECT_EQ(lit(u.data()), 0u);
+  for (size_t i = size_t(640) * 340; i < size_t(640) * 360; ++i) v[i] = 0x00FFFFFFu;  // inside the region
+  logo_upscale(u.data(), v.data());
+  EXPECT_NE(u[size_t(470) * 640 + 320] & 0xFFFFFFu, 0u);
+}
+
+TEST_F(LogoTest, RenderRotatesItsThreeBuffers) {
+  call(MSG_ATTACH);
+  uint32_t* const F = gfx_frame2;
+  uint32_t* const A = *slot_frame(FRAME_ROLE_WORK, 0);
+  uint32_t* const B = *slot_frame(FRAME_ROLE_AUX, 0);
+  frame();
+  EXPECT_EQ(gfx_frame2, B);
+  EXPECT_EQ(*slot_frame(FRAME_ROLE_WORK, 0), F);
+  EXPECT_EQ(*slot_frame(FRAME_ROLE_AUX, 0), A);
+  EXPECT_GT(lit(gfx_frame2), 0u);
+}
+
+TEST_F(LogoTest, RendersAtEveryFrameSize) {
+  struct size {
+    int32_t w, h;
+  };
+  for (const size sz : {size{640, 480}, size{640, 360}, size{320, 240}}) {
+    start(sz.w, sz.h);
+    call(MSG_ATTACH);
+    for (int f = 0; f < 3; ++f) frame(33);
+    EXPECT_GT(lit(gfx_frame2), 0u) << sz.w << "x" << sz.h;
+    EXPECT_GT(lit(tavrel.logo_fire), 0u) << sz.w << "x" << sz.h;
+  }
+}
+
+}  // namespace
+}  // namespace logo_test
