@@ -1,10 +1,12 @@
 #include "tools/assetgen/assetgen.h"
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "gfx/files/tga.h"
 #include "gfx/tables.h"
+#include "gfx/text/font.h"
 
 const assetgen_file assetgen_files[] = {
     {"lumenvortex\\coltab.dat", "coltab.dat", assetgen_coltab},
@@ -19,6 +21,10 @@ const assetgen_file assetgen_files[] = {
     {"pictures\\pelja\\glow.tga", "picblur_glow.tga", assetgen_picblur_glow},
     {"pictures\\pelja\\dusk\\list.txt", "picblur_dusk_list.txt", assetgen_picblur_dusk_list},
     {"pictures\\pelja\\dusk\\dusk.tga", "picblur_dusk.tga", assetgen_picblur_dusk},
+    {"lumenvortex\\tavrel\\tavrel.3d", "tavrel_mesh.3d", assetgen_tavrel_mesh},
+    {"lumenvortex\\tavrel\\txt3.tga", "tavrel_txt3.tga", assetgen_tavrel_texture},
+    {"lumenvortex\\tavrel\\fontterminal12.tga", "tavrel_font.tga", assetgen_tavrel_font},
+    {"lumenvortex\\tavrel\\lvx_logo.tga", "tavrel_badge.tga", assetgen_tavrel_badge},
     {nullptr, nullptr, nullptr},
 };
 
@@ -124,6 +130,91 @@ std::vector<uint8_t> assetgen_picblur_dusk() {
   return tga32(400, 300, [](int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t(clamp_byte(40 + y / 2)) << 16 | uint32_t(clamp_byte(20 + x / 8)) << 8 |
            uint32_t(clamp_byte(200 - y / 2));
+  });
+}
+
+namespace {
+
+void put_u32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> (8 * k)));
+}
+void put_f32(std::vector<uint8_t>& b, float f) {
+  uint32_t v;
+  std::memcpy(&v, &f, 4);
+  put_u32(b, v);
+}
+
+}  // namespace
+
+// A torus of 32 x 12 quads (768 faces), ring radius 14 and tube radius 4,
+// lying in the file's x-y plane (z is up), the texture wrapped once.
+std::vector<uint8_t> assetgen_tavrel_mesh() {
+  constexpr int N = 32, M = 12;
+  std::vector<uint8_t> b;
+  put_u32(b, 1);
+  put_u32(b, (N + 1) * (M + 1));
+  put_u32(b, 2 * N * M);
+  for (int i = 0; i <= N; ++i)
+    for (int j = 0; j <= M; ++j) {
+      const double a = 2 * M_PI * i / N, t = 2 * M_PI * j / M;
+      const double r = 14 + 4 * std::cos(t);
+      for (double v : {r * std::cos(a), r * std::sin(a), 4 * std::sin(t), double(i) / N, double(j) / M})
+        put_f32(b, float(v));
+    }
+  auto at = [](int i, int j) { return uint32_t(i * (M + 1) + j); };
+  for (int i = 0; i < N; ++i)
+    for (int j = 0; j < M; ++j) {
+      const uint32_t q[2][3] = {{at(i, j), at(i + 1, j), at(i + 1, j + 1)}, {at(i, j), at(i + 1, j + 1), at(i, j + 1)}};
+      for (const auto& f : q) {
+        for (uint32_t k : f) b.push_back(uint8_t(k)), b.push_back(uint8_t(k >> 8));
+        b.push_back(0), b.push_back(0);
+      }
+    }
+  return b;
+}
+
+// 256 x 256 bands of warm colour for the scrolling texture window.
+std::vector<uint8_t> assetgen_tavrel_texture() {
+  return tga32(256, 256, [](int32_t x, int32_t y) {
+    const double band = 0.5 + 0.5 * std::sin(y * 0.098 + std::sin(x * 0.05) * 2);
+    const uint32_t g = grain(uint32_t(x), uint32_t(y)) & 31;
+    return 0xFF000000u | uint32_t(clamp_byte(90 + band * 150 + g)) << 16 | uint32_t(clamp_byte(30 + band * 90)) << 8 |
+           uint32_t(clamp_byte(20 + (1 - band) * 60 + g));
+  });
+}
+
+// The picture font of the text drawer: codes 32..126 of the 8 x 14 built-in
+// font side by side in an 8-bit strip, ink 255, each glyph followed by a
+// marker column of 127, and a marker row below the glyphs.
+std::vector<uint8_t> assetgen_tavrel_font() {
+  const font_record& f = font_records[5];
+  constexpr int first = 32, last = 126, cell = 8;
+  const int32_t w = (last - first + 1) * (cell + 1), h = f.glyph_height + 1;
+  std::vector<uint8_t> out(TGA_HEADER_BYTES);
+  tga_header_fill(out.data(), 3, w, h, 8);
+  for (int32_t y = h - 1; y >= 0; --y)  // rows bottom-up
+    for (int32_t x = 0; x < w; ++x) {
+      const int code = first + x / (cell + 1), col = x % (cell + 1);
+      uint8_t v = 0;
+      if (y == h - 1) {
+        v = x == 0 ? 127 : 0;
+      } else if (col == cell) {
+        v = y == 0 ? 127 : 0;
+      } else {
+        const uint8_t bits = f.bits[f.bytes_per_row * (f.glyph_height * (code - f.first_code) + y)];
+        v = (bits >> (7 - col)) & 1 ? 255 : 0;
+      }
+      out.push_back(v);
+    }
+  return out;
+}
+
+// The small badge beside the credits: a framed plate that fades to the right.
+std::vector<uint8_t> assetgen_tavrel_badge() {
+  return tga32(64, 24, [](int32_t x, int32_t y) {
+    const bool frame = x == 0 || y == 0 || x == 63 || y == 23;
+    const uint32_t v = frame ? 160 : uint32_t(clamp_byte(100 - x * 1.5));
+    return 0xFF000000u | v << 16 | (v * 3 / 4) << 8 | v / 3;
   });
 }
 

@@ -31,6 +31,13 @@ std::vector<uint8_t> assetgen_picblur_glow();
 std::vector<uint8_t> assetgen_picblur_dusk_list();
 std::vector<uint8_t> assetgen_picblur_dusk();
 
+// The maker-logo screen's data under "lumenvortex\tavrel\": the ".3d" logo
+// mesh, the 256 x 256 32-bit texture, the 8-bit picture font and the badge.
+std::vector<uint8_t> assetgen_tavrel_mesh();
+std::vector<uint8_t> assetgen_tavrel_texture();
+std::vector<uint8_t> assetgen_tavrel_font();
+std::vector<uint8_t> assetgen_tavrel_badge();
+
 struct assetgen_file {
   const char* pack_name;  // name inside the pack, '\' separated
   const char* file;       // file name under the output folder

@@ -2,6 +2,7 @@
 
 #include "core/config/config.h"
 #include "sources/picture/sources.h"
+#include "sources/production/tavrel.h"
 #include "tests/core/decks/decks_fakes.h"
 
 namespace {
@@ -65,9 +66,10 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
   for (int i = 0; i < SOURCE_ROWS; ++i) {
     const bool loads = is_built(source_registry[i].name) && is_builtin_loaded(source_registry[i].name);
     EXPECT_EQ(source_registry[i].state, loads ? SOURCE_LOADED : SOURCE_OFF) << source_registry[i].name;
-    if (!loads && (i == 1 || is_builtin_loaded(source_registry[i].name)))
+    if (!loads && is_builtin_loaded(source_registry[i].name))  // row 1 (init-only) is built: it loads
       expect.push_back(std::string("source > ") + source_registry[i].name + " < skipping due to error");
   }
+  tavrel_reset();
   noise_reset();
   alfapic_reset();
   picblur_reset();
