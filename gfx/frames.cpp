@@ -64,9 +64,29 @@ int gfx_frames_alloc() {
 
 uint32_t* gfx_frame_main() { return main_frame; }
 
+// Mix modes and sources deliver by exchanging pointer variables, so at the
+// end a buffer may sit in another variable than the one it was allocated
+// for. Only gfx_frame lies outside this set while the main frame's variable
+// keeps its first buffer: after gfx_frame took part in an exchange, that
+// buffer is also held by the variable it went to, and the one gfx_frame
+// holds now is in none of them. Each buffer is released once.
 void gfx_frames_free() {
-  for (uint32_t** p : alloc_order) {
-    std::free(*p);
-    *p = nullptr;
+  uint32_t* held[GFX_FRAME_BUFFERS + 1];
+  int n = 0;
+  auto add = [&](uint32_t* p) {
+    for (int i = 0; i < n; ++i)
+      if (held[i] == p) return false;
+    held[n++] = p;
+    return true;
+  };
+  bool main_shared = false;
+  for (uint32_t** p : alloc_order)
+    if (*p && !add(*p) && *p == main_frame) main_shared = true;
+  // main_frame comes first, so a repeat of its buffer shows up on a later variable.
+  if (main_shared && gfx_frame) add(gfx_frame);
+  for (int i = 0; i < n; ++i) {
+    std::free(held[i]);
+    if (gfx_frame == held[i]) gfx_frame = nullptr;
   }
+  for (uint32_t** p : alloc_order) *p = nullptr;
 }

@@ -43,5 +43,6 @@ int gfx_frames_alloc();
 // The main frame of the set-up.
 uint32_t* gfx_frame_main();
 
-// Releases every buffer and clears the pointers (tests).
+// Releases every buffer once, wherever pointer exchanges have left it, and
+// clears the pointers, gfx_frame too when it held one of them (tests).
 void gfx_frames_free();

@@ -89,6 +89,19 @@ inline source_row table[] = {
     {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0},
 };
 
+// Overlay row o runs from the next frame: 100 ms in, 100 ms out, 0 to 100 %.
+inline void overlay_start(fx_overlay_row& o) {
+  o.active = 1;
+  o.start_ms = -1;
+  o.fade_in_ms = 100;
+  o.hold_ms = 0;
+  o.fade_out_ms = 100;
+  o.total_ms = 200;
+  o.level_start = 0;
+  o.level_peak = 100;
+  fx_overlay_count = 1;
+}
+
 inline int pixels() { return gfx_frame_width * gfx_frame_height; }
 inline bool all_of(const uint32_t* f, uint32_t v) {
   for (int i = 0; i < pixels(); ++i)

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "mixer/modes/colorkey.h"
 #include "tests/mixer/frame_fixture.h"
 
 namespace frame_test {
@@ -102,6 +103,44 @@ TEST_F(MixerFrameTest, StroboOnFaderThreeDeliversItsResult) {
     EXPECT_GT(down, 0) << int(last);
     EXPECT_EQ(master + down, 40) << int(last);
   }
+}
+
+// Modes that deliver by exchanging the frame pointer, and the colour key
+// keying fader 3's own B, reach the output with the master mixed last or
+// not; the frames are released once at the end (the fixture's teardown).
+TEST_F(MixerFrameTest, FaderThreeModesReachTheOutputWithOrWithoutMasterLast) {
+  const uint32_t a = colour[0], b = colour[3];
+  // offset at 200: A displaced by a solid map stays A, then B + ((A x 111) >> 7).
+  const uint32_t offset = 0x00400000u + ((0x10u * 111) >> 7 << 16) + 0x00004040u;
+  struct row {
+    const char* mode;
+    int32_t level;
+    bool keyed;
+    uint32_t top, bottom;  // rows 0-1 and rows 2-3 of the output
+  } rows[] = {
+      {"shift1", 64, false, a, b},      // B comes in from below over half the rows
+      {"shift1", 160, false, b, a},     // then B pushes A out downwards
+      {"offset", 200, false, offset, offset},
+      {"colorkey", 128, false, b, b},  // empty key set: B over A
+      {"colorkey", 128, true, a, a},   // B keyed out: A shows
+  };
+  for (const row& r : rows)
+    for (uint8_t last : {0, 1}) {
+      SCOPED_TRACE(std::string(r.mode) + " " + std::to_string(r.level) + " last " + std::to_string(last) +
+                   (r.keyed ? " keyed" : ""));
+      start(8, 4);
+      master_last = last;
+      levels(0, 0, r.level);
+      mixer_text_set(mixer.fader3_mode, r.mode);
+      if (r.keyed) colorkey_set[colorkey_cell(b)] = 1;
+      frame();
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+          ASSERT_EQ(gfx_frame2[y * 8 + x], y < 2 ? r.top : r.bottom) << std::hex << x << "," << y;
+      frame();  // the exchange undone, and made again: the fixture's teardown
+      frame();  // then releases the exchanged buffers
+      EXPECT_EQ(gfx_frame2[0], r.top);
+    }
 }
 
 TEST_F(MixerFrameTest, ViewModesKeepFaderResults) {
@@ -326,15 +365,7 @@ TEST_F(MixerFrameTest, TransitionAndOverlayRunAfterTheMix) {
   fx_overlay_row& o = fx_overlays[0];
   auto draw = o.draw;
   o.draw = ovl_level;
-  o.active = 1;
-  o.start_ms = -1;
-  o.fade_in_ms = 100;
-  o.hold_ms = 0;
-  o.fade_out_ms = 100;
-  o.total_ms = 200;
-  o.level_start = 0;
-  o.level_peak = 100;
-  fx_overlay_count = 1;
+  overlay_start(o);
   frame();
   EXPECT_EQ(drawn_level, 0);
   rec_clock += 30;
