@@ -1,6 +1,7 @@
 // The maker-logo screen: one whole frame (message 2, then message 4, as the
 // mixer frame sends them) at 1280 x 720 and 1920 x 1080 with a mesh of
-// 2,048 faces, and its heavier passes alone at the same sizes. "ms" is the
+// 2,048 faces, and its passes alone at the same sizes (what the groups leave
+// of the whole frame is the 3D passes and the clears). "ms" is the
 // fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
+#include "mixer/modes/luma.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "posteffects/kernels/tables.h"
 #include "sources/production/sources.h"
@@ -140,6 +142,19 @@ void BM_logo_mixes(benchmark::State& state) {
   });
 }
 
+void BM_logo_ramps_outline_cut(benchmark::State& state) {
+  setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  uint32_t* a = *slot_frame(FRAME_ROLE_WORK, 0);
+  uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
+  timed(state, [&] {
+    const int32_t half = gfx_frame_height / 2;
+    pix_rows_ramp(a, gfx_frame2 + size_t(half - 1) * gfx_frame_width, half, 1);
+    pix_rows_ramp(a + size_t(half) * gfx_frame_width, gfx_frame2 + size_t(half - 1) * gfx_frame_width, half, 2);
+    luma_outline(b, a, 250, 0);
+    lumacut_copy(b, a, 250);
+  });
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
@@ -151,5 +166,6 @@ BENCHMARK(BM_logo_fire_step)
 BENCHMARK(BM_logo_glow)->Apply(sizes);
 BENCHMARK(BM_logo_wobble_text_upscale)->Apply(sizes);
 BENCHMARK(BM_logo_mixes)->Apply(sizes);
+BENCHMARK(BM_logo_ramps_outline_cut)->Apply(sizes);
 
 }  // namespace
