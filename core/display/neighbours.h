@@ -9,5 +9,4 @@
 #include "core/input/winmsg.h"    // displays_suspended, input_restore
 #include "core/startup/neighbours.h"
 
-// GUI: the set-up screen runs.
-extern uint8_t gui_setup_active;
+#include "gui/setup/setup.h"  // gui_setup_active

@@ -22,10 +22,11 @@
 #include "core/startup/engine.h"
 #include "core/startup/services.h"
 #include "gfx/picture.h"
+#include "gui/setup/setup.h"
 #include "plat/shell.h"
 #include "plat/title.h"
 
-startup_state startup = {1, 0, {}, -1, 0, 0};
+startup_state startup = {1, 0, {}, -1, 0, 0, 0};
 uint8_t gpu_option = 0;
 int32_t gfx_res_class = 0;
 
@@ -92,7 +93,10 @@ void tokens_read(int argc, char** argv) {
     for (const token_row* r = token_rows; r->token; ++r) {
       if (tok != r->token) continue;
       if (r->target) *r->target = r->value;
-      if (r->flag) *r->flag = static_cast<uint8_t>(r->value);
+      if (r->flag) {
+        *r->flag = static_cast<uint8_t>(r->value);
+        startup.gpu_token = 1;
+      }
       if (r->mode) startup.setup_mode = 0;
     }
   }
@@ -233,8 +237,10 @@ int lv_main(int argc, char** argv) {
     title_set(lv_title_text);
     code = engine_start();
   }
-  // The set-up screen runs in the windowed GUI host once it is built; until
-  // then the set-up road goes straight to the exit path.
+  if (startup.setup_mode) {
+    if (shell_open(&shell_sdl) != 0) log_line("> shell < no video - no set-up screen");
+    else setup_road();
+  }
 
   title_set_sink(nullptr);
   void* w = main_window.exchange(nullptr);
@@ -246,7 +252,7 @@ int lv_main(int argc, char** argv) {
 
 void startup_reset() {
   instance_unlock();
-  startup = startup_state{1, 0, {}, -1, 0, 0};
+  startup = startup_state{1, 0, {}, -1, 0, 0, 0};
   gpu_option = 0;
   gfx_res_class = 0;
 }

@@ -14,6 +14,7 @@ struct startup_state {
   int lock_fd;               // the single-instance lock file, -1 none
   int32_t desktop_width;     // the desktop at start (window placement, splash)
   int32_t desktop_height;
+  uint8_t gpu_token;         // "fgpu" or "sgpu" was given
 };
 extern startup_state startup;
 

@@ -69,26 +69,18 @@ void choice_draw(wt_choice_def* c) {
   choice_print(c);
 }
 
-void choice_update(wt_choice_def* c) {
-  if (c->get_index() != c->current) choice_draw(c);
+// Draw and update of a choice record: whether the action was one of them.
+bool choice_show(uint8_t action, wt_choice_def* c) {
+  if (action == WA_DRAW || (action == WA_UPDATE && c->get_index() != c->current)) choice_draw(c);
+  return action == WA_DRAW || action == WA_UPDATE;
 }
 
 void wt_choice_run(uint8_t action, gui_widget* node) {
   wt_choice_def* c = def_of<wt_choice_def>(node);
-  switch (action) {
-    case WA_DRAW:
-      choice_draw(c);
-      break;
-    case WA_UPDATE:
-      choice_update(c);
-      break;
-    case WA_INPUT:
-      // With no current item there is nothing to measure or step from.
-      if (!in_range(c, c->current)) break;
-      if (left_click_on(items_behind<choice_item>(c)[c->current].name) && c->on_select)
-        c->on_select((c->current + 1) % c->count);
-      break;
-  }
+  // With no current item there is nothing to measure or step from.
+  if (choice_show(action, c) || action != WA_INPUT || !in_range(c, c->current)) return;
+  if (left_click_on(items_behind<choice_item>(c)[c->current].name) && c->on_select)
+    c->on_select((c->current + 1) % c->count);
 }
 
 void wt_toggle_run(uint8_t action, gui_widget* node) {
@@ -111,24 +103,14 @@ void wt_toggle_run(uint8_t action, gui_widget* node) {
 void wt_cycle_pair_run(uint8_t action, gui_widget* node) {
   wt_cycle_pair_def* d = def_of<wt_cycle_pair_def>(node);
   wt_choice_def* c = d->selector ? d->second : d->first;
-  switch (action) {
-    case WA_DRAW:
-      choice_draw(c);
-      break;
-    case WA_UPDATE:
-      choice_update(c);
-      break;
-    case WA_INPUT: {
-      if (!gui_in.left_click || !in_range(c, c->current)) break;
-      const int32_t w = gui_text_len(items_behind<choice_item>(c)[c->current].name);
-      if (gui_hit(0, 0, 8 * w - 25, 7)) {
-        d->selector ^= 1;
-        choice_draw(d->selector ? d->second : d->first);
-      } else if (gui_hit(0, 0, 8 * w - 1, 7) && c->on_select) {
-        c->on_select((c->current + 1) % c->count);
-      }
-      break;
-    }
+  if (choice_show(action, c) || action != WA_INPUT) return;
+  if (!gui_in.left_click || !in_range(c, c->current)) return;
+  const int32_t w = gui_text_len(items_behind<choice_item>(c)[c->current].name);
+  if (gui_hit(0, 0, 8 * w - 25, 7)) {
+    d->selector ^= 1;
+    choice_draw(d->selector ? d->second : d->first);
+  } else if (gui_hit(0, 0, 8 * w - 1, 7) && c->on_select) {
+    c->on_select((c->current + 1) % c->count);
   }
 }
 

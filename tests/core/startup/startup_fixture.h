@@ -30,6 +30,9 @@ class scratch_folder {
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Window surfaces without a GL renderer: the software rasteriser SDL
+    // would load keeps blocks past its unload.
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   }
   ~scratch_folder() {
     if (chdir(old_cwd_) != 0) ADD_FAILURE() << "cannot go back to " << old_cwd_;

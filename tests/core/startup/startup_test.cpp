@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "core/config/config.h"
+#include "gui/setup/setup.h"
+#include "plat/shell.h"
 #include "tests/core/startup/engine_fakes.h"
 #include "tests/core/startup/startup_fixture.h"
 
@@ -124,7 +126,15 @@ TEST_F(startup_test, RefusedPackEndsWithOne) {
 TEST_F(startup_test, NoModeTokenTakesTheSetUpRoad) {
   scratch_folder tmp;
   const char* argv[] = {"lumenvortex", "fgpu", nullptr};
+  // The set-up screen's loop runs until its window is closed.
+  std::thread closer([] {
+    for (int i = 0; i < 2000 && !engine_in_loop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shell_post_close(nullptr);
+    plat_thread_end();
+  });
   EXPECT_EQ(lv_main(2, const_cast<char**>(argv)), 0);
+  closer.join();
+  EXPECT_EQ(gui_setup_active, 1);
   EXPECT_EQ(startup.setup_mode, 1);
   EXPECT_EQ(gpu_option, 1);
   EXPECT_EQ(engine_start_flag.load(), 0);
