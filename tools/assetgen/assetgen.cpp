@@ -25,6 +25,7 @@ const assetgen_file assetgen_files[] = {
     {"lumenvortex\\tavrel\\txt3.tga", "tavrel_txt3.tga", assetgen_tavrel_texture},
     {"lumenvortex\\tavrel\\fontterminal12.tga", "tavrel_font.tga", assetgen_tavrel_font},
     {"lumenvortex\\tavrel\\lvx_logo.tga", "tavrel_badge.tga", assetgen_tavrel_badge},
+    {"lumenvortex\\gui\\guidev7.fnt", "gui_font.fnt", assetgen_gui_font},
     {nullptr, nullptr, nullptr},
 };
 
@@ -33,6 +34,11 @@ std::vector<uint8_t> assetgen_coltab() {
   for (int r = 0; r < 256; ++r)
     for (int c = 0; c < 256; ++c) t[r * 256 + c] = gfx_coltab_byte(r, c);
   return t;
+}
+
+std::vector<uint8_t> assetgen_gui_font() {
+  const font_record& f = font_records[2];
+  return std::vector<uint8_t>(f.bits, f.bits + 256 * 8);
 }
 
 std::vector<uint8_t> assetgen_dotcol() {

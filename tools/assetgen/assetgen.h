@@ -38,6 +38,10 @@ std::vector<uint8_t> assetgen_tavrel_texture();
 std::vector<uint8_t> assetgen_tavrel_font();
 std::vector<uint8_t> assetgen_tavrel_badge();
 
+// "lumenvortex\gui\guidev7.fnt": the GUI's 256 glyphs of 8 x 8 pixels, one
+// byte a row, most significant bit left: the built-in 8 x 8 font.
+std::vector<uint8_t> assetgen_gui_font();
+
 struct assetgen_file {
   const char* pack_name;  // name inside the pack, '\' separated
   const char* file;       // file name under the output folder

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "core/input/midi_in.h"
+#include "gfx/text/font.h"
+#include "tools/assetgen/assetgen.h"
 #include "tests/gui/setup/setup_fixture.h"
 
 namespace {
@@ -283,6 +285,22 @@ TEST_F(SetupTest, BannerOnlyFromTheTwentyThirdToTheTwentySeventhOfDecember) {
   }
   date_month = 6;
   date_day = 1;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SetupTest, TheBuildsGuiFontIsTheBuiltInEightByEight) {
+  const std::vector<uint8_t> font = assetgen_gui_font();
+  ASSERT_EQ(font.size(), size_t(GUI_FONT_BYTES));
+  log_capture log;
+  start(160, 96, &font);
+  EXPECT_TRUE(log.messages().empty() || log.messages()[0].find("gui font") == std::string::npos);
+  EXPECT_EQ(0, std::memcmp(gui_font_bits, font_records[2].bits, GUI_FONT_BYTES));
+  int ink = 0;
+  for (int r = 0; r < 8; r++) ink += gui_font_bits['A' * 8 + r] != 0;
+  EXPECT_GT(ink, 3);
 }
 
 }  // namespace
