@@ -5,14 +5,8 @@
 #include "core/startup/neighbours.h"
 #include "gfx/picture.h"
 
-uint8_t launchpad_redraw_pending;
 deck_request_block deck_request;
 uint8_t hotkeys_save_request;
 picture output_shader;
 int32_t output_shift_x;
 int32_t output_shift_y;
-
-void midi_mapper_init() {}
-void midi_input() {}
-void launchpad_leds_off() {}
-void launchpad_draw_pages() {}

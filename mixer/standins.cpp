@@ -4,8 +4,10 @@
 #include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
 
-void launcher_records_reload(const char*) {}
-void launcher_records_add(const char*) {}
+// The timeline recorder's note of a played launcher record.
+#include "mixer/control/launcher.h"
+
+void timeline_rec_note(const char*) {}
 
 // The GUI's preset activation.
 #include "mixer/frame_neighbours.h"

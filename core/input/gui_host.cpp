@@ -50,7 +50,7 @@ void setup_turn(void* window) {
   input_svc.gui_render(gui_dib.bits, gui_width * 4);
   gui_present(window);
   // The set-up screen maps no MIDI: waiting controller events are dropped.
-  midi_cc_ring.read = midi_cc_ring.write;
+  midi_cc_ring_discard();
   app_in_background.store(shell_focused() != window, std::memory_order_release);
   shell_wait(5);
 }

@@ -7,6 +7,7 @@
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/input/services.h"
+#include "mixer/control/midi_ports.h"
 #include "core/startup/clock.h"
 #include "core/startup/engine.h"
 #include "core/time/tempo.h"
@@ -15,8 +16,6 @@
 midi_in_block midi_in = {1, 0, 0, {}, {}, {}, 0, 0, 0};
 
 namespace {
-
-constexpr int CC_SLOT_MS = 20;
 
 void midi_clock(uint8_t status) {
   tempo_state& t = tempo_clock;
@@ -48,23 +47,6 @@ void midi_clock(uint8_t status) {
     default:
       break;
   }
-}
-
-// Into the mapper's ring: a newer value in the same 20 ms slot replaces the
-// waiting one; the same value again is dropped. 0 when dropped.
-int cc_ring_add(int device, uint8_t cc, uint8_t value) {
-  midi_cc_ring_block& r = midi_cc_ring;
-  if (r.read != r.write) {
-    midi_cc_event& last = r.ev[(r.write + MIDI_CC_RING - 1) % MIDI_CC_RING];
-    if (last.cc == cc && last.time / CC_SLOT_MS == rec_clock / CC_SLOT_MS) {
-      last.value = value;
-      return 1;
-    }
-    if (last.cc == cc && last.value == value) return 0;
-  }
-  r.ev[r.write] = midi_cc_event{rec_clock, cc, value, static_cast<uint8_t>(device)};
-  r.write = (r.write + 1) % MIDI_CC_RING;
-  return 1;
 }
 
 void show_event(int device, uint8_t cc, uint8_t value) {
@@ -117,7 +99,7 @@ void midi_in_handler(int device, uint32_t msg) {
     return;
   }
   if ((status & 0xF0) != 0xB0) return;
-  if (!cc_ring_add(device, d1, d2)) return;
+  if (midi_cc_ring_add(rec_clock, d1, d2, static_cast<uint8_t>(device)) <= 0) return;
   if (gui_active) {
     gui_in.event = 5;
     gui_in.midi_cc = d1;
@@ -127,6 +109,7 @@ void midi_in_handler(int device, uint32_t msg) {
 }
 
 void midi_in_close() {
+  midi_ports_close_inputs();
   midi_in.open_count = 0;
   midi_in.open = 0;
 }

@@ -21,26 +21,11 @@ extern uint8_t gui_preview_covered;  // a GUI window over the main preview is op
 // Mixer and live control.
 void hotkeys();
 void fader_mode_input_select(int channel);
-void midi_post_note(int status, int note, int velocity);
-void launchpad_post_input(int status, int data1, int data2);
-// The mapped name of a controller of a device, or null when unmapped.
-const char* midi_cc_mapping_name(int cc, int device);
-// The controller ring that the MIDI mapper consumes.
-struct midi_cc_event {
-  int32_t time;
-  uint8_t cc;
-  uint8_t value;
-  uint8_t device;
-};
-constexpr int MIDI_CC_RING = 1024;
-struct midi_cc_ring_block {
-  midi_cc_event ev[MIDI_CC_RING];
-  int32_t write;
-  int32_t read;
-};
-extern midi_cc_ring_block midi_cc_ring;
-extern int32_t midi_clock_device;      // input device of the MIDI clock, -1 none
-extern int32_t launchpad_in_device;    // input device of the Launchpad, -1 none
+// The MIDI hand-over (controller ring, pending note and Launchpad slots),
+// the mapper's names and the open ports with the clock and Launchpad
+// devices.
+#include "mixer/control/midi_map.h"
+#include "mixer/control/midi_ports.h"
 
 // Media sources: the PC emulator's keyboard.
 void pcemu_key(int ch, int scan, int ctrl, int alt);

@@ -2,6 +2,9 @@
 
 #include "core/base/runstate.h"
 #include "core/decks/slots.h"
+#include "mixer/control/midi_map.h"
+#include "posteffects/posteffects.h"
+#include "sources/picture/picblur.h"
 #include "gfx/tables.h"
 #include "plat/shell.h"
 #include "plat/timer.h"
@@ -45,4 +48,10 @@ void interp_bind() {
   s.gui_shown = &gui_active;
   s.pfx_refresh = &gui_pfx_refresh;
   s.snap_notice = &gui_snap_notice;
+  s.midi_map_controller = midi_map_controller;
+  s.midi_controller_event = midi_controller_event;
+  // The MIDI mapper's queries for the post-effects and the sources.
+  pfx_svc.midi_map_changed = midi_map_changed;
+  pfx_svc.midi_map_value = midi_map_value;
+  picblur.svc = picblur_services{touchpad_is_target, midi_map_changed, midi_map_value};
 }

@@ -171,7 +171,6 @@ int engine_start() {
     app_in_background.store(es.gui_windowed_mode ? focus != main_window.load() : focus == nullptr,
                             std::memory_order_release);
     shell_wait(5);
-    if (launchpad_redraw_pending) engine_svc.launchpad_draw_pages();
   }
   // The engine thread shuts down; its window operations still need serving.
   while (!run.finished.load(std::memory_order_acquire)) {

@@ -103,7 +103,7 @@ class input_test : public ::testing::Test {
     gui_page = 0;
     gui_preview_covered = 0;
     displays_ready = 0;
-    midi_cc_ring.read = midi_cc_ring.write = 0;
+    midi_ring_reset();
     gfx_frame_width = 1280;
     gfx_frame_height = 720;
     gui_width = 1280;

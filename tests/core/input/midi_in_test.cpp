@@ -20,7 +20,9 @@ class midi_in_test : public input_test {
     timer_fake_off();
     input_test::TearDown();
   }
-  static int waiting() { return (midi_cc_ring.write - midi_cc_ring.read + MIDI_CC_RING) % MIDI_CC_RING; }
+  static int waiting() {
+    return (midi_cc_ring.write.load() - midi_cc_ring.read.load() + MIDI_CC_RING) % MIDI_CC_RING;
+  }
 };
 
 }  // namespace
@@ -31,14 +33,14 @@ TEST_F(midi_in_test, ControllerRingKeepsOneValueASlot) {
   rec_clock = 119;
   midi_in_handler(0, cc(7, 11));  // same slot: replaces
   EXPECT_EQ(waiting(), 1);
-  EXPECT_EQ(midi_cc_ring.ev[0].value, 11);
+  EXPECT_EQ(midi_cc_ring.ev[1].word.load() >> 8 & 0xFF, 11u);
   rec_clock = 120;
   midi_in_handler(0, cc(7, 11));  // same value, later slot: dropped
   EXPECT_EQ(waiting(), 1);
   midi_in_handler(0, cc(7, 12));
   midi_in_handler(0, cc(8, 12));
   EXPECT_EQ(waiting(), 3);
-  midi_cc_ring.read = midi_cc_ring.write;  // consumed: the same value enters again
+  midi_cc_ring_discard();  // consumed: the same value enters again
   midi_in_handler(0, cc(8, 12));
   EXPECT_EQ(waiting(), 1);
 }
