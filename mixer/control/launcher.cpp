@@ -14,7 +14,6 @@
 #include "core/startup/engine.h"
 #include "gfx/files/tga.h"
 #include "mixer/control/midi_ports.h"
-#include "plat/fs.h"
 #include "posteffects/posteffects.h"
 
 launcher_grid_block launcher_grid;
@@ -496,15 +495,20 @@ void load_states() {
 }  // namespace
 
 int launcher_list_load() {
-  const int fd = asset_open("lumenvortex\\launcher\\list.txt");
-  if (fd < 0) {
+  // The data pack, else the file under "dat\".
+  static constexpr char list_name[] = "lumenvortex\\launcher\\list.txt";
+  char* text = nullptr;
+  int32_t len = asset_exists(list_name) == 1 ? load_file(list_name, &text, 0) : -1;
+  if (len < 0) len = load_file("dat\\lumenvortex\\launcher\\list.txt", &text, 1);
+  if (len < 0) {
     log_line("launcher list access error");
     return 0;
   }
   list_cursor k;
+  int32_t pos = 0;
   char line[LIST_LINE];
-  while (file_read_line(fd, line, LIST_LINE, 0)) list_line(k, line);
-  fs_close(fd);
+  while (mem_read_line(text, &len, &pos, line, LIST_LINE, 0)) list_line(k, line);
+  std::free(text);
   if (ini_has("launchpad_load_states")) load_states();
   return 1;
 }
