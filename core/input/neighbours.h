@@ -19,8 +19,7 @@ extern int32_t gui_page;         // horizontal page: the main preview starts at 
 extern uint8_t gui_preview_covered;  // a GUI window over the main preview is open
 
 // Mixer and live control.
-void hotkeys();
-void fader_mode_input_select(int channel);
+#include "mixer/control/hotkeys.h"
 // The MIDI hand-over (controller ring, pending note and Launchpad slots),
 // the mapper's names and the open ports with the clock and Launchpad
 // devices.

@@ -9,8 +9,6 @@ int32_t gui_page;
 uint8_t gui_preview_covered;
 
 // Mixer and live control.
-void hotkeys() {}
-void fader_mode_input_select(int) {}
 
 // Media sources.
 void pcemu_key(int, int, int, int) {}

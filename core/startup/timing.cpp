@@ -6,6 +6,7 @@
 #include "core/startup/engine.h"
 #include "core/startup/services.h"
 #include "core/time/tempo.h"
+#include "mixer/control/info.h"
 #include "plat/timer.h"
 
 void frame_timing() {
@@ -98,6 +99,7 @@ void frame_tick() {
   engine_svc.presets_tick(rec_clock);  // a due preset's lines play in this frame
   records_play(rec_clock, engine_svc.trigger_cmd, engine_svc.exec_record);
   engine_svc.mixer_frame(frame_elapsed);
+  info_overlay_frame();
   serve_deck_request();
   if (clipboard_paste_pending) {
     engine_svc.clipboard_frame();
