@@ -25,6 +25,7 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/modes.h"
+#include "plat/keymap.h"
 
 hotkeys_block hotkeys_state;
 
@@ -45,21 +46,6 @@ constexpr hotkeys_services real_services = {
     output_recreate,
 };
 
-enum : int {
-  K_TAB = 0x09,
-  K_ENTER = 0x0D,
-  K_PAUSE = 0x13,
-  K_END = 0x23,
-  K_HOME = 0x24,
-  K_LEFT = 0x25,
-  K_UP = 0x26,
-  K_RIGHT = 0x27,
-  K_DOWN = 0x28,
-  K_INSERT = 0x2D,
-  K_DELETE = 0x2E,
-  K_F1 = 0x70,
-  K_F10 = 0x79,
-};
 constexpr int32_t DOUBLE_PRESS_MS = 200;
 
 // The rotation and outline fields of one fader.
@@ -179,7 +165,7 @@ bool letter_or_digit(int k) { return (k >= 'A' && k <= 'Z') || (k >= '0' && k <=
 
 void function_key(int key) {
   const input_state& in = input;
-  const int n = key - K_F1;
+  const int n = key - VK_F1;
   const char* name =
       in.ctrl ? mixer_bufs.cfkey_source_names[n] : mixer_bufs.fkey_source_names[n];
   if (!*name) return;
@@ -230,17 +216,17 @@ void arrow_keys(int key) {
   const input_state& in = input;
   hotkeys_block& h = hotkeys_state;
   if (!in.lctrl && !in.rctrl) {
-    if (key == K_DOWN) deck_focus = 0;
-    else if (key == K_UP) deck_focus = 1;
-    else if (key == K_LEFT) deck_focus = 5;
-    else if (key == K_RIGHT) deck_focus = 2;
+    if (key == VK_DOWN) deck_focus = 0;
+    else if (key == VK_UP) deck_focus = 1;
+    else if (key == VK_LEFT) deck_focus = 5;
+    else if (key == VK_RIGHT) deck_focus = 2;
     return;
   }
   switch (key) {
-    case K_LEFT:
+    case VK_LEFT:
       if (in.rctrl) deck_focus = 6;
       break;
-    case K_RIGHT:
+    case VK_RIGHT:
       if (in.rctrl) {
         if (h.right_pressed && rec_clock - h.right_ms <= DOUBLE_PRESS_MS) {
           deck_focus = in.ralt ? 8 : 7;
@@ -254,11 +240,11 @@ void arrow_keys(int key) {
         restart_deck(2);
       }
       break;
-    case K_DOWN:
+    case VK_DOWN:
       if (in.lctrl) restart_deck(0);
       else if (deck_slots[1].source >= 0) request(1, 1, 0);
       break;
-    case K_UP:
+    case VK_UP:
       if (in.lctrl) restart_deck(1);
       else if (deck_slots[0].source >= 0) request(1, 0, 1);
       break;
@@ -288,15 +274,15 @@ void rotation_keys(int key) {
   const input_state& in = input;
   const fader_knobs& k = knobs[deck_focus == 6 ? 1 : deck_focus == 7 ? 2 : 0];
   switch (key) {
-    case K_HOME:
+    case VK_HOME:
       *k.invert = 1;
       if (!in.shift) *k.rotate_dir = *k.rotate_dir > 0 ? -1 : 1;
       break;
-    case K_INSERT:
+    case VK_INSERT:
       if (!in.shift) toggle(*k.rotate);
       else if (*k.rotate_add > 0) *k.rotate_add -= 1;
       break;
-    case K_DELETE:
+    case VK_DELETE:
       if (!in.shift) {
         *k.rotate = 0;
         *k.rotate_pos = 0;
@@ -307,7 +293,7 @@ void rotation_keys(int key) {
         *k.rotate_add += 1;
       }
       break;
-    case K_PAUSE:
+    case VK_PAUSE:
       if (in.shift) toggle(*k.outline_fade);
       else if (!in.alt) toggle(*k.outline);
       if (in.alt) *k.outline_fade_dir = -*k.outline_fade_dir;
@@ -384,12 +370,12 @@ void hotkeys() {
   // 4. Left Ctrl: the focused fader's mix mode sees the key too.
   if (in.lctrl && on_fader()) hotkeys_svc.mode_input[focused_fader()]();
   // 5. Function keys: a source for the focused deck.
-  if (key >= K_F1 && key <= K_F10 && deck_focus >= 0 && deck_focus <= 4 && !in.alt && !in.shift)
+  if (key >= VK_F1 && key <= VK_F10 && deck_focus >= 0 && deck_focus <= 4 && !in.alt && !in.shift)
     function_key(key);
   // 6. Map keys.
   if (on_fader()) map_keys(key);
   // 7. Arrows.
-  if (key >= K_LEFT && key <= K_DOWN) arrow_keys(key);
+  if (key >= VK_LEFT && key <= VK_DOWN) arrow_keys(key);
   // 8. Mix-mode keys.
   if (on_fader()) mode_keys(key);
   // 10. Rotation and outline.
@@ -397,7 +383,7 @@ void hotkeys() {
   // 11. Blur keys.
   if (on_fader()) blur_keys(key);
   // 12. Tab swaps decks down and up.
-  if (key == K_TAB && !in.ctrl && !in.alt) request(2, 0, 1);
+  if (key == VK_TAB && !in.ctrl && !in.alt) request(2, 0, 1);
   // 13. Enter puts the pending sources in.
   if (in.enter) take_pending_sources();
 }
