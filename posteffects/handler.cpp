@@ -6,6 +6,7 @@
 #include "core/base/crt.h"
 #include "core/base/runstate.h"
 #include "core/decks/slots.h"
+#include "posteffects/combos/combos.h"
 #include "posteffects/effects.h"
 #include "posteffects/kernels/tables.h"
 #include "posteffects/pipeline.h"
@@ -356,4 +357,5 @@ void posteffects_reset() {
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);
   pfx_services_reset();
   pipeline_gui_reset();
+  combos_reset();
 }

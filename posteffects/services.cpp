@@ -19,7 +19,3 @@ constexpr posteffects_services defaults = {midi_map_changed_standin, midi_map_va
 posteffects_services pfx_svc = defaults;
 
 void pfx_services_reset() { pfx_svc = defaults; }
-
-// Combo fader (stand-in): a running fade changes nothing until its blend
-// rules exist.
-void combo_fade_step(int32_t) {}

@@ -56,6 +56,3 @@ SOURCE_STANDIN(src_izocube)
 SOURCE_STANDIN(src_gridconnect)
 SOURCE_STANDIN(src_m42)
 SOURCE_STANDIN(src_m42intro)
-
-// Combo files: none are read yet.
-void combo_load_all() {}

@@ -13,6 +13,7 @@
 #include "mixer/control/shaders.h"
 #include "mixer/finish/mblur.h"
 #include "mixer/mixer.h"
+#include "posteffects/combos/combos.h"
 
 music_module_state module_state;
 
@@ -21,7 +22,6 @@ namespace {
 // Stand-ins for the modules that are not built yet.
 int32_t midi_map_controller_standin(const char*) { return -1; }
 void midi_controller_event_standin(int32_t, int32_t) {}
-void combo_command_standin(source_call*) {}
 void music_stop_standin(int32_t) {}
 
 struct gui_standin_flags {
@@ -41,7 +41,7 @@ interp_services default_services() {
                          midi_map_controller_standin,
                          midi_controller_event_standin,
                          src_tavrel,
-                         combo_command_standin,
+                         combo_command,
                          triggers_check,
                          parse_trigger_data,
                          music_stop_standin,

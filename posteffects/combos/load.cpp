@@ -1,0 +1,148 @@
+// Loading the combo files at start-up. Each file's script lines run on deck
+// 0's settings (a written file starts them with "init"); the block is then
+// kept as the combo's settings at the position the file asks for.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/decks/slots.h"
+#include "plat/fs.h"
+#include "posteffects/combos/combos.h"
+#include "posteffects/pipeline.h"
+#include "posteffects/posteffects.h"
+
+namespace {
+
+constexpr const char* COMBO_FILES = "lumenvortex\\combos\\*.cmb";
+constexpr const char* COMBO_NO_ICON = "lumenvortex\\gui\\wpe_combo_noicon.tga";
+constexpr int32_t COMBO_LINE = 128;
+// Name and description keep 63 characters: the fields hold 64 and 67 bytes.
+constexpr size_t COMBO_TEXT_MAX = 64;
+
+// What a file's header lines gave.
+struct combo_header {
+  char name[COMBO_TEXT_MAX];
+  char description[COMBO_TEXT_MAX];
+  char icon[COMBO_LINE];
+  int32_t position;
+};
+
+template <size_t N>
+void copy_text(char (&out)[N], const char* text) {
+  std::snprintf(out, N, "%s", text);
+}
+
+void header_line(combo_header* h, const char* line) {
+  char key[COMBO_LINE], value[COMBO_LINE];
+  field_n(line, key, 0, ',', 0);
+  field_n(line, value, 1, ',', 0);
+  if (!std::strcmp(key, "$combo_name")) {
+    copy_text(h->name, value);
+    for (char* c = h->name; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
+  } else if (!std::strcmp(key, "$combo_desc")) {
+    copy_text(h->description, value);
+  } else if (!std::strcmp(key, "$combo_pos")) {
+    h->position = !std::strcmp(value, "<free>") ? -1 : crt_atoi(value);
+  } else if (!std::strcmp(key, "$combo_icon")) {
+    copy_text(h->icon, value);
+  }
+}
+
+// Runs the file: header lines into h, script lines on deck 0. 0 when the
+// file does not open.
+int read_file(const char* path, combo_header* h) {
+  const int fd = asset_open(path);
+  if (fd < 0) return 0;
+  char line[COMBO_LINE];
+  while (file_read_line(fd, line, COMBO_LINE, 1)) {
+    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '$') {
+      header_line(h, line);
+      continue;
+    }
+    source_call rec;
+    rec.slot = 0;
+    rec.line = line;
+    pfx_deck_call(0, MSG_APPLY_LINE, &rec);
+  }
+  fs_close(fd);
+  return 1;
+}
+
+int32_t first_free() {
+  for (int32_t i = 0; i < COMBO_POSITIONS; ++i)
+    if (!pfx.combo_table[i].used) return i;
+  return -1;
+}
+
+void load_icon(combo_entry& c, const char* icon) {
+  char path[COMBO_LINE + 32];
+  if (icon[0]) {
+    std::snprintf(path, sizeof path, "lumenvortex\\combos\\%s", icon);
+    if (!load_picture(path, &c.icon, -1, -1)) return;
+  }
+  load_picture(COMBO_NO_ICON, &c.icon, -1, -1);
+}
+
+// A zero-filled copy of the block, or null when memory ran out.
+posteffect_settings* settings_copy(const void* block) {
+  posteffect_settings* s = nullptr;
+  if (!ALLOC_MEM(&s, int32_t(sizeof *s), 1) || !s) return nullptr;
+  std::memcpy(s, block, sizeof *s);
+  return s;
+}
+
+void store(int32_t n, const combo_header& h) {
+  combo_entry& c = pfx.combo_table[n];
+  auto* deck0 = static_cast<posteffect_settings*>(fx_chain[0]);
+  c.used = 1;
+  copy_text(c.name, h.name);
+  copy_text(c.description, h.description);
+  combo_label_render(n);
+  load_icon(c, h.icon);
+  // Every loaded combo has its zoom switch on; the zoom acts only with a size.
+  deck0->zoom = 100;
+  c.settings = settings_copy(deck0);
+}
+
+}  // namespace
+
+void combo_load_all() {
+  combos.combo_count = 0;
+  if (!fx_chain[0]) return;
+  const int32_t files = dir_count(COMBO_FILES, 0);
+  for (int32_t i = 0; i < files; ++i) {
+    uint8_t is_dir = 0;
+    const char* entry = dir_get_entry(COMBO_FILES, i, 0, &is_dir);
+    if (!entry || is_dir) continue;
+    char path[COMBO_LINE + 32];
+    std::snprintf(path, sizeof path, "lumenvortex\\combos\\%s", entry);
+    combo_header h{};
+    h.position = -1;
+    if (!read_file(path, &h)) {
+      log_printf("> error loading %s combo", path);
+      continue;
+    }
+    if (h.position == -1) h.position = first_free();
+    if (h.position < 0 || h.position >= COMBO_POSITIONS || pfx.combo_table[h.position].used) continue;
+    store(h.position, h);
+  }
+  pfx_deck_reset(0);
+  std::free(pfx.combo_table[COMBO_DEFAULT].settings);
+  pfx.combo_table[COMBO_DEFAULT].settings = settings_copy(fx_chain[0]);
+  combos.combo_count = combo_count();
+}
+
+int32_t combo_count() {
+  int32_t n = 0;
+  for (int32_t i = 0; i < COMBO_POSITIONS; ++i) n += pfx.combo_table[i].used != 0;
+  return n;
+}
+
+void combos_reset() { combos = combo_module{}; }
