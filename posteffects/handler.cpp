@@ -8,6 +8,7 @@
 #include "core/decks/slots.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/effects.h"
+#include "posteffects/effects/maps.h"
 #include "posteffects/kernels/tables.h"
 #include "posteffects/pipeline.h"
 #include "posteffects/posteffects.h"
@@ -358,4 +359,5 @@ void posteffects_reset() {
   pfx_services_reset();
   pipeline_gui_reset();
   combos_reset();
+  pfx_fader_snap_reset();
 }

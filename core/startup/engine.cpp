@@ -16,6 +16,7 @@
 #include "core/startup/workers.h"
 #include "gfx/picture.h"
 #include "mixer/frame.h"
+#include "posteffects/effects/maps.h"
 #include "plat/shell.h"
 #include "plat/title.h"
 
@@ -51,6 +52,9 @@ void engine_frame() {
   glgpu_on = es.gl_stage;
   frame_timing();
   render_decks();
+  // Fader snaps taken while the decks rendered reach their maps now, before
+  // any reader of this frame's mix.
+  pfx_fader_snap_publish();
   const int32_t gl_point = shader_mix_state.mix_point;
   if (es.gl_stage && gl_point >= 5 && gl_point <= 7)
     engine_svc.gl_present(gl_point, rec_clock, deck_frames[gl_point - 4], 0);

@@ -17,15 +17,7 @@ struct blend_mode {
 };
 
 void blend_offset(uint32_t* d, uint32_t* s, int32_t level) {
-  uint32_t* x = *slot_frame(FRAME_ROLE_WORK, 0);
-  if (!x) return;
-  if (level < 127) {
-    pix_displace(x, d, s, level);
-  } else {
-    pix_displace(x, d, s, 255 - level);
-    // At 127 the factor 2 x 127 - 256 is below 0: no cross-fade there.
-    if (level > 128) pix_xfade(x, s, 2 * level - 256, -1);
-  }
+  if (uint32_t* x = *slot_frame(FRAME_ROLE_WORK, 0)) pfx_blend_offset(x, d, s, level);
 }
 
 const blend_mode blend_modes[] = {
@@ -50,6 +42,16 @@ constexpr uint8_t MODE_LUMASHADE = 2, MODE_OFFSET = 7;
 size_t frame_bytes() { return size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4; }
 
 }  // namespace
+
+void pfx_blend_offset(uint32_t* out, uint32_t* d, uint32_t* s, int32_t level) {
+  if (level < 127) {
+    pix_displace(out, d, s, level);
+  } else {
+    pix_displace(out, d, s, 255 - level);
+    // At 127 the factor 2 x 127 - 256 is below 0: no cross-fade there.
+    if (level > 128) pix_xfade(out, s, 2 * level - 256, -1);
+  }
+}
 
 void pfx_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap) {
   if (!dst || !src || !*dst || !*src) return;

@@ -7,3 +7,5 @@
 #include <cstdint>
 
 void pfx_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap);
+// The "offset" mode alone: d displaced by s at the level, written to out.
+void pfx_blend_offset(uint32_t* out, uint32_t* d, uint32_t* s, int32_t level);

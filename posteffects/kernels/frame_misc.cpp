@@ -90,25 +90,42 @@ void frame_slice_sample(uint32_t* frame, uint8_t clear, int32_t pos_x, int32_t p
     }
 }
 
-void raster_shuffle_4x4(uint32_t* dst, const uint32_t* src) {
-  const int64_t w = gfx_frame_width, h = gfx_frame_height;
-  if (!dst || !src) return;
-  int64_t off[16];
-  for (int e = 0; e < 16; ++e) {
+void raster_random_perm(int32_t* perm, int32_t k) {
+  const int32_t n = k * k;
+  for (int32_t e = 0; e < n; ++e) {
     for (;;) {
-      const int k = crt_rand() % 16;
-      off[e] = (k / 4) * w + k % 4;
+      perm[e] = crt_rand() % n;
       bool used = false;
-      for (int i = 0; i < e; ++i) used |= off[i] == off[e];
+      for (int32_t i = 0; i < e; ++i) used |= perm[i] == perm[e];
       if (!used) break;
     }
   }
-  for (int64_t b = 0; b < h / 4; ++b)
-    for (int64_t a = 0; a < w / 4; ++a) {
-      const int64_t t = 4 * b * w + 4 * a;
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) dst[t + i * w + j] = src[t + off[4 * i + j]];
+}
+
+void raster_permute(uint32_t* dst, const uint32_t* src, const int32_t* perm, int32_t k) {
+  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  if (!dst || !src || k < 1 || k > RASTER_BLOCK_MAX) return;
+  // Row r of a block reads its pixel c at this offset from dst's place.
+  int64_t off[RASTER_BLOCK_MAX][RASTER_BLOCK_MAX];
+  for (int32_t r = 0; r < k; ++r)
+    for (int32_t c = 0; c < k; ++c) {
+      const int32_t p = perm[r * k + c];
+      off[r][c] = (p / k - r) * w + (p % k - c);
     }
+  const int64_t wide = w / k * k, tall = h / k * k;
+  for (int64_t y = 0; y < tall; ++y) {
+    const int64_t* o = off[y % k];
+    const uint32_t* in = src + y * w;
+    uint32_t* out = dst + y * w;
+    for (int64_t x = 0; x < wide; x += k)
+      for (int32_t c = 0; c < k; ++c) out[x + c] = in[x + c + o[c]];
+  }
+}
+
+void raster_shuffle_4x4(uint32_t* dst, const uint32_t* src) {
+  int32_t perm[16];
+  raster_random_perm(perm, 4);
+  raster_permute(dst, src, perm, 4);
 }
 
 void row_flip_line(uint32_t* dst_row, const uint32_t* front_row, const uint32_t* back_row, int32_t m) {

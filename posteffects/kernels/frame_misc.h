@@ -21,6 +21,14 @@ void frame_slice_sample(uint32_t* frame, uint8_t clear, int32_t pos_x, int32_t p
 // Every whole 4 x 4 block of dst takes src's block permuted by one random
 // permutation (crt_rand) drawn for the call.
 void raster_shuffle_4x4(uint32_t* dst, const uint32_t* src);
+// Output position i of a k x k block (row-major) takes the input position
+// perm[i]; every whole block of dst from src, k 1..8. Pixels past the last
+// whole block are not written.
+constexpr int32_t RASTER_BLOCK_MAX = 8;
+void raster_permute(uint32_t* dst, const uint32_t* src, const int32_t* perm, int32_t k);
+// A random permutation of k x k positions: entry by entry, crt_rand() mod
+// k x k drawn again while the position is taken.
+void raster_random_perm(int32_t* perm, int32_t k);
 // Each row turned over along a sine-shaped edge of amplitude amp.
 void frame_row_flip(uint32_t* dst, const uint32_t* front, const uint32_t* back, int32_t amp);
 // One row (W pixels): front narrowed to W - 2m pixels from column m, or for
