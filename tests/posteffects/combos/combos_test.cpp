@@ -313,14 +313,55 @@ TEST_F(FadeRules, GeneratorsAndPipelinePositions) {
   EXPECT_LT(place(3), place(4));
 }
 
-TEST_F(Combos, InterpreterLinesReachTheDeck) {
-  interp_reset();
-  put_combo(3, 123);
+void combo_line(const char* args) {
   event_record r{};
   r.cmd = const_cast<char*>("combo");
-  r.args = const_cast<char*>("up,apply,3");
+  r.args = const_cast<char*>(args);
   exec_record(&r);
-  EXPECT_EQ(block(1)->pos_x, 123);
+}
+
+TEST_F(Combos, StartUpThenFadedCommandsMoveTheDecksLook) {
+  gfx_frame_width = 32;
+  gfx_frame_height = 24;
+  posteffects_init();
+  for (int d = 0; d < PFX_DECKS; ++d) pfx_settings_defaults(block(d), 32, 24);
+  write_combo("a.cmb", "$combo_name,dark\r\n$combo_pos,<free>\r\ninit\r\nallfx_on\r\ngamma,on\r\ngamma_level,40\r\n");
+  write_combo("b.cmb", "$combo_name,light\r\n$combo_pos,<free>\r\ninit\r\nallfx_on\r\ngamma,on\r\ngamma_level,220\r\n"
+                       "shift_x,8\r\n");
+  write_combo("c.cmb", "$combo_name,negative\r\n$combo_pos,<free>\r\ninit\r\nallfx_on\r\nnega\r\n");
+  combo_load_all();
+  ASSERT_EQ(combo_count(), 3);
+  interp_reset();
+  combo_line("down,apply,0");
+  combo_line("down,autochange_fade,on");
+  combo_line("down,apply,1");
+
+  std::vector<uint32_t> pixels(32 * 24);
+  uint32_t* frame = pixels.data();
+  auto look = [&] {
+    std::fill(pixels.begin(), pixels.end(), 0x00808080u);
+    source_call c = call_for(0);
+    c.frame = &frame;
+    posteffects_apply_all(&c);
+    return int(frame[0] & 255);
+  };
+  const int dark = look();
+  int last = dark;
+  for (int i = 0; i < 6; ++i) {
+    source_call c = call_for(0, 10);
+    posteffects_frame_step(&c);
+    const int now = look();
+    EXPECT_GE(now, last) << i;
+    last = now;
+  }
+  EXPECT_EQ(pfx.combo_players[0].fading, 0);
+  EXPECT_GT(last, dark + 50);
+  // The settings are the combo's but for the scroll it moved on.
+  posteffect_settings want = *pfx.combo_table[1].settings;
+  EXPECT_NE(block(0)->pos_x, want.pos_x);
+  want.pos_x = block(0)->pos_x;
+  want.pos_y = block(0)->pos_y;
+  EXPECT_EQ(std::memcmp(block(0), &want, sizeof want), 0);
 }
 
 }  // namespace
