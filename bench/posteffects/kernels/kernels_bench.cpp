@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/posteffects/bench_cases.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
@@ -63,30 +64,9 @@ void setup(int w, int h) {
   if (!pfx_diff_table) diff_table_init();
 }
 
-using kernel = std::function<void()>;
-
-void run(benchmark::State& state, int w, int h, const std::function<kernel()>& make) {
-  setup(w, h);
-  kernel k = make();
-  for (auto _ : state) {
-    k();
-    benchmark::ClobberMemory();
-  }
-  const double px = double(w) * h;
-  state.counters["ns_px"] = benchmark::Counter(px * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
-  state.counters["x_budget"] = benchmark::Counter(16.7e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                                   benchmark::Counter::kInvert);
-}
-
-struct bench_case {
-  std::string name;
-  std::function<kernel()> make;
-};
-
 std::vector<bench_case> cases() {
   std::vector<bench_case> c;
-  auto add = [&](std::string name, std::function<void()> f) { c.push_back({name, [f] { return f; }}); };
+  auto add = [&](std::string name, bench_kernel f) { bench_add(c, std::move(name), std::move(f)); };
   add("memcpy", [] { std::memcpy(fr.pb, fr.pa, size_t(gfx_frame_width) * gfx_frame_height * 4); });
   for (int s = 1; s <= 6; ++s) add("blur_" + std::to_string(s), [s] { blur_apply(&fr.pa, 0, s); });
   add("frame_box_average", [] { frame_box_average(fr.pa, fr.pb); });
@@ -156,13 +136,5 @@ int main(int argc, char** argv) {
 #ifdef LV_BENCH_OPENCV
   cv::setNumThreads(1);
 #endif
-  for (const bench_case& bc : cases())
-    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
-      benchmark::RegisterBenchmark((bc.name + "/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),
-                                   [bc, w, h](benchmark::State& s) { run(s, w, h, bc.make); })
-          ->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench_main(argc, argv, cases(), setup);
 }
