@@ -10,6 +10,7 @@
 #include "gfx/3d/mesh.h"
 #include "gfx/3d/render.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/raster/kernels_simd.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/resample.h"
 #include "posteffects/effects.h"
@@ -52,7 +53,7 @@ void clear_bars(uint32_t* frame, int32_t m) {
   }
 }
 
-constexpr int32_t TURN_TILE = 32;
+constexpr int32_t TURN_TILE = 64;
 
 }  // namespace
 
@@ -61,22 +62,39 @@ void rotate_90_square(uint32_t* dst, const uint32_t* src, uint8_t dir) {
   if (w < h || h < 1) return;
   const int32_t m = (w - h) / 2;
   clear_bars(dst, m);
-  // dst(j, i) of the square takes src(i, h - 1 - j) (right), or dst(h - 1 - j,
-  // h - 1 - i) does (left); walked in tiles so both sides stay in cache.
-  for (int32_t i0 = 0; i0 < h; i0 += TURN_TILE)
-    for (int32_t j0 = 0; j0 < h; j0 += TURN_TILE) {
-      const int32_t i1 = std::min(i0 + TURN_TILE, h), j1 = std::min(j0 + TURN_TILE, h);
-      for (int32_t j = j0; j < j1; ++j) {
-        const uint32_t* in = src + int64_t(h - 1 - j) * w + m;
-        if (dir == 0) {
-          uint32_t* out = dst + m + j;
-          for (int32_t i = i0; i < i1; ++i) out[int64_t(i) * w] = in[i];
-        } else {
-          uint32_t* out = dst + m + (h - 1 - j);
-          for (int32_t i = i0; i < i1; ++i) out[int64_t(h - 1 - i) * w] = in[i];
+  // dst(m + j, i) takes src(m + i, h - 1 - j) (right), or dst(m + h - 1 - j,
+  // h - 1 - i) does (left).
+  auto one = [&](int32_t i, int32_t j) {
+    const uint32_t v = src[int64_t(h - 1 - j) * w + m + i];
+    if (dir == 0)
+      dst[int64_t(i) * w + m + j] = v;
+    else
+      dst[int64_t(h - 1 - i) * w + m + h - 1 - j] = v;
+  };
+  const int32_t whole = pixk::use_sse2() ? h & ~3 : 0;
+  // Four-by-four blocks turned in registers, walked in tiles so both sides
+  // stay in cache; the rows and columns past the last whole block one by one.
+  for (int32_t i0 = 0; i0 < whole; i0 += TURN_TILE)
+    for (int32_t j0 = 0; j0 < whole; j0 += TURN_TILE)
+      for (int32_t j = j0; j < std::min(j0 + TURN_TILE, whole); j += 4)
+        for (int32_t i = i0; i < std::min(i0 + TURN_TILE, whole); i += 4) {
+          __m128i r[4];
+          for (int k = 0; k < 4; ++k) r[k] = pixk::load(src + int64_t(h - 1 - j - k) * w + m + i);
+          const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+          const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+          // c[k] holds src(m + i + k, h - 1 - j - 0..3).
+          const __m128i c[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1), _mm_unpacklo_epi64(t2, t3),
+                                _mm_unpackhi_epi64(t2, t3)};
+          for (int k = 0; k < 4; ++k) {
+            if (dir == 0)
+              pixk::store(dst + int64_t(i + k) * w + m + j, c[k]);
+            else
+              pixk::store(dst + int64_t(h - 1 - i - k) * w + m + h - 4 - j,
+                          _mm_shuffle_epi32(c[k], _MM_SHUFFLE(0, 1, 2, 3)));
+          }
         }
-      }
-    }
+  for (int32_t j = 0; j < h; ++j)
+    for (int32_t i = j < whole ? whole : 0; i < h; ++i) one(i, j);
 }
 
 void hologram_square(uint32_t* frame) {

@@ -3,6 +3,7 @@
 // saturation, CRT masks).
 #include "posteffects/effects/tone.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/time/gen.h"
@@ -95,11 +96,29 @@ void crt_frame(uint32_t* frame, uint8_t type) {
 void rgb_split_frame(uint32_t* dst, const uint32_t* src, const int32_t (*offset)[2]) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   if (w < 1 || h < 1) return;
-  auto* in = const_cast<uint32_t*>(src);
+  int32_t dx[3], dy[3];
   for (int c = 0; c < 3; ++c) {
-    const int32_t dx = floor_mod(offset[c][0], w), dy = floor_mod(offset[c][1], h);
-    for (int32_t y = 0; y < h; ++y)
-      row_rotate_channel(channel_row(in, floor_mod(int64_t(y) + dy, h), c), channel_row(dst, y, c), -dx);
+    dx[c] = floor_mod(offset[c][0], w);
+    dy[c] = floor_mod(offset[c][1], h);
+  }
+  // Pixel x of channel c comes from x - dx[c], or from x - dx[c] + w left of
+  // column dx[c]: between the three columns each channel reads at a fixed
+  // distance, so a row goes in at most four straight runs.
+  int32_t cut[5] = {0, dx[0], dx[1], dx[2], w};
+  std::sort(cut + 1, cut + 4);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* sb = src + int64_t(floor_mod(int64_t(y) + dy[0], h)) * w;
+    const uint32_t* sg = src + int64_t(floor_mod(int64_t(y) + dy[1], h)) * w;
+    const uint32_t* sr = src + int64_t(floor_mod(int64_t(y) + dy[2], h)) * w;
+    uint32_t* out = dst + int64_t(y) * w;
+    for (int k = 0; k < 4; ++k) {
+      const int32_t x0 = cut[k], x1 = cut[k + 1];
+      if (x0 >= x1) continue;
+      const int32_t ob = (x0 < dx[0] ? w : 0) - dx[0], og = (x0 < dx[1] ? w : 0) - dx[1],
+                    orr = (x0 < dx[2] ? w : 0) - dx[2];
+      for (int32_t x = x0; x < x1; ++x)
+        out[x] = (out[x] & 0xFF000000u) | (sb[x + ob] & 0xFFu) | (sg[x + og] & 0xFF00u) | (sr[x + orr] & 0xFF0000u);
+    }
   }
 }
 

@@ -68,6 +68,20 @@ TEST_F(Planes, QuarterTurnsAndHologramKeepTheSquare) {
   for (int y = 0; y < 8; ++y)
     for (int x = 2; x < 10; ++x) ASSERT_EQ(at(back.data(), x, y), xy(x, y));
 
+  // Register blocks and the one-by-one walk agree, also past the last block.
+  for (uint8_t dir : {0, 1}) {
+    size(13, 10);
+    ramp(frame());
+    std::vector<uint32_t> fast(frame_pixels()), slow(frame_pixels());
+    rotate_90_square(fast.data(), frame(), dir);
+    pix_path_set(PIX_PATH_SCALAR);
+    rotate_90_square(slow.data(), frame(), dir);
+    pix_kernels_reset();
+    EXPECT_EQ(fast, slow) << int(dir);
+    EXPECT_EQ(at(fast.data(), 1 + (dir ? 9 : 0), dir ? 9 : 0), xy(1, 9));
+  }
+  size(12, 8);
+  ramp(frame());
   hologram_square(frame());
   // The ring's top row turned onto its right column, bottom row and left column.
   for (int i = 0; i < 8; ++i) {
