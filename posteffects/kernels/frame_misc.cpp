@@ -102,23 +102,40 @@ void raster_random_perm(int32_t* perm, int32_t k) {
   }
 }
 
-void raster_permute(uint32_t* dst, const uint32_t* src, const int32_t* perm, int32_t k) {
+namespace {
+
+// Row r of a block reads its pixel c at off[r][c] from the pixel it writes;
+// the block side is fixed at compile time so the inner run unrolls.
+template <int K>
+void permute_blocks(uint32_t* dst, const uint32_t* src, const int64_t (*off)[RASTER_BLOCK_MAX]) {
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  const int64_t wide = w / K * K, tall = h / K * K;
+  for (int64_t y = 0; y < tall; ++y) {
+    int64_t o[K];
+    for (int c = 0; c < K; ++c) o[c] = off[y % K][c];
+    const uint32_t* in = src + y * w;
+    uint32_t* out = dst + y * w;
+    for (int64_t x = 0; x < wide; x += K)
+      for (int c = 0; c < K; ++c) out[x + c] = in[x + c + o[c]];
+  }
+}
+
+}  // namespace
+
+void raster_permute(uint32_t* dst, const uint32_t* src, const int32_t* perm, int32_t k) {
+  const int64_t w = gfx_frame_width;
   if (!dst || !src || k < 1 || k > RASTER_BLOCK_MAX) return;
-  // Row r of a block reads its pixel c at this offset from dst's place.
   int64_t off[RASTER_BLOCK_MAX][RASTER_BLOCK_MAX];
   for (int32_t r = 0; r < k; ++r)
     for (int32_t c = 0; c < k; ++c) {
       const int32_t p = perm[r * k + c];
       off[r][c] = (p / k - r) * w + (p % k - c);
     }
-  const int64_t wide = w / k * k, tall = h / k * k;
-  for (int64_t y = 0; y < tall; ++y) {
-    const int64_t* o = off[y % k];
-    const uint32_t* in = src + y * w;
-    uint32_t* out = dst + y * w;
-    for (int64_t x = 0; x < wide; x += k)
-      for (int32_t c = 0; c < k; ++c) out[x + c] = in[x + c + o[c]];
+  switch (k) {
+    case 2: permute_blocks<2>(dst, src, off); break;
+    case 4: permute_blocks<4>(dst, src, off); break;
+    case 8: permute_blocks<8>(dst, src, off); break;
+    default: break;
   }
 }
 

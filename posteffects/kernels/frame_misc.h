@@ -22,8 +22,8 @@ void frame_slice_sample(uint32_t* frame, uint8_t clear, int32_t pos_x, int32_t p
 // permutation (crt_rand) drawn for the call.
 void raster_shuffle_4x4(uint32_t* dst, const uint32_t* src);
 // Output position i of a k x k block (row-major) takes the input position
-// perm[i]; every whole block of dst from src, k 1..8. Pixels past the last
-// whole block are not written.
+// perm[i]; every whole block of dst from src, k 2, 4 or 8 (others do
+// nothing). Pixels past the last whole block are not written.
 constexpr int32_t RASTER_BLOCK_MAX = 8;
 void raster_permute(uint32_t* dst, const uint32_t* src, const int32_t* perm, int32_t k);
 // A random permutation of k x k positions: entry by entry, crt_rand() mod
