@@ -33,9 +33,12 @@ struct combo_header {
   int32_t position;
 };
 
+// Cut to the field, always terminated.
 template <size_t N>
 void copy_text(char (&out)[N], const char* text) {
-  std::snprintf(out, N, "%s", text);
+  size_t i = 0;
+  for (; i + 1 < N && text[i]; ++i) out[i] = text[i];
+  out[i] = 0;
 }
 
 void header_line(combo_header* h, const char* line) {
