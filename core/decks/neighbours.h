@@ -11,12 +11,12 @@
 #include "gfx/raster/line.h"   // gfx_static_init, gfx_static_free
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
+#include "sources/3d/sources.h"       // the 3D sources
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
 
 // Entry functions of the registry's modules.
 void src_rotozoom(uint8_t msg, source_call* rec);
-void src_qd_3d(uint8_t msg, source_call* rec);
 void src_shaders(uint8_t msg, source_call* rec);
 void src_colors(uint8_t msg, source_call* rec);
 void src_launchpad(uint8_t msg, source_call* rec);

@@ -16,7 +16,6 @@
   }
 
 SOURCE_STANDIN(src_rotozoom)
-SOURCE_STANDIN(src_qd_3d)
 SOURCE_STANDIN(src_shaders)
 SOURCE_STANDIN(src_colors)
 SOURCE_STANDIN(src_launchpad)

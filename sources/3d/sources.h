@@ -1,0 +1,12 @@
+#pragma once
+// Entry functions of the 3D sources in the source registry, and their module
+// resets for tests.
+#include <cstdint>
+
+#include "core/decks/source.h"
+
+void src_qd_3d(uint8_t msg, source_call* rec);
+
+// Models, sequences, textures, draw lists and dot values released and
+// emptied; the template zeroed.
+void view3d_reset();
