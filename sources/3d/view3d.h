@@ -188,6 +188,10 @@ void view3d_pulse(const view3d_distort* d, const mesh_object* x, mesh_object* w,
 void view3d_spectrum(const view3d_state* st, const view3d_distort* d, const mesh_object* x, mesh_object* w,
                      int32_t now);
 
+// Draw mode (0 all faces, 1 a share) and share in 1/10000 of model k's
+// show effect at now; ends the effect when its time is over.
+void view3d_show_effect(view3d_state* st, int32_t k, int32_t now, int32_t* mode, int32_t* amount);
+
 // Face drawers.
 void view3d_draw_face_tex(uint32_t* frame, int32_t slot, mesh_face* face);
 void view3d_draw_face_flat(uint32_t* frame, int32_t slot, mesh_face* face);

@@ -127,20 +127,6 @@ void place_object(view3d_state* st, int32_t k, int32_t slot, int32_t now, mesh_o
   r3d_set_far(slot, p.hor_e);
 }
 
-// Draw mode and amount of the show effect; ends it when its time is over.
-void show_effect(view3d_state* st, int32_t k, int32_t now, int32_t* mode, int32_t* amount) {
-  *mode = *amount = 0;
-  if (!st->show_effect[k]) return;
-  const int64_t start = st->show_effect_start[k], time = st->show_effect_time[k];
-  // A duration of 0 or less ends the effect at once.
-  if (time <= 0 || now >= start + time) {
-    st->show_effect[k] = 0;
-    return;
-  }
-  *mode = 1;
-  *amount = int32_t(std::clamp<int64_t>((now - start) * 10000 / time, 0, 10000));
-}
-
 void draw(uint32_t* frame, int32_t slot, mesh_object* obj, r3d_face_drawer drawer, int32_t mode, int32_t amount) {
   r3d_set_face_drawer(slot, drawer);
   r3d_draw_object(frame, slot, obj, mode, amount);
@@ -169,7 +155,7 @@ mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, 
   r3d_transform_visible(obj, camera);
   r3d_project_visible(obj);
   int32_t mode, amount;
-  show_effect(st, k, now, &mode, &amount);
+  view3d_show_effect(st, k, now, &mode, &amount);
   view3d_drawer& dr = view3d.drawer[slot];
   dr.now = now;
   dr.alpha = m.model_alfa;
@@ -275,6 +261,19 @@ void flat_colour(const view3d_drawer& dr, const mesh_face* face, uint8_t* rgb) {
 }
 
 }  // namespace
+
+void view3d_show_effect(view3d_state* st, int32_t k, int32_t now, int32_t* mode, int32_t* amount) {
+  *mode = *amount = 0;
+  if (!st->show_effect[k]) return;
+  const int64_t start = st->show_effect_start[k], time = st->show_effect_time[k];
+  // A duration of 0 or less ends the effect at once.
+  if (time <= 0 || now >= start + time) {
+    st->show_effect[k] = 0;
+    return;
+  }
+  *mode = 1;
+  *amount = int32_t(std::clamp<int64_t>((now - start) * 10000 / time, 0, 10000));
+}
 
 int32_t view3d_flat_k(float nx, int32_t level) {
   const int32_t shade = std::abs(trunc_i32(double(nx) * 255)) ^ 255;

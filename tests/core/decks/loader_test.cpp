@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/config/config.h"
+#include "sources/3d/sources.h"
 #include "sources/picture/sources.h"
 #include "sources/production/tavrel.h"
 #include "tests/core/decks/decks_fakes.h"
@@ -53,7 +54,8 @@ TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
 // the others are skipped. genetron refuses this small frame (its grid needs
 // at least 64 x 32 pixels) and is skipped too.
 bool is_built(const char* name) {
-  for (const char* built : {"noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock", "qd-schm"})
+  for (const char* built :
+       {"qd-3d", "noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock", "qd-schm"})
     if (!std::strcmp(name, built)) return true;
   return false;
 }
@@ -70,6 +72,7 @@ TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
       expect.push_back(std::string("source > ") + source_registry[i].name + " < skipping due to error");
   }
   tavrel_reset();
+  view3d_reset();
   noise_reset();
   alfapic_reset();
   picblur_reset();
