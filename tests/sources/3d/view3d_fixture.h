@@ -13,6 +13,7 @@
 #include "mixer/mixer.h"
 #include "sources/3d/sources.h"
 #include "sources/3d/view3d.h"
+#include "sources/production/tavrel.h"
 #include "tests/gfx/3d/mesh_fixture.h"
 #include "tests/sources/picture/source_fixture.h"
 
@@ -62,6 +63,7 @@ class View3dTest : public src_test::SourceTest {
   }
   void TearDown() override {
     view3d_reset();
+    tavrel_reset();  // the start-up loads it in every run
     r3d_reset();
     spectrum_reset();
     SourceTest::TearDown();
