@@ -95,6 +95,7 @@ void view3d_load() {
   for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {
     if (!view3d.slot_draw_list[s])
       ALLOC_MEM(&view3d.slot_draw_list[s], VIEW3D_DOTS * int32_t(sizeof(view3d_dot_entry)), 1);
+    if (!view3d.dot_hash[s]) ALLOC_MEM(&view3d.dot_hash[s], VIEW3D_DOT_HASH * int32_t(sizeof(int32_t)), 1);
     view3d.draw_count[s] = 0;
   }
   view3d.textures = picture_list{};
@@ -395,8 +396,12 @@ void view3d_reset() {
   view3d.sequence_count = -1;
   view3d.textures = picture_list{};
   for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {
-    std::free(view3d.slot_draw_list[s]);
+    for (void* p : {static_cast<void*>(view3d.slot_draw_list[s]), static_cast<void*>(view3d.dot_hash[s]),
+                    static_cast<void*>(view3d.merge_head[s]), static_cast<void*>(view3d.merge_next[s])})
+      std::free(p);
     view3d.slot_draw_list[s] = nullptr;
+    view3d.dot_hash[s] = view3d.merge_head[s] = view3d.merge_next[s] = nullptr;
+    view3d.merge_head_room[s] = view3d.merge_next_room[s] = 0;
     view3d.draw_count[s] = 0;
     view3d.drawer[s] = view3d_drawer{};
   }

@@ -21,6 +21,7 @@ constexpr int32_t VIEW3D_SEQUENCES = 21;
 constexpr int32_t VIEW3D_SEQUENCE_ENTRIES = 20;
 constexpr int32_t VIEW3D_TEXTURES = 256;
 constexpr int32_t VIEW3D_DOTS = 16384;
+constexpr int32_t VIEW3D_DOT_HASH = 2 * VIEW3D_DOTS;  // power of two
 constexpr int32_t VIEW3D_XFORM = 26;  // scale .. rot_zadd of one model
 
 // The fields of one model, first and second alike. scale .. rot_zadd are the
@@ -150,6 +151,16 @@ struct view3d_module {
   picture_list textures;   // view3d_textures: borrowed 32-bit pictures, at most 256
   view3d_dot_entry* slot_draw_list[VIEW3D_SLOTS];
   int32_t draw_count[VIEW3D_SLOTS];
+  // Per slot: list position + 1 of each listed dot by its hash, 0 free;
+  // emptied with the list.
+  int32_t* dot_hash[VIEW3D_SLOTS];
+  // Per slot, for the merge: the first visited position in the second
+  // object's visible list of each vertex index (-1 none), and the next
+  // position with the same index.
+  int32_t* merge_head[VIEW3D_SLOTS];
+  int32_t merge_head_room[VIEW3D_SLOTS];
+  int32_t* merge_next[VIEW3D_SLOTS];
+  int32_t merge_next_room[VIEW3D_SLOTS];
   view3d_drawer drawer[VIEW3D_SLOTS];
   picture deck_texture[VIEW3D_SLOTS][2];  // deck frames as texture records
   int32_t master_morph_saved[VIEW3D_SLOTS][2 * VIEW3D_XFORM];

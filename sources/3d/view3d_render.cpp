@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/base/alloc.h"
 #include "core/startup/clock.h"
 #include "gfx/3d/matrix.h"
 #include "gfx/3d/render.h"
@@ -141,6 +142,19 @@ void flush_dots(uint32_t* frame, int32_t slot) {
     if (e.x > 1 && e.x < W - 2 && e.y > 0 && e.y < H - 2) blit_dot(frame, e.x, e.y, e.colour, e.size, e.alpha);
   }
   view3d.draw_count[slot] = 0;
+  if (view3d.dot_hash[slot]) std::memset(view3d.dot_hash[slot], 0, VIEW3D_DOT_HASH * sizeof(int32_t));
+}
+
+// A per-slot table of at least n entries (contents undefined when grown);
+// 0 when it cannot be had.
+int32_t room_for(int32_t** table, int32_t* room, int32_t n) {
+  if (*room >= n) return 1;
+  std::free(*table);
+  *table = nullptr;
+  *room = 0;
+  if (!ALLOC_MEM(table, n * int32_t(sizeof(int32_t)), 1)) return 0;
+  *room = n;
+  return 1;
 }
 
 mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, uint32_t* frame) {
@@ -185,17 +199,36 @@ mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, 
 // Lines and dots between the vertices of the two models that share a vertex
 // index, in the order of the first model's visible list and then the
 // second's.
-void merge(const view3d_state* st, int32_t now, uint32_t* frame, const mesh_object* a, const mesh_object* b) {
+void merge(const view3d_state* st, int32_t slot, int32_t now, uint32_t* frame, const mesh_object* a,
+           const mesh_object* b) {
   if (!a || !b || a->visible_vertex_count == 0) return;
   const int32_t skip = std::max(st->merge_skip, 0);
-  const int32_t step_i = 1 + (st->merge_dir ? 0 : skip), step_j = 1 + (st->merge_dir ? skip : 0);
+  const int64_t step_i = 1 + int64_t(st->merge_dir ? 0 : skip), step_j = 1 + int64_t(st->merge_dir ? skip : 0);
+  // The visited positions of the second list chained by vertex index, so
+  // each vertex of the first meets its partners in the same order as a walk
+  // over the whole second list.
+  const int32_t nb = b->visible_vertex_count;
+  if (!room_for(&view3d.merge_head[slot], &view3d.merge_head_room[slot], std::max(b->vertex_count, 1)) ||
+      !room_for(&view3d.merge_next[slot], &view3d.merge_next_room[slot], std::max(nb, 1)))
+    return;
+  int32_t* head = view3d.merge_head[slot];
+  int32_t* next = view3d.merge_next[slot];
+  const int32_t indices = b->vertex_count;
+  std::fill(head, head + indices, -1);
+  const int64_t last_j = nb > 0 ? (nb - 1) / step_j * step_j : -1;
+  for (int64_t j = last_j; j >= 0; j -= step_j) {
+    const int32_t idx = b->visible_vertices[j]->index;
+    if (idx < 0 || idx >= indices) continue;
+    next[j] = head[idx];
+    head[idx] = int32_t(j);
+  }
   const view3d_dot_params* dots = &view3d.dots[2];
   const uint8_t* rgb = st->colour[2];
-  for (int32_t i = 0; i < a->visible_vertex_count; i += step_i) {
+  for (int64_t i = 0; i < a->visible_vertex_count; i += step_i) {
     const mesh_vertex* p = a->visible_vertices[i];
-    for (int32_t j = 0; j < b->visible_vertex_count; j += step_j) {
+    if (p->index < 0 || p->index >= indices) continue;
+    for (int32_t j = head[p->index]; j >= 0; j = next[j]) {
       const mesh_vertex* q = b->visible_vertices[j];
-      if (p->index != q->index) continue;
       if (st->merge_on) {
         if (st->merge_line == -1 || !dotted(st->merge_line))
           gfx_line_aa(frame, p->sx, p->sy, q->sx, q->sy, rgb, uint8_t(st->merge_alfa), 0);
@@ -203,7 +236,7 @@ void merge(const view3d_state* st, int32_t now, uint32_t* frame, const mesh_obje
           gfx_line_aa_dotted(frame, p->sx, p->sy, q->sx, q->sy, st->merge_line, rgb, uint8_t(st->merge_alfa), 0);
       }
       if (st->merge_dots) {
-        const int32_t colour = view3d_dot_colour(dots, now, i);
+        const int32_t colour = view3d_dot_colour(dots, now, int32_t(i));
         const int32_t size = view3d_dot_size(dots, now, j, p->cz);
         blit_dot(frame, p->sx, p->sy, colour, size, st->merge_dots_alfa);
         blit_dot(frame, q->sx, q->sy, colour, size, st->merge_dots_alfa);
@@ -332,13 +365,23 @@ void view3d_draw_face_dots(uint32_t*, int32_t slot, mesh_face* face) {
   const uint8_t colour = uint8_t(view3d_dot_colour(dr.dots, dr.now, face->index));
   const uint8_t size = uint8_t(view3d_dot_size(dr.dots, dr.now, face->index, face->a->cz));
   view3d_dot_entry* list = view3d.slot_draw_list[slot];
+  int32_t* hash = view3d.dot_hash[slot];
   int32_t& count = view3d.draw_count[slot];
+  if (!list || !hash) return;
   for (const mesh_vertex* v : {face->a, face->b, face->c}) {
     if (count >= VIEW3D_DOTS) return;
+    // Listed once per place, size and colour, in the order first seen.
+    uint32_t h = (uint32_t(v->sx) * 73856093u ^ uint32_t(v->sy) * 19349663u ^ uint32_t(size) * 83492791u ^ colour) &
+                 (VIEW3D_DOT_HASH - 1);
     bool known = false;
-    for (int32_t i = 0; i < count && !known; ++i)
-      known = list[i].x == v->sx && list[i].y == v->sy && list[i].size == size && list[i].colour == colour;
-    if (!known) list[count++] = {v->sx, v->sy, colour, uint8_t(dr.alpha), size};
+    for (; hash[h] != 0 && !known; h = (h + 1) & (VIEW3D_DOT_HASH - 1)) {
+      const int32_t at = hash[h] - 1;
+      known = at < count && list[at].x == v->sx && list[at].y == v->sy && list[at].size == size &&
+              list[at].colour == colour;
+    }
+    if (known) continue;
+    hash[h] = count + 1;
+    list[count++] = {v->sx, v->sy, colour, uint8_t(dr.alpha), size};
   }
 }
 
@@ -357,7 +400,7 @@ void view3d_render(source_call* rec) {
     const view3d_model& m2 = st->obj[1];
     if (st->merge_on || st->merge_dots || m2.model_tmap || m2.model_flat || m2.model_on || m2.model_dots) {
       mesh_object* second = model_pass(st, 1, slot, now, frame);
-      if (st->merge_on || st->merge_dots) merge(st, now, frame, first, second);
+      if (st->merge_on || st->merge_dots) merge(st, slot, now, frame, first, second);
     }
   }
   if (st->levels < 255) {
