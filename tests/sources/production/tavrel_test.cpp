@@ -45,7 +45,7 @@ TEST_F(LogoTest, TextureOfTheWrongShapeLeavesTheTexturedPassOut) {
     reload(items);
     EXPECT_EQ(tavrel.logo_tex_base != nullptr, r.taken) << r.w << "x" << r.h;
     call(MSG_ATTACH);
-    for (int f = 0; f < 3; ++f) frame(50);  // the window runs to its last rows
+    frame(127);  // the window at rows 127..254
   }
 }
 
