@@ -60,7 +60,7 @@ void mix_picture(source_call* call, int32_t level, uint8_t dir, uint8_t mix) {
     else
       pfx_frame_exchange(call, aux);
   } else if (mix <= MIX_LAST) {
-    pfx_blend(a, b, f, mix, 0);
+    pfx_blend_slot(a, b, f, mix, 0, call->slot);
   }
   if (dir) pfx_frame_exchange(call, work);
 }

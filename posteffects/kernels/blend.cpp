@@ -13,28 +13,28 @@ namespace {
 
 struct blend_mode {
   const char* name;  // null ends the table
-  void (*run)(uint32_t* d, uint32_t* s, int32_t level);
+  void (*run)(uint32_t* d, uint32_t* s, int32_t level, uint8_t slot);
 };
 
-void blend_offset(uint32_t* d, uint32_t* s, int32_t level) {
-  if (uint32_t* x = *slot_frame(FRAME_ROLE_WORK, 0)) pfx_blend_offset(x, d, s, level);
+void blend_offset(uint32_t* d, uint32_t* s, int32_t level, uint8_t slot) {
+  if (uint32_t* x = *slot_frame(FRAME_ROLE_WORK, slot)) pfx_blend_offset(x, d, s, level);
 }
 
 const blend_mode blend_modes[] = {
-    {"cross", [](uint32_t* d, uint32_t* s, int32_t l) { pix_xfade(d, s, l, -1); }},
+    {"cross", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { pix_xfade(d, s, l, -1); }},
     {"lumakey",
-     [](uint32_t* d, uint32_t* s, int32_t l) {
-       luma_table_build(0, 0);
-       pix_xfade_lumakey(0, d, s, l, -1);
+     [](uint32_t* d, uint32_t* s, int32_t l, uint8_t k) {
+       luma_table_build(k, 0);
+       pix_xfade_lumakey(k, d, s, l, -1);
      }},
-    {"lumashade", [](uint32_t* d, uint32_t* s, int32_t l) { lumashade_apply(0, d, s, l); }},
-    {"colorize", [](uint32_t* d, uint32_t* s, int32_t l) { pix_mix_multiply(d, s, l); }},
-    {"add", [](uint32_t* d, uint32_t* s, int32_t l) { pix_mix_add_fold(d, s, l, -1); }},
-    {"addsatur", [](uint32_t* d, uint32_t* s, int32_t l) { pix_mix_add(d, s, l, -1); }},
-    {"dif", [](uint32_t* d, uint32_t* s, int32_t l) { pix_mix_sub_fold(d, s, l); }},
+    {"lumashade", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t k) { lumashade_apply(k, d, s, l); }},
+    {"colorize", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { pix_mix_multiply(d, s, l); }},
+    {"add", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { pix_mix_add_fold(d, s, l, -1); }},
+    {"addsatur", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { pix_mix_add(d, s, l, -1); }},
+    {"dif", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { pix_mix_sub_fold(d, s, l); }},
     {"offset", blend_offset},
-    {"lumacut", [](uint32_t* d, uint32_t* s, int32_t l) { lumacut_copy(d, s, l); }},
-    {"lumacutinv", [](uint32_t* d, uint32_t* s, int32_t l) { lumacutinv_copy(d, s, 255 - l); }},
+    {"lumacut", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { lumacut_copy(d, s, l); }},
+    {"lumacutinv", [](uint32_t* d, uint32_t* s, int32_t l, uint8_t) { lumacutinv_copy(d, s, 255 - l); }},
     {nullptr, nullptr},
 };
 constexpr uint8_t MODE_LUMASHADE = 2, MODE_OFFSET = 7;
@@ -54,6 +54,11 @@ void pfx_blend_offset(uint32_t* out, uint32_t* d, uint32_t* s, int32_t level) {
 }
 
 void pfx_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap) {
+  pfx_blend_slot(dst, src, level, mode, swap, 0);
+}
+
+void pfx_blend_slot(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap, uint8_t slot) {
+  if (slot > 3) return;
   if (!dst || !src || !*dst || !*src) return;
   uint32_t* a = *dst;
   uint32_t* b = *src;
@@ -62,10 +67,10 @@ void pfx_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint
   if (swap && mode != MODE_LUMASHADE) level = 255 - level;
   const blend_mode* m = blend_modes;
   for (uint8_t i = 0; m->name && i < mode; ++i) ++m;
-  if (m->name) m->run(d, s, level);
+  if (m->name) m->run(d, s, level, slot);
   if (m->name && mode == MODE_OFFSET) {
-    // The result stays in slot 0's work frame and goes to the second buffer.
-    if (uint32_t* x = *slot_frame(FRAME_ROLE_WORK, 0)) std::memcpy(b, x, frame_bytes());
+    // The result stays in the slot's work frame and goes to the second buffer.
+    if (uint32_t* x = *slot_frame(FRAME_ROLE_WORK, slot)) std::memcpy(b, x, frame_bytes());
     return;
   }
   if (swap) std::memcpy(a, b, frame_bytes());

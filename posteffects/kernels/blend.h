@@ -7,5 +7,8 @@
 #include <cstdint>
 
 void pfx_blend(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap);
+// The same blend with a deck's own luma key slot and work frame (0..3), for
+// effects that run on the thread rendering that deck; pfx_blend is slot 0.
+void pfx_blend_slot(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap, uint8_t slot);
 // The "offset" mode alone: d displaced by s at the level, written to out.
 void pfx_blend_offset(uint32_t* out, uint32_t* d, uint32_t* s, int32_t level);

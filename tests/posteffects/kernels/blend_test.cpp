@@ -83,4 +83,29 @@ TEST_F(Blend, OffsetLeavesItsResultInTheSourceAndSlotZero) {
     }
 }
 
+// A deck's effects blend through that deck's own luma slot and work frame,
+// so decks rendering at once share nothing; the result is slot 0's.
+TEST_F(Blend, ADeckSlotGivesSlotZerosResultWithoutTouchingSlotZero) {
+  for (int mode : {1, 2, 7})
+    for (uint8_t swap : {0, 1}) {
+      auto a0 = a_, b0 = b_, a2 = a_, b2 = b_;
+      uint32_t *p0 = a0.data(), *q0 = b0.data(), *p2 = a2.data(), *q2 = b2.data();
+      pfx_blend(&p0, &q0, 90, uint8_t(mode), swap);
+      std::vector<uint32_t> slot0(swap_of(0), swap_of(0) + 17 * 6);
+      std::fill(swap_of(2), swap_of(2) + 17 * 6, 0u);
+      pfx_blend_slot(&p2, &q2, 90, uint8_t(mode), swap, 2);
+      EXPECT_EQ(a2, a0) << mode;
+      EXPECT_EQ(b2, b0) << mode;
+      EXPECT_TRUE(std::equal(slot0.begin(), slot0.end(), swap_of(0))) << mode;
+      if (mode == 7) {
+        EXPECT_TRUE(std::equal(b2.begin(), b2.begin() + 17 * 6, swap_of(2)));
+      }
+    }
+  // Slots past the post-effect decks change nothing.
+  auto a = a_, b = b_;
+  uint32_t *pa = a.data(), *pb = b.data();
+  pfx_blend_slot(&pa, &pb, 90, 0, 0, 4);
+  EXPECT_EQ(a, a_);
+}
+
 }  // namespace
