@@ -3,6 +3,8 @@
 // it at the pointer with jitter, orbit and shift, blended into the deck's
 // kept frame as a trail (optionally smeared like fire and inverted), and the
 // trail written into the frame through the colour cut.
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -96,20 +98,49 @@ int build_scaled(picture* work, const picture* src, int32_t sc, picblur_state* s
   return 1;
 }
 
+// Pixels x0 .. x1 of one fire row (the scalar twin of the loop below).
+void fire_row(uint8_t* p, size_t row, int32_t x0, int32_t x1) {
+  for (int32_t x = x0; x <= x1; ++x)
+    for (int c = 0; c < 3; ++c) {
+      const size_t o = size_t(x) * 4 + c;
+      p[o] = uint8_t((p[o + row] >> 2) + (p[o + 2 * row - 4] >> 2) + (p[o + 2 * row + 4] >> 2) +
+                     (p[o + 3 * row] >> 2));
+    }
+}
+
 // Each pixel's B, G, R from the rows below: one below, two below left and
-// right, three below, each a quarter. In place, top-down.
-void fire_pass(uint32_t* a, int32_t fw, int32_t fh) {
-  uint8_t* b = reinterpret_cast<uint8_t*>(a);
+// right, three below, each a quarter; the fourth byte stays. In place,
+// top-down: a row reads only rows not yet written. On processors with AVX2,
+// eight pixels a step (the quarters of four bytes sum to at most 252, so
+// bytes add without carry) and fire_row does the tail.
+__attribute__((target("avx2"))) inline __m256i quarter8(const uint8_t* p) {
+  return _mm256_and_si256(_mm256_srli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 2),
+                          _mm256_set1_epi8(0x3F));
+}
+
+__attribute__((target("avx2"))) void fire_pass_avx2(uint8_t* b, int32_t fw, int32_t fh) {
   const size_t row = size_t(fw) * 4;
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
   for (int32_t y = 0; y <= fh - 4; ++y) {
     uint8_t* p = b + y * row;
-    for (int32_t x = 1; x <= fw - 2; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const size_t o = size_t(x) * 4 + c;
-        p[o] = uint8_t((p[o + row] >> 2) + (p[o + 2 * row - 4] >> 2) + (p[o + 2 * row + 4] >> 2) +
-                       (p[o + 3 * row] >> 2));
-      }
+    int32_t x = 1;
+    for (; x + 7 <= fw - 2; x += 8) {
+      uint8_t* q = p + size_t(x) * 4;
+      const __m256i sum = _mm256_add_epi8(_mm256_add_epi8(quarter8(q + row), quarter8(q + 2 * row - 4)),
+                                          _mm256_add_epi8(quarter8(q + 2 * row + 4), quarter8(q + 3 * row)));
+      __m256i* d = reinterpret_cast<__m256i*>(q);
+      _mm256_storeu_si256(d, _mm256_or_si256(_mm256_and_si256(sum, colour),
+                                             _mm256_andnot_si256(colour, _mm256_loadu_si256(d))));
+    }
+    fire_row(p, row, x, fw - 2);
   }
+}
+
+void fire_pass(uint32_t* a, int32_t fw, int32_t fh) {
+  uint8_t* b = reinterpret_cast<uint8_t*>(a);
+  if (__builtin_cpu_supports("avx2")) return fire_pass_avx2(b, fw, fh);
+  const size_t row = size_t(fw) * 4;
+  for (int32_t y = 0; y <= fh - 4; ++y) fire_row(b + y * row, row, 1, fw - 2);
 }
 
 // The table blend of the trail (the scalar path, and every 8-bit source).

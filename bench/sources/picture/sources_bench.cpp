@@ -15,6 +15,10 @@
 //   src_scheme_1/W/H  the wandering window scaled over the frame
 //   src_scheme_6/W/H  the 4 x 3 tile grid pulsing to full cell size
 //   src_picblock/W/H  the defaults: a new block every frame
+//   src_picblur/W/H/F a frame-sized picture with blur 64 and colour cut 3,
+//                     fire off (F 0) and on (F 1)
+//   src_picblur_scale_anim/W/H  a 4,000 x 3,000 picture rebuilt by 2 x 2
+//                     averaging every frame while the scale moves
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -35,6 +39,7 @@
 #include "mixer/frame.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/tables.h"
+#include "sources/picture/picblur.h"
 #include "sources/picture/sources.h"
 
 namespace {
@@ -45,10 +50,12 @@ constexpr double FRAME_BUDGET_S = 0.0167;
 // owner and the three sources loaded; deck 0 runs the named source.
 struct source_env {
   std::vector<uint8_t> table;
-  std::vector<uint32_t> frame, pic_a, pic_b, prev;
-  picture a{}, b{};
+  std::vector<uint32_t> frame, pic_a, pic_b, prev, pic_c;
+  picture a{}, b{}, c{};
   uint32_t* out = nullptr;
-  source_env(int w, int h, const char* source, std::initializer_list<const char*> lines)
+  // big_w x big_h: the picture announced to picblur (frame size when 0).
+  source_env(int w, int h, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
+             int big_h = 0)
       : table(384 * 256), frame(size_t(w) * (h + 1)), pic_a(size_t(w) * h), pic_b(size_t(w) * h),
         prev(size_t(w) * (h + 1)) {
     for (int r = 0; r < 384; ++r)
@@ -69,9 +76,16 @@ struct source_env {
     bilinear_weights_init();
     for (const char* k : {"source_black", "source_noise", "source_alfapic", "source_render", "source_picwave",
                           "source_picplasma", "source_picmaze", "source_mtadist", "source_genetron", "source_qd-schm",
-                          "source_picblock"})
+                          "source_picblock", "source_picblur", "picblur_dir=<none>"})
       ini_add_line(k);
     sources_init();
+    if (!std::strcmp(source, "picblur")) {
+      const int cw = big_w ? big_w : w, ch = big_h ? big_h : h;
+      pic_c.resize(size_t(cw) * ch);
+      for (size_t i = 0; i < pic_c.size(); ++i) pic_c[i] = uint32_t(i * 2246822519u);
+      c = {PIC_32BIT, cw, ch, reinterpret_cast<uint8_t*>(pic_c.data()), nullptr, nullptr, 0};
+      sources_notify(0, &c);
+    }
     for (int i = 0; source_rows[i].entry; ++i)
       if (!std::strcmp(source_rows[i].name, source)) deck_slots[0].source = i;
     slot_attach(0);
@@ -99,6 +113,8 @@ struct source_env {
     genetron_reset();
     scheme_reset();
     picblock_reset();
+    picblur.entries[0].pic.pixels = nullptr;  // the bench's own vector
+    picblur_reset();
     decks_reset();
     render_reset();
     ini_reset();
@@ -112,9 +128,10 @@ void report(benchmark::State& state) {
       benchmark::Counter(FRAME_BUDGET_S, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines) {
+void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
+         int big_h = 0) {
   log_set_observer(nullptr);
-  source_env env(int(state.range(0)), int(state.range(1)), source, lines);
+  source_env env(int(state.range(0)), int(state.range(1)), source, lines, big_w, big_h);
   for (auto _ : state) {
     rec_clock += 16;
     source_call step;
@@ -147,6 +164,16 @@ void BM_src_scheme_1(benchmark::State& state) { run(state, "qd-schm", {"type,1"}
 void BM_src_scheme_6(benchmark::State& state) { run(state, "qd-schm", {"type,6", "v1,256", "v2,4", "v3,3"}); }
 void BM_src_picblock(benchmark::State& state) { run(state, "picblock", {"photo,a"}); }
 
+void BM_src_picblur(benchmark::State& state) {
+  if (state.range(2))
+    run(state, "picblur", {"blur,64", "color_cut,3", "fire"});
+  else
+    run(state, "picblur", {"blur,64", "color_cut,3"});
+}
+void BM_src_picblur_scale_anim(benchmark::State& state) {
+  run(state, "picblur", {"scale,200", "scale_anim_min,0", "scale_anim_time,1000", "scale_anim,1"}, 4000, 3000);
+}
+
 void BM_src_memcpy(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) * size_t(state.range(1));
   std::vector<uint32_t> a(n, 1), b(n, 2);
@@ -174,5 +201,8 @@ BENCHMARK(BM_src_genetron_max) SIZES;
 BENCHMARK(BM_src_scheme_1) SIZES;
 BENCHMARK(BM_src_scheme_6) SIZES;
 BENCHMARK(BM_src_picblock) SIZES;
+BENCHMARK(BM_src_picblur)->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "gfx/files/gif_anim.h"
 #include "sources/picture/picblur.h"
+#include "tests/gfx/support/pictures.h"
 #include "tests/sources/picture/source_fixture.h"
+#include "tools/assetgen/assetgen.h"
 
 namespace {
 
@@ -21,6 +23,22 @@ class PicblurAtOnce : public SourceTest {
   void TearDown() override {
     gifanim_reset();
     finish();
+  }
+  static void dat_file(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path p = std::filesystem::path("dat") / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static void dat_gif(const std::string& rel, int32_t w, int32_t h, int frames) {
+    ASSERT_NE(gifanim_begin(w, h, 0), nullptr);
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int f = 0; f < frames; ++f) {
+      for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 7 + f * 40) & 0xFFFFFF;
+      ASSERT_NE(gifanim_add_frame(px.data(), 5), nullptr);
+    }
+    std::filesystem::create_directories((std::filesystem::path("dat") / rel).parent_path());
+    ASSERT_EQ(gifanim_write(("dat/" + rel).c_str()), 1);
+    gifanim_free();
   }
 };
 
@@ -65,6 +83,67 @@ TEST_F(PicblurAtOnce, FourDecksSharingDeferredPictures) {
   });
   EXPECT_GE(picblur.entries[2].users.load(), 1);
   EXPECT_NE(picblur.entries[2].pic.pixels, nullptr);
+}
+
+// The generated data of the build (the "pelja" list with its noload bank),
+// with a loaded bank, a browse folder and a GIF added as the shipped data
+// holds them, through the start-up's loading. Four decks, two on the noload
+// bank's picture, run the same loop as above for a few dozen frames.
+TEST_F(PicblurAtOnce, FourDecksOnAShippedLikePack) {
+  for (const assetgen_file* f = assetgen_files; f->pack_name; ++f) {
+    std::vector<uint8_t> bytes = f->make();
+    if (!std::strcmp(f->pack_name, "pictures\\pelja\\list.txt")) {
+      const std::string more = "bank,2,trees\nf <browse> f\ng anim.gif\n";
+      bytes.insert(bytes.end(), more.begin(), more.end());
+    }
+    items.push_back({f->pack_name, bytes, PACK_FORM_PACKED});
+  }
+  pack_text("pictures\\pelja\\trees\\list.txt", "t tree.tga\n");
+  pack_tga("pictures\\pelja\\trees\\tree.tga", 700, 500, true, [](int32_t x, int32_t y) { return place(x, y, 9); });
+  dat_file("pictures/pelja/f/a.jpg", fixture::jpeg(320, 240, JCS_RGB, 3, {0x11, 0x22, 0x33}));
+  dat_gif("pictures/pelja/f/b.gif.jpg", 96, 64, 3);
+  dat_file("pictures/pelja/f/c.jpg", fixture::jpeg(1400, 800, JCS_RGB, 3, {0x80, 0x80, 0x80}));
+  dat_gif("pictures/pelja/anim.gif", 200, 120, 4);
+  open_pack();
+  ini_add_line("picblur_dir=pelja");
+  load({"picblur"});
+  EXPECT_FALSE(logged("source > picblur < skipping due to error"));
+  EXPECT_EQ(source_rows[row_of("picblur")].state, SOURCE_LOADED);
+  ASSERT_EQ(picblur.count, 5);
+  for (int d = 0; d < 4; ++d) attach(d, "picblur");
+  apply(0, "pic,glow.tga");
+  apply(1, "pic,dusk.tga");
+  apply(2, "pic,dusk.tga");
+  apply(3, "pic,anim.gif");
+  apply(1, "fire");
+
+#if defined(__SANITIZE_THREAD__)
+  constexpr int FRAMES = 20;
+#else
+  constexpr int FRAMES = 48;
+#endif
+  render_at_once(FRAMES, [&](int f) {
+    rec_clock += 16;
+    for (int d = 0; d < 4; ++d) step(d, 16);
+    if (f % 12 == 5) apply(2, f % 24 == 5 ? "pic,tree.tga" : "pic,dusk.tga");
+    if (f % 16 == 8) {
+      slot_clear(1);
+      attach(1, "picblur");
+      apply(1, "pic,dusk.tga");
+    }
+    if (f == 10)  // the browse folder
+      for (int i = 0; i < picblur.count; ++i)
+        if (picblur.entries[i].is_folder) picblur_select(state<picblur_state>(0), i);
+    if (f > 10 && f % 6 == 0) picblur_browse(state<picblur_state>(0), 1);
+    if (f % 10 == 3) apply(3, "scale," + std::to_string(f * 5 % 256));
+  });
+  int dusk = -1;
+  for (int i = 0; i < picblur.count; ++i)
+    if (!std::strcmp(picblur.entries[i].name, "dusk.tga")) dusk = i;
+  ASSERT_GE(dusk, 0);
+  EXPECT_EQ(picblur.entries[state<picblur_state>(0)->pic].is_folder, 1);
+  EXPECT_EQ(picblur.entries[dusk].deferred, 1);
+  EXPECT_GE(picblur.entries[dusk].users.load(), 1);
 }
 
 }  // namespace

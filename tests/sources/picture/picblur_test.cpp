@@ -281,22 +281,38 @@ TEST_F(Picblur, TouchpadAndEncoders) {
   EXPECT_EQ(st().scale, 255);
 }
 
+// The sizes a picture is drawn at in a 640 x 480 frame.
 TEST_F(Picblur, RenderSizes) {
   struct row {
     int32_t w, h, scale, sw, sh;
-  } rows[] = {{64, 48, 0, 64, 48},    {32, 24, 255, 64, 48}, {64, 24, 255, 64, 48}, {128, 96, 0, 64, 48},
-              {128, 96, 128, 96, 72}, {128, 96, 255, 128, 96}, {200, 50, 0, 192, 48}};
+    int32_t band;  // cleared rows above and below in the work picture (fit path)
+  } rows[] = {{640, 480, 0, 640, 480, 0},      {320, 240, 255, 640, 480, 0},    {640, 240, 255, 640, 480, 120},
+              {1280, 960, 0, 640, 480, 0},     {1280, 960, 128, 960, 720, 0},   {1280, 960, 255, 1280, 960, 0},
+              {2000, 500, 0, 1920, 480, 0}};
   for (const row& r : rows) {
     finish();
-    start(W, H);
+    start(640, 480);
     items.clear();
     picture_tga("pictures\\p.tga", r.w, r.h, 1);
     ready("a p.tga\n");
+    uint32_t* wp = reinterpret_cast<uint32_t*>(picblur.work[1].pixels);
+    std::fill(wp, wp + 640 * 480, 0xEEEEEEu);
     apply(1, "scale," + std::to_string(r.scale));
     apply(1, "blur,0");
+    picblur.simd = 0;
     render(1);
     EXPECT_EQ(picblur.scale_wid[1], r.sw) << r.w << "x" << r.h << " at " << r.scale;
     EXPECT_EQ(picblur.scale_hei[1], r.sh) << r.w << "x" << r.h << " at " << r.scale;
+    if (r.band) {
+      for (int32_t y : {0, r.band - 1, 480 - r.band, 479}) EXPECT_EQ(wp[y * 640 + 10], 0u) << y;
+      for (int32_t y : {r.band, 479 - r.band}) EXPECT_NE(wp[y * 640 + 10], 0xEEEEEEu) << y;
+    }
+    if (r.w == 640 && r.h == 480) {
+      // Unscaled at (0, 0): the table blend at blur 0 gives T[0][A] + T[127][S].
+      const uint8_t* t127 = gfx_mul_table + 127 * 256;
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{300, 17}})
+        EXPECT_EQ((out_ptr[1][y * 640 + x] >> 8) & 0xFF, uint32_t(uint8_t(gfx_mul_table[0] + t127[y & 0xFF])));
+    }
   }
 }
 
@@ -365,27 +381,32 @@ TEST_F(Picblur, TrailAndCut) {
   EXPECT_EQ(st().blur, 127);
 }
 
+// Widths 8, 21 and 64: rows too short for the eight-pixel steps (the
+// scalar rows), and the steps with their tails.
 TEST_F(Picblur, FireFollowsTheRowsBelow) {
-  finish();
-  start(8, 8);
-  items.clear();
-  picture_tga("pictures\\p.tga", 8, 8);
-  ready("a p.tga\n");
-  uint32_t* acc = keep(1);
-  std::vector<uint32_t> before(64);
-  for (int i = 0; i < 64; ++i) acc[i] = before[i] = uint32_t(i * 37 % 256) * 0x010101u | 0x55000000u;
-  std::vector<uint32_t> want = before;
-  uint8_t* b = reinterpret_cast<uint8_t*>(want.data());
-  for (int y = 0; y <= 4; ++y)
-    for (int x = 1; x <= 6; ++x)
-      for (int c = 0; c < 3; ++c) {
-        auto px = [&](int xx, int yy) { return b[(yy * 8 + xx) * 4 + c] >> 2; };
-        b[(y * 8 + x) * 4 + c] = uint8_t(px(x, y + 1) + px(x - 1, y + 2) + px(x + 1, y + 2) + px(x, y + 3));
-      }
-  apply(1, "fire");
-  apply(1, "blur,127");
-  render(1);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(acc[i], want[i]) << i;
+  for (int32_t w : {8, 21, 64}) {
+      finish();
+      start(w, 8);
+      items.clear();
+      picture_tga("pictures\\p.tga", w, 8);
+      ready("a p.tga\n");
+      uint32_t* acc = keep(1);
+      const int32_t n = w * 8;
+      std::vector<uint32_t> before(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) acc[i] = before[i] = uint32_t(i * 37 % 256) * 0x010101u | 0x55000000u;
+      std::vector<uint32_t> want = before;
+      uint8_t* b = reinterpret_cast<uint8_t*>(want.data());
+      for (int y = 0; y <= 4; ++y)
+        for (int x = 1; x <= w - 2; ++x)
+          for (int c = 0; c < 3; ++c) {
+            auto px = [&](int xx, int yy) { return b[(yy * w + xx) * 4 + c] >> 2; };
+            b[(y * w + x) * 4 + c] = uint8_t(px(x, y + 1) + px(x - 1, y + 2) + px(x + 1, y + 2) + px(x, y + 3));
+          }
+      apply(1, "fire");
+      apply(1, "blur,127");
+      render(1);
+      for (int i = 0; i < n; ++i) ASSERT_EQ(acc[i], want[i]) << w << " at " << i;
+    }
 }
 
 TEST_F(Picblur, DeferredHoldsAreSharedAndReleased) {
