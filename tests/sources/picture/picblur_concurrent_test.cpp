@@ -24,22 +24,6 @@ class PicblurAtOnce : public SourceTest {
     gifanim_reset();
     finish();
   }
-  static void dat_file(const std::string& rel, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path p = std::filesystem::path("dat") / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  static void dat_gif(const std::string& rel, int32_t w, int32_t h, int frames) {
-    ASSERT_NE(gifanim_begin(w, h, 0), nullptr);
-    std::vector<uint32_t> px(size_t(w) * h);
-    for (int f = 0; f < frames; ++f) {
-      for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 7 + f * 40) & 0xFFFFFF;
-      ASSERT_NE(gifanim_add_frame(px.data(), 5), nullptr);
-    }
-    std::filesystem::create_directories((std::filesystem::path("dat") / rel).parent_path());
-    ASSERT_EQ(gifanim_write(("dat/" + rel).c_str()), 1);
-    gifanim_free();
-  }
 };
 
 TEST_F(PicblurAtOnce, FourDecksSharingDeferredPictures) {

@@ -28,23 +28,6 @@ class Picblur : public SourceTest {
     gifanim_reset();
     SourceTest::TearDown();
   }
-  // A plain picture under "dat/" (the folder entries and GIFs read files).
-  static void dat_file(const std::string& rel, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path p = std::filesystem::path("dat") / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  static void dat_gif(const std::string& rel, int32_t w, int32_t h, int frames) {
-    ASSERT_NE(gifanim_begin(w, h, 0), nullptr);
-    std::vector<uint32_t> px(size_t(w) * h);
-    for (int f = 0; f < frames; ++f) {
-      for (auto& p : px) p = uint32_t(f * 20) << 16;
-      ASSERT_NE(gifanim_add_frame(px.data(), 10), nullptr);
-    }
-    std::filesystem::create_directories((std::filesystem::path("dat") / rel).parent_path());
-    ASSERT_EQ(gifanim_write(("dat/" + rel).c_str()), 1);
-    gifanim_free();
-  }
   // Loads the pack with the given main list (no "picblur_dir") and attaches deck 1.
   void ready(const std::string& list, int deck = 1) {
     pack_text("pictures\\list.txt", list);

@@ -28,6 +28,7 @@
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
+#include "gfx/files/gif_anim.h"
 #include "gfx/files/readers.h"
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
@@ -178,6 +179,25 @@ class SourceTest : public ::testing::Test {
     std::ofstream("lumenvortex.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             std::streamsize(bytes.size()));
     ASSERT_EQ(datapack_open(""), 0);
+  }
+
+  // ---- plain files under "dat/" (folder entries and GIFs read them) ----
+  static void dat_file(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    std::filesystem::path p = std::filesystem::path("dat") / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // A GIF of frames w x h, frame f all red f x 20.
+  static void dat_gif(const std::string& rel, int32_t w, int32_t h, int frames) {
+    ASSERT_NE(gifanim_begin(w, h, 0), nullptr);
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int f = 0; f < frames; ++f) {
+      for (auto& p : px) p = uint32_t(f * 20) << 16;
+      ASSERT_NE(gifanim_add_frame(px.data(), 10), nullptr);
+    }
+    std::filesystem::create_directories((std::filesystem::path("dat") / rel).parent_path());
+    ASSERT_EQ(gifanim_write(("dat/" + rel).c_str()), 1);
+    gifanim_free();
   }
 
   // ---- the registry and the decks ----
