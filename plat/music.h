@@ -26,6 +26,7 @@ struct music_backend {
   uint8_t (*playing)();  // 1 while the stream holds music, paused or not
   uint8_t (*paused)();
   void (*set_position)(double seconds);  // from the start of the file
+  double (*duration)(music_handle* music);  // seconds; negative when unknown
 };
 
 extern const music_backend music_sdl;

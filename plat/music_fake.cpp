@@ -68,8 +68,12 @@ void fake_set_position(double seconds) {
   music_fake_log.calls.push_back(text);
 }
 
+// The fake plays nothing, so it knows no length.
+double fake_duration(music_handle*) { return -1.0; }
+
 }  // namespace
 
 const music_backend music_fake = {"fake",       fake_device_open, fake_device_close, fake_load,
                                   fake_release, fake_play,        fake_pause,        fake_resume,
-                                  fake_halt,    fake_playing,     fake_paused,       fake_set_position};
+                                  fake_halt,    fake_playing,     fake_paused,       fake_set_position,
+                                  fake_duration};

@@ -45,9 +45,11 @@ void sdl_halt() { Mix_HaltMusic(); }
 uint8_t sdl_playing() { return Mix_PlayingMusic() ? 1 : 0; }
 uint8_t sdl_paused() { return Mix_PausedMusic() ? 1 : 0; }
 void sdl_set_position(double seconds) { Mix_SetMusicPosition(seconds); }
+double sdl_duration(music_handle* m) { return Mix_MusicDuration(as_mix(m)); }
 
 }  // namespace
 
 const music_backend music_sdl = {"sdl",     sdl_device_open, sdl_device_close, sdl_load,
                                  sdl_release, sdl_play,      sdl_pause,        sdl_resume,
-                                 sdl_halt,  sdl_playing,     sdl_paused,       sdl_set_position};
+                                 sdl_halt,  sdl_playing,     sdl_paused,       sdl_set_position,
+                                 sdl_duration};

@@ -55,6 +55,12 @@ const char* const first_run_rows[] = {
     nullptr,
 };
 
+// Rows a test appends to the built-in configuration.
+struct config_state {
+  const char* const* test_rows;
+};
+config_state config = {nullptr};
+
 void add_rows(const char* const* rows) {
   for (; *rows; ++rows) ini_add_line(*rows);
 }
@@ -70,7 +76,10 @@ int config_builtin(const char* /*file_name*/) {
   } else {
     ini_add_line("display_primary=output");
   }
+  if (config.test_rows) add_rows(config.test_rows);
   return 0;
 }
+
+void config_test_rows(const char* const* rows) { config.test_rows = rows; }
 
 void config_defaults() { add_rows(first_run_rows); }

@@ -14,3 +14,8 @@ int config_builtin(const char* file_name);
 
 // Adds the first-run default set (regardless of the mode switches).
 void config_defaults();
+
+// Tests only: rows that config_builtin adds after the built-in rows and the
+// display rows (a fixed-step clock, another frame size). Null, the start
+// value, adds none; the shipped program never sets them.
+void config_test_rows(const char* const* rows);

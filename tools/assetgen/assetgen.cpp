@@ -1,32 +1,75 @@
 #include "tools/assetgen/assetgen.h"
 
-#include <cmath>
-#include <cstring>
-#include <fstream>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gfx/files/gif_anim.h"
 #include "gfx/files/tga.h"
 #include "gfx/tables.h"
 #include "gfx/text/font.h"
+#include "tools/assetgen/draw.h"
 
 const assetgen_file assetgen_files[] = {
-    {"lumenvortex\\coltab.dat", "coltab.dat", assetgen_coltab},
-    {"lumenvortex\\dotcol.tga", "dotcol.tga", assetgen_dotcol},
-    {"noise\\list.txt", "noise_list.txt", assetgen_noise_list},
-    {"noise\\grain.tga", "noise_grain.tga", assetgen_noise_grain},
-    {"noise\\bands.tga", "noise_bands.tga", assetgen_noise_bands},
-    {"alfapic\\list.txt", "alfapic_list.txt", assetgen_alfapic_list},
-    {"alfapic\\disc.tga", "alfapic_disc.tga", assetgen_alfapic_disc},
-    {"alfapic\\ring.tga", "alfapic_ring.tga", assetgen_alfapic_ring},
-    {"pictures\\pelja\\list.txt", "picblur_list.txt", assetgen_picblur_list},
-    {"pictures\\pelja\\glow.tga", "picblur_glow.tga", assetgen_picblur_glow},
-    {"pictures\\pelja\\dusk\\list.txt", "picblur_dusk_list.txt", assetgen_picblur_dusk_list},
-    {"pictures\\pelja\\dusk\\dusk.tga", "picblur_dusk.tga", assetgen_picblur_dusk},
-    {"lumenvortex\\tavrel\\tavrel.3d", "tavrel_mesh.3d", assetgen_tavrel_mesh},
-    {"lumenvortex\\tavrel\\txt3.tga", "tavrel_txt3.tga", assetgen_tavrel_texture},
-    {"lumenvortex\\tavrel\\fontterminal12.tga", "tavrel_font.tga", assetgen_tavrel_font},
-    {"lumenvortex\\tavrel\\lvx_logo.tga", "tavrel_badge.tga", assetgen_tavrel_badge},
-    {"lumenvortex\\gui\\guidev7.fnt", "gui_font.fnt", assetgen_gui_font},
-    {nullptr, nullptr, nullptr},
+    {"lumenvortex\\coltab.dat", "coltab.dat", assetgen_coltab, 0},
+    {"lumenvortex\\dotcol.tga", "dotcol.tga", assetgen_dotcol, 0},
+    {"noise\\list.txt", "noise_list.txt", assetgen_noise_list, 0},
+    {"noise\\grain.tga", "noise_grain.tga", assetgen_noise_grain, 0},
+    {"noise\\bands.tga", "noise_bands.tga", assetgen_noise_bands, 0},
+    {"noise\\plasma.tga", "noise_plasma.tga", assetgen_noise_plasma, 0},
+    {"noise\\marble.tga", "noise_marble.tga", assetgen_noise_marble, 0},
+    {"alfapic\\list.txt", "alfapic_list.txt", assetgen_alfapic_list, 0},
+    {"alfapic\\disc.tga", "alfapic_disc.tga", assetgen_alfapic_disc, 0},
+    {"alfapic\\ring.tga", "alfapic_ring.tga", assetgen_alfapic_ring, 0},
+    {"alfapic\\star.tga", "alfapic_star.tga", assetgen_alfapic_star, 0},
+    {"pictures\\pelja\\list.txt", "picblur_list.txt", assetgen_picblur_list, 0},
+    {"pictures\\pelja\\glow.tga", "picblur_glow.tga", assetgen_picblur_glow, 0},
+    {"pictures\\pelja\\dusk\\list.txt", "picblur_dusk_list.txt", assetgen_picblur_dusk_list, 0},
+    {"pictures\\pelja\\dusk\\dusk.tga", "picblur_dusk.tga", assetgen_picblur_dusk, 0},
+    {"lumenvortex\\splash.tga", "splash.tga", assetgen_splash, 0},
+    {"lumenvortex\\splash_mask.tga", "splash_mask.tga", assetgen_splash_mask, 0},
+    {"lumenvortex\\mixer\\testcard.tga", "testcard.tga", assetgen_testcard, 0},
+    {"lumenvortex\\mixer\\testcard_digits.tga", "testcard_digits.tga", assetgen_testcard_digits, 0},
+    {"lumenvortex\\mixer\\corner.tga", "corner.tga", assetgen_corner, 0},
+    {"lumenvortex\\fadermaps\\radial.tga", "fadermap_radial.tga", assetgen_fadermap_radial, 0},
+    {"lumenvortex\\fadermaps\\wave.tga", "fadermap_wave.tga", assetgen_fadermap_wave, 0},
+    {"lumenvortex\\fadermaps\\spiral.tga", "fadermap_spiral.tga", assetgen_fadermap_spiral, 0},
+    {"lumenvortex\\fadermaps\\clouds.tga", "fadermap_clouds.tga", assetgen_fadermap_clouds, 0},
+    {"lumenvortex\\motionblur\\mask.tga", "motionblur_mask.tga", assetgen_motionblur_mask, 0},
+    {"lumenvortex\\posteffects\\emboss_light.tga", "emboss_light.tga", assetgen_emboss_light, 0},
+    {"lumenvortex\\posteffects\\offset\\swirl_x.tga", "offset_swirl_x.tga", assetgen_offset_swirl_x, 0},
+    {"lumenvortex\\posteffects\\offset\\swirl_y.tga", "offset_swirl_y.tga", assetgen_offset_swirl_y, 0},
+    {"lumenvortex\\posteffects\\offset\\ripple_x.tga", "offset_ripple_x.tga", assetgen_offset_ripple_x, 0},
+    {"lumenvortex\\posteffects\\offset\\ripple_y.tga", "offset_ripple_y.tga", assetgen_offset_ripple_y, 0},
+    {"lumenvortex\\posteffects\\font\\mono8x8.fnt", "pe_font_8x8.fnt", assetgen_pe_font_8x8, 0},
+    {"lumenvortex\\posteffects\\font\\mono8x16.fnt", "pe_font_8x16.fnt", assetgen_pe_font_8x16, 0},
+    {"lumenvortex\\posteffects\\font\\mono16.fnt", "pe_font_16x16.fnt", assetgen_pe_font_16x16, 0},
+    {"picblock\\round.tga", "picblock_round.tga", assetgen_picblock_round, 0},
+    {"3dview\\torus.3d", "torus.3d", assetgen_mesh_torus, 0},
+    {"3dview\\knot.3d", "knot.3d", assetgen_mesh_knot, 0},
+    {"3dview\\ball.3d", "morph_ball.3d", assetgen_mesh_morph_ball, 0},
+    {"3dview\\star.3d", "morph_star.3d", assetgen_mesh_morph_star, 0},
+    {"3dview\\blob.3d", "morph_blob.3d", assetgen_mesh_morph_blob, 0},
+    {"3dview\\shell.3ds", "shell.3ds", assetgen_mesh_shell_3ds, 0},
+    {"lumenvortex\\tavrel\\tavrel.3d", "tavrel_mesh.3d", assetgen_tavrel_mesh, 0},
+    {"lumenvortex\\tavrel\\txt3.tga", "tavrel_txt3.tga", assetgen_tavrel_texture, 0},
+    {"lumenvortex\\tavrel\\fontterminal12.tga", "tavrel_font.tga", assetgen_tavrel_font, 0},
+    {"lumenvortex\\tavrel\\lvx_logo.tga", "tavrel_badge.tga", assetgen_tavrel_badge, 0},
+    {"lumenvortex\\gui\\guidev7.fnt", "gui_font.fnt", assetgen_gui_font, 0},
+    {"lumenvortex\\gui\\wpe_combo_noicon.tga", "wpe_combo_noicon.tga", assetgen_combo_noicon, 0},
+    {"pelja.tga", "pelja.tga", assetgen_setup_backdrop, 0},
+    {"lumenvortex\\combos\\lvx-glow.tga", "dat/lumenvortex/combos/lvx-glow.tga", assetgen_combo_icon_glow, 1},
+    {"lumenvortex\\combos\\lvx-edges.tga", "dat/lumenvortex/combos/lvx-edges.tga", assetgen_combo_icon_edges, 1},
+    {"lumenvortex\\combos\\lvx-drift.tga", "dat/lumenvortex/combos/lvx-drift.tga", assetgen_combo_icon_drift, 1},
+    {"pictures\\pelja\\browse\\dunes.jpg", "dat/pictures/pelja/browse/dunes.jpg", assetgen_browse_dunes, 1},
+    {"pictures\\pelja\\browse\\reef.jpg", "dat/pictures/pelja/browse/reef.jpg", assetgen_browse_reef, 1},
+    {"pictures\\pelja\\orbit.gif", "dat/pictures/pelja/orbit.gif", assetgen_picblur_anim, 1},
+    {nullptr, nullptr, nullptr, 0},
 };
 
 std::vector<uint8_t> assetgen_coltab() {
@@ -51,92 +94,56 @@ std::vector<uint8_t> assetgen_dotcol() {
   return f;
 }
 
-namespace {
 
-std::vector<uint8_t> text_file(const char* text) { return std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)); }
+std::vector<uint8_t> assetgen_noise_list() { return text_bytes("# the noise source's pictures\ngrain.tga\nbands.tga\nplasma.tga\nmarble.tga\n"); }
 
-// A 32-bit TGA of w x h whose pixel (x, y) is px(x, y) as 0xAARRGGBB.
-template <class F>
-std::vector<uint8_t> tga32(int32_t w, int32_t h, F px) {
-  std::vector<uint8_t> f(TGA_HEADER_BYTES);
-  tga_header_fill(f.data(), 2, w, h, 32);
-  for (int32_t y = h - 1; y >= 0; --y)  // rows bottom-up
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t c = px(x, y);
-      const uint8_t b[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
-      f.insert(f.end(), b, b + 4);
-    }
-  return f;
-}
 
-// A fixed hash of a place, for grain that is the same on every build.
-uint32_t grain(uint32_t x, uint32_t y) {
-  uint32_t v = x * 73856093u ^ y * 19349663u;
-  v ^= v >> 13;
-  v *= 0x5BD1E995u;
-  return v ^ (v >> 15);
-}
 
-uint8_t clamp_byte(double v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-}  // namespace
-
-std::vector<uint8_t> assetgen_noise_list() { return text_file("# the noise source's pictures\ngrain.tga\nbands.tga\n"); }
-
-std::vector<uint8_t> assetgen_noise_grain() {
-  return tga32(640, 480, [](int32_t x, int32_t y) {
-    const uint32_t g = grain(uint32_t(x), uint32_t(y));
-    const uint32_t v = g & 255;
-    return 0xFF000000u | v << 16 | ((v * 3 / 4) << 8) | ((g >> 8) & 127);
-  });
-}
-
-std::vector<uint8_t> assetgen_noise_bands() {
-  return tga32(640, 480, [](int32_t x, int32_t y) {
-    const double band = 0.5 + 0.5 * std::sin(y * 0.11);
-    const uint32_t g = grain(uint32_t(x), uint32_t(y)) & 63;
-    return 0xFF000000u | uint32_t(clamp_byte(band * 190 + g)) << 16 | uint32_t(clamp_byte(band * 90 + g)) << 8 |
-           uint32_t(clamp_byte((1 - band) * 200 + g));
-  });
-}
-
-std::vector<uint8_t> assetgen_alfapic_list() { return text_file("disc.tga\nring.tga\n"); }
+std::vector<uint8_t> assetgen_alfapic_list() { return text_bytes("disc.tga\nring.tga\nstar.tga\n"); }
 
 // Soft shapes whose alpha carries the outline, so that the layers blend.
 std::vector<uint8_t> assetgen_alfapic_disc() {
-  return tga32(256, 256, [](int32_t x, int32_t y) {
+  canvas32 c(256, 256);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     const double d = std::hypot(x - 127.5, y - 127.5) / 128;
     const uint32_t a = clamp_byte((1 - d) * 400);
     return a << 24 | uint32_t(clamp_byte(255 - d * 80)) << 16 | uint32_t(clamp_byte(160 + d * 60)) << 8 | 40u;
   });
+  return tga_of(c);
 }
 
 std::vector<uint8_t> assetgen_alfapic_ring() {
-  return tga32(256, 256, [](int32_t x, int32_t y) {
+  canvas32 c(256, 256);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     const double d = std::fabs(std::hypot(x - 127.5, y - 127.5) - 90) / 30;
     const uint32_t a = clamp_byte((1 - d) * 255);
     return a << 24 | 0x30u << 16 | uint32_t(clamp_byte(120 + x / 2)) << 8 | uint32_t(clamp_byte(255 - y / 3));
   });
+  return tga_of(c);
 }
 
-std::vector<uint8_t> assetgen_picblur_list() { return text_file("a glow.tga\nbank,1,dusk,noload\n"); }
-std::vector<uint8_t> assetgen_picblur_dusk_list() { return text_file("d dusk.tga\n"); }
+std::vector<uint8_t> assetgen_picblur_list() { return text_bytes("a glow.tga\nbank,1,dusk,noload\no orbit.gif\nb <browse> browse\n"); }
+std::vector<uint8_t> assetgen_picblur_dusk_list() { return text_bytes("d dusk.tga\n"); }
 
 // A warm glow and a dusk sky for the picblur source's main list and its
 // bank loaded on demand.
 std::vector<uint8_t> assetgen_picblur_glow() {
-  return tga32(320, 240, [](int32_t x, int32_t y) {
+  canvas32 c(320, 240);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     const double d = std::hypot(x - 160.0, y - 120.0) / 200;
     return 0xFF000000u | uint32_t(clamp_byte(255 - d * 200)) << 16 | uint32_t(clamp_byte(180 - d * 160)) << 8 |
            uint32_t(clamp_byte(60 + x / 8));
   });
+  return tga_of(c);
 }
 
 std::vector<uint8_t> assetgen_picblur_dusk() {
-  return tga32(400, 300, [](int32_t x, int32_t y) {
+  canvas32 c(400, 300);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     return 0xFF000000u | uint32_t(clamp_byte(40 + y / 2)) << 16 | uint32_t(clamp_byte(20 + x / 8)) << 8 |
            uint32_t(clamp_byte(200 - y / 2));
   });
+  return tga_of(c);
 }
 
 namespace {
@@ -181,12 +188,14 @@ std::vector<uint8_t> assetgen_tavrel_mesh() {
 
 // 256 x 256 bands of warm colour for the scrolling texture window.
 std::vector<uint8_t> assetgen_tavrel_texture() {
-  return tga32(256, 256, [](int32_t x, int32_t y) {
+  canvas32 c(256, 256);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     const double band = 0.5 + 0.5 * std::sin(y * 0.098 + std::sin(x * 0.05) * 2);
     const uint32_t g = grain(uint32_t(x), uint32_t(y)) & 31;
     return 0xFF000000u | uint32_t(clamp_byte(90 + band * 150 + g)) << 16 | uint32_t(clamp_byte(30 + band * 90)) << 8 |
            uint32_t(clamp_byte(20 + (1 - band) * 60 + g));
   });
+  return tga_of(c);
 }
 
 // The picture font of the text drawer: codes 32..126 of the 8 x 14 built-in
@@ -217,21 +226,59 @@ std::vector<uint8_t> assetgen_tavrel_font() {
 
 // The small badge beside the credits: a framed plate that fades to the right.
 std::vector<uint8_t> assetgen_tavrel_badge() {
-  return tga32(64, 24, [](int32_t x, int32_t y) {
+  canvas32 c(64, 24);
+  canvas_fill(c, [](int32_t x, int32_t y) {
     const bool frame = x == 0 || y == 0 || x == 63 || y == 23;
     const uint32_t v = frame ? 160 : uint32_t(clamp_byte(100 - x * 1.5));
     return 0xFF000000u | v << 16 | (v * 3 / 4) << 8 | v / 3;
   });
+  return tga_of(c);
 }
 
-bool assetgen_write(const std::string& out_dir, std::string* error) {
+// The picblur folder's GIF animation: a glowing dot orbiting a ring, eight
+// frames. The animation writer works on a file, so the bytes come back
+// through a scratch file.
+std::vector<uint8_t> assetgen_picblur_anim() {
+  const int32_t w = 160, h = 120;
+  gifanim_begin(w, h, 0);
+  for (int f = 0; f < 8; ++f) {
+    canvas32 c(w, h);
+    const double a = f * 2 * 3.141592653589793 / 8;
+    canvas_fill(c, [a](int32_t x, int32_t y) {
+      const double ring = std::fabs(std::hypot(x - 80.0, y - 60.0) - 40) / 4;
+      const double dot = std::hypot(x - 80 - 40 * std::cos(a), y - 60 - 40 * std::sin(a)) / 14;
+      return argb(255 * std::fmax(0, 1 - dot) + 40 * std::fmax(0, 1 - ring), 120 * std::fmax(0, 1 - dot),
+                  200 * std::fmax(0, 1 - ring) + 30);
+    });
+    for (uint32_t& p : c.px) p &= 0x00FFFFFFu;
+    gifanim_add_frame(c.px.data(), 10);
+  }
+  char path[] = "/tmp/assetgen-gif-XXXXXX";
+  const int fd = mkstemp(path);
+  std::vector<uint8_t> bytes;
+  if (fd >= 0) {
+    close(fd);
+    if (gifanim_write(path)) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(path);
+  }
+  gifanim_free();
+  return bytes;
+}
+
+bool assetgen_write(const std::string& out_dir, const std::string& run_dir, std::string* error) {
   for (const assetgen_file* a = assetgen_files; a->pack_name; ++a) {
+    if (a->disk && run_dir.empty()) continue;
+    const std::filesystem::path path = std::filesystem::path(a->disk ? run_dir : out_dir) / a->file;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
     std::vector<uint8_t> bytes = a->make();
-    std::string path = out_dir + "/" + a->file;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      *error = "cannot write " + path;
+    if (bytes.empty() || !out.flush()) {
+      *error = "cannot write " + path.string();
       return false;
     }
   }

@@ -42,16 +42,58 @@ std::vector<uint8_t> assetgen_tavrel_badge();
 // byte a row, most significant bit left: the built-in 8 x 8 font.
 std::vector<uint8_t> assetgen_gui_font();
 
+// The show: pictures (pictures.cpp), meshes (meshes.cpp) and font files
+// (fonts.cpp). Sizes and types are those their readers assume.
+std::vector<uint8_t> assetgen_noise_plasma();
+std::vector<uint8_t> assetgen_noise_marble();
+std::vector<uint8_t> assetgen_splash();
+std::vector<uint8_t> assetgen_splash_mask();
+std::vector<uint8_t> assetgen_testcard();
+std::vector<uint8_t> assetgen_testcard_digits();
+std::vector<uint8_t> assetgen_corner();
+std::vector<uint8_t> assetgen_fadermap_radial();
+std::vector<uint8_t> assetgen_fadermap_wave();
+std::vector<uint8_t> assetgen_fadermap_spiral();
+std::vector<uint8_t> assetgen_fadermap_clouds();
+std::vector<uint8_t> assetgen_motionblur_mask();
+std::vector<uint8_t> assetgen_emboss_light();
+std::vector<uint8_t> assetgen_offset_swirl_x();
+std::vector<uint8_t> assetgen_offset_swirl_y();
+std::vector<uint8_t> assetgen_offset_ripple_x();
+std::vector<uint8_t> assetgen_offset_ripple_y();
+std::vector<uint8_t> assetgen_alfapic_star();
+std::vector<uint8_t> assetgen_picblock_round();
+std::vector<uint8_t> assetgen_setup_backdrop();
+std::vector<uint8_t> assetgen_combo_noicon();
+std::vector<uint8_t> assetgen_combo_icon_glow();
+std::vector<uint8_t> assetgen_combo_icon_edges();
+std::vector<uint8_t> assetgen_combo_icon_drift();
+std::vector<uint8_t> assetgen_browse_dunes();
+std::vector<uint8_t> assetgen_browse_reef();
+std::vector<uint8_t> assetgen_picblur_anim();
+std::vector<uint8_t> assetgen_mesh_torus();
+std::vector<uint8_t> assetgen_mesh_knot();
+std::vector<uint8_t> assetgen_mesh_morph_ball();
+std::vector<uint8_t> assetgen_mesh_morph_star();
+std::vector<uint8_t> assetgen_mesh_morph_blob();
+std::vector<uint8_t> assetgen_mesh_shell_3ds();
+std::vector<uint8_t> assetgen_pe_font_8x8();
+std::vector<uint8_t> assetgen_pe_font_8x16();
+std::vector<uint8_t> assetgen_pe_font_16x16();
+
+
 struct assetgen_file {
-  const char* pack_name;  // name inside the pack, '\' separated
-  const char* file;       // file name under the output folder
+  const char* pack_name;  // the name its reader asks for, '\\' separated
+  const char* file;       // path under the output folder (or the run folder)
   std::vector<uint8_t> (*make)();
+  uint8_t disk;           // 1: a file beside the program, not in the pack
 };
 
 // The generated files, ended by a row with a null pack name.
 extern const assetgen_file assetgen_files[];
 
-// Writes every generated file into out_dir (the build's list for mkpack,
-// assets.list.in, names them). False with a reason in *error when a file
-// cannot be written.
-bool assetgen_write(const std::string& out_dir, std::string* error);
+// Writes every generated file: pack files into out_dir (the build's list for
+// mkpack, assets.list.in, names them), disk files into run_dir (skipped when
+// run_dir is empty). Folders are made as needed. False with a reason in
+// *error when a file cannot be written.
+bool assetgen_write(const std::string& out_dir, const std::string& run_dir, std::string* error);

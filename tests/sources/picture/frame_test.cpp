@@ -216,14 +216,14 @@ using namespace src_test;
 
 TEST_F(Frame, TheBuiltInConfigurationLoadsTheGeneratedRuntimeData) {
   for (const assetgen_file* a = assetgen_files; a->pack_name; ++a)
-    items.push_back({a->pack_name, a->make(), PACK_FORM_PACKED});
+    if (!a->disk) items.push_back({a->pack_name, a->make(), PACK_FORM_PACKED});
   open_pack();
   config_builtin(config_file_name);
   sources_init();
   EXPECT_EQ(source_rows[row_of("noise")].state, SOURCE_LOADED);
   EXPECT_EQ(source_rows[row_of("alfapic")].state, SOURCE_LOADED);
   EXPECT_EQ(source_rows[row_of("picblur")].state, SOURCE_LOADED);
-  EXPECT_EQ(picblur.count, 2);
+  EXPECT_EQ(picblur.count, 3);  // the GIF lies on disk, beyond this test's pack
   EXPECT_EQ(picblur.entries[1].deferred, 1);
   EXPECT_EQ(source_rows[row_of("black")].state, SOURCE_OFF);  // only with "source_black"
   for (const char* name : {"noise\\grain.tga", "noise\\bands.tga", "alfapic\\disc.tga", "alfapic\\ring.tga"}) {

@@ -1,0 +1,298 @@
+// The show's data where its readers look for it, with the types and sizes
+// they assume (also where they do not check), and the generators'
+// determinism.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/datapack.h"
+#include "core/config/confman.h"
+#include "gfx/3d/load3ds.h"
+#include "gfx/3d/model.h"
+#include "gfx/files/readers.h"
+#include "gfx/picture.h"
+#include "tests/gfx/3d/mesh_fixture.h"
+#include "tools/assetgen/assetgen.h"
+#include "tools/musicgen/musicgen.h"
+
+namespace {
+
+// Runs in the run folder with its program's pack open, as the program does.
+class ShowData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(LV_RUN_DIR);
+    datapack_reset();
+    ASSERT_EQ(datapack_open((std::string(LV_RUN_DIR) + "/lumenvortex").c_str()), 0);
+    ASSERT_GT(pack_entry_count(), 0);
+    pic_readers_connect();
+  }
+  void TearDown() override {
+    for (picture& p : loaded_) free_loaded(&p);
+    datapack_reset();
+    std::filesystem::current_path(old_);
+  }
+
+  std::string text(const char* name) {
+    char* t = nullptr;
+    const int32_t n = load_file(name, &t, 0);
+    std::string s = n > 0 && t ? std::string(t, size_t(n)) : std::string();
+    std::free(t);
+    return s;
+  }
+
+  std::vector<std::string> lines(const char* name) {
+    std::vector<std::string> out;
+    std::istringstream in(text(name));
+    for (std::string l; std::getline(in, l);) {
+      while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+      if (!l.empty() && l[0] != '#' && l[0] != ';') out.push_back(l);
+    }
+    return out;
+  }
+
+  const picture* pic(const std::string& name) {
+    loaded_.push_back(picture{});
+    if (load_picture(name.c_str(), &loaded_.back(), -1, -1) != 0) return nullptr;
+    return &loaded_.back();
+  }
+
+  std::filesystem::path old_;
+  std::vector<picture> loaded_;
+};
+
+std::string first_word(const std::string& l) { return l.substr(0, l.find_first_of(" ,")); }
+
+TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
+  struct row {
+    const char* name;
+    uint8_t type;
+    int32_t w, h;  // exact when positive, at least when negative
+  };
+  const row rows[] = {
+      {"lumenvortex\\splash.tga", PIC_32BIT, 384, 256},
+      {"lumenvortex\\splash_mask.tga", PIC_8BIT, 384, 256},
+      {"lumenvortex\\mixer\\testcard.tga", PIC_32BIT, 640, 480},
+      {"lumenvortex\\mixer\\testcard_digits.tga", PIC_8BIT, 24, -540},
+      {"lumenvortex\\mixer\\corner.tga", PIC_32BIT, -1, -1},
+      {"lumenvortex\\motionblur\\mask.tga", PIC_8BIT, 1280, 720},
+      {"lumenvortex\\posteffects\\emboss_light.tga", PIC_8BIT, 256, 256},
+      {"picblock\\round.tga", PIC_8BIT, -320, -320},
+      {"lumenvortex\\tavrel\\txt3.tga", PIC_32BIT, 256, -255},
+      {"lumenvortex\\tavrel\\fontterminal12.tga", PIC_8BIT, -1, -1},
+      {"lumenvortex\\tavrel\\lvx_logo.tga", PIC_32BIT, -1, -1},
+      {"lumenvortex\\gui\\wpe_combo_noicon.tga", PIC_32BIT, 64, 24},
+      {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
+      {"pelja.tga", PIC_32BIT, -640, -480},
+  };
+  for (const row& r : rows) {
+    const picture* p = pic(r.name);
+    ASSERT_NE(p, nullptr) << r.name;
+    EXPECT_EQ(p->type, r.type) << r.name;
+    EXPECT_TRUE(r.w > 0 ? p->width == r.w : p->width >= -r.w) << r.name << " " << p->width;
+    EXPECT_TRUE(r.h > 0 ? p->height == r.h : p->height >= -r.h) << r.name << " " << p->height;
+  }
+}
+
+TEST_F(ShowData, SourceListsNameLoadablePicturesOfTheRightKind) {
+  for (const std::string& l : lines("noise\\list.txt")) {
+    const picture* p = pic("noise\\" + l);
+    ASSERT_NE(p, nullptr) << l;
+    EXPECT_EQ(p->type, PIC_32BIT);
+    EXPECT_GE(p->width, 1280);
+    EXPECT_GE(p->height, 720);
+  }
+  std::set<uint8_t> alfapic_types;
+  for (const std::string& l : lines("alfapic\\list.txt")) {
+    const picture* p = pic("alfapic\\" + l);
+    ASSERT_NE(p, nullptr) << l;
+    alfapic_types.insert(p->type);
+  }
+  EXPECT_EQ(alfapic_types, (std::set<uint8_t>{PIC_8BIT, PIC_32BIT}));
+  // The alfapic list is read without comment handling: every line a file.
+  EXPECT_EQ(text("alfapic\\list.txt").find('#'), std::string::npos);
+  for (const std::string& l : lines("lumenvortex\\fadermaps\\list.txt")) {
+    const std::string file = l.substr(l.find(' ') + 1);
+    const picture* p = pic("lumenvortex\\fadermaps\\" + file);
+    ASSERT_NE(p, nullptr) << l;
+    EXPECT_EQ(p->type, PIC_8BIT) << l;
+  }
+  // Picblur: the main list, its bank, the GIF and the browsed folder on disk.
+  const std::vector<std::string> pelja = lines("pictures\\pelja\\list.txt");
+  EXPECT_NE(std::find(pelja.begin(), pelja.end(), "b <browse> browse"), pelja.end());
+  EXPECT_TRUE(std::filesystem::exists("dat/pictures/pelja/orbit.gif"));
+  int jpegs = 0;
+  for (const auto& e : std::filesystem::directory_iterator("dat/pictures/pelja/browse"))
+    jpegs += e.path().extension() == ".jpg";
+  EXPECT_GE(jpegs, 2);
+  ASSERT_NE(pic("pictures\\pelja\\browse\\dunes.jpg"), nullptr);
+  EXPECT_NE(pic("pictures\\pelja\\glow.tga"), nullptr);
+  EXPECT_NE(pic("pictures\\pelja\\dusk\\dusk.tga"), nullptr);
+}
+
+TEST_F(ShowData, TypedListsParseAndNameTheirFiles) {
+  char key = 0, file[260] = {}, size[256] = {}, file2[260] = {};
+  int32_t param[4] = {};
+  confman_shaders_cols[0].dest = &key;
+  confman_shaders_cols[1].dest = file;
+  for (int k = 0; k < 4; ++k) confman_shaders_cols[2 + k].dest = &param[k];
+  int rows = 0;
+  ASSERT_TRUE(confman_open(&confman_shaders));
+  while (confman_read_row(&confman_shaders, confman_shaders_cols)) {
+    ++rows;
+    const std::string src = text((std::string("lumenvortex\\shaders\\") + file).c_str());
+    EXPECT_NE(src.find("void main"), std::string::npos) << file;
+    for (const char* u : {"iResolution", "image"}) EXPECT_NE(src.find(u), std::string::npos) << file;
+  }
+  confman_close(&confman_shaders);
+  EXPECT_GE(rows, 2);
+
+  confman_pe_font_cols[0].dest = file;
+  confman_pe_font_cols[1].dest = size;
+  rows = 0;
+  ASSERT_TRUE(confman_open(&confman_pe_font));
+  while (confman_read_row(&confman_pe_font, confman_pe_font_cols)) {
+    ++rows;
+    const int gw = !std::strcmp(size, "16x16") ? 16 : 8, gh = !std::strcmp(size, "8x8") ? 8 : 16;
+    EXPECT_TRUE(!std::strcmp(size, "8x8") || !std::strcmp(size, "8x16") || !std::strcmp(size, "16x16")) << size;
+    const size_t n = text((std::string("lumenvortex\\posteffects\\font\\") + file).c_str()).size();
+    EXPECT_GT(n, 0u) << file;
+    EXPECT_EQ(n % size_t(gw / 8 * gh), 0u) << file;
+  }
+  confman_close(&confman_pe_font);
+  EXPECT_EQ(rows, 3);
+
+  confman_pe_offset_cols[0].dest = file;
+  confman_pe_offset_cols[1].dest = file2;
+  rows = 0;
+  ASSERT_TRUE(confman_open(&confman_pe_offset));
+  while (confman_read_row(&confman_pe_offset, confman_pe_offset_cols)) {
+    ++rows;
+    for (const char* f : {file, file2}) {
+      const picture* p = pic(std::string("lumenvortex\\posteffects\\offset\\") + f);
+      ASSERT_NE(p, nullptr) << f;
+      EXPECT_EQ(p->type, PIC_8BIT);
+    }
+  }
+  confman_close(&confman_pe_offset);
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(ShowData, ModelsLoadAndTheMorphSequenceSharesItsVertexCount) {
+  int sequence_vertices = -1, models = 0;
+  for (const std::string& l : lines("3dview\\list.txt")) {
+    const std::string file = first_word(l);
+    const std::string name = "3dview\\" + file;
+    mesh_fixture::owned_list list;
+    const bool is3ds = file.size() > 4 && file.substr(file.size() - 4) == ".3ds";
+    ASSERT_EQ(is3ds ? load_3ds(name.c_str(), &list) : load_mesh3d(name.c_str(), &list), 1) << name;
+    ASSERT_GE(list.object_count, 1) << name;
+    EXPECT_GT(list.objects[0].face_count, 0) << name;
+    if (l.find(",i") != std::string::npos) {
+      if (sequence_vertices < 0) sequence_vertices = list.objects[0].vertex_count;
+      EXPECT_EQ(list.objects[0].vertex_count, sequence_vertices) << name;
+    }
+    ++models;
+  }
+  EXPECT_GE(models, 4);
+  EXPECT_GT(sequence_vertices, 0);
+  mesh_fixture::owned_list logo;
+  ASSERT_EQ(load_mesh3d("lumenvortex\\tavrel\\tavrel.3d", &logo), 1);
+  EXPECT_EQ(logo.object_count, 1);
+}
+
+TEST_F(ShowData, GuiFontHasInkForEveryPrintableCode) {
+  const std::string f = text("lumenvortex\\gui\\guidev7.fnt");
+  ASSERT_EQ(f.size(), 2048u);
+  auto ink = [&](int code) {
+    for (int r = 0; r < 8; ++r)
+      if (f[size_t(code) * 8 + size_t(r)]) return true;
+    return false;
+  };
+  for (int c = 33; c <= 126; ++c) EXPECT_TRUE(ink(c)) << c;
+  EXPECT_FALSE(ink(32));
+}
+
+// The timeline, the replay file and the scripts they insert: every script is
+// in the pack, every command word is one the show's scripts may use, and
+// every source named is one of the twelve rows the configuration loads.
+TEST_F(ShowData, TimelineReplayAndScriptsNameWhatExists) {
+  const std::set<std::string> commands = {"source", "fader", "mixer", "posteffect", "combo",
+                                          "shader", "fx_overlay", "tavrel", "insert", "fx_scene_fade", "state"};
+  const std::set<std::string> sources = {"qd-3d", "noise", "render", "picplasma", "picwave", "picmaze",
+                                         "picblock", "picblur", "mtadist", "qd-schm", "genetron", "alfapic"};
+  const std::set<std::string> fades = {"cross", "adds", "blow", "stripe_shift", "block_move", "motion", "adds_blur"};
+  std::set<std::string> shown, fade_kinds;
+  int last_time = -1;
+  for (const std::string& l : lines("timeline-pelja.lvd")) {
+    std::istringstream in(l);
+    std::string script, kind;
+    int time = 0, fade = 0, fade_ms = 0, active = 0;
+    ASSERT_TRUE(in >> script >> time >> fade >> fade_ms >> kind >> active) << l;
+    EXPECT_EQ(time % 1920, 0) << l;  // bar boundaries
+    EXPECT_GT(time, last_time) << l;
+    last_time = time;
+    EXPECT_TRUE(fades.count(kind)) << l;
+    if (fade) fade_kinds.insert(kind);
+    const std::vector<std::string> body = lines(script.c_str());
+    ASSERT_FALSE(body.empty()) << script;
+    for (const std::string& s : body) {
+      EXPECT_TRUE(commands.count(first_word(s))) << script << ": " << s;
+      if (first_word(s) == "source") {
+        const std::string name = s.substr(s.rfind(',') + 1);
+        EXPECT_TRUE(sources.count(name)) << s;
+        if (time < 60000) shown.insert(name);
+      }
+    }
+  }
+  EXPECT_EQ(shown, sources);  // every row in a deck within the first minute
+  EXPECT_EQ(fade_kinds, fades);
+  int tavrel = 0;
+  for (const std::string& l : lines("timeline-pelja.lvt")) {
+    const std::string rest = l.size() > 13 && l[12] == ',' ? l.substr(13) : l;
+    EXPECT_TRUE(commands.count(first_word(rest))) << l;
+    tavrel += first_word(rest) == "tavrel";
+  }
+  EXPECT_EQ(tavrel, 2);  // the logo screen on, then off
+  EXPECT_TRUE(std::filesystem::exists("pelja.mp3"));
+  for (const char* c : {"lvx-glow", "lvx-edges", "lvx-drift"})
+    EXPECT_TRUE(std::filesystem::exists(std::string("dat/lumenvortex/combos/") + c + ".cmb")) << c;
+}
+
+TEST(ShowGenerators, TwoRunsGiveTheSameFiles) {
+  for (const assetgen_file* a = assetgen_files; a->pack_name; ++a) EXPECT_EQ(a->make(), a->make()) << a->pack_name;
+}
+
+// The track before encoding: never clipped, never near silence (RMS above
+// -30 dBFS in every 10 s window), and the same MP3 from two encodes.
+TEST(ShowMusic, LoudEnoughNeverClippedAndDeterministic) {
+  const std::vector<int16_t> pcm = musicgen_pcm();
+  ASSERT_EQ(int64_t(pcm.size()), MUSIC_SAMPLES);
+  int peak = 0;
+  for (int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
+  EXPECT_LT(peak, 32767);
+  const size_t window = size_t(MUSIC_RATE) * 10;
+  for (size_t at = 0; at + window <= pcm.size(); at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) sum += double(pcm[i]) * pcm[i];
+    const double dbfs = 10 * std::log10(sum / double(window) / (32768.0 * 32768.0));
+    EXPECT_GT(dbfs, -30.0) << "window at " << at / MUSIC_RATE << " s";
+  }
+  const std::vector<uint8_t> a = musicgen_mp3(pcm), b = musicgen_mp3(pcm);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+}
+}  // namespace
