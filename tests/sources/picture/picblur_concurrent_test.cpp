@@ -93,7 +93,9 @@ TEST_F(PicblurAtOnce, FourDecksOnAShippedLikePack) {
   load({"picblur"});
   EXPECT_FALSE(logged("source > picblur < skipping due to error"));
   EXPECT_EQ(source_rows[row_of("picblur")].state, SOURCE_LOADED);
-  ASSERT_EQ(picblur.count, 5);
+  // The generated list's entries that resolve here, then the added bank's
+  // picture, browse folder and GIF.
+  ASSERT_EQ(picblur.count, 6);
   for (int d = 0; d < 4; ++d) attach(d, "picblur");
   apply(0, "pic,glow.tga");
   apply(1, "pic,dusk.tga");
