@@ -19,8 +19,13 @@ std::mutex pfx_deck_lock[PFX_DECKS];
 
 namespace {
 
+void levels_start() {
+  pfx.lens_level = pfx.twirl_level = PFX_LEVEL_START;
+  for (int d = 0; d < PFX_DECKS; ++d) pfx.lens_built[d] = pfx.twirl_built[d] = PFX_LEVEL_START;
+}
+
 struct start_levels {
-  start_levels() { pfx.lens_level = pfx.twirl_level = PFX_LEVEL_START; }
+  start_levels() { levels_start(); }
 } start_levels_at_load;
 
 bool valid_deck(int32_t deck) { return deck >= 0 && deck < PFX_DECKS; }
@@ -353,8 +358,7 @@ void posteffects_reset() {
     release(c.settings);
   }
   std::memset(&pfx, 0, sizeof pfx);
-  pfx.lens_level = PFX_LEVEL_START;
-  pfx.twirl_level = PFX_LEVEL_START;
+  levels_start();
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);
   pfx_services_reset();
   pipeline_gui_reset();

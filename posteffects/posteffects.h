@@ -106,9 +106,15 @@ struct posteffects_module {
   int32_t pfx_overlay_list[PFX_OVERLAY_MAX];  // picture-cache indices
   int32_t pfx_overlay_count;
   uint8_t pfx_gens_all;  // the configuration has "posteffects_gens_all"
-  // Lens and twirl strengths, shared by every deck and untouched by resets.
+  // Lens and twirl strengths, shared by every deck and untouched by resets;
+  // script lines store them and the decks' render threads load them, both
+  // through atomic_ref.
   int32_t lens_level;
   int32_t twirl_level;
+  // The strengths each deck's lens and twirl maps were built for (the maps
+  // of start-up stand for PFX_LEVEL_START).
+  int32_t lens_built[PFX_DECKS];
+  int32_t twirl_built[PFX_DECKS];
   combo_player combo_players[PFX_DECKS];
   combo_entry combo_table[COMBO_ROWS];
 };

@@ -276,7 +276,12 @@ void pfx_font_build_map(int32_t face, int32_t glyph_count, uint8_t width, uint8_
   f.height = height;
   const int32_t n = (width / 8) * height;
   std::memset(f.map, 0, sizeof f.map);
-  if (n <= 0 || !f.bits) return;  // glyphs narrower than 8 pixels have no bytes
+  if (n <= 0) {
+    // Glyphs narrower than 8 pixels have no bytes to measure.
+    log_printf("Warning! Posteffects font %d has glyphs narrower than 8 pixels!", face);
+    return;
+  }
+  if (!f.bits) return;
   uint8_t first[256] = {};
   int32_t max = 0, min = 255;
   for (int32_t g = 0; g < glyph_count; ++g) {

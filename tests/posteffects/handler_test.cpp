@@ -304,6 +304,13 @@ TEST_F(Handler, TheRealTableHasItsRowsAndAnswersOff) {
   EXPECT_STREQ(posteffect_table[13].name, "mosaic_8/16");
   EXPECT_STREQ(posteffect_table[57].display, "GRAP MAP");
   EXPECT_STREQ(posteffect_table[59].display, "hologram");
+  // Of the defaults only the shift answers on: its position link is 12 (it
+  // moves nothing while generators 1 and 2 stand still).
+  EXPECT_EQ(posteffects_count_active(0), 1);
+  char names[4 * 32] = "";
+  posteffects_active_names(0, names);
+  EXPECT_STREQ(names, "SHIFT\n");
+  block(0)->pos_gen = 0;
   EXPECT_EQ(posteffects_count_active(0), 0);
 }
 
