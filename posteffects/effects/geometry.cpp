@@ -120,6 +120,19 @@ void smooth_hor(uint32_t* f) {
   }
 }
 
+// Row a := blend(a, b) at weight j over the whole row, byte by byte.
+void band_blend_row(uint32_t* a, const uint32_t* b, int64_t w, int32_t j) {
+  const uint8_t* own = gfx_mul_table + (127 - j) * 256;
+  const uint8_t* other = gfx_mul_table + j * 256;
+  uint8_t* pa = reinterpret_cast<uint8_t*>(a);
+  const uint8_t* pb = reinterpret_cast<const uint8_t*>(b);
+  for (int64_t x = 0; x < w * 4; x += 4) {
+    pa[x] = uint8_t(own[pa[x]] + other[pb[x]]);
+    pa[x + 1] = uint8_t(own[pa[x + 1]] + other[pb[x + 1]]);
+    pa[x + 2] = uint8_t(own[pa[x + 2]] + other[pb[x + 2]]);
+  }
+}
+
 void smooth_ver(uint32_t* f) {
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
   if (h < BAND) return;
@@ -129,7 +142,7 @@ void smooth_ver(uint32_t* f) {
   for (int64_t k = 0; k < BAND; ++k) {
     uint32_t* a = row_of(f, y0 + k);
     uint32_t* b = row_of(f, h - 1 - y0 - k);
-    for (int64_t x = 0; x < w; ++x) a[x] = band_blend(a[x], b[x], int32_t(k / 2));
+    band_blend_row(a, b, w, int32_t(k / 2));
     if (a != b) std::memcpy(b, a, row_bytes);
   }
 }

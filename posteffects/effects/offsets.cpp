@@ -27,22 +27,28 @@ const pfx_offset_map* map_of(const ps* s) {
 // those of the map's full-strength table (17 samples inside, the plain
 // values two pixels from an edge), so they are read back from it.
 void offset_table_build(int32_t* table, const pfx_offset_map& m, int32_t l, bool antialias) {
-  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const uint8_t* xm = m.x_map.pixels;
   const uint8_t* ym = m.y_map.pixels;
-  for (int64_t y = 0, i = 0; y < h; ++y) {
-    for (int64_t x = 0; x < w; ++x, ++i) {
-      int64_t sx, sy;
+  // A row index from a pixel index without a division by the width: the
+  // reciprocal's guess is off by at most one either way.
+  const double inv_w = 1.0 / w;
+  for (int32_t y = 0, i = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x, ++i) {
+      int32_t sx, sy;
       if (antialias) {
-        const int64_t p = m.remap[i] / 4;
-        sy = p / w;
+        const int32_t p = m.remap[i] / 4;
+        sy = int32_t(p * inv_w);
+        if (sy * w > p) --sy;
+        if ((sy + 1) * w <= p) ++sy;
         sx = p - sy * w;
       } else {
         sx = xm[i] * (w - 1) / 255;
         sy = ym[i] * (h - 1) / 255;
       }
-      const int64_t tx = x + (sx - x) * l / 255, ty = y + (sy - y) * l / 255;
-      table[i] = int32_t((ty * w + tx) * 4);
+      // Each product stays below 2^20: 32-bit division by a constant.
+      const int32_t tx = x + (sx - x) * l / 255, ty = y + (sy - y) * l / 255;
+      table[i] = (ty * w + tx) * 4;
     }
   }
 }
