@@ -156,6 +156,24 @@ TEST_F(Memory, GapperHoldsEachFrameForThePeriod) {
   EXPECT_EQ(s().gapper_count, count);
 }
 
+TEST_F(Memory, GapperAveragesIntoAFreshHoldFrame) {
+  s().gapper = 1;
+  s().gapper_xfd = 1;
+  s().gapper_frames = s().gapper_frames_next = 2;
+  // Each hold frame starts from black at the first of its two frames and
+  // takes 128 / n of each; it never carries an earlier cycle over.
+  std::vector<uint32_t> want(frame_pixels(), 0);
+  const std::vector<uint32_t> in(frame_pixels(), 0x00406080);
+  for (int i = 0; i < 2; ++i) pix_mix_add(want.data(), in.data(), 64, int32_t(want.size()));
+  for (int i = 1; i <= 12; ++i) {
+    fill(frame(), 0x00406080);
+    run("gapper");
+    if (i > 4) {
+      EXPECT_EQ(copy(frame()), want) << i;
+    }
+  }
+}
+
 TEST_F(Memory, GapperSurvivesAShorterPeriodAndZero) {
   s().gapper = 1;
   s().gapper_frames = s().gapper_frames_next = 64;

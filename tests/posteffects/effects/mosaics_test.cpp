@@ -1,5 +1,7 @@
 #include "gfx/raster/fill.h"
+#include "posteffects/kernels/difference.h"
 #include "posteffects/kernels/font.h"
+#include "posteffects/kernels/ring_blur.h"
 #include "posteffects/kernels/tables.h"
 #include "tests/posteffects/effects/effect_fixture.h"
 #include "tests/support/log_capture.h"
@@ -33,6 +35,44 @@ TEST_F(Mosaics, SwitchesWithoutSizeAndUnknownTypes) {
   ramp(frame());
   run("luma_pixel");
   EXPECT_EQ(copy(frame()), before);
+}
+
+// The luma pixel types and the interpolating pixelation run their kernels
+// with the deck, mode and driven size.
+TEST_F(Mosaics, KernelsByTypeWithTheDrivenSize) {
+  struct kernel_case {
+    const char* effect;
+    uint8_t type;
+    void (*expect)(uint32_t** frame, int deck, int32_t size);
+  };
+  const kernel_case cases[] = {
+      {"luma_pixel", 0, [](uint32_t** f, int d, int32_t n) { luma_pixel_luma(f, d, 0, n); }},
+      {"luma_pixel", 1, [](uint32_t** f, int d, int32_t n) { luma_pixel_luma(f, d, 1, n); }},
+      {"luma_pixel", 2, [](uint32_t** f, int d, int32_t n) { luma_pixel_rgb(f, d, 0, n); }},
+      {"luma_pixel", 3, [](uint32_t** f, int d, int32_t n) { luma_pixel_rgb(f, d, 1, n); }},
+      {"pixelate_interpol", 0, [](uint32_t** f, int, int32_t n) { pixelate_interpol_kernel(*f, n); }},
+  };
+  for (const kernel_case& c : cases) {
+    size(64, 48);
+    s(1).luma_pixel = s(1).pixelate_interpol = 1;
+    s(1).luma_pixel_type = c.type;
+    s(1).luma_pixel_size = s(1).pixelate_interpol_size = 10;
+    s(1).luma_pixel_size_gen = s(1).pixelate_interpol_size_gen = 2;
+    s(1).gen[1].out_x = 6;  // driven size 16
+    ramp(frame(1));
+    std::vector<uint32_t> expect(pixels()), swap(pixels());
+    std::copy(frame(1), frame(1) + frame_pixels(), expect.begin());
+    std::copy(*pfx_deck_swap_frame(1), *pfx_deck_swap_frame(1) + pixels(), swap.begin());
+    run(c.effect, 1);
+    const auto got = copy(frame(1));
+    // The same kernel on copies, with the copies as the deck's frames.
+    uint32_t* saved_swap = *pfx_deck_swap_frame(1);
+    *pfx_deck_swap_frame(1) = swap.data();
+    uint32_t* f = expect.data();
+    c.expect(&f, 1, 16);
+    *pfx_deck_swap_frame(1) = saved_swap;
+    EXPECT_EQ(got, std::vector<uint32_t>(f, f + frame_pixels())) << c.effect << " " << int(c.type);
+  }
 }
 
 class Font : public EffectTest {
