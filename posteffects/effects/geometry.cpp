@@ -252,7 +252,8 @@ void pfx_zoom2x(source_call* call) {
   // The fixed point is held inside the frame, wherever the pointer or the
   // script put it.
   const int64_t hx = clamp_into(s->zoom2x_pos_x, int32_t(w)) / 2, hy = clamp_into(s->zoom2x_pos_y, int32_t(h)) / 2;
-  uint32_t** work = pfx_deck_swap_frame(call->slot);
+  uint32_t** work = pfx_deck_work(call->slot);
+  if (!work) return;
   const uint32_t* src = *call->frame;
   uint32_t* dst = *work;
   if (step >= 8) {
@@ -281,7 +282,8 @@ void pfx_zoom(source_call* call) {
   const int32_t deck = call->slot;
   const int32_t z = pfx_driven(call, &s->zoom_size, s->zoom_size_gen, 0, gfx_frame_width / 2);
   if (z == 0) return;
-  uint32_t** work = pfx_deck_swap_frame(deck);
+  uint32_t** work = pfx_deck_work(deck);
+  if (!work) return;
   if (s->zoom_aa) {
     pfx_zoom_lanczos(*work, *call->frame, z, deck);
     pfx_frame_exchange(call, work);
@@ -308,8 +310,8 @@ void pfx_shift(source_call* call) {
   pfx_gen_position(s, call->slot, s->pos_gen, &x, &y, 0, w - 1);
   x = wrap_into(x, w);
   y = wrap_into(y, h);
-  if (!x && !y) return;
-  uint32_t** work = pfx_deck_swap_frame(call->slot);
+  uint32_t** work = pfx_deck_work(call->slot);
+  if ((!x && !y) || !work) return;
   frame_shift(*work, *call->frame, x, y);
   pfx_frame_exchange(call, work);
 }
@@ -321,7 +323,7 @@ void pfx_lens_twirl(source_call* call) {
   // The window lives in the deck's work and aux frames.
   if (int64_t(gfx_frame_width) * gfx_frame_height < PFX_DISTORT_CELLS) return;
   int32_t px = 0, py = 0;
-  if (!pointer_of(call, &px, &py)) return;
+  if (!pointer_of(call, &px, &py) || !pfx_deck_work(deck) || !*pfx_deck_aux_frame(deck)) return;
   const bool twirl = s->lens_twirl_mode != 0;
   int32_t* map = twirl ? pfx.pfx_twirl_table[deck] : pfx.pfx_lens_table[deck];
   if (!map) return;

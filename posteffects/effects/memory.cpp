@@ -53,7 +53,8 @@ void mix_add(const mix_call& m) { pix_mix_add_fold(m.a, m.b, m.f, -1); }
 void mix_addsatur(const mix_call& m) { pix_mix_add(m.a, m.b, m.f, -1); }
 void mix_dif(const mix_call& m) { pix_mix_sub_fold(m.a, m.b, m.f); }
 void mix_offset(const mix_call& m) {
-  uint32_t** work = pfx_deck_swap_frame(m.deck);
+  uint32_t** work = pfx_deck_work(m.deck);
+  if (!work) return;
   if (m.f < 128) {
     pix_displace(*work, m.a, m.b, m.f);
   } else {

@@ -79,7 +79,7 @@ void pfx_mosaic_8_16(source_call* call) {
   if (!r) return;
   if (r->plain)
     r->plain(call->frame);
-  else
+  else if (pfx_deck_work(call->slot))  // these build in the deck's work frame
     r->per_deck(call->frame, call->slot);
 }
 uint8_t pfx_mosaic_8_16_is_on(const ps* s) { return s->mosaic816; }
@@ -97,7 +97,7 @@ void pfx_luma_pixel(source_call* call) {
   ps* s = pfx_settings_of(call);
   const int32_t size = pfx_driven(call, &s->luma_pixel_size, s->luma_pixel_size_gen, 0, 255);
   const luma_pixel_row* r = row_at(luma_pixel_types, s->luma_pixel_type);
-  if (size > 0 && r) r->kernel(call->frame, call->slot, r->mode, size);
+  if (size > 0 && r && pfx_deck_work(call->slot)) r->kernel(call->frame, call->slot, r->mode, size);
 }
 uint8_t pfx_luma_pixel_is_on(const ps* s) {
   return s->luma_pixel && (s->luma_pixel_size || s->luma_pixel_size_gen);

@@ -63,7 +63,8 @@ void pfx_offset(source_call* call) {
   int32_t l = pfx_driven(call, &s->offset_level, s->offset_level_gen, 0, 255);
   // A stored strength outside 0..255 would move sources off the frame.
   l = l < 0 ? 0 : l > 255 ? 255 : l;
-  uint32_t** work = pfx_deck_swap_frame(deck);
+  uint32_t** work = pfx_deck_work(deck);
+  if (!work) return;
   if (l == 255) {
     pix_remap(*call->frame, *work, m->remap);
     pfx_frame_exchange(call, work);

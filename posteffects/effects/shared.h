@@ -21,6 +21,8 @@ inline posteffect_settings* pfx_settings_of(const source_call* call) {
 // pointer variable, so an exchange moves ownership.
 uint32_t** pfx_deck_swap_frame(int32_t deck);
 uint32_t** pfx_deck_aux_frame(int32_t deck);
+// The work frame's variable, or null while the deck has no work frame.
+uint32_t** pfx_deck_work(int32_t deck);
 
 // The result in *buffer becomes the frame: the two pointer variables are
 // exchanged, nothing is copied; the buffer variable then holds the old frame.
@@ -39,7 +41,7 @@ int32_t pfx_driven(source_call* call, int32_t* base, uint8_t gen, int32_t min, i
 
 // Combo-fade blend of a switch with a fade state (0 none, 1 fading out,
 // 2 fading in): before the effect works, save the frame into `save` when the
-// state is non-zero; afterwards blend the saved frame back with pix_xfade at
+// state is non-zero (and save is not null); afterwards blend the saved frame back with pix_xfade at
 // combo_fade_level (state 1) or 255 - combo_fade_level (state 2).
 void pfx_fade_save(const source_call* call, uint8_t state, uint32_t* save);
 void pfx_fade_blend(const source_call* call, uint8_t state, const uint32_t* save);

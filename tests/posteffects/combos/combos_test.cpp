@@ -356,9 +356,10 @@ TEST_F(Combos, StartUpThenFadedCommandsMoveTheDecksLook) {
   }
   EXPECT_EQ(pfx.combo_players[0].fading, 0);
   EXPECT_GT(last, dark + 50);
-  // The settings are the combo's but for the scroll it moved on.
+  // The settings are the combo's but for the scroll it moved on (which the
+  // shift brings back into the frame, here onto 0 again).
   posteffect_settings want = *pfx.combo_table[1].settings;
-  EXPECT_NE(block(0)->pos_x, want.pos_x);
+  EXPECT_EQ(block(0)->pos_x % gfx_frame_width, 0);
   want.pos_x = block(0)->pos_x;
   want.pos_y = block(0)->pos_y;
   EXPECT_EQ(std::memcmp(block(0), &want, sizeof want), 0);
