@@ -2,7 +2,7 @@
 #
 #   lv_library(NAME [DEPS target...])
 #       static library lv_NAME from the *.cpp/*.c files of the current folder
-#   lv_test(NAME [LIBS target...] [SOURCES file...] [CONCURRENT])
+#   lv_test(NAME [LIBS target...] [SOURCES file...] [ENVIRONMENT VAR=value] [CONCURRENT])
 #       GoogleTest executable NAME from the *_test.cpp files of the current
 #       folder (or SOURCES). CONCURRENT takes the *_concurrent_test.cpp files
 #       instead and labels them "concurrent": in the ThreadSanitizer build
@@ -47,7 +47,7 @@ function(lv_library name)
 endfunction()
 
 function(lv_test name)
-  cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
     return()
   endif()
@@ -70,9 +70,13 @@ function(lv_test name)
     set(labels concurrent)
     set_property(GLOBAL APPEND PROPERTY LV_CONCURRENT_TESTS ${name})
   endif()
+  set(props LABELS "${labels}")
+  if(A_ENVIRONMENT)
+    list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES LABELS "${labels}")
+                       PROPERTIES ${props})
 endfunction()
 
 function(lv_bench name)
