@@ -2,7 +2,7 @@
 // The option rows of the set-up screen's configuration editor, one row per
 // configuration key, in the order the configuration writer uses them. The
 // row widgets are built later (the option pages); until then a row is its
-// data: layout flags, on, key, kind, section title and spec.
+// data: layout flags, on, key, kind, section title and value format.
 #include <cstdint>
 
 #include "gui/widgets/widgets.h"
@@ -54,8 +54,8 @@ extern setup_option setup_options_sources[SETUP_SOURCES_ROWS + 1];
 
 // The row of a key in a table, or null.
 setup_option* setup_option_find(setup_option* table, const char* key);
-// The text a text row stands for: its configured text, else the spec's
-// default (the rows' text fields are not built).
+// The text a text row stands for: its configured text, else the default
+// its `spec` field holds (the rows' text fields are not built).
 const char* setup_option_text(const setup_option* row);
 
 // The tables as shipped (tests).
