@@ -5,7 +5,11 @@
 // 16.7 ms frame budget.
 #include <benchmark/benchmark.h>
 
+#include "gfx/picture.h"
+
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,4 +48,15 @@ inline int bench_main(int argc, char** argv, const std::vector<bench_case>& case
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+// Sets the engine's frame size and fills a frame of w x (h + 1) pixels with
+// random colours (alpha 0) from rng; returns that pixel count.
+inline size_t bench_frame_fill(int w, int h, std::vector<uint32_t>& frame, std::mt19937& rng) {
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  const size_t n = size_t(w) * size_t(h + 1);
+  frame.resize(n);
+  for (auto& p : frame) p = rng() & 0x00FFFFFF;
+  return n;
 }

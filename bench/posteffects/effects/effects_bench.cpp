@@ -42,12 +42,8 @@ struct frames {
 frames fr;
 
 void setup(int w, int h) {
-  gfx_frame_width = w;
-  gfx_frame_height = h;
-  const size_t n = size_t(w) * (h + 1);
   std::mt19937 rng(7);
-  fr.a.resize(n);
-  for (auto& p : fr.a) p = rng() & 0x00FFFFFF;
+  const size_t n = bench_frame_fill(w, h, fr.a, rng);
   fr.b = fr.a;
   fr.swap.assign(n, 0);
   fr.aux.assign(n, 0);

@@ -40,12 +40,8 @@ struct bench_frames {
 bench_frames bf;
 
 void setup(int w, int h) {
-  gfx_frame_width = w;
-  gfx_frame_height = h;
-  const size_t n = size_t(w) * (h + 1);
   std::mt19937 rng(7);
-  bf.frame.resize(n);
-  for (auto& p : bf.frame) p = rng() & 0x00FFFFFF;
+  const size_t n = bench_frame_fill(w, h, bf.frame, rng);
   bf.swap.assign(n, 0);
   bf.aux.assign(n, 0);
   *slot_frame(FRAME_ROLE_WORK, 0) = bf.swap.data();

@@ -5,6 +5,8 @@
 // budget (the goal is under 0.25).
 #include <benchmark/benchmark.h>
 
+#include "bench/posteffects/bench_cases.h"
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -38,12 +40,8 @@ struct bench_frames {
 bench_frames bf;
 
 void setup(int w, int h) {
-  gfx_frame_width = w;
-  gfx_frame_height = h;
-  const size_t n = size_t(w) * (h + 1);
   std::mt19937 rng(7);
-  bf.a.resize(n);
-  for (auto& p : bf.a) p = rng() & 0x00FFFFFF;
+  const size_t n = bench_frame_fill(w, h, bf.a, rng);
   bf.swap.assign(n, 0);
   bf.aux.assign(n, 0);
   bf.keep = bf.a;
