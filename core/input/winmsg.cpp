@@ -97,7 +97,15 @@ int queued_msgs_pump() {
 }
 
 void output_wndproc(const shell_msg& m) {
-  if (!engine_in_loop.load(std::memory_order_acquire)) return;
+  if (!engine_in_loop.load(std::memory_order_acquire)) {
+    // A close (the window's, or the quit that a terminate signal becomes)
+    // before the loop runs is kept as a quit: the engine finishes loading,
+    // skips its loop and shuts down the normal way. After the loop it
+    // changes nothing.
+    if (m.message == WM_SYSCOMMAND && (m.wparam & 0xFFF0) == SC_CLOSE)
+      engine_state.store(ENGINE_QUIT, std::memory_order_release);
+    return;
+  }
   const auto wparam = static_cast<uint32_t>(m.wparam);
   const auto lparam = static_cast<int32_t>(m.lparam);
   switch (m.message) {

@@ -6,6 +6,6 @@
 TEST(program, WindowedRunPlaysItsReplayToTheEndAndExitsZero) {
   scratch_folder tmp;
   tmp.write_pack({{"timeline-pelja.lvt", "00:00:01.000,end\r\n"}});
-  EXPECT_EQ(wait_exit(start_program(tmp, "win"), 120), 0);
+  EXPECT_EQ(child_wait(start_program(tmp, "win"), 120), 0);
 }
 #endif

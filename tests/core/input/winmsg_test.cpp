@@ -32,12 +32,17 @@ TEST_F(winmsg_test, FullQueueHoldsTheRestInTheShellForTheNextTurn) {
 }
 
 TEST_F(winmsg_test, OutputProcedureQueuesFlagsAndDrops) {
-  // Before the loop every message passes by.
+  // Before the loop every message passes by but a close, which is kept as
+  // a quit for the engine to find once it has loaded.
   output_wndproc(shell_msg{nullptr, WM_MOUSEMOVE, 0, 0});
-  output_wndproc(shell_msg{nullptr, WM_SYSCOMMAND, SC_CLOSE, 0});
+  output_wndproc(shell_msg{nullptr, WM_SYSCOMMAND, SC_RESTORE, 0});
   EXPECT_EQ(winmsg.queue_count, 0);
   EXPECT_EQ(engine_state.load(), ENGINE_RUNNING);
+  output_wndproc(shell_msg{nullptr, WM_SYSCOMMAND, SC_CLOSE, 0});
+  EXPECT_EQ(engine_state.load(), ENGINE_QUIT);
+  EXPECT_EQ(winmsg.queue_count, 0);
 
+  engine_state = ENGINE_RUNNING;
   engine_in_loop = 1;
   const uint32_t queued[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL,
                              WM_ACTIVATE,  WM_KILLFOCUS};

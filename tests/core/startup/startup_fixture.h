@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/datapack.h"
+#include "tests/support/child_process.h"
 #include "tools/mkpack/pack_writer.h"
 
 class scratch_folder {
@@ -79,15 +80,4 @@ inline pid_t start_program(const scratch_folder& tmp, const char* token) {
   return pid;
 }
 
-// The child's exit code, or -1 when it has not ended within the time.
-inline int wait_exit(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
 #endif

@@ -166,15 +166,15 @@ TEST(program, PlaysItsReplayToTheEndAndExitsZero) {
   for (int i = 0; i < 600 && !lock_held(lock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // A second copy in the same runtime folder ends at once; the first runs on.
   const pid_t second = start_program(tmp, "fs");
-  EXPECT_EQ(wait_exit(second, 30), 0);
+  EXPECT_EQ(child_wait(second, 30), 0);
   int status = 0;
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0);
-  EXPECT_EQ(wait_exit(first, 120), 0);
+  EXPECT_EQ(child_wait(first, 120), 0);
 }
 
 TEST(program, RefusedPackExitsOne) {
   scratch_folder tmp;
   tmp.write_pack({{"a.txt", "x"}}, true);
-  EXPECT_EQ(wait_exit(start_program(tmp, "fs"), 30), 1);
+  EXPECT_EQ(child_wait(start_program(tmp, "fs"), 30), 1);
 }
 #endif

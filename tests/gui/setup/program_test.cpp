@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "core/base/runstate.h"
@@ -89,14 +88,6 @@ TEST(setup_program, WatchClickStartsTheProgramAgain) {
 }
 
 #ifdef LV_PROGRAM
-// SIGTERM is caught once the window layer is up.
-bool catches_sigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-  return false;
-}
-
 TEST(setup_program, EndsWithZeroOnSigterm) {
   scratch_folder tmp;
   tmp.write_pack({{"lumenvortex\\gui\\guidev7.fnt", font_text()}});
@@ -107,10 +98,10 @@ TEST(setup_program, EndsWithZeroOnSigterm) {
     _exit(98);
   }
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 1200 && !catches_sigterm(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(child_wait_sigterm_caught(pid, 60));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(pid, SIGTERM);
-  EXPECT_EQ(wait_exit(pid, 60), 0);
+  EXPECT_EQ(child_wait(pid, 60), 0);
 }
 #endif
 

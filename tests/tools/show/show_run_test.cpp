@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "plat/music.h"
+#include "tests/support/child_process.h"
 #include "tools/musicgen/musicgen.h"
 
 namespace {
@@ -36,20 +37,6 @@ pid_t start_program(const std::string& lock_dir) {
   return pid;
 }
 
-// The exit status of pid within `seconds`, or -1 (the process then is
-// killed unless `keep`).
-int wait_status(pid_t pid, int seconds, bool keep = false) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    int st = 0;
-    if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (keep) return -1;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
 TEST(ShowRun, PlaysFifteenSecondsAndEndsCleanlyOnSigterm) {
   char dir[] = "/tmp/lv-show-run-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -59,20 +46,25 @@ TEST(ShowRun, PlaysFifteenSecondsAndEndsCleanlyOnSigterm) {
   // A second start while the first runs leaves at once with status 0.
   const pid_t second = start_program(dir);
   ASSERT_GT(second, 0);
-  EXPECT_EQ(wait_status(second, 60), 0);
+  EXPECT_EQ(child_wait(second, 60), 0);
   std::this_thread::sleep_for(std::chrono::seconds(12));
   int st = 0;
   ASSERT_EQ(waitpid(first, &st, WNOHANG), 0) << "the show ended before its time";
-  // A quit request that arrives while the sources still load is lost (the
-  // start-up sets the engine state afresh), and a loaded machine may still
-  // be loading: the signal is repeated until the program ends.
-  int status = -1;
-  for (int i = 0; i < 120 && status < 0; ++i) {
-    kill(first, SIGTERM);
-    status = wait_status(first, 2, true);
-  }
-  if (status < 0) status = wait_status(first, 0);
-  EXPECT_EQ(status, 0);
+  kill(first, SIGTERM);
+  EXPECT_EQ(child_wait(first, 60), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// A terminate signal that arrives while the sources still load ends the
+// program the normal way once they have loaded.
+TEST(ShowRun, SigtermWhileLoadingEndsWithZero) {
+  char dir[] = "/tmp/lv-show-run-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const pid_t pid = start_program(dir);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(child_wait_sigterm_caught(pid, 60));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(child_wait(pid, 120), 0);
   std::filesystem::remove_all(dir);
 }
 
