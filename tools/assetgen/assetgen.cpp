@@ -15,6 +15,20 @@
 #include "gfx/text/font.h"
 #include "tools/assetgen/draw.h"
 
+namespace {
+
+// The launcher's scripts by their place in the generator's tables.
+template <int N>
+std::vector<uint8_t> launcher_src() {
+  return assetgen_launcher_source(N);
+}
+template <int N>
+std::vector<uint8_t> launcher_rec() {
+  return assetgen_launcher_record(N);
+}
+
+}  // namespace
+
 const assetgen_file assetgen_files[] = {
     {"lumenvortex\\coltab.dat", "coltab.dat", assetgen_coltab, 0},
     {"lumenvortex\\dotcol.tga", "dotcol.tga", assetgen_dotcol, 0},
@@ -63,6 +77,31 @@ const assetgen_file assetgen_files[] = {
     {"lumenvortex\\gui\\guidev7.fnt", "gui_font.fnt", assetgen_gui_font, 0},
     {"lumenvortex\\gui\\wpe_combo_noicon.tga", "wpe_combo_noicon.tga", assetgen_combo_noicon, 0},
     {"pelja.tga", "pelja.tga", assetgen_setup_backdrop, 0},
+    {"lumenvortex\\info\\cursor.tga", "info_cursor.tga", assetgen_info_cursor, 0},
+    {"lumenvortex\\info\\loop_start.tga", "info_loop_start.tga", assetgen_info_loop_start, 0},
+    {"lumenvortex\\info\\loop_end.tga", "info_loop_end.tga", assetgen_info_loop_end, 0},
+    {"lumenvortex\\info\\loop_run.tga", "info_loop_run.tga", assetgen_info_loop_run, 0},
+    {"lumenvortex\\info\\focus0.tga", "info_focus0.tga", assetgen_info_focus0, 0},
+    {"lumenvortex\\info\\focus1.tga", "info_focus1.tga", assetgen_info_focus1, 0},
+    {"lumenvortex\\info\\focus2.tga", "info_focus2.tga", assetgen_info_focus2, 0},
+    {"lumenvortex\\info\\focus4.tga", "info_focus4.tga", assetgen_info_focus4, 0},
+    {"lumenvortex\\info\\focus5.tga", "info_focus5.tga", assetgen_info_focus5, 0},
+    {"lumenvortex\\info\\focus6.tga", "info_focus6.tga", assetgen_info_focus6, 0},
+    {"lumenvortex\\info\\volume_on.tga", "info_volume_on.tga", assetgen_info_volume_on, 0},
+    {"lumenvortex\\info\\volume_off.tga", "info_volume_off.tga", assetgen_info_volume_off, 0},
+    {"lumenvortex\\launcher\\list.txt", "launcher_list.txt", assetgen_launcher_list, 0},
+    {"lumenvortex\\launcher\\sources\\noise.lvs", "launcher_src_noise.lvs", launcher_src<0>, 0},
+    {"lumenvortex\\launcher\\sources\\render.lvs", "launcher_src_render.lvs", launcher_src<1>, 0},
+    {"lumenvortex\\launcher\\sources\\picplasma.lvs", "launcher_src_picplasma.lvs", launcher_src<2>, 0},
+    {"lumenvortex\\launcher\\sources\\picwave.lvs", "launcher_src_picwave.lvs", launcher_src<3>, 0},
+    {"lumenvortex\\launcher\\sources\\picmaze.lvs", "launcher_src_picmaze.lvs", launcher_src<4>, 0},
+    {"lumenvortex\\launcher\\sources\\genetron.lvs", "launcher_src_genetron.lvs", launcher_src<5>, 0},
+    {"lumenvortex\\launcher\\sources\\qd-3d.lvs", "launcher_src_qd-3d.lvs", launcher_src<6>, 0},
+    {"lumenvortex\\launcher\\sources\\alfapic.lvs", "launcher_src_alfapic.lvs", launcher_src<7>, 0},
+    {"lumenvortex\\launcher\\records\\sweep.lvt", "launcher_rec_sweep.lvt", launcher_rec<0>, 0},
+    {"lumenvortex\\launcher\\records\\blend.lvt", "launcher_rec_blend.lvt", launcher_rec<1>, 0},
+    {"lumenvortex\\launcher\\records\\glow.lvt", "launcher_rec_glow.lvt", launcher_rec<2>, 0},
+    {"lumenvortex\\launcher\\records\\flash.lvt", "launcher_rec_flash.lvt", launcher_rec<3>, 0},
     {"lumenvortex\\combos\\lvx-glow.tga", "dat/lumenvortex/combos/lvx-glow.tga", assetgen_combo_icon_glow, 1},
     {"lumenvortex\\combos\\lvx-edges.tga", "dat/lumenvortex/combos/lvx-edges.tga", assetgen_combo_icon_edges, 1},
     {"lumenvortex\\combos\\lvx-drift.tga", "dat/lumenvortex/combos/lvx-drift.tga", assetgen_combo_icon_drift, 1},

@@ -81,6 +81,27 @@ std::vector<uint8_t> assetgen_pe_font_8x8();
 std::vector<uint8_t> assetgen_pe_font_8x16();
 std::vector<uint8_t> assetgen_pe_font_16x16();
 
+// The live controls (control.cpp): the info overlay's 8-bit icons under
+// "lumenvortex\info\", keyed on black, sized for their places in the
+// overlay (cursor 11 x 11, loop icons 16 x 16, focus icons 8 x 16, volume
+// icons 8 x 8); the launcher list "lumenvortex\launcher\list.txt" and the
+// source scripts (n = 0..7) and record scripts (n = 0..3) its cells name.
+std::vector<uint8_t> assetgen_info_cursor();
+std::vector<uint8_t> assetgen_info_loop_start();
+std::vector<uint8_t> assetgen_info_loop_end();
+std::vector<uint8_t> assetgen_info_loop_run();
+std::vector<uint8_t> assetgen_info_focus0();
+std::vector<uint8_t> assetgen_info_focus1();
+std::vector<uint8_t> assetgen_info_focus2();
+std::vector<uint8_t> assetgen_info_focus4();
+std::vector<uint8_t> assetgen_info_focus5();
+std::vector<uint8_t> assetgen_info_focus6();
+std::vector<uint8_t> assetgen_info_volume_on();
+std::vector<uint8_t> assetgen_info_volume_off();
+std::vector<uint8_t> assetgen_launcher_list();
+std::vector<uint8_t> assetgen_launcher_source(int n);
+std::vector<uint8_t> assetgen_launcher_record(int n);
+
 
 struct assetgen_file {
   const char* pack_name;  // the name its reader asks for, '\\' separated

@@ -18,11 +18,15 @@
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
+#include "core/base/log.h"
 #include "core/config/confman.h"
+#include "core/config/ini.h"
 #include "gfx/3d/load3ds.h"
 #include "gfx/3d/model.h"
 #include "gfx/files/readers.h"
 #include "gfx/picture.h"
+#include "mixer/control/info.h"
+#include "mixer/control/launcher.h"
 #include "tests/gfx/3d/mesh_fixture.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/musicgen/musicgen.h"
@@ -76,6 +80,16 @@ class ShowData : public ::testing::Test {
 
 std::string first_word(const std::string& l) { return l.substr(0, l.find_first_of(" ,")); }
 
+// The command words the show's scripts and records may use.
+const std::set<std::string> show_commands = {"source", "fader", "mixer", "posteffect", "combo", "shader",
+                                             "fx_overlay", "tavrel", "insert", "fx_scene_fade", "state"};
+
+// A record line's command word: after the "hh:mm:ss.mmm," time stamp when
+// it has one.
+std::string record_command(const std::string& l) {
+  return first_word(l.size() > 13 && l[12] == ',' ? l.substr(13) : l);
+}
+
 TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
   struct row {
     const char* name;
@@ -96,7 +110,7 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\tavrel\\lvx_logo.tga", PIC_32BIT, -1, -1},
       {"lumenvortex\\gui\\wpe_combo_noicon.tga", PIC_32BIT, 64, 24},
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
-      {"pelja.tga", PIC_32BIT, -640, -480},
+      {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
   for (const row& r : rows) {
     const picture* p = pic(r.name);
@@ -105,6 +119,64 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
     EXPECT_TRUE(r.w > 0 ? p->width == r.w : p->width >= -r.w) << r.name << " " << p->width;
     EXPECT_TRUE(r.h > 0 ? p->height == r.h : p->height >= -r.h) << r.name << " " << p->height;
   }
+}
+
+// The overlay blits its icons as 8-bit pictures keyed on black, unclipped
+// against its own layout: each must fit the place the overlay gives it.
+TEST_F(ShowData, InfoOverlayIconsAreKeyedEightBitPicturesOfTheirPlacesSize) {
+  struct size {
+    int32_t w, h;
+  };
+  size sizes[INFO_ICONS];
+  sizes[INFO_ICON_CURSOR] = {11, 11};
+  for (int i : {INFO_ICON_LOOP_START, INFO_ICON_LOOP_END, INFO_ICON_LOOP_RUN}) sizes[i] = {16, 16};
+  for (int i = INFO_ICON_FOCUS0; i < INFO_ICON_FOCUS0 + 6; ++i) sizes[i] = {8, 16};
+  for (int i : {INFO_ICON_VOLUME_ON, INFO_ICON_VOLUME_OFF}) sizes[i] = {8, 8};
+  for (int i = 0; i < INFO_ICONS; ++i) {
+    const picture* p = pic(info_icon_names[i]);
+    ASSERT_NE(p, nullptr) << info_icon_names[i];
+    EXPECT_EQ(p->type, PIC_8BIT) << info_icon_names[i];
+    EXPECT_EQ(p->width, sizes[i].w) << info_icon_names[i];
+    EXPECT_EQ(p->height, sizes[i].h) << info_icon_names[i];
+    const uint8_t* px = p->pixels;
+    const size_t n = size_t(p->width) * size_t(p->height);
+    EXPECT_TRUE(std::any_of(px, px + n, [](uint8_t v) { return v != 0; })) << info_icon_names[i] << " has no ink";
+  }
+}
+
+std::vector<std::string> launcher_log;
+
+// The launcher's list read by its own loader from the pack: every cell
+// line loads without a message, sources fill page 0 and records page 4,
+// and every script line is a command the show knows.
+TEST_F(ShowData, LauncherListFillsItsPagesFromThePack) {
+  ini_reset();
+  launcher_reset();
+  launcher_log.clear();
+  log_set_observer([](const char* m) { launcher_log.push_back(m); });
+  const int loaded = launcher_list_load();
+  log_set_observer(nullptr);
+  EXPECT_EQ(loaded, 1);
+  for (const std::string& m : launcher_log) ADD_FAILURE() << "log: " << m;
+  int sources = 0, records = 0;
+  for (int page = 0; page < LAUNCHER_PAGES; ++page)
+    for (const launcher_cell& c : launcher_grid.cell[page]) {
+      if (!c.content) continue;
+      (page == 0 ? sources : records) += 1;
+      EXPECT_TRUE(page == 0 || page == 4) << page;
+      std::istringstream in(c.content);
+      for (std::string l; std::getline(in, l);) {
+        EXPECT_LT(l.size(), 256u);
+        EXPECT_TRUE(show_commands.count(record_command(l))) << l;
+        if (page == 4) {
+          EXPECT_EQ(l[2], ':') << l;  // records carry time stamps
+        }
+      }
+    }
+  EXPECT_GE(sources, 8);
+  EXPECT_GE(records, 4);
+  EXPECT_EQ(launcher_grid.records_count, records);
+  launcher_reset();
 }
 
 TEST_F(ShowData, SourceListsNameLoadablePicturesOfTheRightKind) {
@@ -230,8 +302,7 @@ TEST_F(ShowData, GuiFontHasInkForEveryPrintableCode) {
 // in the pack, every command word is one the show's scripts may use, and
 // every source named is one of the twelve rows the configuration loads.
 TEST_F(ShowData, TimelineReplayAndScriptsNameWhatExists) {
-  const std::set<std::string> commands = {"source", "fader", "mixer", "posteffect", "combo",
-                                          "shader", "fx_overlay", "tavrel", "insert", "fx_scene_fade", "state"};
+  const std::set<std::string>& commands = show_commands;
   const std::set<std::string> sources = {"qd-3d", "noise", "render", "picplasma", "picwave", "picmaze",
                                          "picblock", "picblur", "mtadist", "qd-schm", "genetron", "alfapic"};
   const std::set<std::string> fades = {"cross", "adds", "blow", "stripe_shift", "block_move", "motion", "adds_blur"};
@@ -262,9 +333,8 @@ TEST_F(ShowData, TimelineReplayAndScriptsNameWhatExists) {
   EXPECT_EQ(fade_kinds, fades);
   int tavrel = 0;
   for (const std::string& l : lines("timeline-pelja.lvt")) {
-    const std::string rest = l.size() > 13 && l[12] == ',' ? l.substr(13) : l;
-    EXPECT_TRUE(commands.count(first_word(rest))) << l;
-    tavrel += first_word(rest) == "tavrel";
+    EXPECT_TRUE(commands.count(record_command(l))) << l;
+    tavrel += record_command(l) == "tavrel";
   }
   EXPECT_EQ(tavrel, 2);  // the logo screen on, then off
   EXPECT_TRUE(std::filesystem::exists("pelja.mp3"));
