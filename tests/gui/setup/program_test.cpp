@@ -18,6 +18,7 @@
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "tests/core/startup/startup_fixture.h"
+#include "tests/gui/setup/watch_click.h"
 
 namespace {
 
@@ -51,23 +52,7 @@ TEST(setup_program, WatchClickStartsTheProgramAgain) {
   tmp.write_pack({{"lumenvortex\\gui\\guidev7.fnt", font_text()}});
   spawned = started{};
   process_launcher_in_use = &recorder;
-  std::thread clicker([] {
-    for (int i = 0; i < 4000 && !(engine_in_loop.load() && gui_dib.ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a few turns render the screen
-    void* native = shell_native_of(main_window.load());
-    const int x = 57 * 8 + 20, y = 35 * 8 + 3;  // on WATCH
-    shell_sdl_push_motion(native, x, y, 0, 0, 0);
-    shell_sdl_push_button(native, 1, 1, 1, x, y);
-    // The host reads the mouse once a turn: the release comes turns later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    shell_sdl_push_button(native, 1, 0, 1, x, y);
-    // Should the click get lost, the window's close ends the run.
-    for (int i = 0; i < 1000 && engine_state.load() != ENGINE_QUIT; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (engine_state.load() != ENGINE_QUIT) shell_post_close(nullptr);
-    plat_thread_end();
-  });
+  std::thread clicker([] { click_watch_when_shown(200); });
   const char* argv[] = {"lumenvortex", nullptr};
   EXPECT_EQ(lv_main(1, const_cast<char**>(argv)), 0);
   clicker.join();
