@@ -3,7 +3,8 @@
 // Weights are 14-bit fixed point, normalised to sum 16,384 per output
 // position. The horizontal pass keeps four fraction bits (value x 16, int16),
 // the vertical pass rounds and saturates to bytes. The SSE2 vertical pass and
-// its scalar twin give the same bytes.
+// its scalar twin give the same bytes, and so do the SSE2 horizontal pass and
+// its twin.
 #include "posteffects/kernels/zoom.h"
 
 #include <emmintrin.h>
@@ -27,7 +28,7 @@ struct axis_weights {
   std::vector<int16_t> w;  // TAPS per output position
   void build(int32_t n, int32_t m) {
     first.assign(size_t(m), 0);
-    w.assign(size_t(m) * TAPS, 0);
+    w.assign(size_t(m) * TAPS + 2, 0);  // two pad words: the vector path loads eight
     const double scale = double(n) / m;
     auto lanczos = [](double x) {
       x = std::fabs(x);
@@ -67,18 +68,43 @@ zoom_state zoom;
 
 inline int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Row y of the window into tmp: each output column from six window columns.
-void horizontal_row(const uint32_t* row, int16_t* out, const axis_weights& xs, int32_t sw, int32_t w) {
-  for (int32_t x = 0; x < w; ++x) {
-    const int16_t* wt = &xs.w[size_t(x) * TAPS];
-    const int32_t f = xs.first[size_t(x)];
-    int32_t acc[4] = {0, 0, 0, 0};
-    for (int k = 0; k < TAPS; ++k) {
-      const uint32_t p = row[clampi(f + k, 0, sw - 1)];
-      for (int c = 0; c < 4; ++c) acc[c] += wt[k] * int32_t((p >> (8 * c)) & 255);
-    }
-    for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t((acc[c] + (1 << 9)) >> 10);
+// Output column x of a window row: six window columns, clamped to it.
+inline void horizontal_pixel(const uint32_t* row, int16_t* out, const axis_weights& xs, int32_t sw, int32_t x) {
+  const int16_t* wt = &xs.w[size_t(x) * TAPS];
+  const int32_t f = xs.first[size_t(x)];
+  int32_t acc[4] = {0, 0, 0, 0};
+  for (int k = 0; k < TAPS; ++k) {
+    const uint32_t p = row[clampi(f + k, 0, sw - 1)];
+    for (int c = 0; c < 4; ++c) acc[c] += wt[k] * int32_t((p >> (8 * c)) & 255);
   }
+  for (int c = 0; c < 4; ++c) out[4 * x + c] = int16_t((acc[c] + (1 << 9)) >> 10);
+}
+
+// Row y of the window into tmp: each output column from six window columns.
+// The SSE2 path takes the columns whose six taps lie inside the window (the
+// first tap index rises with x, so they are one run).
+void horizontal_row(const uint32_t* row, int16_t* out, const axis_weights& xs, int32_t sw, int32_t w) {
+  int32_t x = 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
+    for (; x < w && xs.first[size_t(x)] < 0; ++x) horizontal_pixel(row, out, xs, sw, x);
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(1 << 9);
+    for (; x < w && xs.first[size_t(x)] + TAPS <= sw; ++x) {
+      const uint32_t* p = row + xs.first[size_t(x)];
+      // Weights w0..w5 (and two pad words): pairs (w0, w1), (w2, w3), (w4, w5).
+      const __m128i wt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&xs.w[size_t(x) * TAPS]));
+      const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4));
+      const __m128i p01 = _mm_unpacklo_epi8(q0, zero), p23 = _mm_unpackhi_epi8(q0, zero), p45 = _mm_unpacklo_epi8(q1, zero);
+      // Word pairs (tap k, tap k + 1) per byte against the weight pair.
+      __m128i acc = _mm_add_epi32(round, _mm_madd_epi16(_mm_unpacklo_epi16(p01, _mm_srli_si128(p01, 8)),
+                                                        _mm_shuffle_epi32(wt, 0x00)));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(p23, _mm_srli_si128(p23, 8)), _mm_shuffle_epi32(wt, 0x55)));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(p45, _mm_srli_si128(p45, 8)), _mm_shuffle_epi32(wt, 0xAA)));
+      const __m128i v = _mm_srai_epi32(acc, 10);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(v, v));
+    }
+  }
+  for (; x < w; ++x) horizontal_pixel(row, out, xs, sw, x);
 }
 
 inline uint8_t to_byte(int32_t acc) { return uint8_t(clampi((acc + (1 << 17)) >> 18, 0, 255)); }

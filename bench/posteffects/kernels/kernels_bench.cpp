@@ -80,8 +80,18 @@ std::vector<bench_case> cases() {
   add("luma_pixel_luma_32", [] { luma_pixel_luma(&fr.pa, 0, 0, 32); });
   add("luma_pixel_rgb_32", [] { luma_pixel_rgb(&fr.pa, 0, 0, 32); });
   add("frame_shift", [] { frame_shift(fr.pb, fr.pa, 17, 9); });
-  add("modulo", [] { modulo_kernel(fr.pa, 1); });
-  add("anaglyph_160", [] { anaglyph_kernel(&fr.pa, 0, 160); });
+  // Neither may feed on its own output: modulo wears a frame down to zeros
+  // and anaglyph's to black. modulo runs on a fresh copy (a memcpy is
+  // counted in); anaglyph's swap is undone.
+  add("modulo", [] {
+    std::memcpy(fr.pb, fr.pa, size_t(gfx_frame_width) * gfx_frame_height * 4);
+    modulo_kernel(fr.pb, 1);
+  });
+  add("anaglyph_160", [] {
+    uint32_t* p = fr.pa;
+    anaglyph_kernel(&p, 0, 160);
+    *slot_frame(FRAME_ROLE_WORK, 0) = p;
+  });
   add("hue_rotate", [] { hue_rotate(fr.pa, 200, -1); });
   add("frame_negate", [] { frame_negate(fr.pa); });
   add("tile_seam_blend_64", [] { tile_seam_blend(fr.pa, 64); });

@@ -1,6 +1,7 @@
 #include "posteffects/kernels/modulo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
@@ -46,6 +47,23 @@ TEST_F(Modulo, FramesWiderThanTheOldTables) {
   EXPECT_EQ(f.back(), 0x00FFFFFFu);  // the spare row is not written
 }
 
+// Odd widths leave a tail after the groups of four; zero channels and the
+// largest dividends (X + Y = 510 on the triangles' peaks) are among them.
+TEST_F(Modulo, SameOnEveryPathOnOddSizes) {
+  for (auto [w, h] : {std::pair{1, 1}, {3, 5}, {5, 3}, {37, 9}}) {
+    size(w, h);
+    auto src = random_frame();
+    for (size_t i = 0; i < src.size(); i += 3) src[i] &= 0xFF00FF00u;
+    for (size_t i = 1; i < src.size(); i += 5) src[i] |= 0x00FFFFFFu;
+    for (uint8_t type : {0, 1, 2})
+      expect_paths_agree([&] {
+        auto f = src;
+        modulo_kernel(f.data(), type);
+        return f;
+      });
+  }
+}
+
 class Anaglyph : public PfxKernelTest {
  protected:
   std::vector<uint32_t> run(std::vector<uint32_t> f, int level) {
@@ -81,25 +99,38 @@ TEST_F(Anaglyph, LevelZeroIsBlackAndADotSmearsBothWays) {
   }
 }
 
-// Every smear painted in pixel order, later ones over earlier ones.
+// Every smear painted in pixel order, later ones over earlier ones; on every
+// path, on odd and tiny frames, and for levels with no smear or smears past
+// the row.
 TEST_F(Anaglyph, EqualsThePainterInPixelOrder) {
-  size(61, 7);
-  const auto src = random_frame();
-  for (int level : {1, 37, 255, 320, -5}) {
-    std::vector<uint32_t> want(61 * 7, 0);
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 61; ++x) {
-        const uint32_t p = src[size_t(y * 61 + x)];
-        const int v = int((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3;
-        const int d = level * v / 255, lo = std::max(x - d, 0), hi = std::min(x + d, 60);
-        if (lo == hi) continue;
-        for (int k = lo; k < hi; ++k) {
-          uint32_t& o = want[size_t(y * 61 + k)];
-          o = k <= x ? (o & ~0xFFu) | uint32_t(v) : (o & ~0xFF0000u) | uint32_t(v) << 16;
+  for (auto [w, h] : {std::pair{61, 7}, {1, 3}, {2, 2}, {3, 1}, {6, 4}}) {
+    size(w, h);
+    const auto src = random_frame();
+    for (int level : {1, 37, 255, 320, -5, 100000}) {
+      std::vector<uint32_t> want(size_t(w * h), 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint32_t p = src[size_t(y * w + x)];
+          const int v = int((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3;
+          const int d = level * v / 255, lo = std::max(x - d, 0), hi = std::min(x + d, w - 1);
+          if (lo == hi) continue;
+          for (int k = lo; k < hi; ++k) {
+            uint32_t& o = want[size_t(y * w + k)];
+            o = k <= x ? (o & ~0xFFu) | uint32_t(v) : (o & ~0xFF0000u) | uint32_t(v) << 16;
+          }
         }
-      }
-    auto out = run(src, level);
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << level;
+      expect_paths_agree([&] {
+        auto out = run(src, level);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin())) << w << "x" << h << " level " << level;
+        int wrong_luma = 0;
+        for (int i = 0; i < w * h; ++i) {
+          const uint32_t p = src[size_t(i)];
+          wrong_luma += aux_of(2)[i] != ((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3;
+        }
+        EXPECT_EQ(wrong_luma, 0);
+        return std::vector<uint32_t>(out.begin(), out.begin() + w * h);
+      });
+    }
   }
 }
 

@@ -36,6 +36,38 @@ TEST_F(Tone, HueTravelsThroughThePhases) {
   }
 }
 
+// Every level on every path, on counts that leave a tail after the groups of
+// four and with the extreme bytes 0 and 255 among random pixels.
+TEST_F(Tone, HueIsTheSameOnEveryPath) {
+  size(13, 3);
+  auto src = random_frame();
+  src[0] = 0xFFFFFFFF;
+  src[1] = 0;
+  src[2] = 0x00FF00FF;
+  for (int32_t count : {-1, 3, 38}) {
+    for (int level = 0; level < 384; level += 7) {
+      expect_paths_agree([&] {
+        auto f = src;
+        hue_rotate(f.data(), level, count);
+        return f;
+      });
+    }
+  }
+}
+
+// A colour table read from a data file need not hold the products: the rows
+// in use are what every path applies.
+TEST_F(Tone, HueFollowsAForeignTableOnEveryPath) {
+  const int level = 40;
+  mul_[(127 - level) * 256 + 200] = 7;
+  expect_paths_agree([&] {
+    std::vector<uint32_t> f(9, rgb(0, 0, 200));
+    hue_rotate(f.data(), level, 9);
+    EXPECT_EQ(f[8], rgb(0, uint8_t(200 * level / 127), 7));  // B' from the changed byte
+    return f;
+  });
+}
+
 TEST_F(Tone, NegateTwiceRestoresOnEveryPath) {
   size(17, 5);
   const auto src = random_frame();

@@ -98,6 +98,22 @@ TEST_F(Zoom, MatchesADoubleReferenceOnEveryPath) {
   });
 }
 
+// The horizontal pass on odd widths and on windows from one column in to
+// the narrowest, with full-scale bytes that make the filter overshoot.
+TEST_F(Zoom, TwinsAgreeOnOddWidthsAndExtremeMargins) {
+  for (auto [w, h] : {std::pair{11, 7}, {63, 5}, {129, 3}}) {
+    size(w, h);
+    auto src = random_frame();
+    for (size_t i = 0; i < src.size(); i += 2) src[i] = (i & 4) ? 0xFFFFFFFFu : 0u;
+    for (int margin : {1, 7, w / 2 - 5}) {
+      expect_paths_agree([&] {
+        pfx_zoom_reset();
+        return zoomed(src, margin);
+      });
+    }
+  }
+}
+
 TEST_F(Zoom, DecksKeepTheirOwnWeights) {
   size(40, 30);
   const auto src = random_frame();
