@@ -1,12 +1,16 @@
 // Box blurs: sliding window sums, three channels at a time.
 #include "posteffects/kernels/blur.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/base/text.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 
 namespace {
 
@@ -30,6 +34,43 @@ void box_line(const uint32_t* in, uint32_t* out, int64_t step, int count, int n)
     s0 += (a & 255) - (b & 255);
     s1 += ((a >> 8) & 255) - ((b >> 8) & 255);
     s2 += ((a >> 16) & 255) - ((b >> 16) & 255);
+  }
+}
+
+// box_line down every column at once for the first w4 (a multiple of 4)
+// columns, row by row: each column byte's window sum (at most 255 x 255)
+// sits in a 16-bit word of `sums`. floor(s / n) is taken as (s + 0.5) / n in
+// floats, which for these sums never lands within rounding of a whole number.
+void box_columns_sse2(const uint32_t* in, uint32_t* out, int w, int w4, int h, int n, std::vector<uint16_t>& sums) {
+  const int k = n / 2;
+  const __m128i zero = _mm_setzero_si128(), fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(1.0f / float(n));
+  sums.assign(size_t(w4) * 4, 0);
+  auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
+  // The words of four pixels at column x: (s0, s1) over bytes 0..15 of the row.
+  auto slide = [&](int x, __m128i a, __m128i b) {
+    uint16_t* s = &sums[size_t(x) * 4];
+    store(s, _mm_sub_epi16(_mm_add_epi16(load(s), _mm_unpacklo_epi8(a, zero)), _mm_unpacklo_epi8(b, zero)));
+    store(s + 8, _mm_sub_epi16(_mm_add_epi16(load(s + 8), _mm_unpackhi_epi8(a, zero)), _mm_unpackhi_epi8(b, zero)));
+  };
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < w4; x += 4) slide(x, load(in + int64_t(y) * w + x), zero);
+  auto average = [&](__m128i words) {
+    const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+    const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
+    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(lo, half), inv)),
+                           _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(hi, half), inv)));
+  };
+  for (int y = 0; y < h - n; ++y) {
+    const uint32_t *add = in + int64_t(y + n) * w, *sub = in + int64_t(y) * w;
+    uint32_t* o = out + int64_t(y + k) * w;
+    for (int x = 0; x < w4; x += 4) {
+      const uint16_t* s = &sums[size_t(x) * 4];
+      const __m128i avg = _mm_packus_epi16(average(load(s)), average(load(s + 8)));
+      store(o + x, _mm_or_si128(_mm_and_si128(load(o + x), fourth), _mm_andnot_si128(fourth, avg)));
+      slide(x, load(add + x), load(sub + x));
+    }
   }
 }
 
@@ -70,7 +111,13 @@ void blur_vertical(uint32_t** frame, uint8_t n8, int slot) {
   uint32_t** x = swap_frame(slot);
   if (!x || !*x || !*frame) return;
   const int w = gfx_frame_width, h = gfx_frame_height, n = window(n8, h);
-  for (int c = 0; c < w; ++c) box_line(*frame + c, *x + c, w, h, n);
+  int c = 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR && w >= 4) {  // the twin walks the columns one by one
+    std::vector<uint16_t> sums;
+    c = w & ~3;
+    box_columns_sse2(*frame, *x, w, c, h, n, sums);
+  }
+  for (; c < w; ++c) box_line(*frame + c, *x + c, w, h, n);
   swap_ptr(frame, x);
   blur_edges_v(*frame, n);
 }

@@ -6,9 +6,12 @@
 // needs, so the cost per pixel does not grow with the radius.
 #include "posteffects/kernels/median.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
@@ -71,6 +74,66 @@ void median_line(const uint32_t* in, uint32_t* out, int64_t step, int32_t len, i
   }
 }
 
+// Windows of three and five bytes by min/max networks, sixteen bytes at a
+// time: the SSE2 path of radii 1 and 2, whose twin is median_line.
+inline __m128i median3(__m128i a, __m128i b, __m128i c) {
+  return _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c));
+}
+// Of four bytes, the larger pair minimum and the smaller pair maximum are
+// the middle two; the median of five is the median of those and the fifth.
+inline __m128i median5(const __m128i* s) {
+  const __m128i f = _mm_max_epu8(_mm_min_epu8(s[0], s[1]), _mm_min_epu8(s[2], s[3]));
+  const __m128i g = _mm_min_epu8(_mm_max_epu8(s[0], s[1]), _mm_max_epu8(s[2], s[3]));
+  return median3(s[4], f, g);
+}
+
+// out[i] = per-byte median of taps[0][i] .. taps[2r][i] for i < count.
+void median_taps_sse2(const uint32_t* const* taps, int r, uint32_t* out, int32_t count) {
+  __m128i s[5];
+  for (int32_t i = 0; i < count; i += 4) {
+    const int32_t n = std::min(count - i, 4);
+    alignas(16) uint32_t part[5][4] = {};
+    for (int t = 0; t <= 2 * r; ++t) {
+      const uint32_t* p = taps[t] + i;
+      if (n < 4) p = static_cast<const uint32_t*>(std::memcpy(part[t], p, size_t(n) * 4));
+      s[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    const __m128i m = r == 1 ? median3(s[0], s[1], s[2]) : median5(s);
+    if (n == 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), m);
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(part[0]), m);
+      std::memcpy(out + i, part[0], size_t(n) * 4);
+    }
+  }
+}
+
+// The region of every line (positions outside it count 0) for r 1 or 2.
+void median_small_sse2(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h, int32_t r, bool vertical) {
+  const int32_t len = vertical ? h : w, first = r, last = len - r - 2;
+  if (last < first) return;
+  const uint32_t* taps[5];
+  if (vertical) {
+    const std::vector<uint32_t> zero_row(size_t(w), 0);
+    for (int32_t y = first; y <= last; ++y) {
+      for (int t = 0; t <= 2 * r; ++t) {
+        const int32_t j = y - r + t;
+        taps[t] = j >= first && j <= last ? src + int64_t(j) * w : zero_row.data();
+      }
+      median_taps_sse2(taps, r, dst + int64_t(y) * w, w);
+    }
+    return;
+  }
+  // Each row's region between r zero pixels on either side.
+  const int32_t count = last - first + 1;
+  std::vector<uint32_t> line(size_t(count) + 2 * size_t(r), 0);
+  for (int t = 0; t <= 2 * r; ++t) taps[t] = line.data() + t;
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy(line.data() + r, src + int64_t(y) * w + first, size_t(count) * 4);
+    median_taps_sse2(taps, r, dst + int64_t(y) * w + first, count);
+  }
+}
+
 }  // namespace
 
 void median_kernel(uint32_t* dst, uint32_t* src, int32_t r, uint8_t vertical) {
@@ -80,13 +143,13 @@ void median_kernel(uint32_t* dst, uint32_t* src, int32_t r, uint8_t vertical) {
   // A window wider than the frame would reach past it.
   r = std::clamp(r, 0, (len - 2) / 2);
   byte_median hist[4];
-  if (!vertical) {
+  if (pix_kernels.path != PIX_PATH_SCALAR && (r == 1 || r == 2))
+    median_small_sse2(dst, src, w, h, r, vertical);
+  else if (!vertical)
     for (int32_t y = 0; y < h; ++y) median_line(src + int64_t(y) * w, dst + int64_t(y) * w, 1, w, r, hist);
-    blur_edges_h(dst, 2 * r + 1);
-  } else {
+  else
     for (int32_t x = 0; x < w; ++x) median_line(src + x, dst + x, w, h, r, hist);
-    blur_edges_v(dst, 2 * r + 1);
-  }
+  (vertical ? blur_edges_v : blur_edges_h)(dst, 2 * r + 1);
 }
 
 namespace {

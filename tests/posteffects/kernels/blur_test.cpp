@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
 namespace {
 
@@ -87,6 +89,28 @@ TEST_F(BoxBlur, WindowWiderThanTheFrameStaysInside) {
   blur_vertical(&f, 200, 2);
   blur_horizontal(&f, 0, 2);
   SUCCEED();  // the sanitizers watch the reads
+}
+
+using BoxBlurPaths = PfxKernelTest;
+
+// The vertical pass runs down four columns at a time on the vector path:
+// on every path, odd widths leave columns for the twin, windows from 1 to
+// wider than the frame, and the fourth byte comes from the swap frame.
+TEST_F(BoxBlurPaths, VerticalIsTheSameOnEveryPath) {
+  for (auto [w, h] : {std::pair{7, 5}, {13, 40}, {3, 9}, {1, 4}, {16, 3}}) {
+    size(w, h);
+    auto src = random_frame();
+    for (size_t i = 0; i < src.size(); i += 2) src[i] |= 0x00FFFFFFu;  // window sums up to 255 n
+    for (int n : {1, 2, 3, 8, 33, 255}) {
+      expect_paths_agree([&] {
+        size(w, h);
+        auto f = src;
+        uint32_t* p = f.data();
+        blur_vertical(&p, uint8_t(n), 1);
+        return std::vector<uint32_t>(p, p + w * (h + 1));
+      });
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "posteffects/kernels/median.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
@@ -89,6 +90,26 @@ TEST_F(Median, MatchesTheSortedWindowOnRandomFrames) {
       EXPECT_EQ(s, src);
       check(src, dst, r, vertical, 1);
     }
+}
+
+// Radii 1 and 2 take a vector path: on every path, on odd and tiny frames
+// (where the radius is cut), with the extreme bytes among random ones.
+TEST_F(Median, SmallWindowsOnEveryPathAndOddSizes) {
+  for (auto [w, h] : {std::pair{63, 37}, {7, 6}, {6, 7}, {2, 2}, {9, 3}}) {
+    size(w, h);
+    auto src = random_frame();
+    for (size_t i = 0; i < src.size(); i += 3) src[i] = (i & 1) ? 0xFFFFFFFFu : 0u;
+    for (uint8_t vertical : {0, 1})
+      for (int r : {1, 2}) {
+        expect_paths_agree([&] {
+          auto s = src, dst = frame_of(0);
+          median_kernel(dst.data(), s.data(), r, vertical);
+          EXPECT_EQ(s, src);
+          check(src, dst, std::min(r, ((vertical ? h : w) - 2) / 2), vertical, 1);
+          return dst;
+        });
+      }
+  }
 }
 
 TEST_F(Median, LargestRadiusOnALargerFrame) {
