@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/base/alloc.h"
@@ -86,10 +87,59 @@ void difference_gray(uint32_t* prev, int32_t type, uint32_t* frame) {
 
 namespace {
 
-// D(x, y) takes (from the byte mask's bytes) the pixel at the top-left of
-// the n x n cell holding (x, y), n = block(x, y).
+// Cell sides up to this are looked up per row; a larger one (beyond any
+// 1,023-pixel frame side) sends the kernel to its plain form.
+constexpr int32_t CELL_SIDES = 1024;
+
+// The top-left corner of the n x n cell holding (x, y) without dividing:
+// for x, n < 2^16, x / n is x * ceil(2^32 / n) >> 32 exactly. Cell sides
+// above the longer frame side act as that side + 1 (every corner is 0) and
+// sides below 1 as 1 (the pixel itself).
+struct cell_tables {
+  uint64_t magic[CELL_SIDES + 1];
+  int64_t row[CELL_SIDES + 1];  // (y - y % n) x W for the row in hand
+  int32_t top;                  // largest side in use
+};
+
+// Clamps the sides of table (count entries) as above and fills the magic
+// numbers; false when the frame or a side is too large for the tables (the
+// sides are clamped either way).
+bool cell_tables_init(cell_tables& t, int32_t* table, int count) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height, cap = std::max(w, h) + 1;
+  t.top = 1;
+  for (int i = 0; i < count; ++i) {
+    table[i] = std::clamp(table[i], 1, cap);
+    t.top = std::max(t.top, table[i]);
+  }
+  if (w >= 65536 || h >= 65536 || t.top > CELL_SIDES) return false;
+  for (int32_t n = 1; n <= t.top; ++n) t.magic[n] = ((uint64_t(1) << 32) + uint64_t(n) - 1) / uint64_t(n);
+  return true;
+}
+
+inline int64_t cell_start(const cell_tables& t, int32_t v, int32_t n) { return int64_t((uint64_t(v) * t.magic[n]) >> 32) * n; }
+
+// Runs px(f, d, i, x, row) over the frame into the deck's swap frame, row
+// being the frame offset of the row in hand, then exchanges the frames.
+template <class Px>
+void luma_pixel_run(uint32_t** frame, int deck, cell_tables& t, Px px) {
+  uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
+  if (!frame || !*frame || !swap || !*swap) return;
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  const uint32_t* f = *frame;
+  uint32_t* d = *swap;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t n = 1; n <= t.top; ++n) t.row[n] = cell_start(t, y, n) * w;
+    const int64_t i0 = int64_t(y) * w;
+    for (int32_t x = 0; x < w; ++x) px(f, d, i0 + x, x);
+  }
+  swap_ptr(frame, swap);
+}
+
+// The plain form, for what the tables cannot hold: D(x, y) takes (from the
+// byte mask's bytes) the pixel at the top-left of the n x n cell holding
+// (x, y), n = block(x, y).
 template <class Block>
-void luma_pixel_run(uint32_t** frame, int deck, Block block) {
+void luma_pixel_plain(uint32_t** frame, int deck, Block block) {
   uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
   if (!frame || !*frame || !swap || !*swap) return;
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
@@ -112,21 +162,36 @@ inline uint32_t cell_corner(const uint32_t* f, int32_t x, int32_t y, int32_t n) 
 void luma_pixel_luma(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   int32_t table[768];
   for (int s = 0; s < 768; ++s) table[s] = (size * (mode ? s : 767 - s)) / 767 + 1;
-  luma_pixel_run(frame, deck, [&](const uint32_t* f, uint32_t, uint32_t p, int32_t x, int32_t y) {
+  cell_tables t;
+  if (!cell_tables_init(t, table, 768)) {
+    luma_pixel_plain(frame, deck, [&](const uint32_t* f, uint32_t, uint32_t p, int32_t x, int32_t y) {
+      return cell_corner(f, x, y, table[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)]);
+    });
+    return;
+  }
+  luma_pixel_run(frame, deck, t, [&](const uint32_t* f, uint32_t* d, int64_t i, int32_t x) {
+    const uint32_t p = f[i];
     const int32_t n = table[(p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)];
-    return n > 0 ? cell_corner(f, x, y, n) : p;
+    d[i] = f[t.row[n] + cell_start(t, x, n)];
   });
 }
 
 void luma_pixel_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   int32_t table[256];
   for (int c = 0; c < 256; ++c) table[c] = (size * (mode ? c : 255 - c)) / 255 + 1;
-  luma_pixel_run(frame, deck, [&](const uint32_t* f, uint32_t old, uint32_t p, int32_t x, int32_t y) {
-    uint32_t out = old & 0xFF000000u;
-    for (int c = 0; c < 24; c += 8) {
-      const int32_t n = table[(p >> c) & 255];
-      out |= (n > 0 ? cell_corner(f, x, y, n) : p) & (255u << c);
-    }
-    return out;
+  cell_tables t;
+  if (!cell_tables_init(t, table, 256)) {
+    luma_pixel_plain(frame, deck, [&](const uint32_t* f, uint32_t old, uint32_t p, int32_t x, int32_t y) {
+      uint32_t out = old & 0xFF000000u;
+      for (int c = 0; c < 24; c += 8) out |= cell_corner(f, x, y, table[(p >> c) & 255]) & (255u << c);
+      return out;
+    });
+    return;
+  }
+  luma_pixel_run(frame, deck, t, [&](const uint32_t* f, uint32_t* d, int64_t i, int32_t x) {
+    const uint32_t p = f[i];
+    const int32_t nb = table[p & 255], ng = table[(p >> 8) & 255], nr = table[(p >> 16) & 255];
+    d[i] = (d[i] & 0xFF000000u) | (f[t.row[nb] + cell_start(t, x, nb)] & 0xFFu) |
+           (f[t.row[ng] + cell_start(t, x, ng)] & 0xFF00u) | (f[t.row[nr] + cell_start(t, x, nr)] & 0xFF0000u);
   });
 }

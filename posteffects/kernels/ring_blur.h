@@ -8,6 +8,20 @@
 // gfx_frame_height.
 #include <cstdint>
 
+#include "gfx/frames.h"
+
+// Each deck's ring blurs sample a copy of the frame with every byte already
+// divided by 8, kept here between calls (grown with the frame). Without it
+// (the heap refused) they divide as they sample.
+struct ring_blur_state {
+  uint32_t* eighths[FRAME_ROLE_SLOTS];
+  int64_t eighths_cap[FRAME_ROLE_SLOTS];  // pixels
+};
+extern ring_blur_state ring_blur;
+// Releases the copies (tests).
+void ring_blur_reset();
+
+// A negative size counts as 0.
 // d by brightness B + G + R: mode 0 size x (767 - s) / 767 (dark pixels
 // blur most), mode 1 size x s / 767.
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size);

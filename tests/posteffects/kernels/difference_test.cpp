@@ -3,6 +3,7 @@
 #include "core/base/alloc.h"
 #include "posteffects/kernels/tables.h"
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
+#include "tests/posteffects/kernels/pixel_reference.h"
 
 namespace {
 
@@ -143,6 +144,22 @@ TEST_F(LumaPixel, RgbChannelsPickTheirOwnCells) {
   auto out = run(luma_pixel_rgb, f, 0, 3);
   const uint32_t corner = at(f.data(), 4, 4);
   EXPECT_EQ(at(out.data(), 5, 6), (0xDEADBEEF & 0xFF000000u) | (corner & 0xFF00FF) | 0xFF00);
+}
+
+TEST_F(LumaPixel, MatchesThePlainFormOnOddFramesAndSizes) {
+  // 1500-pixel rows take cells too large for the per-row tables.
+  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{17, 9}, std::pair{67, 35}, std::pair{300, 7},
+                      std::pair{1500, 3}})
+    for (int32_t sz : {-3, 0, 1, 7, 32, 255, 2000, 100000})
+      for (int rgb = 0; rgb < 2; ++rgb)
+        for (int32_t mode = 0; mode < 2; ++mode) {
+          size(w, h);
+          const auto src = random_frame();
+          auto want = std::vector<uint32_t>(src.size(), 0xDEADBEEF);
+          pixel_reference::luma_pixel(src.data(), want.data(), w, h, rgb, mode, sz);
+          EXPECT_EQ(run(rgb ? luma_pixel_rgb : luma_pixel_luma, src, mode, sz), want)
+              << w << "x" << h << " size " << sz << " rgb " << rgb << " mode " << mode;
+        }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "posteffects/kernels/ring_blur.h"
 
+#include "core/base/alloc.h"
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
+#include "tests/posteffects/kernels/pixel_reference.h"
 
 namespace {
 
@@ -74,7 +76,103 @@ TEST_F(RingBlur, EmbossCountsMinusOneAsZeroAndKeepsTheOldBorder) {
   EXPECT_EQ(at(out2.data(), 5, 5) & 255, 0xF8u / 8);  // ring of 1 meets (6, 4)
 }
 
+// Frame sizes that leave partial vectors, rings wider than the frame and
+// blocks of every odd shape.
+constexpr int32_t ODD_SIZES[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 7}, {17, 9}, {23, 41}, {67, 35}, {130, 66}};
+
+class RingBlurPlain : public RingBlur {
+ protected:
+  void TearDown() override {
+    ring_blur_reset();
+    alloc_reset();
+    RingBlur::TearDown();
+  }
+  // Runs kind 0-2 on every path (and once with the heap refusing the
+  // eighths copy) and expects the plain form's bytes.
+  void check(int kind, int32_t mode, int32_t size) {
+    const auto src = random_frame();
+    auto want = std::vector<uint32_t>(src.size(), 0xDEADBEEF);
+    pixel_reference::ring_blur(src.data(), want.data(), gfx_frame_width, gfx_frame_height, kind, mode, size);
+    auto kernel = [&](uint32_t** p) {
+      if (kind == 0) luma_blur_apply(p, 1, mode, size);
+      if (kind == 1) luma_blur_rgb(p, 1, mode, size);
+      if (kind == 2) emboss_blur_kernel(p, 1, size);
+    };
+    for (int refused = 0; refused < 2; ++refused)
+      for (uint8_t path : PIX_PATHS) {
+        pix_path_set(path);
+        ring_blur_reset();
+        if (refused) alloc_fail_next(1);
+        std::fill(swap_of(1), swap_of(1) + src.size(), 0xDEADBEEF);
+        const auto got = run(kernel, src);
+        ASSERT_EQ(got, want) << "kind " << kind << " mode " << mode << " size " << size << " path " << int(path)
+                             << (refused ? " without the copy" : "");
+        ASSERT_EQ(ring_blur.eighths[1] == nullptr, refused == 1);
+      }
+  }
+};
+
+TEST_F(RingBlurPlain, MatchesThePlainFormOnOddFrames) {
+  for (auto [w, h] : ODD_SIZES) {
+    size(w, h);
+    for (int kind = 0; kind < 3; ++kind)
+      for (int32_t sz : {0, 1, 5, 32, 255, 100000})
+        for (int32_t mode = 0; mode < (kind == 2 ? 1 : 2); ++mode) {
+          SCOPED_TRACE(::testing::Message() << w << "x" << h);
+          check(kind, mode, sz);
+        }
+  }
+}
+
+TEST_F(RingBlurPlain, NegativeSizeActsAsZero) {
+  size(17, 9);
+  auto f = random_frame();
+  const auto zero = run([](uint32_t** p) { luma_blur_rgb(p, 1, 0, 0); }, f);
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    std::fill(swap_of(1), swap_of(1) + f.size(), 0xDEADBEEF);
+    auto want = std::vector<uint32_t>(f.size(), 0xDEADBEEF);
+    pixel_reference::ring_blur(f.data(), want.data(), 17, 9, kind, 0, 0);
+    EXPECT_EQ(run([kind](uint32_t** p) {
+                if (kind == 0) luma_blur_apply(p, 1, 1, -40);
+                if (kind == 1) luma_blur_rgb(p, 1, 0, -40);
+                if (kind == 2) emboss_blur_kernel(p, 1, -40);
+              }, f),
+              want) << kind;
+  }
+  EXPECT_EQ(zero[3] & 0x00FFFFFF, f[3] & 0x00F8F8F8);
+}
+
 using Pixelate = PfxKernelTest;
+
+TEST_F(Pixelate, MatchesThePlainFormOnOddFrames) {
+  for (auto [w, h] : ODD_SIZES)
+    for (auto [w2, h2] : {std::pair{w, h}, std::pair{w * 4 + 3, h * 4 + 1}}) {
+      size(w2, h2);
+      for (int32_t sz : {-1, 0, 3, 20, 64, 255}) {
+        // Random bytes split to the bottom; smooth ramps fill whole blocks.
+        for (int smooth = 0; smooth < 2; ++smooth) {
+          auto src = random_frame();
+          if (smooth)
+            for (int32_t i = 0; i < w2 * h2; ++i) src[i] = (src[i] & 0xFF0F0F0Fu) | uint32_t(i % w2) * 0x010101u;
+          auto want = src;
+          pixel_reference::pixelate_interpol(want.data(), w2, h2, sz);
+          expect_paths_agree([&] {
+            auto got = src;
+            pixelate_interpol_kernel(got.data(), sz);
+            EXPECT_EQ(got, want) << w2 << "x" << h2 << " size " << sz << " smooth " << smooth;
+            return got;
+          });
+          auto one = src, one_want = src;
+          const int64_t green11 = 4 * (int64_t(w2) + 1) + 1;  // one channel, from pixel (1, 1)
+          pixelate_block(reinterpret_cast<uint8_t*>(one.data()) + green11, w2 - 1, h2 - 1, sz);
+          pixel_reference::pixelate_block(reinterpret_cast<uint8_t*>(one_want.data()) + green11, w2 - 1, h2 - 1, sz,
+                                          int64_t(w2) * 4);
+          EXPECT_EQ(one, one_want) << w2 << "x" << h2 << " size " << sz;
+        }
+      }
+    }
+}
+
 
 TEST_F(Pixelate, UniformStaysAndSize255GivesBlockMeans) {
   size(32, 16);
