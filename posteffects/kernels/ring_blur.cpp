@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <type_traits>
 
 #include "core/base/alloc.h"
 #include "core/base/text.h"
@@ -39,15 +38,14 @@ struct frame_src {
   uint32_t at(int64_t i) const { return eighth(f[i]); }
 };
 
-// The eight sample offsets of the ring at distance d around (x, y). An
-// Inner ring is known to reach no edge, so none of its offsets collapses.
-template <bool Inner>
+// The eight sample offsets of the ring at distance d around (x, y); an
+// offset towards a near edge collapses to 0.
 struct ring {
   int64_t o[8];
   ring(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
     const int64_t dw = int64_t(d) * w;
-    const int64_t l = Inner || x >= d ? d : 0, r = Inner || x + int64_t(d) < w ? d : 0;
-    const int64_t u = Inner || y >= d ? dw : 0, v = Inner || y + int64_t(d) < h ? dw : 0;
+    const int64_t l = x >= d ? d : 0, r = x + int64_t(d) < w ? d : 0;
+    const int64_t u = y >= d ? dw : 0, v = y + int64_t(d) < h ? dw : 0;
     const int64_t c = int64_t(y) * w + x;
     o[0] = c - l, o[1] = c + r, o[2] = c - u, o[3] = c - l - u;
     o[4] = c + r - u, o[5] = c - l + v, o[6] = c + v, o[7] = c + r + v;
@@ -86,35 +84,81 @@ const uint32_t* eighths_of(int deck, const uint32_t* f, int64_t n) {
   return e;
 }
 
-// Calls px(x, inner) over columns edge .. w - edge - 1 of row y, inner being
-// std::true_type where no ring of distance <= reach meets an edge.
-template <class Px>
-inline void ring_row(int32_t y, int32_t w, int32_t h, int32_t edge, int32_t reach, Px&& px) {
-  int32_t a = std::max(edge, reach), b = w - a;
-  if (y < reach || y >= h - reach || a >= b) a = b = edge;
-  int32_t x = edge;
-  for (; x < a; ++x) px(x, std::false_type{});
-  for (; x < b; ++x) px(x, std::true_type{});
-  for (; x < w - edge; ++x) px(x, std::false_type{});
+// Sum of the eight samples of a ring at distance d (dw = d x W) around c
+// that reaches no edge.
+inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dw) {
+  const uint32_t *up = c - dw, *dn = c + dw;
+  return up[-d] + up[0] + up[d] + c[-d] + c[d] + dn[-d] + dn[0] + dn[d];
 }
 
-// Runs row(f, src, d, y, w, h) over the rows from `edge` in, with src the
-// deck's eighths copy (or the frame), d the deck's swap frame; then
-// exchanges the two.
-template <class Row>
-void ring_run(uint32_t** frame, int deck, int32_t edge, Row row) {
+// The distance of a ring and its row offset.
+struct ring_step {
+  int64_t d, dw;
+};
+
+constexpr int32_t RING_CHUNK = 64;  // pixels whose ring steps a kernel may work out at once
+
+// Runs the kernel over rows and columns `edge` .. size - edge - 1 into the
+// deck's swap frame (keeping its fourth bytes), then exchanges the two.
+// k.distances(r, f, i, w) gives the ring steps of channels 0..Rings-1 of
+// pixel f[i] (Rings 1: one ring for all three colour bytes). A kernel may
+// also give prepare(f, i, n, w), working out those of n pixels from f[i] at
+// once, and prepared(r, j, w), the steps of the j-th of them. Rings that
+// reach no edge are summed inline from the eighths copy, others collapse.
+template <int Rings, class K>
+void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
   uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
   if (!frame || !*frame || !swap || !*swap) return;
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const uint32_t* f = *frame;
   uint32_t* d = *swap;
-  auto rows = [&](auto src) {
-    for (int32_t y = edge; y < h - edge; ++y) row(f, src, d, y, w, h);
+  const uint32_t* e = eighths_of(deck, f, int64_t(w) * h);
+  const uint32_t mask[3] = {Rings == 1 ? 0x00FFFFFFu : 0xFFu, 0xFF00u, 0xFF0000u};
+  auto inner = [&](int64_t i, const ring_step* r) {
+    uint32_t out = d[i] & 0xFF000000u;
+    for (int c = 0; c < Rings; ++c) out |= ring_sum(e + i, r[c].d, r[c].dw) & mask[c];
+    d[i] = out;
   };
-  if (const uint32_t* e = eighths_of(deck, f, int64_t(w) * h))
-    rows(eighths_src{e});
-  else
-    rows(frame_src{f});
+  auto collapsing = [&](auto src, int32_t x, int32_t y, int64_t i, const ring_step* r) {
+    uint32_t out = d[i] & 0xFF000000u;
+    for (int c = 0; c < Rings; ++c) out |= ring(x, y, int32_t(r[c].d), w, h).mean(src, mask[c]);
+    d[i] = out;
+  };
+  // Near the edges each pixel checks its own rings.
+  auto edge_at = [&](int32_t x, int32_t y) {
+    const int64_t i = int64_t(y) * w + x;
+    ring_step r[Rings];
+    k.distances(r, f, i, w);
+    int64_t far = 0;
+    for (const ring_step& s : r) far = std::max(far, s.d);
+    if (!e)
+      collapsing(frame_src{f}, x, y, i, r);
+    else if (x < far || x + far >= w || y < far || y + far >= h)
+      collapsing(eighths_src{e}, x, y, i, r);
+    else
+      inner(i, r);
+  };
+  for (int32_t y = edge; y < h - edge; ++y) {
+    int32_t a = std::max(edge, reach), b = w - a;
+    if (!e || y < reach || y >= h - reach || a >= b) a = b = edge;
+    int32_t x = edge;
+    for (; x < a; ++x) edge_at(x, y);
+    const int64_t row = int64_t(y) * w;
+    for (; x < b; x += RING_CHUNK) {
+      const int32_t n = std::min(RING_CHUNK, b - x);
+      if constexpr (requires { k.prepare(f, row, n, w); }) k.prepare(f, row + x, n, w);
+      for (int32_t j = 0; j < n; ++j) {
+        ring_step r[Rings];
+        if constexpr (requires { k.prepared(r, j, w); })
+          k.prepared(r, j, w);
+        else
+          k.distances(r, f, row + x + j, w);
+        inner(row + x + j, r);
+      }
+    }
+    x = b;
+    for (; x < w - edge; ++x) edge_at(x, y);
+  }
   swap_ptr(frame, swap);
 }
 
@@ -126,57 +170,108 @@ inline int32_t ring_distance(int32_t size, int32_t k, int32_t div) {
   return int32_t(std::max<int64_t>(0, int64_t(size) * k / div));
 }
 
+// Ring steps by brightness (luma blur) or by channel value (rgb).
+template <int N>
+struct ring_table {
+  ring_step step[N];
+  int32_t reach;
+  ring_table(int32_t size, int32_t mode) : reach(0) {
+    for (int32_t v = 0; v < N; ++v) {
+      const int32_t d = ring_distance(size, mode ? v : N - 1 - v, N - 1);
+      step[v] = {d, int64_t(d) * gfx_frame_width};
+      reach = std::max(reach, d);
+    }
+  }
+};
+
 }  // namespace
 
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
-  int32_t table[768];
-  for (int32_t s = 0; s < 768; ++s) table[s] = ring_distance(size, mode ? s : 767 - s, 767);
-  const int32_t reach = *std::max_element(table, table + 768);
-  ring_run(frame, deck, 0, [&](const uint32_t* f, auto src, uint32_t* d, int32_t y, int32_t w, int32_t h) {
-    const uint32_t* fr = f + int64_t(y) * w;
-    uint32_t* dr = d + int64_t(y) * w;
-    ring_row(y, w, h, 0, reach, [&](int32_t x, auto inner) {
-      const uint32_t p = fr[x];
-      const int32_t r = table[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
-      dr[x] = (dr[x] & 0xFF000000u) | ring<decltype(inner)::value>(x, y, r, w, h).mean(src, 0x00FFFFFFu);
-    });
-  });
+  struct {
+    ring_table<768> t;
+    void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t) const {
+      const uint32_t p = f[i];
+      r[0] = t.step[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
+    }
+  } k{ring_table<768>(size, mode)};
+  ring_run<1>(frame, deck, 0, k.t.reach, k);
 }
 
 void luma_blur_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size) {
-  int32_t table[256];
-  for (int32_t c = 0; c < 256; ++c) table[c] = ring_distance(size, mode ? c : 255 - c, 255);
-  const int32_t reach = *std::max_element(table, table + 256);
-  ring_run(frame, deck, 0, [&](const uint32_t* f, auto src, uint32_t* d, int32_t y, int32_t w, int32_t h) {
-    const uint32_t* fr = f + int64_t(y) * w;
-    uint32_t* dr = d + int64_t(y) * w;
-    ring_row(y, w, h, 0, reach, [&](int32_t x, auto inner) {
-      constexpr bool in = decltype(inner)::value;
-      const uint32_t p = fr[x];
-      dr[x] = (dr[x] & 0xFF000000u) | ring<in>(x, y, table[byte_of(p, 0)], w, h).mean(src, 0xFFu) |
-              ring<in>(x, y, table[byte_of(p, 1)], w, h).mean(src, 0xFF00u) |
-              ring<in>(x, y, table[byte_of(p, 2)], w, h).mean(src, 0xFF0000u);
-    });
-  });
+  struct {
+    ring_table<256> t;
+    void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t) const {
+      const uint32_t p = f[i];
+      for (int c = 0; c < 3; ++c) r[c] = t.step[byte_of(p, c)];
+    }
+  } k{ring_table<256>(size, mode)};
+  ring_run<3>(frame, deck, 0, k.t.reach, k);
 }
 
-void emboss_blur_kernel(uint32_t** frame, int deck, int32_t size) {
-  int32_t half[511];  // index g + 255: half the magnitude
-  for (int32_t g = -255; g <= 255; ++g) half[g + 255] = ring_distance(size, g >= 0 ? g : -g - 1, 255) / 2;
-  const int32_t reach = 2 * *std::max_element(half, half + 511);
-  ring_run(frame, deck, 1, [&](const uint32_t* f, auto src, uint32_t* d, int32_t y, int32_t w, int32_t h) {
-    const uint32_t* fr = f + int64_t(y) * w;
-    uint32_t* dr = d + int64_t(y) * w;
-    ring_row(y, w, h, 1, reach, [&](int32_t x, auto inner) {
-      const uint32_t lf = fr[x - 1], rt = fr[x + 1], up = fr[x - w], dn = fr[x + w];
-      uint32_t out = dr[x] & 0xFF000000u;
-      for (int c = 0; c < 3; ++c) {
-        const int32_t r = half[byte_of(lf, c) - byte_of(rt, c) + 255] + half[byte_of(up, c) - byte_of(dn, c) + 255];
-        out |= ring<decltype(inner)::value>(x, y, r, w, h).mean(src, 255u << (8 * c));
+namespace {
+
+// The emboss blur's ring distance per channel: half of size x m / 255 for
+// the magnitude m of each of the horizontal and vertical differences (a
+// difference of -k counts as k - 1).
+struct emboss_rings {
+  int32_t half[511];  // index difference + 255
+  int32_t size;
+  bool sse2;
+  uint16_t dist[RING_CHUNK * 4];  // prepared, four lanes a pixel
+
+  explicit emboss_rings(int32_t s) : size(s) {
+    for (int32_t g = -255; g <= 255; ++g) half[g + 255] = ring_distance(size, g >= 0 ? g : -g - 1, 255) / 2;
+    sse2 = pix_kernels.path != PIX_PATH_SCALAR && size >= 0 && size <= 255;
+  }
+  int32_t at(const uint32_t* f, int64_t i, int32_t w, int c) const {
+    return half[byte_of(f[i - 1], c) - byte_of(f[i + 1], c) + 255] +
+           half[byte_of(f[i - w], c) - byte_of(f[i + w], c) + 255];
+  }
+  void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t w) const {
+    for (int c = 0; c < 3; ++c) {
+      const int32_t d = at(f, i, w, c);
+      r[c] = {d, int64_t(d) * w};
+    }
+  }
+  // With a size of at most 255 the whole table is arithmetic on 16-bit
+  // lanes: m x size fits, and floor(x / 510) is x x 0x8081 >> 24 for every
+  // 16-bit x.
+  void prepare(const uint32_t* f, int64_t i, int32_t n, int32_t w) {
+    int32_t j = 0;
+    if (sse2) {
+      const __m128i z = _mm_setzero_si128(), sz = _mm_set1_epi16(int16_t(size));
+      const __m128i magic = _mm_set1_epi16(int16_t(0x8081));
+      auto halfd = [&](__m128i a, __m128i b) {
+        const __m128i g = _mm_sub_epi16(a, b), m = _mm_xor_si128(g, _mm_srai_epi16(g, 15));
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(m, sz), magic), 8);
+      };
+      for (; j + 4 <= n; j += 4) {
+        const uint32_t* p = f + i + j;
+        const __m128i lf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+        const __m128i rt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - w));
+        const __m128i dn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w));
+        const __m128i lo = _mm_add_epi16(halfd(_mm_unpacklo_epi8(lf, z), _mm_unpacklo_epi8(rt, z)),
+                                         halfd(_mm_unpacklo_epi8(up, z), _mm_unpacklo_epi8(dn, z)));
+        const __m128i hi = _mm_add_epi16(halfd(_mm_unpackhi_epi8(lf, z), _mm_unpackhi_epi8(rt, z)),
+                                         halfd(_mm_unpackhi_epi8(up, z), _mm_unpackhi_epi8(dn, z)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + 4 * j), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dist + 4 * j + 8), hi);
       }
-      dr[x] = out;
-    });
-  });
+    }
+    for (; j < n; ++j)
+      for (int c = 0; c < 3; ++c) dist[4 * j + c] = uint16_t(at(f, i + j, w, c));
+  }
+  void prepared(ring_step* r, int32_t j, int32_t w) const {
+    for (int c = 0; c < 3; ++c) r[c] = {dist[4 * j + c], int64_t(dist[4 * j + c]) * w};
+  }
+};
+
+}  // namespace
+
+void emboss_blur_kernel(uint32_t** frame, int deck, int32_t size) {
+  emboss_rings k(size);
+  ring_run<3>(frame, deck, 1, 2 * *std::max_element(k.half, k.half + 511), k);
 }
 
 namespace {
@@ -189,26 +284,37 @@ namespace {
 // keeps its bytes is two pixels wide and has no quarters.
 //
 // A lane form L gives the element type T, the statistics S of a block, and
-// add (elements of one row into S), merge and act (decide and fill).
+// add (elements of one row into S), merge and act (decide and fill), and
+// may give pair, the whole work of a 2 x 1 block.
+template <class L>
+typename L::S pixelate_node(const L& l, typename L::T* blk, int32_t bw, int32_t bh);
+
+// A block at most two pixels wide: no quarters.
+template <class L>
+[[gnu::always_inline]] inline typename L::S pixelate_leaf(const L& l, typename L::T* blk, int32_t bw, int32_t bh) {
+  if constexpr (requires { l.pair(blk); })
+    if (bw == 2 && bh == 1) return l.pair(blk);
+  typename L::S s = l.empty();
+  for (int32_t y = 0; y < bh; ++y) l.add(s, blk + y * l.pitch, bw);
+  if (bw * bh > 1) l.act(blk, bw, bh, s);  // a single pixel is its own mean
+  return s;
+}
+
 template <class L>
 typename L::S pixelate_node(const L& l, typename L::T* blk, int32_t bw, int32_t bh) {
+  if (bw < 1 || bh < 1) return l.empty();
+  if (bw <= 2) return pixelate_leaf(l, blk, bw, bh);
   typename L::S s = l.empty();
-  if (bw < 1 || bh < 1) return s;
   const int64_t pitch = l.pitch;
-  if (bw <= 2) {
-    for (int32_t y = 0; y < bh; ++y) l.add(s, blk + y * pitch, bw);
-  } else {
-    const int32_t qw = bw / 2, qh = bh / 2;
-    if (qh >= 1) {
-      l.merge(s, pixelate_node(l, blk, qw, qh));
-      l.merge(s, pixelate_node(l, blk + qw * l.step, qw, qh));
-      l.merge(s, pixelate_node(l, blk + qh * pitch, qw, qh));
-      l.merge(s, pixelate_node(l, blk + qh * pitch + qw * l.step, qw, qh));
-    }
-    if (bw > 2 * qw)
-      for (int32_t y = 0; y < 2 * qh; ++y) l.add(s, blk + y * pitch + 2 * qw * l.step, bw - 2 * qw);
-    for (int32_t y = 2 * qh; y < bh; ++y) l.add(s, blk + y * pitch, bw);
-  }
+  const int32_t qw = bw / 2, qh = bh / 2;
+  typename L::T* const q[4] = {blk, blk + qw * l.step, blk + qh * pitch, blk + qh * pitch + qw * l.step};
+  if (qh >= 1 && qw <= 2)
+    for (typename L::T* b : q) l.merge(s, pixelate_leaf(l, b, qw, qh));
+  else if (qh >= 1)
+    for (typename L::T* b : q) l.merge(s, pixelate_node(l, b, qw, qh));
+  if (bw > 2 * qw)
+    for (int32_t y = 0; y < 2 * qh; ++y) l.add(s, blk + y * pitch + 2 * qw * l.step, bw - 2 * qw);
+  for (int32_t y = 2 * qh; y < bh; ++y) l.add(s, blk + y * pitch, bw);
   l.act(blk, bw, bh, s);
   return s;
 }
@@ -216,6 +322,24 @@ typename L::S pixelate_node(const L& l, typename L::T* blk, int32_t bw, int32_t 
 // Whether a channel of range `range` fills its bw-wide block with the mean.
 inline bool pixelate_fills(int32_t range, int32_t bw, int32_t size) {
   return !(range > size && bw > 2) && !(bw == 2 && range > 64);
+}
+
+// floor(sum / area) for sum <= 255 x area. Small areas (the many smallest
+// blocks) multiply by ceil(2^32 / area), exact while 2^32 >= 256 x area^2;
+// others divide in doubles: the correctly rounded quotient moves by under
+// 2^-45, and a quotient that is not whole lies at least 1 / area below the
+// next whole number. Either way it beats a 64-bit division.
+struct pixelate_magic_table {
+  uint64_t m[65];
+  constexpr pixelate_magic_table() : m() {
+    for (uint64_t a = 1; a <= 64; ++a) m[a] = ((uint64_t(1) << 32) + a - 1) / a;
+  }
+};
+constexpr pixelate_magic_table PIXELATE_MAGIC;
+
+inline int64_t pixelate_mean(uint64_t sum, int64_t area) {
+  if (area <= 64) return int64_t((sum * PIXELATE_MAGIC.m[area]) >> 32);
+  return int64_t(double(sum) / double(area));
 }
 
 // One channel byte every 4 bytes (pixelate_block).
@@ -238,7 +362,7 @@ struct pixelate_byte_lane {
   void merge(S& s, const S& t) const { s.lo = std::min(s.lo, t.lo), s.hi = std::max(s.hi, t.hi), s.sum += t.sum; }
   void act(uint8_t* blk, int32_t bw, int32_t bh, const S& s) const {
     if (!pixelate_fills(s.hi - s.lo, bw, size)) return;
-    const uint8_t mean = uint8_t(s.sum / (int64_t(bw) * bh));
+    const uint8_t mean = uint8_t(pixelate_mean(uint64_t(s.sum), int64_t(bw) * bh));
     for (int32_t y = 0; y < bh; ++y)
       for (int32_t x = 0; x < bw; ++x) blk[y * pitch + 4 * x] = mean;
   }
@@ -254,7 +378,7 @@ inline pixelate_fill pixelate_fill_of(const int32_t* lo, const int32_t* hi, cons
   for (int c = 0; c < 3; ++c)
     if (pixelate_fills(hi[c] - lo[c], bw, size)) {
       f.mask |= 255u << (8 * c);
-      f.mean |= uint32_t(sum[c] / (uint64_t(bw) * uint64_t(bh))) << (8 * c);
+      f.mean |= uint32_t(pixelate_mean(sum[c], int64_t(bw) * bh)) << (8 * c);
     }
   return f;
 }
@@ -311,15 +435,41 @@ struct pixelate_sse2_lane {
   void merge(S& s, const S& t) const {
     s.lo = _mm_min_epu8(s.lo, t.lo), s.hi = _mm_max_epu8(s.hi, t.hi), s.sum = _mm_add_epi32(s.sum, t.sum);
   }
+  // A block of two pixels side by side (the smallest blocks of most frame
+  // sizes), all in registers: the mean of two is their floor average.
+  S pair(uint32_t* blk) const {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(blk)), z = _mm_setzero_si128();
+    const __m128i u = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 2, 0, 1));  // the two pixels exchanged
+    const __m128i lo = _mm_min_epu8(v, u), hi = _mm_max_epu8(v, u);
+    const __m128i fill = _mm_and_si128(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_subs_epu8(hi, lo), _mm_set1_epi8(64)), z),
+                                       _mm_set1_epi32(0x00FFFFFF));
+    const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(v, u), _mm_and_si128(_mm_xor_si128(v, u), _mm_set1_epi8(1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(blk), _mm_xor_si128(v, _mm_and_si128(_mm_xor_si128(v, mean), fill)));
+    const __m128i w = _mm_unpacklo_epi8(v, z);
+    return {lo, hi, _mm_unpacklo_epi16(_mm_add_epi16(w, _mm_srli_si128(w, 8)), z)};
+  }
+  // The fill test on all bytes at once (random frames make it a coin toss
+  // per channel, too costly as branches): bytes of range r fill when
+  // r <= 64 in a two-pixel-wide block, always in a one-pixel-wide one and
+  // when r <= size in a wider one.
   void act(uint32_t* blk, int32_t bw, int32_t bh, const S& s) const {
-    const uint32_t lo = uint32_t(_mm_cvtsi128_si32(s.lo)), hi = uint32_t(_mm_cvtsi128_si32(s.hi));
-    alignas(16) uint32_t sum32[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(sum32), s.sum);
-    const int32_t l3[3] = {int32_t(lo & 255), int32_t((lo >> 8) & 255), int32_t((lo >> 16) & 255)};
-    const int32_t h3[3] = {int32_t(hi & 255), int32_t((hi >> 8) & 255), int32_t((hi >> 16) & 255)};
-    const uint64_t s3[3] = {sum32[0], sum32[1], sum32[2]};
-    const pixelate_fill f = pixelate_fill_of(l3, h3, s3, bw, bh, size);
-    if (!f.mask) return;
+    const __m128i range = _mm_subs_epu8(s.hi, s.lo), z = _mm_setzero_si128();
+    __m128i fill;
+    if (bw == 2)
+      fill = _mm_cmpeq_epi8(_mm_subs_epu8(range, _mm_set1_epi8(64)), z);
+    else if (bw == 1 || size >= 255)
+      fill = _mm_set1_epi8(-1);
+    else if (size < 0)
+      fill = z;
+    else
+      fill = _mm_cmpeq_epi8(_mm_subs_epu8(range, _mm_set1_epi8(char(size))), z);
+    pixelate_fill f{uint32_t(_mm_cvtsi128_si32(fill)) & 0x00FFFFFFu, 0};
+    alignas(16) uint32_t sum[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum), s.sum);
+    const int64_t area = int64_t(bw) * bh;
+    for (int c = 0; c < 3; ++c) f.mean |= uint32_t(pixelate_mean(sum[c], area)) << (8 * c);
+    f.mean &= f.mask;
+    if (!f.mask && bw > 2) return;  // wider blocks mostly split or mostly fill
     const __m128i keep = _mm_set1_epi32(int32_t(~f.mask)), mean = _mm_set1_epi32(int32_t(f.mean));
     for (int32_t y = 0; y < bh; ++y) {
       uint32_t* row = blk + y * pitch;
