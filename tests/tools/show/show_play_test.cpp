@@ -42,9 +42,9 @@ namespace {
 
 // Rows whose module is not built yet or whose scenes do not animate it yet:
 // a stand-in refuses to load, the loader says so, and the show's commands
-// naming it find no source; a newly built row is not held to the lively
-// frames. The list shrinks as the modules and their scene lines land.
-const char* const pending_rows[] = {"qd-3d", nullptr};
+// naming it find no source; such a row is not held to the lively frames.
+// Every row of the show is built and animated now.
+const char* const pending_rows[] = {nullptr};
 
 bool pending(const std::string& row) {
   for (const char* const* p = pending_rows; *p; ++p)
