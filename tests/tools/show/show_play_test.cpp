@@ -1,13 +1,11 @@
 // The show played in-process through the program's entry, headless, on the
 // fixed-step clock (40 ms a frame): a probe after every frame's presentation
-// follows the decks, the logo screen and the output, and ends the run
-// through the normal shut-down once the show time is reached.
+// follows the decks, the logo screen and the output until the show time is
+// reached.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -15,18 +13,15 @@
 #include <vector>
 
 #include "core/base/log.h"
-#include "core/base/runstate.h"
-#include "core/config/config.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
-#include "core/startup/services.h"
-#include "core/startup/startup.h"
 #include "core/time/timeline.h"
 #include "gfx/picture.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "tools/show/play.h"
 
 // The sanitizer (Debug) build plays a shorter stretch at 640 x 480; the
 // optimised build the first 62 s at the built-in 1280 x 720.
@@ -58,7 +53,6 @@ struct deck_view {
 };
 
 struct show_probe {
-  engine_services real{};
   int frames = 0, logo_frames = 0;
   deck_view decks[4];
   std::map<std::string, int> row_frames;  // lively frames a row rendered in a deck
@@ -84,8 +78,6 @@ uint64_t frame_hash(const uint32_t* f, bool* uniform) {
 }
 
 void probe_present() {
-  probe.real.displays_present();
-  if (!tl.timeline_running) return;  // the show time starts with the timeline
   const int32_t t = rec_clock;
   ++probe.frames;
   if (logo_screen_on) {
@@ -111,7 +103,6 @@ void probe_present() {
     probe.out_hash = h;
   }
   probe.last_time = t;
-  if (t >= PROBE_END_MS) engine_state.store(ENGINE_QUIT);
 }
 
 void watch_log(const char* m) {
@@ -129,28 +120,7 @@ void watch_log(const char* m) {
 }
 
 TEST(ShowPlay, TheShowPlaysCleanlyHeadless) {
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(LV_RUN_DIR);
-  char lock_dir[] = "/tmp/lv-show-play-XXXXXX";
-  ASSERT_NE(mkdtemp(lock_dir), nullptr);
-  setenv("XDG_RUNTIME_DIR", lock_dir, 1);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("LP_NUM_THREADS", "2", 0);  // Mesa's software GL: fewer threads beside the other tests
-  config_test_rows(test_rows);
-  probe.real = engine_svc;
-  engine_svc.displays_present = probe_present;
-  log_set_observer(watch_log);
-
-  char arg0[] = "lumenvortex", arg1[] = "win";
-  char* argv[] = {arg0, arg1, nullptr};
-  const int code = lv_main(2, argv);
-
-  log_set_observer(nullptr);
-  engine_svc = probe.real;
-  config_test_rows(nullptr);
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(lock_dir);
+  const int code = show_play({LV_RUN_DIR, test_rows, PROBE_END_MS, probe_present, watch_log});
 
   EXPECT_EQ(code, 0);
   EXPECT_GE(probe.last_time, PROBE_END_MS);

@@ -1,0 +1,56 @@
+#include "tools/show/play.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/base/runstate.h"
+#include "core/config/config.h"
+#include "core/startup/clock.h"
+#include "core/startup/services.h"
+#include "core/startup/startup.h"
+#include "core/time/timeline.h"
+
+namespace {
+
+struct show_play_state {
+  engine_services saved{};  // the services the run started with
+  show_play_options options{};
+};
+show_play_state play;
+
+void play_present() {
+  play.saved.displays_present();
+  if (!tl.timeline_running) return;  // the show time starts with the timeline
+  if (play.options.frame) play.options.frame();
+  if (rec_clock >= play.options.end_ms) engine_state.store(ENGINE_QUIT);
+}
+
+}  // namespace
+
+int show_play(const show_play_options& options) {
+  play.options = options;
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(options.run_dir);
+  char lock_dir[] = "/tmp/lv-show-play-XXXXXX";
+  if (!mkdtemp(lock_dir)) return 1;
+  setenv("XDG_RUNTIME_DIR", lock_dir, 1);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("LP_NUM_THREADS", "2", 0);  // Mesa's software GL: fewer threads beside other runs
+  config_test_rows(options.rows);
+  play.saved = engine_svc;
+  engine_svc.displays_present = play_present;
+  log_set_observer(options.log);
+
+  char arg0[] = "lumenvortex", arg1[] = "win";
+  char* argv[] = {arg0, arg1, nullptr};
+  const int code = lv_main(2, argv);
+
+  log_set_observer(nullptr);
+  engine_svc = play.saved;
+  config_test_rows(nullptr);
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(lock_dir);
+  play = show_play_state{};
+  return code;
+}

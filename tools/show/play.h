@@ -1,0 +1,24 @@
+#pragma once
+// The built-in show played in this process through the program's entry,
+// headless ("offscreen" video, "dummy" audio), from a run folder: the tests
+// and the benchmark follow it frame by frame through a hook after each
+// frame's presentation and end it through the normal shut-down.
+#include <cstdint>
+
+#include "core/base/log.h"
+
+struct show_play_options {
+  const char* run_dir;         // the folder the program runs in (pack, music, "dat/")
+  const char* const* rows;     // configuration rows after the built-in ones, null-ended
+  int32_t end_ms;              // show time at which the run quits
+  void (*frame)();             // after each frame's presentation while the timeline runs; may be null
+  log_observer_fn log;         // every log line; may be null
+};
+
+// Plays the show until end_ms of show time (the record clock once the
+// timeline runs) and returns the program's exit code. The engine services
+// in place when it is called (a caller's timing wrappers included) are the
+// ones the run uses; they are put back afterwards. The single-instance lock
+// lives in a fresh runtime folder, so runs beside the real program or other
+// tests do not meet.
+int show_play(const show_play_options& options);
