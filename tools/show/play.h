@@ -20,5 +20,6 @@ struct show_play_options {
 // in place when it is called (a caller's timing wrappers included) are the
 // ones the run uses; they are put back afterwards. The single-instance lock
 // lives in a fresh runtime folder, so runs beside the real program or other
-// tests do not meet.
+// tests do not meet. The engine keeps its state from one run to the next:
+// play once a process (a fork for each further run).
 int show_play(const show_play_options& options);
