@@ -322,8 +322,9 @@ void take_pending_sources() {
     if (!s.pending[0]) continue;
     for (int32_t row = 0; source_rows[row].entry; ++row) {
       if (source_rows[row].state != 1 || std::strcmp(source_rows[row].name, s.pending) != 0) continue;
-      char args[64];
-      std::snprintf(args, sizeof args, "%s,%s", s.name, s.pending);
+      char args[sizeof s.name + sizeof s.pending];
+      std::snprintf(args, sizeof args, "%.*s,%.*s", static_cast<int>(sizeof s.name - 1), s.name,
+                    static_cast<int>(sizeof s.pending - 1), s.pending);
       record("source", args, 1);
       hotkeys_svc.slot_clear(d);
       s.source = row;
