@@ -65,6 +65,13 @@ function(lv_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # g++ 12 at -O2 reports out-of-bounds and overlap warnings inside its own
+  # inlined std::string and std::vector code for the tests' byte builders
+  # (its false positives, fixed in later releases); the engine keeps them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow
+                                           -Wno-restrict -Wno-stringop-overread -Wno-free-nonheap-object>)
+  endif()
   set(labels unit)
   if(A_CONCURRENT)
     set(labels concurrent)
