@@ -23,6 +23,9 @@ void v3d_tables_build(v3d_tables* t, int s) {
 
 inline int sum_of(uint32_t p) { return int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255); }
 
+// The streak kernel walks the columns in strips of this many pixels.
+constexpr int STRIP_PIXELS = 32;
+
 // The deck's swap frame, or null when the call cannot run.
 uint32_t* v3d_begin(uint32_t** frame, uint8_t deck, uint8_t size, bool clear) {
   uint32_t** s = slot_frame(FRAME_ROLE_WORK, deck);
@@ -32,6 +35,74 @@ uint32_t* v3d_begin(uint32_t** frame, uint8_t deck, uint8_t size, bool clear) {
 }
 
 void v3d_end(uint32_t** frame, uint8_t deck) { swap_ptr(frame, slot_frame(FRAME_ROLE_WORK, deck)); }
+
+// One weighted step of a streak on each colour byte, wrapping:
+// mul[127 - c][p] + mul[c][q]; fourth byte 0.
+inline uint32_t alfa_mix(const uint8_t* mt, uint32_t p, uint32_t q, int c) {
+  const uint8_t* a = mt + (127 - c) * 256;
+  const uint8_t* b = mt + c * 256;
+  uint32_t v = 0;
+  for (int ch = 0; ch < 3; ++ch) v |= uint32_t(uint8_t(a[p >> (8 * ch) & 255] + b[q >> (8 * ch) & 255])) << (8 * ch);
+  return v;
+}
+
+// Every streak drawn in order, each step onto what is already there (the
+// frame cleared first). Used when product row 0 is not all zero.
+void alfa_streaks(const uint32_t* f, uint32_t* d, const uint8_t* mt, const v3d_tables& t, int64_t w, int64_t h) {
+  std::memset(d, 0, size_t(w) * size_t(h) * 4);
+  for (int64_t x = 0; x < w; ++x)
+    for (int64_t r = 0; r < h; ++r) {
+      const uint32_t p = f[(h - 1 - r) * w + x];
+      const int n = t.luma[sum_of(p)] + 1, step = 127 / n;
+      for (int k = 0; k <= n && r - k >= 0; ++k) d[(r - k) * w + x] = alfa_mix(mt, p, d[(r - k) * w + x], k * step);
+    }
+}
+
+// The same result destination pixel by destination pixel, for a product
+// table whose row 0 is zero. A step of weight 0 then sets the pixel to
+// mul[127][p] whatever was there: the first step of every streak (k = 0)
+// and every step of a streak with n >= 128 (step 0). So row j of a column
+// ends as the last such step that reaches it, from the row R, followed by
+// the steps of the later streaks with n < 128 that still reach j; those
+// start at most 127 rows below j. R never grows as j moves up, so a cursor
+// per column finds it in amortised constant time. The columns go in strips
+// so the rows the cursors visit stay in cache.
+void alfa_last_plain(const uint32_t* f, uint32_t* d, const uint8_t* mt, const v3d_tables& t, int64_t w, int64_t h) {
+  const uint8_t* full = mt + 127 * 256;
+  for (int64_t x0 = 0; x0 < w; x0 += STRIP_PIXELS) {
+    const int lanes = int(w - x0 < STRIP_PIXELS ? w - x0 : STRIP_PIXELS);
+    // Row r of the upside-down picture is source row h - 1 - r.
+    const uint32_t* top = f + (h - 1) * w + x0;
+    auto at = [&](int64_t r, int i) { return top[-r * w + i]; };
+    int fading = 0;  // the longest streak below 128 in the strip
+    for (int64_t r = 0; r < h; ++r)
+      for (int i = 0; i < lanes; ++i) {
+        const int n = t.luma[sum_of(at(r, i))] + 1;
+        if (n < 128 && n > fading) fading = n;
+      }
+    int64_t from[STRIP_PIXELS];
+    for (int i = 0; i < lanes; ++i) from[i] = h - 1;
+    for (int64_t j = h - 1; j >= 0; --j) {
+      const int64_t last = j + fading < h - 1 ? j + fading : h - 1;
+      for (int i = 0; i < lanes; ++i) {
+        int64_t r = from[i];
+        uint32_t p = at(r, i);
+        for (; r > j; p = at(--r, i)) {
+          const int n = t.luma[sum_of(p)] + 1;
+          if (n >= 128 && r - n <= j) break;
+        }
+        from[i] = r;
+        uint32_t q = uint32_t(full[p & 255]) | uint32_t(full[p >> 8 & 255]) << 8 | uint32_t(full[p >> 16 & 255]) << 16;
+        for (int64_t s = r + 1; s <= last; ++s) {
+          const uint32_t ps = at(s, i);
+          const int n = t.luma[sum_of(ps)] + 1, k = int(s - j);
+          if (k <= n) q = alfa_mix(mt, ps, q, k * (127 / n));
+        }
+        d[j * w + x0 + i] = q;
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -109,26 +180,16 @@ void vertical3d_wire_rgb(uint32_t** frame, uint8_t deck, uint8_t size) {
 
 void vertical3d_alfa_luma(uint32_t** frame, uint8_t deck, uint8_t size) {
   if (!gfx_mul_table) return;
-  uint32_t* d = v3d_begin(frame, deck, size, true);
+  uint32_t* d = v3d_begin(frame, deck, size, false);
   if (!d) return;
   v3d_tables t;
   v3d_tables_build(&t, size);
   const uint8_t* mt = gfx_mul_table;
-  const uint32_t* f = *frame;
-  const int64_t w = gfx_frame_width, h = gfx_frame_height;
-  for (int64_t x = 0; x < w; ++x)
-    for (int64_t r = 0; r < h; ++r) {
-      const uint32_t p = f[(h - 1 - r) * w + x];
-      const int n = t.luma[sum_of(p)] + 1, step = 127 / n;
-      for (int k = 0; k <= n && r - k >= 0; ++k) {
-        uint32_t& q = d[(r - k) * w + x];
-        const uint8_t* a = mt + (127 - k * step) * 256;
-        const uint8_t* b = mt + (k * step) * 256;
-        uint32_t v = 0;
-        for (int ch = 0; ch < 3; ++ch)
-          v |= uint32_t(uint8_t(a[p >> (8 * ch) & 255] + b[q >> (8 * ch) & 255])) << (8 * ch);
-        q = v;
-      }
-    }
+  bool row0_zero = true;
+  for (int v = 0; v < 256; ++v) row0_zero = row0_zero && mt[v] == 0;
+  if (row0_zero)
+    alfa_last_plain(*frame, d, mt, t, gfx_frame_width, gfx_frame_height);
+  else
+    alfa_streaks(*frame, d, mt, t, gfx_frame_width, gfx_frame_height);
   v3d_end(frame, deck);
 }

@@ -1,8 +1,48 @@
 #include "posteffects/kernels/vertical3d.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
 namespace {
+
+// The kernels as the design states them, one streak or cursor at a time:
+// the strips and the per-pixel streak ends must give the same bytes.
+int luma_height(uint32_t p, int s) { return (int((p & 255) + (p >> 8 & 255) + (p >> 16 & 255)) / 3 * s) / 255; }
+
+void model_line_luma(const uint32_t* f, uint32_t* d, int w, int h, int s) {
+  for (int x = 0; x < w; ++x)
+    for (int y = h - 1, c = h - 1; y >= 0 && c >= 0; --y)
+      for (const int top = y - luma_height(f[y * w + x], s); c >= top && c >= 0; --c) d[c * w + x] = f[y * w + x];
+}
+
+void model_line_rgb(const uint8_t* f, uint8_t* d, int w, int h, int s) {
+  for (int x = 0; x < w; ++x)
+    for (int ch = 0; ch < 3; ++ch)
+      for (int y = h - 1, c = h - 1; y >= 0 && c >= 0; --y) {
+        const uint8_t v = f[4 * (y * w + x) + ch];
+        for (const int top = y - v * s / 255; c >= top && c >= 0; --c) d[4 * (c * w + x) + ch] = v;
+      }
+}
+
+void model_alfa_luma(const uint32_t* f, uint32_t* d, int w, int h, int s, const uint8_t* mt) {
+  std::fill(d, d + w * h, 0u);
+  for (int x = 0; x < w; ++x)
+    for (int r = 0; r < h; ++r) {
+      const uint32_t p = f[(h - 1 - r) * w + x];
+      const int n = luma_height(p, s) + 1, step = 127 / n;
+      for (int k = 0; k <= n && r - k >= 0; ++k) {
+        uint32_t& q = d[(r - k) * w + x];
+        uint32_t v = 0;
+        for (int ch = 0; ch < 3; ++ch)
+          v |= uint32_t(uint8_t(mt[(127 - k * step) * 256 + (p >> (8 * ch) & 255)] +
+                                mt[k * step * 256 + (q >> (8 * ch) & 255)]))
+               << (8 * ch);
+        q = v;
+      }
+    }
+}
 
 using V3d = PfxKernelTest;
 using v3d_fn = void (*)(uint32_t**, uint8_t, uint8_t);
@@ -95,6 +135,46 @@ TEST_F(V3d, AlfaLumaFlipsAndFades) {
   EXPECT_EQ(p[29], 0x00FF0000u);
   for (int k = 1; k <= 11; ++k) EXPECT_EQ(p[29 - k], uint32_t(gfx_mul_table[(127 - 11 * k) * 256 + 255]) << 16) << k;
   EXPECT_EQ(p[17], 0u);
+}
+
+// Frames with long plain streaks (bright), only fading ones (dark, n < 128)
+// and both, on odd sizes taller and shorter than the heights, against the
+// model; the product tables: the start-up one, one with random rows and a
+// zero row 0 (sums wrap), and one whose row 0 is not zero.
+TEST_F(V3d, MatchTheOneStreakAtATimeModel) {
+  mul_table();
+  std::vector<uint8_t> wild(384 * 256), skew(384 * 256);
+  for (size_t i = 0; i < wild.size(); ++i) wild[i] = i < 256 ? 0 : uint8_t(rng());
+  for (size_t i = 0; i < skew.size(); ++i) skew[i] = uint8_t(rng());
+  const uint8_t* tables[] = {mul_.data(), wild.data(), skew.data()};
+  const std::pair<int, int> sizes[] = {{37, 301}, {5, 7}, {33, 130}};
+  for (auto [w, h] : sizes)
+    for (int kind = 0; kind < 3; ++kind) {
+      size(w, h);
+      auto f = random_frame();
+      for (auto& p : f)
+        if (kind == 1 || (kind == 2 && (p >> 24) < 128)) p &= 0x3F3F3F3F;
+      auto run = [&](v3d_fn k, int s) {
+        *slot_frame(FRAME_ROLE_WORK, 0) = bufs_[0][0].data();
+        uint32_t* p = f.data();
+        k(&p, 0, uint8_t(s));
+        return std::vector<uint32_t>(p, p + w * h);
+      };
+      for (int s : {255, 130, 60, 1}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " kind " << kind << " size " << s);
+        std::vector<uint32_t> want(size_t(w) * h);
+        model_line_luma(f.data(), want.data(), w, h, s);
+        ASSERT_EQ(run(vertical3d_line_luma, s), want);
+        std::copy(bufs_[0][0].begin(), bufs_[0][0].begin() + w * h, want.begin());
+        model_line_rgb(reinterpret_cast<const uint8_t*>(f.data()), reinterpret_cast<uint8_t*>(want.data()), w, h, s);
+        ASSERT_EQ(run(vertical3d_line_rgb, s), want);
+        for (int m = 0; m < 3; ++m) {
+          gfx_mul_table = const_cast<uint8_t*>(tables[m]);
+          model_alfa_luma(f.data(), want.data(), w, h, s, tables[m]);
+          ASSERT_EQ(run(vertical3d_alfa_luma, s), want) << "table " << m;
+        }
+      }
+    }
 }
 
 }  // namespace
