@@ -30,19 +30,26 @@ std::vector<uint32_t> ladder_rgb(const std::vector<uint32_t>& f, int w, int h, i
   return d;
 }
 
+// Every step on every kernel path, on an odd size.
 TEST_F(Countour, OnePassMatchesTheThresholdLadder) {
   size(23, 17);
-  for (int step : {16, 17, 40, 100, 128, 255, 256 + 16}) {
+  std::vector<int> steps;
+  for (int s = 1; s < 256; ++s) steps.push_back(s);
+  steps.push_back(256 + 16);
+  for (int step : steps) {
     auto src = random_frame();
     for (int i = 0; i < 23 * 17; i += 3) src[i] &= 0x3F3F3F3F;  // more crossings of low rungs
     for (bool rgb : {false, true}) {
-      auto f = src;
-      uint32_t* p = f.data();
-      rgb ? countour_rgb(&p, 1, step, 0) : countour_luma(&p, 1, step, 0);
       const auto want = rgb ? ladder_rgb(src, 23, 17, step & 255) : ladder_luma(src, 23, 17, step & 255);
-      ASSERT_EQ(std::vector<uint32_t>(p, p + 23 * 17), want) << step << " rgb " << rgb;
-      ASSERT_EQ(*slot_frame(FRAME_ROLE_WORK, 1), f.data());
-      *slot_frame(FRAME_ROLE_WORK, 1) = p;  // f goes out of scope
+      for (uint8_t path : PIX_PATHS) {
+        pix_path_set(path);
+        auto f = src;
+        uint32_t* p = f.data();
+        rgb ? countour_rgb(&p, 1, step, 0) : countour_luma(&p, 1, step, 0);
+        ASSERT_EQ(std::vector<uint32_t>(p, p + 23 * 17), want) << step << " rgb " << rgb << " path " << int(path);
+        ASSERT_EQ(*slot_frame(FRAME_ROLE_WORK, 1), f.data());
+        *slot_frame(FRAME_ROLE_WORK, 1) = p;  // f goes out of scope
+      }
     }
   }
 }

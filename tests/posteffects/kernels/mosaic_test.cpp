@@ -1,5 +1,7 @@
 #include "posteffects/kernels/mosaic.h"
 
+#include <utility>
+
 #include "posteffects/kernels/tables.h"
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
@@ -144,6 +146,23 @@ TEST_F(Mosaic, GradientKernelsStayInsideFramesOfAnySize) {
         default: mosaic16_smooth(&p, 0); break;
       }
       EXPECT_NEAR(byte_of(at(p, 39, h - 1), 0), 0x80, 2) << h << " " << k;  // weights sum to 252..255
+    }
+}
+
+// Whole and cut cells, on random frames of odd sizes.
+TEST_F(Mosaic, GradientKernelsGiveTheSameBytesOnEveryPath) {
+  using kernel = void (*)(uint32_t**, uint8_t);
+  for (kernel k : {mosaic8_interpol, mosaic16_interpol, mosaic8_smooth, mosaic16_smooth})
+    for (auto [w, h] : {std::pair{37, 23}, std::pair{45, 50}}) {
+      size(w, h);
+      const auto src = random_frame();
+      expect_paths_agree([&] {
+        size(w, h);
+        auto f = src;
+        uint32_t* p = f.data();
+        k(&p, 0);
+        return std::vector<uint32_t>(p, p + w * h);
+      });
     }
 }
 
