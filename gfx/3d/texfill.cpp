@@ -68,6 +68,16 @@ void span(uint32_t* frame, uint32_t* const* rows, const tex_val& l, const tex_va
   const int32_t stop = end > 0.0 ? int32_t(end) : 0;
   uint32_t* dst = frame + row_offset;
   const int32_t cmax = tex_w - 1, rmax = tex_h - 1;
+  if (w == 1.0 && dw == 0.0) {
+    // Every depth 1 (flat pictures, the kaleidoscope): dividing by 1 changes
+    // nothing, so the span saves both divisions with the same texels.
+    for (; x < stop; ++x) {
+      dst[x] = rows[texel(v, rmax)][texel(u, cmax)];
+      u += du;
+      v += dv;
+    }
+    return;
+  }
   for (; x < stop; ++x) {
     dst[x] = rows[texel(v / w, rmax)][texel(u / w, cmax)];
     u += du;

@@ -29,20 +29,20 @@ void sphere_warp(uint32_t** frame, int32_t slot, uint8_t size, uint8_t type) {
   uint8_t t2[512];
   for (int i = 0; i < 768; ++i) t1[i] = uint8_t(type == 0 ? (size - 1) * i / 767 : (size - 1) * (767 - i) / 767);
   for (int j = 0; j < 512; ++j) t2[j] = uint8_t(j * size / 511);
-  int32_t* hs = reinterpret_cast<int32_t*>(t.sphere_heights[slot]);
+  // Per ray, the heights of its radii, then the first radius r >= d / 2
+  // whose height reaches d for every distance d: it never decreases as d
+  // grows, so one walk gives them all. The slot's height buffer holds those
+  // radii (SPHERE_FIRST_NONE: none), 512 rays x 1,024 distances.
+  static_assert(SPHERE_HEIGHT_BYTES >= SPHERE_RAYS * SPHERE_MAX_D * 2, "the radius table fits the height buffer");
+  uint16_t* first = reinterpret_cast<uint16_t*>(t.sphere_heights[slot]);
   for (int a = 0; a < SPHERE_RAYS; ++a) {
     const int32_t* polar = t.sphere_polar + a * SPHERE_RAYS;
+    int32_t h[SPHERE_RAYS] = {};
     for (int r = 0; r < t.sphere_ray_len[a]; ++r) {
-      const int h = t1[luma_sum(f[polar[r]])];
-      hs[a * SPHERE_RAYS + r] = r + t2[r] * h / (size - h);
+      const int k = t1[luma_sum(f[polar[r]])];
+      h[r] = r + t2[r] * k / (size - k);
     }
-  }
-  // The first radius r >= d / 2 with height >= d never decreases as d
-  // grows, so one walk per ray gives it for every distance.
-  std::vector<uint16_t> first(size_t(SPHERE_RAYS) * SPHERE_MAX_D);
-  for (int a = 0; a < SPHERE_RAYS; ++a) {
-    const int32_t* h = hs + a * SPHERE_RAYS;
-    uint16_t* out = first.data() + size_t(a) * SPHERE_MAX_D;
+    uint16_t* out = first + a * SPHERE_MAX_D;
     int r = 0;
     for (int d = 0; d < SPHERE_MAX_D; ++d) {
       r = std::max(r, d / 2);
@@ -54,7 +54,7 @@ void sphere_warp(uint32_t** frame, int32_t slot, uint8_t size, uint8_t type) {
   for (int64_t p = 0; p < n; ++p) {
     const int32_t d = t.sphere_dist[p], a = t.sphere_angle[p] / 512;
     if (d < 0 || d >= SPHERE_MAX_D || a < 0 || a >= SPHERE_RAYS) continue;
-    const int r = first[size_t(a) * SPHERE_MAX_D + d];
+    const int r = first[a * SPHERE_MAX_D + d];
     if (r >= SPHERE_FIRST_NONE) continue;
     const int32_t src = t.sphere_polar[a * SPHERE_RAYS + r];
     if (src >= 0) x[p] = f[src];

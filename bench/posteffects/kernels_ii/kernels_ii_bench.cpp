@@ -1,13 +1,14 @@
-// Mosaic, block swap, emboss, vertical 3D, font, kaleidoscope, 3D plane and
-// countour kernels single-threaded at 1280 x 720 and 1920 x 1080. "ns_px" is
-// nanoseconds per frame pixel; "x_memcpy" the time over a memcpy of one
-// frame timed in the same run; "x_budget" the time over the 16.7 ms frame
-// budget (the goal is under 0.25).
+// Mosaic, block swap, emboss, vertical 3D, font, kaleidoscope, 3D plane,
+// countour, sphere and vectorize kernels single-threaded at 1280 x 720 and
+// 1920 x 1080, on processor time (a busy machine stretches the wall clock).
+// "ns_px" is nanoseconds per frame pixel; "x_memcpy" the time over a memcpy
+// of one frame timed in the same run; "x_budget" the time over the 16.7 ms
+// frame budget (the goal is under 0.25).
 #include <benchmark/benchmark.h>
 
 #include "bench/posteffects/bench_cases.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -24,6 +25,7 @@
 #include "posteffects/kernels/font.h"
 #include "posteffects/kernels/mosaic.h"
 #include "posteffects/kernels/projected.h"
+#include "posteffects/kernels/sphere_vec.h"
 #include "posteffects/kernels/tables.h"
 #include "posteffects/kernels/vertical3d.h"
 
@@ -35,7 +37,7 @@ struct bench_frames {
   uint8_t glyph_map[256];
   picture tex;
   uint32_t* frame;
-  double memcpy_ns;
+  double memcpy_s;
 };
 bench_frames bf;
 
@@ -60,12 +62,23 @@ void setup(int w, int h) {
   *slot_frame(FRAME_ROLE_AUX, 0) = bf.aux.data();
   mosaic_weights_init();
   r3d_init();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) {
+  sphere_tables_init();
+  vec_init(1000, 0, 0, w - 1, h - 1);
+  const std::clock_t t0 = std::clock();
+  for (int i = 0; i < 50; ++i) {
     std::memcpy(bf.swap.data(), bf.a.data(), size_t(w) * h * 4);
     benchmark::ClobberMemory();
   }
-  bf.memcpy_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / 20;
+  bf.memcpy_s = double(std::clock() - t0) / CLOCKS_PER_SEC / 50;
+}
+
+// Triangulation with the colour split over the random frame.
+void vec_run(int32_t n) {
+  vec_triangle* tris;
+  vec_point* pts;
+  int32_t nt, np;
+  vec_triangulate(0, bf.frame, gfx_frame_width, &tris, &nt, &pts, &np, n);
+  benchmark::DoNotOptimize(nt);
 }
 
 struct bench_case {
@@ -103,23 +116,23 @@ const std::vector<bench_case>& cases() {
       {"plane3d", [] { plane3d_kernel(bf.frame, 0, &bf.tex, 0.2f, -0.3f, 0.1f, 1.0f, 0, 0); }},
       {"countour_luma16", [] { countour_luma(&bf.frame, 0, 16, 1); }},
       {"countour_rgb16", [] { countour_rgb(&bf.frame, 0, 16, 1); }},
+      {"sphere_warp255", [] { sphere_warp(&bf.frame, 0, 255, 0); }},
+      {"vec_triangulate200", [] { vec_run(200); }},
+      {"vec_triangulate1000", [] { vec_run(1000); }},
   };
   return all;
 }
 
 void run_case(benchmark::State& state, const bench_case* c, int w, int h) {
   setup(w, h);
-  double total = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
     c->run();
     benchmark::ClobberMemory();
-    total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   }
-  const double ns = state.iterations() ? total / double(state.iterations()) : 0;
-  state.counters["ns_px"] = ns / (double(w) * h);
-  state.counters["x_memcpy"] = bf.memcpy_ns > 0 ? ns / bf.memcpy_ns : 0;
-  state.counters["x_budget"] = ns / 16.7e6;
+  const auto per = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+  state.counters["ns_px"] = benchmark::Counter(double(w) * h * 1e-9, per);
+  state.counters["x_memcpy"] = benchmark::Counter(bf.memcpy_s > 0 ? bf.memcpy_s : 1e-9, per);
+  state.counters["x_budget"] = benchmark::Counter(16.7e-3, per);
 }
 
 const int registered = [] {

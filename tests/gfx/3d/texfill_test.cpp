@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "gfx/3d/render.h"
@@ -154,6 +155,25 @@ TEST_F(TexFill, SpansStartingLeftOfTheFrame) {
   r3d_tex_span(frame.data(), rows.data(), 5.0, 5.0, 0, 15, 0, 0, 1, 1, 0, 0, 32, 1);
   r3d_tex_span(frame.data(), rows.data(), 640.0, 700.0, 0, 15, 0, 0, 1, 1, 0, 0, 32, 1);
   for (uint32_t p : frame) ASSERT_EQ(p, 0u);
+}
+
+// Spans at depth 1 skip the divisions; with every interpolant doubled the
+// dividing form must land on the very same texels (doubling is exact).
+TEST_F(TexFill, DepthOneSpansMatchTheDividingForm) {
+  texture tex(64, 48);
+  std::vector<uint32_t*> rows;
+  for (int y = 0; y < 48; ++y) rows.push_back(tex.px.data() + y * 64);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> x(-40.0, 700.0), t(-10.0, 80.0);
+  std::vector<uint32_t> twice(frame.size());
+  for (int i = 0; i < 300; ++i) {
+    const double x1 = x(rng), x2 = x(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
+    r3d_tex_span(frame.data(), rows.data(), x1, x2, u1, u2, v1, v2, 1.0, 1.0, 640 * (i % 8), 0, 64, 48);
+    r3d_tex_span(twice.data(), rows.data(), x1, x2, 2 * u1, 2 * u2, 2 * v1, 2 * v2, 2.0, 2.0, 640 * (i % 8), 0, 64,
+                 48);
+  }
+  ASSERT_EQ(frame, twice);
+  EXPECT_NE(lit(frame).x1, -1);
 }
 
 TEST_F(TexFill, RotatedPicture) {

@@ -44,6 +44,41 @@ TEST_F(SphereVec, SizeOneIsAPolarResampleAndTheCentreStays) {
   EXPECT_EQ(p, f.data());
 }
 
+// Heights and the radius search as the effect states them: from r = d / 2
+// up while r < 512, the first radius whose height reaches d.
+TEST_F(SphereVec, WarpMatchesTheRadiusSearch) {
+  size(97, 61);
+  sphere_tables_init();
+  const pfx_kernel_tables& t = pfx_ktab;
+  for (uint8_t type : {0, 1})
+    for (int s : {2, 100, 255}) {
+      auto f = random_frame();
+      std::vector<int32_t> hs(size_t(SPHERE_RAYS) * SPHERE_RAYS, 0);
+      for (int a = 0; a < SPHERE_RAYS; ++a)
+        for (int r = 0; r < t.sphere_ray_len[a]; ++r) {
+          const uint32_t p = f[t.sphere_polar[a * SPHERE_RAYS + r]];
+          const int sum = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+          const int h = (s - 1) * (type == 0 ? sum : 767 - sum) / 767;
+          hs[a * SPHERE_RAYS + r] = r + (r * s / 511) * h / (s - h);
+        }
+      std::vector<uint32_t> want(swap_of(0), swap_of(0) + 97 * 61);
+      for (int i = 0; i < 97 * 61; ++i) {
+        const int a = t.sphere_angle[i] / 512, d = t.sphere_dist[i];
+        for (int r = d / 2; r < SPHERE_RAYS; ++r)
+          if (hs[a * SPHERE_RAYS + r] >= d) {
+            const int32_t src = t.sphere_polar[a * SPHERE_RAYS + r];
+            if (src >= 0) want[i] = f[src];
+            break;
+          }
+      }
+      uint32_t* p = f.data();
+      uint32_t* swap = swap_of(0);
+      sphere_warp(&p, 0, uint8_t(s), type);
+      ASSERT_EQ(std::vector<uint32_t>(p, p + 97 * 61), want) << "size " << s << " type " << int(type);
+      *slot_frame(FRAME_ROLE_WORK, 0) = swap;  // f goes out of scope
+    }
+}
+
 TEST_F(SphereVec, LightRaisesBrightAndDarkRaisesDark) {
   size(200, 200);
   sphere_tables_init();
