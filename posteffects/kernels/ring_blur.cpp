@@ -28,13 +28,16 @@ namespace {
 inline uint32_t eighth(uint32_t p) { return (p >> 3) & 0x1F1F1F1Fu; }
 
 // Where the ring samples come from: the deck's eighths copy, or the frame
-// itself (divided on the fly) when the copy could not be had.
+// itself (divided on the fly) when the copy could not be had. Rows are
+// `pitch` pixels apart.
 struct eighths_src {
   const uint32_t* e;
+  int64_t pitch;
   uint32_t at(int64_t i) const { return e[i]; }
 };
 struct frame_src {
   const uint32_t* f;
+  int64_t pitch;
   uint32_t at(int64_t i) const { return eighth(f[i]); }
 };
 
@@ -42,11 +45,11 @@ struct frame_src {
 // offset towards a near edge collapses to 0.
 struct ring {
   int64_t o[8];
-  ring(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h) {
-    const int64_t dw = int64_t(d) * w;
+  ring(int32_t x, int32_t y, int32_t d, int32_t w, int32_t h, int64_t pitch) {
+    const int64_t dw = d * pitch;
     const int64_t l = x >= d ? d : 0, r = x + int64_t(d) < w ? d : 0;
     const int64_t u = y >= d ? dw : 0, v = y + int64_t(d) < h ? dw : 0;
-    const int64_t c = int64_t(y) * w + x;
+    const int64_t c = y * pitch + x;
     o[0] = c - l, o[1] = c + r, o[2] = c - u, o[3] = c - l - u;
     o[4] = c + r - u, o[5] = c - l + v, o[6] = c + v, o[7] = c + r + v;
   }
@@ -59,52 +62,60 @@ struct ring {
   }
 };
 
-// Fills e with the eighths of the n pixels of f.
-void eighths_fill(uint32_t* e, const uint32_t* f, int64_t n) {
-  int64_t i = 0;
-  if (pix_kernels.path != PIX_PATH_SCALAR) {
-    const __m128i m = _mm_set1_epi8(0x1F);
-    for (; i + 4 <= n; i += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(e + i),
-                       _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + i)), 3), m));
-  }
-  for (; i < n; ++i) e[i] = eighth(f[i]);
+// Row pitch of the eighths copy: a whole number of cache lines, odd, so
+// that the rows a ring reaches fall into different cache sets (a frame
+// pitch of 5,120 bytes maps every fourth row onto the same ones).
+inline int64_t eighths_pitch(int32_t w) {
+  const int64_t lines = (int64_t(w) + 15) / 16;
+  return 16 * (lines | 1);
 }
 
-// The deck's eighths copy of f (n pixels), grown as needed; null when the
-// heap refuses.
-const uint32_t* eighths_of(int deck, const uint32_t* f, int64_t n) {
+// Fills e (rows `pitch` apart) with the eighths of the w x h pixels of f.
+void eighths_fill(uint32_t* e, int64_t pitch, const uint32_t* f, int32_t w, int32_t h) {
+  const bool sse2 = pix_kernels.path != PIX_PATH_SCALAR;
+  const __m128i m = _mm_set1_epi8(0x1F);
+  for (int32_t y = 0; y < h; ++y) {
+    uint32_t* er = e + y * pitch;
+    const uint32_t* fr = f + int64_t(y) * w;
+    int32_t x = 0;
+    if (sse2)
+      for (; x + 4 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(er + x),
+                         _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fr + x)), 3), m));
+    for (; x < w; ++x) er[x] = eighth(fr[x]);
+  }
+}
+
+// The deck's eighths copy of f, grown as needed; null when the heap refuses.
+const uint32_t* eighths_of(int deck, const uint32_t* f, int32_t w, int32_t h, int64_t pitch) {
   uint32_t*& e = ring_blur.eighths[deck];
+  const int64_t n = pitch * h;
   if (ring_blur.eighths_cap[deck] < n) {
     std::free(e);
     e = static_cast<uint32_t*>(heap_calloc(size_t(n) * 4));
     ring_blur.eighths_cap[deck] = e ? n : 0;
   }
-  if (e) eighths_fill(e, f, n);
+  if (e) eighths_fill(e, pitch, f, w, h);
   return e;
 }
 
-// Sum of the eight samples of a ring at distance d (dw = d x W) around c
-// that reaches no edge.
-inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dw) {
-  const uint32_t *up = c - dw, *dn = c + dw;
+// Sum of the eight samples of a ring at distance d (dp = d x pitch) around
+// c that reaches no edge.
+inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dp) {
+  const uint32_t *up = c - dp, *dn = c + dp;
   return up[-d] + up[0] + up[d] + c[-d] + c[d] + dn[-d] + dn[0] + dn[d];
 }
 
-// The distance of a ring and its row offset.
-struct ring_step {
-  int64_t d, dw;
-};
-
-constexpr int32_t RING_CHUNK = 64;  // pixels whose ring steps a kernel may work out at once
+constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may work out at once
 
 // Runs the kernel over rows and columns `edge` .. size - edge - 1 into the
 // deck's swap frame (keeping its fourth bytes), then exchanges the two.
-// k.distances(r, f, i, w) gives the ring steps of channels 0..Rings-1 of
-// pixel f[i] (Rings 1: one ring for all three colour bytes). A kernel may
-// also give prepare(f, i, n, w), working out those of n pixels from f[i] at
-// once, and prepared(r, j, w), the steps of the j-th of them. Rings that
-// reach no edge are summed inline from the eighths copy, others collapse.
+// k.distances(r, f, i, w) gives the ring distances of channels
+// 0..Rings-1 of pixel f[i] (Rings 1: one ring for all three colour bytes).
+// A kernel may also give prepare(f, i, n, w), working out those of n pixels
+// from f[i] at once, and prepared(r, j), the distances of the j-th of them.
+// Rings that reach no edge are summed inline from the eighths copy, others
+// collapse.
 template <int Rings, class K>
 void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
   uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
@@ -112,31 +123,31 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const uint32_t* f = *frame;
   uint32_t* d = *swap;
-  const uint32_t* e = eighths_of(deck, f, int64_t(w) * h);
+  const int64_t pitch = eighths_pitch(w);
+  const uint32_t* e = eighths_of(deck, f, w, h, pitch);
   const uint32_t mask[3] = {Rings == 1 ? 0x00FFFFFFu : 0xFFu, 0xFF00u, 0xFF0000u};
-  auto inner = [&](int64_t i, const ring_step* r) {
+  auto inner = [&](int64_t i, const uint32_t* c, const int32_t* r) {
     uint32_t out = d[i] & 0xFF000000u;
-    for (int c = 0; c < Rings; ++c) out |= ring_sum(e + i, r[c].d, r[c].dw) & mask[c];
+    for (int k = 0; k < Rings; ++k) out |= ring_sum(c, r[k], r[k] * pitch) & mask[k];
     d[i] = out;
   };
-  auto collapsing = [&](auto src, int32_t x, int32_t y, int64_t i, const ring_step* r) {
+  auto collapsing = [&](auto src, int32_t x, int32_t y, int64_t i, const int32_t* r) {
     uint32_t out = d[i] & 0xFF000000u;
-    for (int c = 0; c < Rings; ++c) out |= ring(x, y, int32_t(r[c].d), w, h).mean(src, mask[c]);
+    for (int k = 0; k < Rings; ++k) out |= ring(x, y, r[k], w, h, src.pitch).mean(src, mask[k]);
     d[i] = out;
   };
   // Near the edges each pixel checks its own rings.
   auto edge_at = [&](int32_t x, int32_t y) {
     const int64_t i = int64_t(y) * w + x;
-    ring_step r[Rings];
+    int32_t r[Rings];
     k.distances(r, f, i, w);
-    int64_t far = 0;
-    for (const ring_step& s : r) far = std::max(far, s.d);
+    const int32_t far = *std::max_element(r, r + Rings);
     if (!e)
-      collapsing(frame_src{f}, x, y, i, r);
-    else if (x < far || x + far >= w || y < far || y + far >= h)
-      collapsing(eighths_src{e}, x, y, i, r);
+      collapsing(frame_src{f, w}, x, y, i, r);
+    else if (x < far || x + int64_t(far) >= w || y < far || y + int64_t(far) >= h)
+      collapsing(eighths_src{e, pitch}, x, y, i, r);
     else
-      inner(i, r);
+      inner(i, e + y * pitch + x, r);
   };
   for (int32_t y = edge; y < h - edge; ++y) {
     int32_t a = std::max(edge, reach), b = w - a;
@@ -144,16 +155,17 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
     int32_t x = edge;
     for (; x < a; ++x) edge_at(x, y);
     const int64_t row = int64_t(y) * w;
+    const uint32_t* erow = e + y * pitch;
     for (; x < b; x += RING_CHUNK) {
       const int32_t n = std::min(RING_CHUNK, b - x);
       if constexpr (requires { k.prepare(f, row, n, w); }) k.prepare(f, row + x, n, w);
       for (int32_t j = 0; j < n; ++j) {
-        ring_step r[Rings];
-        if constexpr (requires { k.prepared(r, j, w); })
-          k.prepared(r, j, w);
+        int32_t r[Rings];
+        if constexpr (requires { k.prepared(r, j); })
+          k.prepared(r, j);
         else
           k.distances(r, f, row + x + j, w);
-        inner(row + x + j, r);
+        inner(row + x + j, erow + x + j, r);
       }
     }
     x = b;
@@ -170,17 +182,14 @@ inline int32_t ring_distance(int32_t size, int32_t k, int32_t div) {
   return int32_t(std::max<int64_t>(0, int64_t(size) * k / div));
 }
 
-// Ring steps by brightness (luma blur) or by channel value (rgb).
+// Ring distances by brightness (luma blur) or by channel value (rgb).
 template <int N>
 struct ring_table {
-  ring_step step[N];
+  int32_t dist[N];
   int32_t reach;
-  ring_table(int32_t size, int32_t mode) : reach(0) {
-    for (int32_t v = 0; v < N; ++v) {
-      const int32_t d = ring_distance(size, mode ? v : N - 1 - v, N - 1);
-      step[v] = {d, int64_t(d) * gfx_frame_width};
-      reach = std::max(reach, d);
-    }
+  ring_table(int32_t size, int32_t mode) {
+    for (int32_t v = 0; v < N; ++v) dist[v] = ring_distance(size, mode ? v : N - 1 - v, N - 1);
+    reach = *std::max_element(dist, dist + N);
   }
 };
 
@@ -189,9 +198,9 @@ struct ring_table {
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   struct {
     ring_table<768> t;
-    void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t) const {
+    void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t) const {
       const uint32_t p = f[i];
-      r[0] = t.step[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
+      r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
     }
   } k{ring_table<768>(size, mode)};
   ring_run<1>(frame, deck, 0, k.t.reach, k);
@@ -200,9 +209,9 @@ void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
 void luma_blur_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   struct {
     ring_table<256> t;
-    void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t) const {
+    void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t) const {
       const uint32_t p = f[i];
-      for (int c = 0; c < 3; ++c) r[c] = t.step[byte_of(p, c)];
+      for (int c = 0; c < 3; ++c) r[c] = t.dist[byte_of(p, c)];
     }
   } k{ring_table<256>(size, mode)};
   ring_run<3>(frame, deck, 0, k.t.reach, k);
@@ -227,11 +236,8 @@ struct emboss_rings {
     return half[byte_of(f[i - 1], c) - byte_of(f[i + 1], c) + 255] +
            half[byte_of(f[i - w], c) - byte_of(f[i + w], c) + 255];
   }
-  void distances(ring_step* r, const uint32_t* f, int64_t i, int32_t w) const {
-    for (int c = 0; c < 3; ++c) {
-      const int32_t d = at(f, i, w, c);
-      r[c] = {d, int64_t(d) * w};
-    }
+  void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t w) const {
+    for (int c = 0; c < 3; ++c) r[c] = at(f, i, w, c);
   }
   // With a size of at most 255 the whole table is arithmetic on 16-bit
   // lanes: m x size fits, and floor(x / 510) is x x 0x8081 >> 24 for every
@@ -262,8 +268,8 @@ struct emboss_rings {
     for (; j < n; ++j)
       for (int c = 0; c < 3; ++c) dist[4 * j + c] = uint16_t(at(f, i + j, w, c));
   }
-  void prepared(ring_step* r, int32_t j, int32_t w) const {
-    for (int c = 0; c < 3; ++c) r[c] = {dist[4 * j + c], int64_t(dist[4 * j + c]) * w};
+  void prepared(int32_t* r, int32_t j) const {
+    for (int c = 0; c < 3; ++c) r[c] = dist[4 * j + c];
   }
 };
 

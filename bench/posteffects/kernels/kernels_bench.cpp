@@ -71,14 +71,31 @@ std::vector<bench_case> cases() {
     add("blur_vertical_" + std::to_string(n), [n] { blur_vertical(&fr.pa, uint8_t(n), 0); });
     add("blur_gausian_" + std::to_string(n), [n] { blur_gausian(&fr.pa, uint8_t(n), 0); });
   }
-  add("luma_blur_32", [] { luma_blur_apply(&fr.pa, 0, 0, 32); });
-  add("luma_blur_rgb_32", [] { luma_blur_rgb(&fr.pa, 0, 0, 32); });
-  add("emboss_blur_32", [] { emboss_blur_kernel(&fr.pa, 0, 32); });
-  add("pixelate_interpol_20", [] { pixelate_interpol_kernel(fr.pa, 20); });
+  // The ring blurs, luma pixel and pixelation see the random frame every
+  // time (their own output would smooth it into an easier case): the swap
+  // is undone, and the pixelation works on a fresh copy (a memcpy counted in).
+  auto fresh_swap = [&](std::string name, void (*k)(uint32_t**, int, int32_t, int32_t), int32_t mode, int32_t size) {
+    add(std::move(name), [=] {
+      uint32_t* p = fr.pa;
+      k(&p, 0, mode, size);
+      *slot_frame(FRAME_ROLE_WORK, 0) = p;
+    });
+  };
+  fresh_swap("luma_blur_32", luma_blur_apply, 0, 32);
+  fresh_swap("luma_blur_rgb_32", luma_blur_rgb, 0, 32);
+  fresh_swap("emboss_blur_32", [](uint32_t** f, int d, int32_t, int32_t n) { emboss_blur_kernel(f, d, n); }, 0, 32);
+  auto fresh_copy = [] {
+    std::memcpy(fr.pb, fr.pa, size_t(gfx_frame_width) * gfx_frame_height * 4);
+    return fr.pb;
+  };
+  add("pixelate_interpol_20", [=] { pixelate_interpol_kernel(fresh_copy(), 20); });
+  add("pixelate_block_20", [=] {
+    pixelate_block(reinterpret_cast<uint8_t*>(fresh_copy()) + 1, gfx_frame_width, gfx_frame_height, 20);
+  });
   add("difference_rgb", [] { difference_rgb(fr.pb, 0, fr.pa); });
   add("difference_gray", [] { difference_gray(fr.pb, 1, fr.pa); });
-  add("luma_pixel_luma_32", [] { luma_pixel_luma(&fr.pa, 0, 0, 32); });
-  add("luma_pixel_rgb_32", [] { luma_pixel_rgb(&fr.pa, 0, 0, 32); });
+  fresh_swap("luma_pixel_luma_32", luma_pixel_luma, 0, 32);
+  fresh_swap("luma_pixel_rgb_32", luma_pixel_rgb, 0, 32);
   add("frame_shift", [] { frame_shift(fr.pb, fr.pa, 17, 9); });
   // Neither may feed on its own output: modulo wears a frame down to zeros
   // and anaglyph's to black. modulo runs on a fresh copy (a memcpy is
