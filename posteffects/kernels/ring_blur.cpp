@@ -314,6 +314,11 @@ typename L::S pixelate_node(const L& l, typename L::T* blk, int32_t bw, int32_t 
   const int64_t pitch = l.pitch;
   const int32_t qw = bw / 2, qh = bh / 2;
   typename L::T* const q[4] = {blk, blk + qw * l.step, blk + qh * pitch, blk + qh * pitch + qw * l.step};
+  if (qh == 1 && qw == 1) {  // single-pixel quarters change nothing: one scan
+    for (int32_t y = 0; y < bh; ++y) l.add(s, blk + y * pitch, bw);
+    l.act(blk, bw, bh, s);
+    return s;
+  }
   if (qh >= 1 && qw <= 2)
     for (typename L::T* b : q) l.merge(s, pixelate_leaf(l, b, qw, qh));
   else if (qh >= 1)
