@@ -29,10 +29,14 @@ void play_present() {
 
 int show_play(const show_play_options& options) {
   play.options = options;
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(options.run_dir);
+  std::error_code e;
+  const auto old = std::filesystem::current_path(e);
+  std::filesystem::current_path(options.run_dir, e);
   char lock_dir[] = "/tmp/lv-show-play-XXXXXX";
-  if (!mkdtemp(lock_dir)) return 1;
+  if (e || !mkdtemp(lock_dir)) {  // no run folder: nothing to play
+    std::filesystem::current_path(old, e);
+    return 1;
+  }
   setenv("XDG_RUNTIME_DIR", lock_dir, 1);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -49,8 +53,8 @@ int show_play(const show_play_options& options) {
   log_set_observer(nullptr);
   engine_svc = play.saved;
   config_test_rows(nullptr);
-  std::filesystem::current_path(old);
-  std::filesystem::remove_all(lock_dir);
+  std::filesystem::current_path(old, e);
+  std::filesystem::remove_all(lock_dir, e);
   play = show_play_state{};
   return code;
 }

@@ -16,10 +16,11 @@ struct show_play_options {
 };
 
 // Plays the show until end_ms of show time (the record clock once the
-// timeline runs) and returns the program's exit code. The engine services
-// in place when it is called (a caller's timing wrappers included) are the
-// ones the run uses; they are put back afterwards. The single-instance lock
-// lives in a fresh runtime folder, so runs beside the real program or other
-// tests do not meet. The engine keeps its state from one run to the next:
-// play once a process (a fork for each further run).
+// timeline runs) and returns the program's exit code, 1 without the run
+// folder. The engine services in place when it is called (a caller's timing
+// wrappers included) are the ones the run uses; they are put back
+// afterwards. The single-instance lock lives in a fresh runtime folder, so
+// runs beside the real program or other tests do not meet. The engine keeps
+// its state from one run to the next: play once a process (a fork for each
+// further run).
 int show_play(const show_play_options& options);

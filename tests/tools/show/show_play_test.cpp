@@ -24,7 +24,9 @@
 #include "tools/show/play.h"
 
 // The sanitizer (Debug) build plays a shorter stretch at 640 x 480; the
-// optimised build the first 62 s at the built-in 1280 x 720.
+// optimised build the first 62 s at the built-in 1280 x 720. 1920 x 1080 is
+// played by the optimised build only (bench/tools/show): under the
+// sanitizers these 11 s take two minutes at that size.
 #ifdef LV_SHOW_SHORT
 constexpr int32_t PROBE_END_MS = 11000;
 const char* const test_rows[] = {"fps25", "resolution_x=640", "resolution_y=480", nullptr};
