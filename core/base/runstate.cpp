@@ -9,6 +9,7 @@ std::atomic<void*> tray_window{nullptr};
 std::atomic<uint8_t> app_in_background{0};
 std::recursive_mutex pump_lock;
 uint8_t gui_active = 0;
+uint8_t half_res_render = 0;
 int cmd_windowed = 0;
 int cmd_display = 1;
 
@@ -21,6 +22,7 @@ void runstate_reset() {
   tray_window = nullptr;
   app_in_background = 0;
   gui_active = 0;
+  half_res_render = 0;
   cmd_windowed = 0;
   cmd_display = 1;
 }

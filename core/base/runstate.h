@@ -28,6 +28,10 @@ extern std::recursive_mutex pump_lock;
 // A display shows the GUI (set by the engine's initialisation).
 extern uint8_t gui_active;
 
+// Selects the 320 x 240 pixel-doubled paths of the kernels that have one.
+// Zero at start; nothing in the engine sets it.
+extern uint8_t half_res_render;
+
 // Mode switches parsed from the command line: "0"/"win" set cmd_windowed,
 // "1"/"fs" clear cmd_display, "2" sets it.
 extern int cmd_windowed;

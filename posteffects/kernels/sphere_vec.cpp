@@ -5,16 +5,71 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/base/runstate.h"
 #include "core/base/text.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 
 namespace {
 
-constexpr int SPHERE_FIRST_NONE = 512;
-constexpr int SPHERE_MAX_D = 2 * SPHERE_RAYS;  // r >= d / 2 and r < 512: larger d never match
-
 inline int luma_sum(uint32_t p) { return int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255); }
+
+// One resolution of the warp: its rays with their lengths and pixels, and
+// the grid it writes (distance and angle of each cell; a cell is one pixel,
+// or a 2 x 2 block of the frame on the half path).
+struct sphere_geometry {
+  int32_t rays;  // directions, also the radii of a ray and the angle divisor
+  const int32_t* ray_len;
+  const int32_t* polar;  // direction x rays + radius: frame pixel or -1
+  const int32_t* dist;
+  const int32_t* angle;
+  int32_t grid_w, grid_h;
+  bool doubled;
+};
+
+// Per ray, the heights of its radii, then the first radius r >= d / 2 whose
+// height reaches d for every distance d (rays: none). It never decreases as
+// d grows, so one walk gives them all: rays x 2 rays entries.
+void sphere_first_radii(const uint32_t* f, const sphere_geometry& g, const uint8_t* t1, const uint8_t* t2,
+                        uint8_t size, uint16_t* first) {
+  const int max_d = 2 * g.rays;
+  for (int a = 0; a < g.rays; ++a) {
+    const int32_t* polar = g.polar + a * g.rays;
+    int32_t h[SPHERE_RAYS] = {};
+    for (int r = 0; r < g.ray_len[a]; ++r) {
+      const int k = t1[luma_sum(f[polar[r]])];
+      h[r] = r + t2[r] * k / (size - k);
+    }
+    uint16_t* out = first + a * max_d;
+    int r = 0;
+    for (int d = 0; d < max_d; ++d) {
+      r = std::max(r, d / 2);
+      while (r < g.rays && h[r] < d) ++r;
+      out[d] = uint16_t(r);
+    }
+  }
+}
+
+void sphere_cells(const uint32_t* f, uint32_t* x, const sphere_geometry& g, const uint16_t* first) {
+  const int max_d = 2 * g.rays;
+  const int32_t fw = gfx_frame_width;
+  for (int32_t cy = 0; cy < g.grid_h; ++cy)
+    for (int32_t cx = 0; cx < g.grid_w; ++cx) {
+      const int64_t c = int64_t(cy) * g.grid_w + cx;
+      const int32_t d = g.dist[c], a = g.angle[c] / g.rays;
+      if (d < 0 || d >= max_d || a < 0 || a >= g.rays) continue;
+      const int r = first[a * max_d + d];
+      if (r >= g.rays) continue;
+      const int32_t src = g.polar[a * g.rays + r];
+      if (src < 0) continue;
+      if (!g.doubled) {
+        x[c] = f[src];
+        continue;
+      }
+      uint32_t* q = x + int64_t(2 * cy) * fw + 2 * cx;
+      q[0] = q[1] = q[fw] = q[fw + 1] = f[src];
+    }
+}
 
 }  // namespace
 
@@ -23,42 +78,24 @@ void sphere_warp(uint32_t** frame, int32_t slot, uint8_t size, uint8_t type) {
   uint32_t** sw = slot_frame(FRAME_ROLE_WORK, slot);
   if (!size || !frame || !*frame || !sw || !*sw || slot < 0 || slot >= PFX_KERNEL_DECKS) return;
   if (!t.sphere_polar || !t.sphere_angle || !t.sphere_dist || !t.sphere_heights[slot]) return;
-  const uint32_t* f = *frame;
-  uint32_t* x = *sw;
+  // The half path draws a 640 x 480 frame from its 320 x 240 grid; on any
+  // other frame size it would write outside the frame, so the full path runs.
+  const bool half = half_res_render && gfx_frame_width == 640 && gfx_frame_height == 480 && t.sphere_polar_half &&
+                    t.sphere_angle_half && t.sphere_dist_half;
+  const sphere_geometry g =
+      half ? sphere_geometry{SPHERE_RAYS_HALF, t.sphere_ray_len_half, t.sphere_polar_half, t.sphere_dist_half,
+                             t.sphere_angle_half, 320, 240, true}
+           : sphere_geometry{SPHERE_RAYS, t.sphere_ray_len, t.sphere_polar, t.sphere_dist, t.sphere_angle,
+                             gfx_frame_width, gfx_frame_height, false};
   uint8_t t1[768];
   uint8_t t2[512];
   for (int i = 0; i < 768; ++i) t1[i] = uint8_t(type == 0 ? (size - 1) * i / 767 : (size - 1) * (767 - i) / 767);
   for (int j = 0; j < 512; ++j) t2[j] = uint8_t(j * size / 511);
-  // Per ray, the heights of its radii, then the first radius r >= d / 2
-  // whose height reaches d for every distance d: it never decreases as d
-  // grows, so one walk gives them all. The slot's height buffer holds those
-  // radii (SPHERE_FIRST_NONE: none), 512 rays x 1,024 distances.
-  static_assert(SPHERE_HEIGHT_BYTES >= SPHERE_RAYS * SPHERE_MAX_D * 2, "the radius table fits the height buffer");
+  // The slot's height buffer holds the first radii.
+  static_assert(SPHERE_HEIGHT_BYTES >= SPHERE_RAYS * 2 * SPHERE_RAYS * 2, "the radius table fits the height buffer");
   uint16_t* first = reinterpret_cast<uint16_t*>(t.sphere_heights[slot]);
-  for (int a = 0; a < SPHERE_RAYS; ++a) {
-    const int32_t* polar = t.sphere_polar + a * SPHERE_RAYS;
-    int32_t h[SPHERE_RAYS] = {};
-    for (int r = 0; r < t.sphere_ray_len[a]; ++r) {
-      const int k = t1[luma_sum(f[polar[r]])];
-      h[r] = r + t2[r] * k / (size - k);
-    }
-    uint16_t* out = first + a * SPHERE_MAX_D;
-    int r = 0;
-    for (int d = 0; d < SPHERE_MAX_D; ++d) {
-      r = std::max(r, d / 2);
-      while (r < SPHERE_RAYS && h[r] < d) ++r;
-      out[d] = uint16_t(r);
-    }
-  }
-  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
-  for (int64_t p = 0; p < n; ++p) {
-    const int32_t d = t.sphere_dist[p], a = t.sphere_angle[p] / 512;
-    if (d < 0 || d >= SPHERE_MAX_D || a < 0 || a >= SPHERE_RAYS) continue;
-    const int r = first[a * SPHERE_MAX_D + d];
-    if (r >= SPHERE_FIRST_NONE) continue;
-    const int32_t src = t.sphere_polar[a * SPHERE_RAYS + r];
-    if (src >= 0) x[p] = f[src];
-  }
+  sphere_first_radii(*frame, g, t1, t2, size, first);
+  sphere_cells(*frame, *sw, g, first);
   swap_ptr(frame, sw);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
+#include "core/base/runstate.h"
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
 
 namespace {
@@ -45,38 +46,91 @@ TEST_F(SphereVec, SizeOneIsAPolarResampleAndTheCentreStays) {
 }
 
 // Heights and the radius search as the effect states them: from r = d / 2
-// up while r < 512, the first radius whose height reaches d.
+// up while r < rays, the first radius whose height reaches d. The full path
+// writes the pixel of each grid cell, the half path the cell's 2 x 2 block.
+std::vector<uint32_t> expected_warp(const std::vector<uint32_t>& f, const uint32_t* swap, int s, uint8_t type,
+                                    bool half) {
+  const pfx_kernel_tables& t = pfx_ktab;
+  const int rays = half ? SPHERE_RAYS_HALF : SPHERE_RAYS;
+  const int32_t* ray_len = half ? t.sphere_ray_len_half : t.sphere_ray_len;
+  const int32_t* polar = half ? t.sphere_polar_half : t.sphere_polar;
+  const int32_t* dist = half ? t.sphere_dist_half : t.sphere_dist;
+  const int32_t* angle = half ? t.sphere_angle_half : t.sphere_angle;
+  const int gw = half ? 320 : gfx_frame_width, gh = half ? 240 : gfx_frame_height, fw = gfx_frame_width;
+  std::vector<int32_t> hs(size_t(rays) * rays, 0);
+  for (int a = 0; a < rays; ++a)
+    for (int r = 0; r < ray_len[a]; ++r) {
+      const uint32_t p = f[polar[a * rays + r]];
+      const int sum = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
+      const int h = (s - 1) * (type == 0 ? sum : 767 - sum) / 767;
+      hs[a * rays + r] = r + (r * s / 511) * h / (s - h);
+    }
+  std::vector<uint32_t> want(swap, swap + fw * gfx_frame_height);
+  for (int cy = 0; cy < gh; ++cy)
+    for (int cx = 0; cx < gw; ++cx) {
+      const int i = cy * gw + cx, a = angle[i] / rays, d = dist[i];
+      for (int r = d / 2; r < rays; ++r)
+        if (hs[a * rays + r] >= d) {
+          const int32_t src = polar[a * rays + r];
+          if (src < 0) break;
+          if (!half) want[i] = f[src];
+          else
+            for (int k : {0, 1, fw, fw + 1}) want[size_t(2 * cy * fw + 2 * cx + k)] = f[src];
+          break;
+        }
+    }
+  return want;
+}
+
 TEST_F(SphereVec, WarpMatchesTheRadiusSearch) {
   size(97, 61);
   sphere_tables_init();
-  const pfx_kernel_tables& t = pfx_ktab;
   for (uint8_t type : {0, 1})
     for (int s : {2, 100, 255}) {
       auto f = random_frame();
-      std::vector<int32_t> hs(size_t(SPHERE_RAYS) * SPHERE_RAYS, 0);
-      for (int a = 0; a < SPHERE_RAYS; ++a)
-        for (int r = 0; r < t.sphere_ray_len[a]; ++r) {
-          const uint32_t p = f[t.sphere_polar[a * SPHERE_RAYS + r]];
-          const int sum = int(p & 255) + int(p >> 8 & 255) + int(p >> 16 & 255);
-          const int h = (s - 1) * (type == 0 ? sum : 767 - sum) / 767;
-          hs[a * SPHERE_RAYS + r] = r + (r * s / 511) * h / (s - h);
-        }
-      std::vector<uint32_t> want(swap_of(0), swap_of(0) + 97 * 61);
-      for (int i = 0; i < 97 * 61; ++i) {
-        const int a = t.sphere_angle[i] / 512, d = t.sphere_dist[i];
-        for (int r = d / 2; r < SPHERE_RAYS; ++r)
-          if (hs[a * SPHERE_RAYS + r] >= d) {
-            const int32_t src = t.sphere_polar[a * SPHERE_RAYS + r];
-            if (src >= 0) want[i] = f[src];
-            break;
-          }
-      }
+      const std::vector<uint32_t> want = expected_warp(f, swap_of(0), s, type, false);
       uint32_t* p = f.data();
       uint32_t* swap = swap_of(0);
       sphere_warp(&p, 0, uint8_t(s), type);
       ASSERT_EQ(std::vector<uint32_t>(p, p + 97 * 61), want) << "size " << s << " type " << int(type);
       *slot_frame(FRAME_ROLE_WORK, 0) = swap;  // f goes out of scope
     }
+}
+
+// With the half-resolution flag a 640 x 480 frame is drawn from the 320 x 240
+// grid in 2 x 2 blocks; at any other size the flag leaves the full path.
+TEST_F(SphereVec, HalfResolutionDrawsDoubledBlocksOnlyAt640x480) {
+  struct row {
+    int w, h;
+    bool half;
+  };
+  for (const row& c : {row{640, 480, true}, row{97, 61, false}}) {
+    size(c.w, c.h);
+    sphere_tables_init();
+    half_res_render = 1;
+    auto f = random_frame();
+    const std::vector<uint32_t> want = expected_warp(f, swap_of(2), 180, 1, c.half);
+    uint32_t* p = f.data();
+    uint32_t* swap = swap_of(2);
+    sphere_warp(&p, 2, 180, 1);
+    half_res_render = 0;
+    ASSERT_EQ(p, swap);
+    EXPECT_EQ(std::vector<uint32_t>(p, p + c.w * c.h), want) << c.w;
+    if (c.half) {
+      // Every block the grid found is one colour.
+      int found = 0;
+      for (int y = 0; y < 480; y += 2)
+        for (int x = 0; x < 640; x += 2) {
+          const uint32_t v = at(p, x, y);
+          if (v == 0xDEADBEEF) continue;
+          ++found;
+          ASSERT_TRUE(at(p, x + 1, y) == v && at(p, x, y + 1) == v && at(p, x + 1, y + 1) == v) << x << "," << y;
+        }
+      EXPECT_GT(found, 320 * 240 / 2);
+    }
+    *slot_frame(FRAME_ROLE_WORK, 2) = swap;  // f goes out of scope
+    kernel_tables_reset();
+  }
 }
 
 TEST_F(SphereVec, LightRaisesBrightAndDarkRaisesDark) {
