@@ -37,7 +37,7 @@ void failure_box() {
 
 // One turn of the set-up screen's host loop.
 void setup_turn(void* window) {
-  rec_clock = static_cast<int32_t>(timer_ms());
+  rec_clock_store(static_cast<int32_t>(timer_ms()));
   {
     std::lock_guard<std::recursive_mutex> l(pump_lock);
     queued_msgs_pump();

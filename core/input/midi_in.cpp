@@ -68,8 +68,8 @@ void show_event(int device, uint8_t cc, uint8_t value) {
   e.cc = cc;
   e.value = value;
   e.device = device;
-  e.time = rec_clock;
-  m.last_event_ms = rec_clock;
+  e.time = rec_clock_load();
+  m.last_event_ms = e.time;
   m.msg_count += 1;
 }
 
@@ -99,7 +99,7 @@ void midi_in_handler(int device, uint32_t msg) {
     return;
   }
   if ((status & 0xF0) != 0xB0) return;
-  if (midi_cc_ring_add(rec_clock, d1, d2, static_cast<uint8_t>(device)) <= 0) return;
+  if (midi_cc_ring_add(rec_clock_load(), d1, d2, static_cast<uint8_t>(device)) <= 0) return;
   if (gui_active) {
     gui_in.event = 5;
     gui_in.midi_cc = d1;

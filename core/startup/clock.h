@@ -4,6 +4,7 @@
 // timing advances these once per frame; "goto" and the replay loop move them.
 // Only the engine thread writes them while the engine runs; the render
 // workers read them while the engine thread waits for them.
+#include <atomic>
 #include <cstdint>
 
 #include "plat/timer.h"
@@ -16,9 +17,15 @@ inline int32_t prev_rec_clock = 0;  // rec_clock of the previous control tick
 inline int32_t frame_clock = 0;     // free-running clock since the engine started, milliseconds
 inline double frame_clock_f = 0.0;  // the frame clock as a double (fixed-step mode)
 
+// The record clock also stamps the controller changes that the MIDI
+// driver's thread takes in, so its writes and that thread's reads are atomic
+// words; the engine thread's own reads need no more.
+inline void rec_clock_store(int32_t ms) { std::atomic_ref<int32_t>(rec_clock).store(ms, std::memory_order_relaxed); }
+inline int32_t rec_clock_load() { return std::atomic_ref<int32_t>(rec_clock).load(std::memory_order_relaxed); }
+
 // Back to the values at process start (tests).
 inline void clock_vars_reset() {
-  rec_clock = 0;
+  rec_clock_store(0);
   rec_clock_f = 0.0;
   clock_offset = 0;
   timer_ref = UINT32_MAX;
@@ -33,7 +40,7 @@ inline void clock_vars_reset() {
 inline void clock_set(int32_t ms) {
   prev_rec_clock = static_cast<int32_t>(int64_t{prev_rec_clock} + ms - rec_clock);  // wraps, never overflows
   clock_offset = ms;
-  rec_clock = ms;
+  rec_clock_store(ms);
   rec_clock_f = ms;
   timer_ref = timer_ms();
 }

@@ -119,7 +119,7 @@ void replay_setup() {
     engine_svc.records_load(name);
     int32_t start = records_find_cmd("start");
     if (start == -1) start = 0;
-    rec_clock = start;
+    rec_clock_store(start);
     rec_clock_f = start;
     clock_offset = start;
   }

@@ -15,12 +15,12 @@ void frame_timing() {
     const double step = 1000.0 / es.fps_video;
     rec_clock_f += step;
     frame_clock_f += step;
-    rec_clock = static_cast<int32_t>(rec_clock_f);
+    rec_clock_store(static_cast<int32_t>(rec_clock_f));
     frame_clock = static_cast<int32_t>(frame_clock_f);
   } else {
     if (timer_ref == UINT32_MAX) timer_ref = timer_ms();
     // Differences in u32 so the timer may wrap; the clocks wrap with it.
-    rec_clock = static_cast<int32_t>(timer_ms() - timer_ref + static_cast<uint32_t>(clock_offset));
+    rec_clock_store(static_cast<int32_t>(timer_ms() - timer_ref + static_cast<uint32_t>(clock_offset)));
     frame_clock = static_cast<int32_t>(timer_ms() - start_base);
     rec_clock_f = rec_clock;
     frame_clock_f = frame_clock;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/startup/startup.h"
+#include "mixer/control/midi_ring.h"
 #include "tests/core/input/input_fixture.h"
 #include "tests/core/startup/startup_fixture.h"
 
@@ -78,6 +79,35 @@ TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
   shell_close();
   EXPECT_TRUE(ordered);
   EXPECT_EQ(last, KEYS);
+}
+
+// Controller changes from the MIDI driver's thread carry the record clock of
+// their arrival while the engine thread moves it on frame by frame.
+TEST_F(input_threads_test, MidiControllerChangesCarryTheRecordClockAcrossThreads) {
+  ini_add_line("interactive");
+  constexpr int32_t STEP = 40, FRAMES = 1000000, CHANGES = 1000;
+  std::atomic<bool> done{false};
+  std::thread driver([&done] {
+    for (int i = 0; !done.load(); ++i) midi_in_handler(0, 0xB0u | uint32_t(i % 100) << 8 | uint32_t(i % 128) << 16);
+  });
+  int32_t last = 0;
+  bool in_order = true, in_range = true;
+  int taken = 0;
+  for (int32_t f = 1; f <= FRAMES && taken < CHANGES; ++f) {
+    clock_set(f * STEP);
+    midi_cc_event e;
+    while (midi_cc_ring_take(&e)) {
+      in_order = in_order && e.time >= last;
+      in_range = in_range && e.time % STEP == 0 && e.time <= f * STEP;
+      last = e.time;
+      ++taken;
+    }
+  }
+  done = true;
+  driver.join();
+  EXPECT_TRUE(in_order);
+  EXPECT_TRUE(in_range);
+  EXPECT_GE(taken, CHANGES);
 }
 
 TEST(process_run, EscapeFromTheWindowLayerEndsTheWindowedRunWithZero) {
