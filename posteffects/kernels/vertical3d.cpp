@@ -2,6 +2,8 @@
 // from byte tables on the stack indexed by the raw channel sum.
 #include "posteffects/kernels/vertical3d.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "core/base/text.h"
@@ -104,6 +106,67 @@ void alfa_last_plain(const uint32_t* f, uint32_t* d, const uint8_t* mt, const v3
   }
 }
 
+// The channel columns one at a time with the fill cursor, from column x0 on.
+void line_rgb_columns(const uint8_t* f, uint8_t* o, const v3d_tables& t, int64_t w, int64_t h, int64_t x0) {
+  for (int64_t x = x0; x < w; ++x)
+    for (int ch = 0; ch < 3; ++ch) {
+      int64_t c = h - 1;
+      for (int64_t y = h - 1; y >= 0 && c >= 0; --y) {
+        const uint8_t v = f[4 * (y * w + x) + ch];
+        const int64_t top = y - t.chan[v];
+        for (; c >= top && c >= 0; --c) o[4 * (c * w + x) + ch] = v;
+      }
+    }
+}
+
+// Frames up to this tall take the four-pixel strips of line_rgb_quads.
+constexpr int64_t RGB_STRIP_ROWS = 2048;
+
+// One row of a strip's table: per byte lane the highest source row whose
+// column reaches this row first, as a distance down, and its value.
+struct alignas(16) rgb_reach {
+  uint8_t dist[16];
+  uint8_t value[16];
+};
+
+// Row c of a channel column is the value of the lowest source row y whose
+// top max(y - height, 0) is at or above c: the cursor passes c while it
+// draws that row. Each source row is filed under its top row (lower rows
+// later, so the lowest stays); going down, the reach of the rows above
+// shrinks by one a row and the filed row takes over when it reaches at
+// least as far. That walk is the same for every byte lane, so four pixels
+// of a row go through it together in one register; row 0 always files
+// source row 0 itself. The fourth bytes of the swap frame are kept.
+void line_rgb_quads(const uint8_t* f, uint8_t* o, const v3d_tables& t, int64_t w, int64_t h, int64_t x_end) {
+  rgb_reach reach[RGB_STRIP_ROWS];
+  const __m128i one = _mm_set1_epi8(1), fourth = _mm_set1_epi32(int(0xFF000000u));
+  for (int64_t x0 = 0; x0 < x_end; x0 += 4) {
+    for (int64_t y = 0; y < h; ++y) std::memset(reach[y].dist, 0, 16);
+    for (int64_t y = 0; y < h; ++y) {
+      const uint8_t* src = f + 4 * (y * w + x0);
+      for (int lane = 0; lane < 16; ++lane) {
+        if ((lane & 3) == 3) continue;
+        const uint8_t v = src[lane];
+        int64_t top = y - t.chan[v];
+        top = top < 0 ? 0 : top;
+        reach[top].dist[lane] = uint8_t(y - top);
+        reach[top].value[lane] = v;
+      }
+    }
+    __m128i r = _mm_setzero_si128(), val = _mm_setzero_si128();
+    for (int64_t c = 0; c < h; ++c) {
+      const __m128i dist = _mm_load_si128(reinterpret_cast<const __m128i*>(reach[c].dist));
+      const __m128i fresh = _mm_load_si128(reinterpret_cast<const __m128i*>(reach[c].value));
+      const __m128i take = _mm_cmpeq_epi8(_mm_max_epu8(dist, r), dist);
+      r = _mm_or_si128(_mm_and_si128(take, dist), _mm_andnot_si128(take, _mm_subs_epu8(r, one)));
+      val = _mm_or_si128(_mm_and_si128(take, fresh), _mm_andnot_si128(take, val));
+      __m128i* dst = reinterpret_cast<__m128i*>(o + 4 * (c * w + x0));
+      const __m128i old = _mm_loadu_si128(dst);
+      _mm_storeu_si128(dst, _mm_or_si128(_mm_and_si128(old, fourth), _mm_andnot_si128(fourth, val)));
+    }
+  }
+}
+
 }  // namespace
 
 void vertical3d_line_luma(uint32_t** frame, uint8_t deck, uint8_t size) {
@@ -132,15 +195,9 @@ void vertical3d_line_rgb(uint32_t** frame, uint8_t deck, uint8_t size) {
   const uint8_t* f = reinterpret_cast<const uint8_t*>(*frame);
   uint8_t* o = reinterpret_cast<uint8_t*>(d);
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
-  for (int64_t x = 0; x < w; ++x)
-    for (int ch = 0; ch < 3; ++ch) {
-      int64_t c = h - 1;
-      for (int64_t y = h - 1; y >= 0 && c >= 0; --y) {
-        const uint8_t v = f[4 * (y * w + x) + ch];
-        const int64_t top = y - t.chan[v];
-        for (; c >= top && c >= 0; --c) o[4 * (c * w + x) + ch] = v;
-      }
-    }
+  const int64_t quads = h <= RGB_STRIP_ROWS ? w / 4 * 4 : 0;
+  line_rgb_quads(f, o, t, w, h, quads);
+  line_rgb_columns(f, o, t, w, h, quads);
   v3d_end(frame, deck);
 }
 
