@@ -177,19 +177,26 @@ TEST_F(V3d, MatchTheOneStreakAtATimeModel) {
     }
 }
 
-// Four-pixel strips up to 2048 rows, one column at a time beyond: both
-// against the model, with a strip's fourth bytes kept.
-TEST_F(V3d, LineRgbStripsAndColumnsMatchTheModel) {
+// Strips up to 2048 rows, one column at a time beyond: line_rgb (with a
+// strip's fourth bytes kept) and alfa_luma against the models.
+TEST_F(V3d, StripsAndColumnsOnTallFramesMatchTheModels) {
+  mul_table();
   for (int h : {2048, 2049}) {
     SCOPED_TRACE(h);
-    size(6, h);
+    size(17, h);
+    const size_t n = size_t(17) * h;
     auto f = random_frame();
     *slot_frame(FRAME_ROLE_WORK, 0) = bufs_[0][0].data();
-    std::vector<uint32_t> want(bufs_[0][0].begin(), bufs_[0][0].begin() + 6 * h);
-    model_line_rgb(reinterpret_cast<const uint8_t*>(f.data()), reinterpret_cast<uint8_t*>(want.data()), 6, h, 255);
+    std::vector<uint32_t> want(bufs_[0][0].begin(), bufs_[0][0].begin() + n);
+    model_line_rgb(reinterpret_cast<const uint8_t*>(f.data()), reinterpret_cast<uint8_t*>(want.data()), 17, h, 255);
     uint32_t* p = f.data();
     vertical3d_line_rgb(&p, 0, 255);
-    ASSERT_EQ(std::vector<uint32_t>(p, p + 6 * h), want);
+    ASSERT_EQ(std::vector<uint32_t>(p, p + n), want);
+    *slot_frame(FRAME_ROLE_WORK, 0) = bufs_[0][1].data();
+    model_alfa_luma(f.data(), want.data(), 17, h, 255, mul_.data());
+    p = f.data();
+    vertical3d_alfa_luma(&p, 0, 255);
+    ASSERT_EQ(std::vector<uint32_t>(p, p + n), want);
   }
 }
 
