@@ -36,6 +36,12 @@ inline uint8_t gfx_coltab_byte(int row, int c) {
   int v = c * row / 127;
   return static_cast<uint8_t>(v > 255 ? 255 : v);
 }
+// The whole product table as start-up builds it from the generator's
+// "coltab.dat": GFX_MUL_ROWS rows of 256 bytes into t (tests, benchmarks).
+inline void gfx_mul_table_build(uint8_t* t) {
+  for (int r = 0; r < GFX_MUL_ROWS; ++r)
+    for (int c = 0; c < 256; ++c) t[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+}
 // The colours of "lumenvortex\dotcol.tga" as the asset generator writes them
 // (0x00RRGGBB), used when that picture cannot be read.
 extern const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS];

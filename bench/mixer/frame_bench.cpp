@@ -82,8 +82,7 @@ void busy(const char*) {
 
 void run(benchmark::State& state, const config& c, int32_t w, int32_t h) {
   std::vector<uint8_t> table(GFX_MUL_ROWS * 256);
-  for (int r = 0; r < GFX_MUL_ROWS; ++r)
-    for (int v = 0; v < 256; ++v) table[r * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+  gfx_mul_table_build(table.data());
   uint8_t* saved_table = gfx_mul_table;
   gfx_mul_table = table.data();
   bilinear_weights_init();

@@ -7,6 +7,10 @@
 
 #include "gfx/picture.h"
 
+#ifdef LV_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -26,7 +30,12 @@ inline void bench_add(std::vector<bench_case>& c, std::string name, bench_kernel
   c.push_back({std::move(name), [f] { return f; }});
 }
 
+// Registers every case at both sizes and runs them; OpenCV's comparison
+// cases run single-threaded like ours.
 inline int bench_main(int argc, char** argv, const std::vector<bench_case>& cases, void (*setup)(int w, int h)) {
+#ifdef LV_BENCH_OPENCV
+  cv::setNumThreads(1);
+#endif
   for (const bench_case& bc : cases)
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
       benchmark::RegisterBenchmark((bc.name + "/" + std::to_string(w) + "x" + std::to_string(h)).c_str(),

@@ -118,8 +118,7 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_table_ = gfx_mul_table;
-    for (int r = 0; r < GFX_MUL_ROWS; ++r)
-      for (int c = 0; c < 256; ++c) table_[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table_build(table_.data());
     gfx_mul_table = table_.data();
     bilinear_weights_init();
     start(8, 4);

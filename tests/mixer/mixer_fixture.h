@@ -45,8 +45,7 @@ class MixerTest : public ::testing::Test {
     saved_w_ = gfx_frame_width;
     saved_h_ = gfx_frame_height;
     saved_table_ = gfx_mul_table;
-    for (int r = 0; r < GFX_MUL_ROWS; ++r)
-      for (int c = 0; c < 256; ++c) table_[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table_build(table_.data());
     gfx_mul_table = table_.data();
     clean();
     frame(4, 2);

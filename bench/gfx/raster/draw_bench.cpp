@@ -28,8 +28,7 @@ struct draw_env {
   std::vector<uint32_t> dst, src;
   picture pic{};
   draw_env(int w, int h) : table(384 * 256), dst(size_t(w) * h), src(size_t(w) * h) {
-    for (int r = 0; r < 384; ++r)
-      for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table_build(table.data());
     gfx_mul_table = table.data();
     gfx_frame_width = w;
     gfx_frame_height = h;

@@ -96,8 +96,7 @@ double seconds_of(auto&& f) {
 
 void run_step(benchmark::State& state, const bench_step& s, int32_t w, int32_t h) {
   std::vector<uint8_t> table(GFX_MUL_ROWS * 256);
-  for (int r = 0; r < GFX_MUL_ROWS; ++r)
-    for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_build(table.data());
   uint8_t* const saved_table = gfx_mul_table;
   uint32_t* const saved_main = gfx_frame;
   uint32_t* const saved_out = gfx_frame2;

@@ -82,8 +82,7 @@ struct pixman_run {
 
 void run_mode(benchmark::State& state, const bench_mode& m, int32_t w, int32_t h) {
   std::vector<uint8_t> table(GFX_MUL_ROWS * 256);
-  for (int r = 0; r < GFX_MUL_ROWS; ++r)
-    for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_build(table.data());
   uint8_t* saved_table = gfx_mul_table;
   gfx_mul_table = table.data();
   gfx_frame_width = w, gfx_frame_height = h;

@@ -48,8 +48,7 @@ void setup(int w, int h) {
   fr.swap.assign(n, 0);
   fr.aux.assign(n, 0);
   fr.mul.resize(384 * 256);
-  for (int r = 0; r < 384; ++r)
-    for (int v = 0; v < 256; ++v) fr.mul[size_t(r) * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+  gfx_mul_table_build(fr.mul.data());
   gfx_mul_table = fr.mul.data();
   *slot_frame(FRAME_ROLE_WORK, 0) = fr.swap.data();
   *slot_frame(FRAME_ROLE_AUX, 0) = fr.aux.data();
@@ -149,9 +148,4 @@ std::vector<bench_case> cases() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-#ifdef LV_BENCH_OPENCV
-  cv::setNumThreads(1);
-#endif
-  return bench_main(argc, argv, cases(), setup);
-}
+int main(int argc, char** argv) { return bench_main(argc, argv, cases(), setup); }

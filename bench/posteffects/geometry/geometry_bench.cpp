@@ -50,8 +50,7 @@ void setup(int w, int h) {
   bf.zoom.assign(n, 0);
   bf.offset.assign(n, 0);
   bf.mul.resize(384 * 256);
-  for (int r = 0; r < 384; ++r)
-    for (int v = 0; v < 256; ++v) bf.mul[size_t(r) * 256 + size_t(v)] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+  gfx_mul_table_build(bf.mul.data());
   gfx_mul_table = bf.mul.data();
   bf.frame_ptr = bf.frame.data();
   pfx.pfx_zoom_table[0] = bf.zoom.data();
@@ -178,9 +177,4 @@ std::vector<bench_case> cases() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-#ifdef LV_BENCH_OPENCV
-  cv::setNumThreads(1);
-#endif
-  return bench_main(argc, argv, cases(), setup);
-}
+int main(int argc, char** argv) { return bench_main(argc, argv, cases(), setup); }

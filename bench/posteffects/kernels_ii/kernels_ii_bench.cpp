@@ -48,8 +48,7 @@ void setup(int w, int h) {
   bf.aux.assign(n, 0);
   bf.keep = bf.a;
   bf.mul.resize(384 * 256);
-  for (int r = 0; r < 384; ++r)
-    for (int v = 0; v < 256; ++v) bf.mul[size_t(r) * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+  gfx_mul_table_build(bf.mul.data());
   gfx_mul_table = bf.mul.data();
   bf.map.resize(EMBOSS_MAP_SIDE * EMBOSS_MAP_SIDE);
   for (auto& b : bf.map) b = uint8_t(rng());

@@ -58,8 +58,7 @@ struct source_env {
              int big_h = 0)
       : table(384 * 256), frame(size_t(w) * (h + 1)), pic_a(size_t(w) * h), pic_b(size_t(w) * h),
         prev(size_t(w) * (h + 1)) {
-    for (int r = 0; r < 384; ++r)
-      for (int c = 0; c < 256; ++c) table[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table_build(table.data());
     gfx_mul_table = table.data();
     gfx_frame_width = w;
     gfx_frame_height = h;

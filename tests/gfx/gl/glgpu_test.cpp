@@ -170,8 +170,7 @@ TEST_F(GlTest, EveryBlendModeAndDirectionRunsOnTheCopy) {
   open_primed();
   // The luma modes read the product table.
   std::vector<uint8_t> mul(GFX_MUL_ROWS * 256);
-  for (int r = 0; r < GFX_MUL_ROWS; ++r)
-    for (int c = 0; c < 256; ++c) mul[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_build(mul.data());
   uint8_t* saved_mul = gfx_mul_table;
   gfx_mul_table = mul.data();
   shader_mix_state.mix_level = 200;

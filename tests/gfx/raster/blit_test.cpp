@@ -261,8 +261,7 @@ TEST_F(BlitTest, AlphaBlitsSkipPicturesWithoutPixels) {
 // engine's data file (which large alpha blits compute arithmetically).
 TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   std::vector<std::vector<uint8_t>> tables = {table, table};
-  for (int r = 0; r < 384; ++r)
-    for (int c = 0; c < 256; ++c) tables[1][size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_build(tables[1].data());
   for (const std::vector<uint8_t>& tb : tables)
   for (const blit_kind& b : all_blits(tb)) {
     table = tb;
@@ -303,8 +302,7 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
 // Large alpha blits on the data file's rows run eight pixels and single
 // pixels per step; rows of 71 pixels meet both.
 TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
-  for (int r = 0; r < 384; ++r)
-    for (int c = 0; c < 256; ++c) table[size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_build(table.data());
   for (const blit_kind& b : all_blits(table)) {
     if (!b.alpha_blit) continue;
     SCOPED_TRACE(b.name);

@@ -90,8 +90,7 @@ class EffectTest : public ::testing::Test {
   // (saturating), rows 256..383 repeat rows 127..0.
   void mul_table() {
     mul_.resize(384 * 256);
-    for (int r = 0; r < 384; ++r)
-      for (int v = 0; v < 256; ++v) mul_[size_t(r) * 256 + size_t(v)] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+    gfx_mul_table_build(mul_.data());
     gfx_mul_table = mul_.data();
   }
   // Runs a row's process when its is-on answers.

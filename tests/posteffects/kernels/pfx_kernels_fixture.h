@@ -49,8 +49,7 @@ class PfxKernelTest : public KernelTest {
   // (saturating), rows 256..383 repeat rows 127..0.
   void mul_table() {
     mul_.resize(384 * 256);
-    for (int r = 0; r < 384; ++r)
-      for (int v = 0; v < 256; ++v) mul_[r * 256 + v] = gfx_coltab_byte(r < 256 ? r : 383 - r, v);
+    gfx_mul_table_build(mul_.data());
     gfx_mul_table = mul_.data();
   }
 

@@ -59,11 +59,7 @@ TEST_F(View3dAtOnce, FourDecksOnFourThreads) {
     apply(3, l);
   for (int b = 0; b < spectrum_count; ++b) sound_spectrum[b] = float(b % 31);
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 40;  // every shared access is checked: far slower, and races show at once
-#else
-  constexpr int FRAMES = 600;
-#endif
+  constexpr int FRAMES = at_once_frames(600, 40);
   render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);

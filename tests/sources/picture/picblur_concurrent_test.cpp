@@ -49,11 +49,7 @@ TEST_F(PicblurAtOnce, FourDecksSharingDeferredPictures) {
   apply(3, "pic,anim.gif");
   apply(1, "fire");
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 40;
-#else
-  constexpr int FRAMES = 600;
-#endif
+  constexpr int FRAMES = at_once_frames(600, 40);
   render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);
@@ -103,11 +99,7 @@ TEST_F(PicblurAtOnce, FourDecksOnAShippedLikePack) {
   apply(3, "pic,anim.gif");
   apply(1, "fire");
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 20;
-#else
-  constexpr int FRAMES = 48;
-#endif
+  constexpr int FRAMES = at_once_frames(48, 20);
   render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);

@@ -106,8 +106,7 @@ class SourceTest : public ::testing::Test {
     saved_frame_ = gfx_frame, saved_table_ = gfx_mul_table;
     gfx_frame_width = w, gfx_frame_height = h;
     table_.assign(GFX_MUL_ROWS * 256, 0);
-    for (int r = 0; r < GFX_MUL_ROWS; ++r)
-      for (int c = 0; c < 256; ++c) table_[size_t(r) * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+    gfx_mul_table_build(table_.data());
     gfx_mul_table = table_.data();
     main_.assign(size_t(w) * (h + 1), 0);
     gfx_frame = main_.data();
@@ -257,6 +256,18 @@ class SourceTest : public ::testing::Test {
   void render(int d) { render_deck(d, &out_ptr[d]); }
   // The pixel of deck d's output (the buffer its frame pointer names now).
   uint32_t at(int d, int32_t x, int32_t y) const { return out_ptr[d][size_t(y) * gfx_frame_width + x]; }
+
+  // A frame count for render_at_once: fewer under ThreadSanitizer, which
+  // checks every shared access (far slower, and races show at once).
+  static constexpr int at_once_frames(int plain, int under_tsan) {
+#if defined(__SANITIZE_THREAD__)
+    static_cast<void>(plain);
+    return under_tsan;
+#else
+    static_cast<void>(under_tsan);
+    return plain;
+#endif
+  }
 
   // frames frames of four decks rendered at once: deck 0 on this thread,
   // decks 1..3 on their own, with between(f) run before each frame.

@@ -37,11 +37,7 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
   apply(3, "pic,-2");  // deck master reads deck up
   apply(0, "attr_hadd_rand_line,600");
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 40;  // every shared access is checked: far slower, and races show at once
-#else
-  constexpr int FRAMES = 600;
-#endif
+  constexpr int FRAMES = at_once_frames(600, 40);
   render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);
@@ -73,11 +69,7 @@ TEST_F(SourcesAtOnce, GenetronSchemeAndPicblockAtOnce) {
   for (const char* l : {"photo,b", "round,1", "fade_pic,1", "v9,200"}) apply(2, l);
   for (const char* l : {"pic1,-1", "pic2,-3", "type,0", "cross_x,300"}) apply(3, l);  // decks down and right
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 20;
-#else
-  constexpr int FRAMES = 600;
-#endif
+  constexpr int FRAMES = at_once_frames(600, 20);
   render_at_once(FRAMES, [&](int f) {
     rec_clock += 16;
     for (int d = 0; d < 4; ++d) step(d, 16);
@@ -116,11 +108,7 @@ TEST_F(SourcesAtOnce, RenderPicwavePicmazeAndMtadistAtOnce) {
   apply(2, "overlay,1");
   apply(3, "pic,b");
 
-#if defined(__SANITIZE_THREAD__)
-  constexpr int FRAMES = 20;
-#else
-  constexpr int FRAMES = 600;
-#endif
+  constexpr int FRAMES = at_once_frames(600, 20);
   std::barrier go(4), done(4);
   auto worker = [&](int d) {
     for (int f = 0; f < FRAMES; ++f) {
