@@ -30,8 +30,7 @@ lines_t written;
 void collect(const char* line) { written.emplace_back(line); }
 
 lines_t golden(const char* name) {
-  const std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind('/')) + "/golden/" + name);
+  std::ifstream in(std::string(LV_WRITER_GOLDEN) + "/" + name);
   lines_t out;
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
