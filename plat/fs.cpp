@@ -67,6 +67,13 @@ int64_t fs_length(int fd) {
   return st.st_size;
 }
 
+bool fs_fstat_fails = false;
+
+int fs_fstat(int fd, struct stat* st) {
+  if (fs_fstat_fails) return -1;
+  return ::fstat(fd, st) == 0 ? 0 : -1;
+}
+
 int fs_close(int fd) { return ::close(fd); }
 
 int64_t fs_file_length(const char* name) {

@@ -21,6 +21,11 @@ int64_t fs_read(int fd, void* buf, int64_t len);  // bytes read, -1 on error
 int64_t fs_write(int fd, const void* buf, int64_t len);
 int64_t fs_seek(int fd, int64_t offset, int whence);  // SEEK_SET/CUR/END
 int64_t fs_length(int fd);  // -1 on error
+struct stat;
+// The status of an open descriptor into st: 0, or -1 on failure (always -1
+// while a test has set fs_fstat_fails).
+int fs_fstat(int fd, struct stat* st);
+extern bool fs_fstat_fails;
 int fs_close(int fd);
 
 int64_t fs_file_length(const char* name);  // -1 when it cannot be opened

@@ -31,6 +31,13 @@ TEST(Timer, RealClockIsMonotonic) {
   EXPECT_GE(static_cast<uint32_t>(timer_ms() - a), 1u);
 }
 
+TEST(Timer, CounterCountsNanoseconds) {
+  EXPECT_EQ(timer_counter_frequency(), 1000000000);
+  const int64_t a = timer_counter();
+  sleep_ms(2);
+  EXPECT_GE(timer_counter() - a, 1000000);
+}
+
 class FsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -13,28 +13,13 @@
 #include "gfx/gl/glgpu.h"
 #include "gfx/picture.h"
 #include "mixer/control/shaders.h"
+#include "tests/support/egl_skip.h"
 
 // Samples the frame texture at the fragment's own position: output equals
 // input, pixel for pixel.
 inline const char* const PASS_SHADER =
     "uniform sampler2D image;uniform vec2 iResolution;"
     "void main(void){gl_FragColor=texture2D(image,gl_FragCoord.xy/iResolution.xy);}";
-
-inline bool egl_available() {
-  if (glctx_egl.open(1, 1) != 0) return false;
-  glctx_egl.close();
-  return true;
-}
-
-// In a SetUp: skips the test when no EGL display can be made; under CI
-// (LV_REQUIRE_GL set) that is a failure instead.
-#define LV_EGL_OR_SKIP()                                                                        \
-  do {                                                                                          \
-    if (!egl_available()) {                                                                     \
-      if (std::getenv("LV_REQUIRE_GL")) FAIL() << "no EGL display can be made (Mesa surfaceless platform)"; \
-      GTEST_SKIP() << "no EGL display can be made (Mesa surfaceless platform): GL stage not tested";   \
-    }                                                                                           \
-  } while (0)
 
 class GlTest : public ::testing::Test {
  protected:
