@@ -12,12 +12,19 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 
-time_distort_state td = {0, {-1, -1}, 0};
+time_distort_state td = {0, {-1, -1}, 0, 0, TD_RING};
 
 namespace {
 
 int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
 uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + frame_pixels() * s; }
+
+// The slot's frame, or the seed's while the slot has had none since the
+// seed.
+uint32_t* ring_frame(int s) {
+  const int since_seed = (s - td.td_seed + TD_RING) % TD_RING;
+  return ring_slot(since_seed < td.td_written ? s : td.td_seed);
+}
 
 // The fader map's grey picture when it is a frame-sized 8-bit picture;
 // the index is kept within the list.
@@ -104,11 +111,11 @@ int64_t distort_sse2(uint32_t* frame, const uint8_t* map, uint32_t* const* p, in
 
 void time_distort_render(int32_t level, uint32_t* frame) {
   if (!mixer_bufs.td_ring || !mixer_bufs.td_map || !frame) return;
-  build_map(level, ring_slot(td.td_index));
+  build_map(level, ring_frame(td.td_index));
   // p[m]: the frame of age (m + 1) mod 17, so p[0] is the previous frame,
   // p[15] the one 16 back and p[16] the current one.
   uint32_t* p[TD_RING];
-  for (int m = 0; m < TD_RING; ++m) p[m] = ring_slot((td.td_index - (m + 1) % TD_RING + TD_RING) % TD_RING);
+  for (int m = 0; m < TD_RING; ++m) p[m] = ring_frame((td.td_index - (m + 1) % TD_RING + TD_RING) % TD_RING);
   const bool whole = mixer.time_distort_type == 2;
   const int64_t n = frame_pixels();
   const int64_t done = pix_kernels.path == PIX_PATH_SCALAR ? 0 : distort_sse2(frame, mixer_bufs.td_map, p, n, whole);
@@ -120,14 +127,16 @@ void time_distort_apply(uint32_t* frame, int32_t* filled) {
   int32_t level = mixer.time_distort;
   if (mixer.time_distort_gen) level = std::clamp(level + mixer.global_gen.out_x, 0, 127);
   const size_t bytes = size_t(frame_pixels()) * 4;
+  td.td_index = std::clamp(td.td_index, 0, TD_RING - 1);
   if (!*filled) {
-    for (int s = 0; s < TD_RING; ++s) std::memcpy(ring_slot(s), frame, bytes);
+    td.td_seed = td.td_index;
+    td.td_written = 0;
     *filled = 1;
   }
-  td.td_index = std::clamp(td.td_index, 0, TD_RING - 1);
   std::memcpy(ring_slot(td.td_index), frame, bytes);
+  td.td_written = std::min(td.td_written + 1, TD_RING);
   if (level) time_distort_render(level, frame);
   td.td_index = (td.td_index + 1) % TD_RING;
 }
 
-void time_distort_reset() { td = time_distort_state{0, {-1, -1}, 0}; }
+void time_distort_reset() { td = time_distort_state{0, {-1, -1}, 0, 0, TD_RING}; }

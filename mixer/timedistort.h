@@ -12,11 +12,17 @@ struct time_distort_state {
   int32_t td_index;         // the ring slot that receives the next frame, 0..16
   int32_t td_map_cache[2];  // level and map index td_map was built from; -1 none
   int32_t time_distort_filled;  // the mixer's filled flag: 0 seeds the ring
+  // Seeding stores one frame: until the ring has gone round once, the slots
+  // not yet written since the seed read as the seed's slot.
+  int32_t td_seed;     // the slot that holds the seed frame
+  int32_t td_written;  // slots written since the seed, 1..17 (17: all hold their own frame)
 };
 extern time_distort_state td;
 
-// Stores the frame in the ring (seeding all 17 slots first while *filled is
-// 0, then setting it) and, at a level above 0, distorts the frame in place.
+// Stores the frame in the ring (seeding all 17 slots with it first while
+// *filled is 0, then setting it) and, at a level above 0, distorts the frame
+// in place. The seed costs one frame's copy: the slots share it until each
+// receives a frame of its own.
 // The level is time_distort, or with time_distort_gen time_distort plus the
 // global generator kept within 0..127.
 void time_distort_apply(uint32_t* frame, int32_t* filled);

@@ -5,8 +5,9 @@
 // "frame_copies" the mixer frame's time in such copies. Configurations:
 // three faders in "cross" at 128 with the colour step (11 frame passes;
 // "x_memcpy" is its throughput over memcpy's), each mode on fader 1 at 128,
-// the master mixed last, a busy frame, and the three faders with the decks
-// rendered by the mixer (empty slots clear their frames).
+// the master mixed last, a busy frame (time distortion measured once its
+// ring is filled), and the three faders with the decks rendered by the
+// mixer (empty slots clear their frames).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/modes.h"
+#include "mixer/timedistort.h"
 #include "posteffects/kernels/tables.h"
 
 namespace {
@@ -101,6 +103,15 @@ void run(benchmark::State& state, const config& c, int32_t w, int32_t h) {
   for (uint32_t* f : deck_frames)
     for (size_t i = 0; i < n; ++i) f[i] = uint32_t(rng()) & 0xFFFFFF;
   std::vector<uint32_t> copy(n), src(deck_frames[0], deck_frames[0] + n);
+  // Each run starts time distortion afresh on its new ring and fills the
+  // ring before the clock runs: the figure is the warm frame, not the first
+  // touch of its 17 frames.
+  time_distort_reset();
+  if (mixer.time_distort_type)
+    for (int i = 0; i <= TD_RING; ++i) {
+      std::memset(mixer.deck_rendered, c.rendered ? 1 : 0, sizeof mixer.deck_rendered);
+      mixer_frame(20);
+    }
   double frame_t = 1e9, copy_t = 1e9;
   for (auto _ : state) {
     std::memset(mixer.deck_rendered, c.rendered ? 1 : 0, sizeof mixer.deck_rendered);

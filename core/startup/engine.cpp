@@ -39,7 +39,14 @@ void frame_limit() {
   const uint32_t wait = 1000u / static_cast<uint32_t>(es.fps_max > 0 ? es.fps_max : 1);
   uint32_t now = engine_svc.timer_ms();
   // Unsigned differences, so a timer that wraps past 0xFFFFFFFF still waits.
-  while (now - limiter_last < wait) now = engine_svc.timer_ms();
+  // The thread sleeps while more than LIMITER_SPIN_MS remain (a sleep may
+  // overrun by a scheduler tick) and spins only through the rest, so the
+  // frame still ends on the whole millisecond.
+  while (now - limiter_last < wait) {
+    const uint32_t left = wait - (now - limiter_last);
+    if (left > LIMITER_SPIN_MS) engine_svc.sleep_ms(left - LIMITER_SPIN_MS);
+    now = engine_svc.timer_ms();
+  }
   limiter_last = now;
 }
 

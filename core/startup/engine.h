@@ -49,8 +49,10 @@ int engine_thread();
 
 // One frame of the loop (exposed for tests).
 void engine_frame();
-// The frame limiter: busy-waits until 1000 / fps_max ms have passed since
-// the last frame, unless fixed_step or fps_nolimit.
+// The frame limiter: waits until 1000 / fps_max ms have passed since the
+// last frame, unless fixed_step or fps_nolimit; it sleeps until
+// LIMITER_SPIN_MS remain and busy-waits the rest.
+constexpr uint32_t LIMITER_SPIN_MS = 2;
 void frame_limit();
 
 // Frame statistics for the average at shut-down.

@@ -6,10 +6,9 @@
 #include "posteffects/posteffects.h"
 #include "sources/picture/picblur.h"
 #include "gfx/tables.h"
+#include "plat/cpus.h"
 #include "plat/shell.h"
 #include "plat/timer.h"
-
-#include <thread>
 
 namespace {
 
@@ -17,7 +16,6 @@ namespace {
 // window's procedure.
 void* tray_create() { return shell_window_create("[ PELJA ]", 0, 0, -1, -1, SHELL_VIRTUAL, output_wndproc); }
 void tray_destroy(void* window) { shell_window_destroy(window); }
-unsigned processor_count() { return std::thread::hardware_concurrency(); }
 
 constexpr engine_services real_services = {
     gl_output_init, gl_present, gl_output_close, gl_readback_frame, gfxlib_init, ft_init,
@@ -32,7 +30,7 @@ constexpr engine_services real_services = {
     sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
     slot_copy, slot_swap, decks_rotate,
     clipboard_frame, osc_shutdown,
-    tray_create, tray_destroy, timer_ms, sleep_ms, processor_count,
+    tray_create, tray_destroy, timer_ms, sleep_ms, cpus_usable,
 };
 }  // namespace
 

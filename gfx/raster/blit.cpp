@@ -410,6 +410,10 @@ LV_AVX2 void alpha_row_linear_avx2(uint32_t* d, const uint8_t* s, int32_t n, uin
                                         _mm256_and_si256(alpha_byte, dv));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
   }
+  // The compiler clears the upper halves before returns and calls but not
+  // before the tail jump this call becomes; the scalar tail and every SSE2
+  // kernel after it would pay for the dirty state.
+  _mm256_zeroupper();
   alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
 }
 

@@ -70,6 +70,20 @@ TEST_F(TimeDistort, SwitchingOnSeedsEverySlot) {
   EXPECT_EQ(feed({0x44}), std::vector<uint32_t>(16, 0x44));
 }
 
+TEST_F(TimeDistort, AReseededRingShowsTheSeedForEveryAgeBeforeIt) {
+  picture& m = fadermaps[0].map;
+  for (int i = 0; i < 16; ++i) m.pixels[i] = uint8_t(i * 16);  // pixel i: exactly i + 1 frames back
+  feed({0x11, 0x22, 0x33, 0x44});
+  td.time_distort_filled = 0;  // seeded again in the ring's middle
+  std::vector<uint32_t> fed;
+  for (uint32_t t = 0; t < 20; ++t) {  // once round the ring and on
+    fed.push_back(0x01010101u * (100 + t));
+    const std::vector<uint32_t> out = feed({fed.back()});
+    for (int i = 0; i < 16; ++i)
+      EXPECT_EQ(out[i], fed[std::max(0, int(t) - (i + 1))]) << "frame " << t << ", " << i + 1 << " back";
+  }
+}
+
 TEST_F(TimeDistort, FastTypeTakesWholeFramesAndNormBlends) {
   picture& m = fadermaps[0].map;
   for (int i = 0; i < 16; ++i) m.pixels[i] = uint8_t(i * 8);  // a smooth map, scaled by 1

@@ -5,8 +5,21 @@
 #include <filesystem>
 #include <string>
 
+#include "plat/cpus.h"
 #include "plat/fs.h"
 #include "plat/timer.h"
+#include "tests/support/affinity.h"
+
+TEST(Cpus, CountTheAffinityMaskNotTheMachine) {
+  const int all = pinned_cpus::usable();
+  ASSERT_GT(all, 0);
+  EXPECT_EQ(cpus_usable(), unsigned(all));
+  for (const int k : {1, 2, 3}) {
+    if (k > all) break;
+    pinned_cpus pin(k);
+    EXPECT_EQ(cpus_usable(), unsigned(k));
+  }
+}
 
 TEST(Timer, FakeSourceDrivesTheClock) {
   timer_fake_on(1000);

@@ -3,6 +3,8 @@
 #include <set>
 
 #include "tests/core/startup/engine_fakes.h"
+#include "plat/cpus.h"
+#include "tests/support/affinity.h"
 #include "tests/support/log_capture.h"
 
 using engine_init_test = engine_test;
@@ -103,6 +105,22 @@ TEST_F(engine_init_test, AutoRenderModeFollowsTheProcessors) {
   ini_add_line("render_cores=auto");
   for (auto [cpus, mode] : {std::pair{8u, 4}, std::pair{4u, 4}, std::pair{3u, 2}, std::pair{2u, 2}, std::pair{1u, 0}}) {
     fakes::processors = cpus;
+    engine_state = ENGINE_QUIT;
+    engine_start_flag = 1;
+    engine_thread();
+    EXPECT_EQ(engine_settings.render_mode, mode) << cpus;
+    gfx_frames_free();
+  }
+}
+
+TEST_F(engine_init_test, AutoRenderModeCountsOnlyTheProcessorsWeMayUse) {
+  // The real count under a smaller affinity mask, as taskset gives one: the
+  // machine's processor count would start three workers on one processor.
+  ini_add_line("render_cores=auto");
+  engine_svc.processor_count = cpus_usable;
+  for (auto [cpus, mode] : {std::pair{1, 0}, std::pair{2, 2}, std::pair{4, 4}}) {
+    if (cpus > pinned_cpus::usable()) break;
+    pinned_cpus pin(cpus);
     engine_state = ENGINE_QUIT;
     engine_start_flag = 1;
     engine_thread();

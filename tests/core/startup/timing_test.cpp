@@ -195,23 +195,33 @@ TEST_F(timing_test, ControlTickOrderAndDeckRequest) {
   EXPECT_EQ(clipboard_paste_pending, 0);
 }
 
-TEST_F(timing_test, LimiterWaitsTheWholeFramePeriod) {
-  engine_settings.fps_max = 60;
-  fakes::fake_now = 100;
-  limiter_last = 100;
-  frame_limit();
-  EXPECT_EQ(limiter_last, 116u);
-
-  // A frame that took longer than the period waits for nothing.
-  fakes::fake_now = 200;
-  frame_limit();
-  EXPECT_EQ(limiter_last, 200u);
-
-  // The timer wraps past 0xFFFFFFFF.
-  fakes::fake_now = 0xFFFFFFF8u;
-  limiter_last = 0xFFFFFFF8u;
-  frame_limit();
-  EXPECT_EQ(limiter_last, 8u);
+TEST_F(timing_test, LimiterWaitsTheWholeFramePeriodSleepingAllButTheLast2Ms) {
+  // A sleep moves the fake clock on by its length.
+  engine_svc.sleep_ms = [](uint32_t ms) {
+    fakes::note("sleep " + std::to_string(ms));
+    fakes::fake_now += ms;
+  };
+  engine_settings.fps_max = 60;  // 16 ms
+  const struct {
+    uint32_t last, now, ends;
+    std::vector<std::string> sleeps;
+  } rows[] = {
+      {100, 100, 116, {"sleep 14"}},           // the whole period left
+      {100, 110, 116, {"sleep 4"}},            // a frame that took 10 ms
+      {100, 114, 116, {}},                     // 2 ms left: spun
+      {100, 200, 200, {}},                     // a frame longer than the period
+      {0xFFFFFFF8u, 0xFFFFFFF8u, 8, {"sleep 14"}},  // the timer wraps past 0xFFFFFFFF
+  };
+  for (const auto& r : rows) {
+    fakes::clear();
+    limiter_last = r.last;
+    fakes::fake_now = r.now;
+    frame_limit();
+    EXPECT_EQ(limiter_last, r.ends) << r.now;
+    std::vector<std::string> sleeps = fakes::calls();
+    std::erase_if(sleeps, [](const std::string& c) { return c.rfind("sleep ", 0) != 0; });
+    EXPECT_EQ(sleeps, r.sleeps) << r.now;
+  }
 }
 
 TEST_F(timing_test, LimiterSkippedWithFixedStepOrNoLimit) {
