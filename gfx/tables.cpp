@@ -2,8 +2,10 @@
 
 #include <stb/stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -43,8 +45,10 @@ constexpr double kFactorial[33] = {
 const char kColtabName[] = "lumenvortex\\coltab.dat";
 const char kDotColName[] = "lumenvortex\\dotcol.tga";
 
+// floor(sqrt(v)) for 0 <= v < 2^31: the double root is within one of it.
 int isqrt(int v) {
-  int r = 0;
+  int r = int(std::sqrt(double(v)));
+  while (r * r > v) --r;
   while ((r + 1) * (r + 1) <= v) ++r;
   return r;
 }
@@ -92,12 +96,12 @@ void dot_colours_load(uint32_t out[GFX_DOT_COLOURS]) {
   for (int k = 0; k < GFX_DOT_COLOURS; ++k) out[k] = px[k] & 0x00FFFFFFu;
 }
 
-void dot_sprite_build(picture* pic, uint32_t colour, int size) {
+// A sprite's alpha bytes, in place in the top byte of each pixel: the same
+// for every colour of a size.
+std::vector<uint32_t> dot_alpha(int size) {
   const int n = 3 * size + 8, half = n / 2, fade = n / 4 + 8, core = half - fade;
   const int peak = 128, centre = n - 1 - half;
-  if (!gfx_picture_alloc32(pic, n, n)) return;
-  pic->alpha_mode = 0;
-  auto* px = reinterpret_cast<uint32_t*>(pic->pixels);
+  std::vector<uint32_t> a(size_t(n) * n);
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) {
       int dx = c - centre, dy = r - centre;
@@ -105,9 +109,18 @@ void dot_sprite_build(picture* pic, uint32_t colour, int size) {
       int alpha = 0;
       if (d <= half) alpha = d < core ? peak : peak - (peak * (d - core)) / fade;
       if (alpha < 0) alpha = 0;
-      px[r * n + c] = (static_cast<uint32_t>(alpha) << 24) | colour;
+      a[size_t(r) * n + c] = static_cast<uint32_t>(alpha) << 24;
     }
   }
+  return a;
+}
+
+void dot_sprite_build(picture* pic, uint32_t colour, int size, const std::vector<uint32_t>& alpha) {
+  const int n = 3 * size + 8;
+  if (!gfx_picture_alloc32(pic, n, n)) return;
+  pic->alpha_mode = 0;
+  auto* px = reinterpret_cast<uint32_t*>(pic->pixels);
+  for (size_t i = 0; i < alpha.size(); ++i) px[i] = alpha[i] | colour;
 }
 
 }  // namespace
@@ -127,9 +140,11 @@ void gfxlib_init() {
   std::memcpy(gfx_factorial, kFactorial, sizeof kFactorial);
   uint32_t colours[GFX_DOT_COLOURS];
   dot_colours_load(colours);
+  std::vector<uint32_t> alpha[GFX_DOT_SIZES];
+  for (int s = 0; s < GFX_DOT_SIZES; ++s) alpha[s] = dot_alpha(s);
   for (int k = 0; k < GFX_DOT_COLOURS; ++k)
     for (int s = 0; s < GFX_DOT_SIZES; ++s)
-      dot_sprite_build(&gfx_dot_sprites[k * GFX_DOT_SIZES + s], colours[k], s);
+      dot_sprite_build(&gfx_dot_sprites[k * GFX_DOT_SIZES + s], colours[k], s, alpha[s]);
   bilinear_weights_init();
   stbi_set_unpremultiply_on_load(1);
 }

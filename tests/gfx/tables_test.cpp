@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/decks/neighbours.h"
@@ -107,6 +108,21 @@ TEST_F(GfxLib, DotSprites) {
         ASSERT_EQ(a, 0u) << r << "," << c;
       }
       ASSERT_LE(a, 128u);
+    }
+  // Every size of two colours against the rings' formula with the root
+  // found by counting up.
+  for (const int k : {0, 31})
+    for (int s = 0; s < GFX_DOT_SIZES; ++s) {
+      const int n = 3 * s + 8, half = n / 2, fade = n / 4 + 8, core = half - fade, mid = n - 1 - half;
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+          const int d2 = (c - mid) * (c - mid) + (r - mid) * (r - mid);
+          int d = 0;
+          while ((d + 1) * (d + 1) <= d2) ++d;
+          d += (r + c) & 1;
+          const int a = d > half ? 0 : d < core ? 128 : std::max(0, 128 - 128 * (d - core) / fade);
+          ASSERT_EQ(sprite_px(k, s, r, c) >> 24, uint32_t(a)) << k << " " << s << " " << r << "," << c;
+        }
     }
   // The sprites and the kept colour picture are counted.
   EXPECT_EQ(gfx_image_bytes.load(), 28782080 + 40 * 4);
