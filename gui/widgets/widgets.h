@@ -177,6 +177,220 @@ struct wt_text_menu_of {
   label_item items[N];
 };
 
+// ---- number fields, level bars, source selectors, pairs and time field,
+// dials and pads, scope and colour picker ----
+
+struct wt_int_def {
+  const char* label;  // printed right after the number
+  int32_t min, max;
+  int32_t* value;
+  int32_t shown;  // -1 in the data
+  const char* help;
+  int32_t anchor;  // pointer y at the last drag step, -1 without a drag
+};
+
+struct wt_int_cb_def {
+  const char* label;
+  int32_t min, max;
+  int32_t (*get)();
+  void (*set)(int32_t value);
+  int32_t shown;  // -1 in the data
+  const char* help;
+};
+
+struct wt_int_fmt_def {
+  const char* format;  // receives the value twice
+  int32_t min, max;
+  int32_t width;  // hit area, cells
+  int32_t* value;
+  int32_t shown;  // -1 in the data
+  const char* help;
+  int32_t anchor;
+};
+
+struct wt_float_def {
+  const char* label;
+  float min, max, step;  // step: what one wheel step adds to the fraction
+  float* value;
+  float shown;  // -1 in the data
+  const char* help;
+  int32_t int_width;  // set by the draw: digits of the integer part
+  int32_t decimals;   // set by the draw: fraction digits shown
+};
+
+// Bar flags: bits 0-1 the style, bit 7 read-only.
+enum : uint8_t {
+  BAR_VERTICAL = 0,
+  BAR_HORIZONTAL = 1,
+  BAR_OWNER_DRAWN = 2,  // vertical; draw_picture paints a 32-bit picture
+  BAR_BARE = 3,         // no picture, no label
+  BAR_STYLE = 3,
+  BAR_READ_ONLY = 0x80,
+};
+
+struct wt_bar_def {
+  uint8_t flags;
+  const char* label;  // empty: none
+  uint8_t width, height;  // cells
+  int32_t min, max;       // max > min
+  int32_t* value;
+  int32_t shown;  // -1 in the data
+  const char* help;
+  int32_t redraw;
+  void (*draw_picture)(wt_bar_def* def);  // owner-drawn style only
+  picture pic;                            // owned from layout to free
+  int32_t label_length;                   // cells, set by the layout
+};
+
+struct wt_bar_cb_def {
+  uint8_t flags;
+  const char* label;
+  uint8_t width, height;
+  int32_t min, max;
+  int32_t (*get)();
+  void (*set)(int32_t value);
+  int32_t shown;
+  const char* help;
+  int32_t redraw;
+  void (*draw_picture)(wt_bar_cb_def* def);
+  picture pic;
+};
+
+// The input of a wt_bar; with report_label, 1 for a left click on the label.
+int32_t gui_bar_input(wt_bar_def* def, bool report_label);
+
+// A parameter's modulation byte: 0 off, else a source code.
+struct wt_gen_link_def {
+  int32_t code_a;  // the parameter's own sources: a generator 1..6 or a pair 12, 34, 56
+  int32_t code_b;
+  uint8_t* value;
+  const char* help;
+  int32_t index;  // source table entry shown
+  int32_t on;
+  int32_t shown_value;  // -1 after a draw
+  int32_t shown_index;
+};
+
+struct wt_switch2_def {
+  const char* label_a;
+  const char* label_b;
+  int32_t code_a, code_b;
+  uint8_t* value;
+  int32_t index;  // 0, 1 the labels, 2 touchpad x, 3 touchpad y
+  int32_t on;
+  int32_t shown_value, shown_index;
+};
+
+struct wt_bar_pair_def {
+  wt_bar_def* first;
+  wt_bar_def* second;
+  int32_t* selector;  // 0 first, else second
+  int32_t shown_selector;  // -1 in the data
+};
+
+struct wt_int_pair_def {
+  wt_int_def* first;
+  wt_int_def* second;
+  int32_t* selector;
+  int32_t shown_selector;
+};
+
+struct wt_time_def {
+  int32_t* value;  // milliseconds
+  const char* label;
+  int32_t min, max;  // -1: no bound
+  uint8_t short_form;  // seconds and milliseconds only
+  void (*on_change)();  // may be null
+  const char* help;
+  int32_t shown;  // -1 after a draw
+  int32_t hours, minutes, seconds, millis;  // the value split at the last print
+};
+
+// 24 x 24 dial pictures: entry y * 24 + x is the pixel's step 0..223 along
+// the sweep, above 223 in the gap.
+constexpr int KNOB_SIZE = 24;
+constexpr int KNOB_SWEEP_END = 223;
+extern uint8_t knob_angle_table[KNOB_SIZE * KNOB_SIZE];
+
+struct wt_knob_def {
+  const char* label;  // not printed
+  int32_t min, max;
+  int32_t* value;
+  int32_t shown;
+  const char* help;
+  int32_t redraw;
+  picture pic;
+};
+
+struct wt_knob_cb_def {
+  const char* label;
+  int32_t min, max;
+  int32_t (*get)();
+  void (*set)(int32_t value);
+  int32_t shown;
+  const char* help;
+  int32_t redraw;
+  picture pic;
+};
+
+struct wt_xy_def {
+  int32_t width, height;  // pixels
+  int32_t x_min, x_max, y_min, y_max;
+  int32_t x_default, y_default;  // set by the right button
+  int32_t* x_value;
+  int32_t* y_value;
+  int32_t shown_x, shown_y;
+  const char* help;
+  void (*backdrop)(wt_xy_def* def);  // may be null
+  int32_t redraw;
+  picture pic;
+};
+
+struct wt_xy_cb_def {
+  int32_t width, height;
+  int32_t x_min, x_max, y_min, y_max;
+  int32_t x_default, y_default;
+  void (*get)(wt_xy_cb_def* def);  // writes x and y
+  void (*set)(wt_xy_cb_def* def);  // takes x and y
+  const char* help;
+  void (*backdrop)(wt_xy_cb_def* def);
+  int32_t redraw;
+  picture pic;
+  int32_t x, y;
+  int32_t shown_x, shown_y;
+};
+
+struct wt_scope_def {
+  int32_t width, height;  // cells
+  int32_t* value;         // the plotted signal
+  int32_t* offset;        // written while dragging
+  int32_t scale;          // signal units per pixel
+  const char* help;
+  picture pic;
+};
+
+// 40 x 40, 32-bit: the shading square (columns and rows 0..31, low byte),
+// the swatch column (32..39) and the hue strip (rows 32..39).
+constexpr int PICKER_SIZE = 40;
+constexpr int PICKER_SQUARE = 32;
+extern picture colour_picker_backdrop;
+
+struct wt_colour_def {
+  int32_t* red;
+  int32_t* green;
+  int32_t* blue;
+  int32_t shown;  // packed colour last drawn, -1 after a draw
+  const char* help;
+  int32_t redraw;
+  picture pic;
+  int32_t hue;   // colour wheel entry tinting the square
+  uint8_t mode;  // 0 idle, 1 picking in the square, 2 on the hue strip
+};
+
+// The dial table and the picker backdrop built again on the next
+// registration (tests).
+void gui_widget_assets_reset();
+
 // The item list right behind a header record.
 template <typename Item, typename Head>
 inline const Item* items_behind(const Head* head) {
