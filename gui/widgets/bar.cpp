@@ -18,10 +18,6 @@ namespace {
 
 constexpr uint8_t BAR_EMPTY = 0x40, BAR_FULL = 0xff;
 
-int32_t bar_value(const wt_bar_def* d) { return *d->value; }
-int32_t bar_value(const wt_bar_cb_def* d) { return d->get(); }
-void bar_store(wt_bar_def* d, int32_t v) { *d->value = v; }
-void bar_store(wt_bar_cb_def* d, int32_t v) { d->set(v); }
 int32_t label_cells(const char* label) { return label ? gui_text_len(label) : 0; }
 int32_t bar_label_cells(const wt_bar_def* d) { return d->label_length; }
 int32_t bar_label_cells(const wt_bar_cb_def* d) { return label_cells(d->label); }
@@ -31,7 +27,7 @@ bool vertical(uint8_t flags) { return style_of(flags) == BAR_VERTICAL || style_o
 
 template <typename D>
 void draw(D* d) {
-  d->shown = bar_value(d);
+  d->shown = def_value(d);
   if (d->label && d->label[0]) {
     if (vertical(d->flags)) gui_printf(0, d->height, "%s", d->label);
     else if (style_of(d->flags) == BAR_HORIZONTAL) gui_printf(-bar_label_cells(d), 0, "%s", d->label);
@@ -65,7 +61,7 @@ void paint_grey(picture* pic, uint8_t flags, int32_t v, int32_t min, int32_t max
 
 template <typename D>
 void update(D* d) {
-  const int32_t v = bar_value(d);
+  const int32_t v = def_value(d);
   if (v != d->shown) d->redraw = gui_redraw_frames;
   if (d->redraw == 0) return;
   const int32_t style = style_of(d->flags);
@@ -113,27 +109,25 @@ int32_t bar_input(D* d, bool report_label) {
   if (gui_hit(0, 0, w - 1, h - 1)) {
     if (style == BAR_BARE) return result;
     if (gui_in.left) {
-      bar_store(d, value_at(d->flags, pos, size, d->min, d->max));
+      def_store(d, value_at(d->flags, pos, size, d->min, d->max));
       gui_capture = 1;
     }
     if (gui_in.wheel != 0)
-      bar_store(d, clamp_max_min(bar_value(d) + wheel_step(gui_in.wheel, d->min, d->max, size), d->min, d->max));
+      def_store(d, clamp_max_min(def_value(d) + wheel_step(gui_in.wheel, d->min, d->max, size), d->min, d->max));
     else if constexpr (std::is_same_v<D, wt_bar_def>)
-      bar_store(d, clamp_max_min(bar_value(d), d->min, d->max));
+      def_store(d, clamp_max_min(def_value(d), d->min, d->max));
     return result;
   }
   // A drag that left the bar follows the pointer along its axis, pinned to
   // the end it left by.
-  if (gui_capture) bar_store(d, value_at(d->flags, pos, size, d->min, d->max));
+  if (gui_capture) def_store(d, value_at(d->flags, pos, size, d->min, d->max));
   return result;
 }
 
 template <typename D>
 void layout(D* d) {
-  d->pic.pixels = nullptr;  // a clone's picture stays with its clone
   const int32_t style = style_of(d->flags);
-  if (style == BAR_VERTICAL || style == BAR_HORIZONTAL) gfx_picture_alloc8(&d->pic, 8 * d->width, 8 * d->height);
-  else if (style == BAR_OWNER_DRAWN) gfx_picture_alloc32(&d->pic, 8 * d->width, 8 * d->height);
+  if (style != BAR_BARE) widget_picture_alloc(&d->pic, 8 * d->width, 8 * d->height, style == BAR_OWNER_DRAWN);
 }
 
 void wt_bar_run(uint8_t action, gui_widget* node) {

@@ -7,15 +7,6 @@ namespace {
 
 using BarWidgets = ValueWidgetTest;
 
-struct cb_value {
-  static inline int32_t v = 0;
-  static int32_t get() { return v; }
-  static void set(int32_t n) {
-    v = n;
-    calls.push_back("set " + std::to_string(n));
-  }
-};
-
 wt_bar_def vertical_bar(int32_t* v, int32_t min = 0, int32_t max = 127) {
   return wt_bar_def{BAR_VERTICAL, "#02#lab", 1, 4, min, max, v, -1, "", 0, nullptr, {}, 0};
 }
@@ -41,8 +32,7 @@ TEST_F(BarWidgets, ClicksMapRowsAndColumnsToTheRange) {
   gui_widget* nb = add(&b, wt_bar);
   gui_widget* nc = add(&c, wt_bar_cb);
   for (gui_widget* n : {nb, nc}) {
-    nb->enabled = n == nb;
-    nc->enabled = n == nc;
+    alone(n);
     for (const row& r : rows) {
       b.flags = c.flags = r.style;
       b.width = c.width = r.width;
@@ -81,8 +71,7 @@ TEST_F(BarWidgets, WheelStepsByThePixelShareOfTheRange) {
   gui_widget* nb = add(&b, wt_bar);
   gui_widget* nc = add(&c, wt_bar_cb);
   for (gui_widget* n : {nb, nc}) {
-    nb->enabled = n == nb;
-    nc->enabled = n == nc;
+    alone(n);
     for (const row& r : rows) {
       b.flags = c.flags = r.style;
       b.width = c.width = r.width;

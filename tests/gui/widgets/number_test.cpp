@@ -7,15 +7,6 @@ namespace {
 
 using NumberWidgets = ValueWidgetTest;
 
-struct cb_value {
-  static inline int32_t v = 0;
-  static int32_t get() { return v; }
-  static void set(int32_t n) {
-    v = n;
-    calls.push_back("set " + std::to_string(n));
-  }
-};
-
 TEST_F(NumberWidgets, IntegerWheelStepsAndClampsMaxFirst) {
   struct row {
     int32_t min, max, start;

@@ -3,9 +3,20 @@
 // a click (drags), the left modifiers of the input record, the layout and
 // free passes, and the widget pictures' pixels.
 #include <cstdlib>
+#include <string>
 
 #include "core/decks/input_state.h"
 #include "tests/gui/widgets/widget_fixture.h"
+
+// A value behind a getter and a setter; set calls are noted.
+struct cb_value {
+  static inline int32_t v = 0;
+  static int32_t get() { return v; }
+  static void set(int32_t n) {
+    v = n;
+    calls.push_back("set " + std::to_string(n));
+  }
+};
 
 class ValueWidgetTest : public WidgetTest {
  protected:
@@ -50,6 +61,10 @@ class ValueWidgetTest : public WidgetTest {
     win = win ? win : &win_;
     gui_window_layout(win);
     return {win};
+  }
+  // Only this node of the window takes part in the passes.
+  void alone(gui_widget* node) {
+    for (gui_widget* n = win_.widgets; n; n = n->next) n->enabled = n == node;
   }
   // GUI pixel (x, y) of the widget cell.
   uint32_t at(int x, int y) const { return px(WX * 8 + x, WY * 8 + y); }
