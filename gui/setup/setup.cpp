@@ -303,7 +303,7 @@ const char* setup_prompt_text() {
   return out;
 }
 
-const char* setup_banner_text() { return "#0e#~3~ #0f#SEASON'S GREETINGS FROM LUMENVORTEX #0e#~3~"; }
+const char* setup_banner_text() { return "#0e#* #0f#SEASON'S GREETINGS FROM LUMENVORTEX #0e#*"; }
 
 void setup_midi_reconnect(int32_t) {
   switch (setup.setup_reconnect) {

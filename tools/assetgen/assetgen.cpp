@@ -118,11 +118,6 @@ std::vector<uint8_t> assetgen_coltab() {
   return t;
 }
 
-std::vector<uint8_t> assetgen_gui_font() {
-  const font_record& f = font_records[2];
-  return std::vector<uint8_t>(f.bits, f.bits + 256 * 8);
-}
-
 std::vector<uint8_t> assetgen_dotcol() {
   std::vector<uint8_t> f(TGA_HEADER_BYTES);
   tga_header_fill(f.data(), 2, GFX_DOT_COLOURS, 1, 32);

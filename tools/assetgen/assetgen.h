@@ -39,7 +39,8 @@ std::vector<uint8_t> assetgen_tavrel_font();
 std::vector<uint8_t> assetgen_tavrel_badge();
 
 // "lumenvortex\gui\guidev7.fnt": the GUI's 256 glyphs of 8 x 8 pixels, one
-// byte a row, most significant bit left: the built-in 8 x 8 font.
+// byte a row, most significant bit left: the built-in 8 x 8 font with the
+// GUI's own symbols (gui_font.cpp) drawn over its codes, glyph 255 blank.
 std::vector<uint8_t> assetgen_gui_font();
 
 // The show: pictures (pictures.cpp), meshes (meshes.cpp) and font files

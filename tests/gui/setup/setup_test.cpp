@@ -291,16 +291,34 @@ TEST_F(SetupTest, BannerOnlyFromTheTwentyThirdToTheTwentySeventhOfDecember) {
 
 namespace {
 
-TEST_F(SetupTest, TheBuildsGuiFontIsTheBuiltInEightByEight) {
+TEST_F(SetupTest, TheBuildsGuiFontLoadsWithItsOwnSymbolsAndOutlinedPictures) {
   const std::vector<uint8_t> font = assetgen_gui_font();
   ASSERT_EQ(font.size(), size_t(GUI_FONT_BYTES));
   log_capture log;
   start(160, 96, &font);
   EXPECT_TRUE(log.messages().empty() || log.messages()[0].find("gui font") == std::string::npos);
-  EXPECT_EQ(0, std::memcmp(gui_font_bits, font_records[2].bits, GUI_FONT_BYTES));
-  int ink = 0;
-  for (int r = 0; r < 8; r++) ink += gui_font_bits['A' * 8 + r] != 0;
-  EXPECT_GT(ink, 3);
+  EXPECT_EQ(0, std::memcmp(gui_font_bits, font.data(), GUI_FONT_BYTES));
+  // The letters and signs are the built-in 8 x 8 font's; the switch's
+  // glyphs are drawn for the GUI.
+  EXPECT_EQ(0, std::memcmp(gui_font_bits + 32 * 8, font_records[2].bits + 32 * 8, 95 * 8));
+  EXPECT_NE(0, std::memcmp(gui_font_bits + 160 * 8, font_records[2].bits + 160 * 8, 4 * 8));
+  // Every glyph picture: the glyph's pixels at 255, and 1 exactly where a
+  // clear pixel lies above, left, above-left, right, below or below-right
+  // of a set one.
+  for (int n = 0; n < 256; n++) {
+    const uint8_t* p = gui_glyph_pics[n].pixels;
+    ASSERT_NE(p, nullptr);
+    auto set = [&](int x, int y) {
+      return x >= 1 && x <= 8 && y >= 1 && y <= 8 && (gui_font_bits[n * 8 + y - 1] >> (8 - x)) & 1;
+    };
+    for (int y = 0; y < 10; y++)
+      for (int x = 0; x < 10; x++) {
+        const bool near = set(x, y + 1) || set(x + 1, y) || set(x + 1, y + 1) || set(x - 1, y) || set(x, y - 1) ||
+                          set(x - 1, y - 1);
+        const int want = set(x, y) ? 255 : near ? 1 : 0;
+        ASSERT_EQ(p[y * 10 + x], want) << n << " at " << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

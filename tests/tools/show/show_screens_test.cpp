@@ -25,10 +25,13 @@
 #include "core/time/timeline.h"
 #include "gfx/files/readers.h"
 #include "gfx/picture.h"
+#include "gfx/text/font.h"
+#include "gui/core/cells.h"
 #include "mixer/mixer.h"
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "tests/gui/setup/watch_click.h"
+#include "tools/assetgen/assetgen.h"
 
 namespace {
 
@@ -146,6 +149,7 @@ TEST_F(RunFolder, LogoScreenShowsTheMeshAndTheCredits) {
 // calls.
 
 frame_copy setup_screen;
+std::vector<uint8_t> setup_chars;  // the cells' glyphs at the same moment
 int started = 0;
 
 int copy_on_start(const char*, const char* const*, const char*) {
@@ -155,6 +159,7 @@ int copy_on_start(const char*, const char* const*, const char*) {
     setup_screen.h = gui_dib.header.height < 0 ? -gui_dib.header.height : gui_dib.header.height;
     setup_screen.px.assign(gui_dib.bits, gui_dib.bits + size_t(setup_screen.w) * size_t(setup_screen.h));
   }
+  if (gui_cells.chars) setup_chars.assign(gui_cells.chars, gui_cells.chars + gui_cells.count);
   return 0;
 }
 const process_launcher copying_launcher = {"copier", copy_on_start};
@@ -203,6 +208,21 @@ TEST_F(RunFolder, SetupScreenShowsTheSwitchAndWatchWithTheBackdrop) {
   EXPECT_TRUE(shows_glyph(setup_screen, font, 57, 35, 133));
   for (int k = 0; k < 5; ++k) EXPECT_TRUE(shows_glyph(setup_screen, font, 58 + k, 35, "WATCH"[k])) << k;
   EXPECT_TRUE(shows_glyph(setup_screen, font, 63, 35, 134));
+  // The shipped font is the generator's, and those cells show the GUI's own
+  // drawings, not the built-in 8 x 8 font's; so does every cell outside the
+  // letters and signs (255 is the grid's blank).
+  const std::vector<uint8_t> built = assetgen_gui_font();
+  ASSERT_EQ(font, std::string(built.begin(), built.end()));
+  auto own_drawing = [&](int code) {
+    return std::memcmp(&built[size_t(code) * 8], font_records[2].bits + code * 8, 8) != 0;
+  };
+  for (int code : {160, 161, 162, 163, 166, 133, 134}) EXPECT_TRUE(own_drawing(code)) << code;
+  ASSERT_FALSE(setup_chars.empty());
+  for (size_t i = 0; i < setup_chars.size(); ++i) {
+    const uint8_t c = setup_chars[i];
+    if (c >= 32 && c <= 126) continue;
+    EXPECT_TRUE(own_drawing(c)) << int(c) << " in cell " << i;
+  }
   // The backdrop under the text: most of its pixels show as they are in
   // the picture.
   int same = 0;
