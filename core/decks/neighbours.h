@@ -54,7 +54,6 @@ void src_btcriver(uint8_t msg, source_call* rec);
 void src_vuxel(uint8_t msg, source_call* rec);
 void src_izocube(uint8_t msg, source_call* rec);
 void src_gridconnect(uint8_t msg, source_call* rec);
-void src_m42(uint8_t msg, source_call* rec);
 void src_m42intro(uint8_t msg, source_call* rec);
 
 // Post-effects module: the combo files read at start-up.

@@ -6,7 +6,12 @@
 #include "core/decks/source.h"
 
 void src_qd_3d(uint8_t msg, source_call* rec);
+void src_m42(uint8_t msg, source_call* rec);
 
 // Models, sequences, textures, draw lists and dot values released and
 // emptied; the template zeroed.
 void view3d_reset();
+
+// The m42 source's events, channels, path, figures and template back to
+// zero, its drawers to the graphics library's.
+void m42_reset();
