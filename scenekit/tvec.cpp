@@ -127,3 +127,9 @@ tmat& tmat_inverse3(const tmat& t, tmat& out) {
     for (int c = 0; c < 3; ++c) out.m[4 * r + c] = adj[3 * r + c] * inv;
   return out;
 }
+
+tvec& tvec_rotate_xyz(tvec& v, const double& ax, const double& ay, const double& az) {
+  tmat r;
+  tmat_rotation(r, static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(az));
+  return tmat_apply(r, v, v);
+}

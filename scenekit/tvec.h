@@ -50,3 +50,7 @@ tmat& tmat_transpose(tmat& t);
 // the identity, so out is the inverse of the block matrix diag(3 x 3, 1). A
 // block with |det| < 1e-8 gives the identity.
 tmat& tmat_inverse3(const tmat& t, tmat& out);
+
+// Turns v in place by tmat_rotation(ax, ay, az) (angles narrowed to float);
+// the result has state 1 whatever v's was.
+tvec& tvec_rotate_xyz(tvec& v, const double& ax, const double& ay, const double& az);

@@ -130,3 +130,13 @@ TEST(Tmat, InverseTransposeAndProduct) {
   tmat_add(out, a, out);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out.m[i], 3 * vals[i]);
 }
+
+TEST(Tvec, RotateXyzTurnsAboutZ) {
+  tvec v{2, 0.1f, 0, 0};
+  const double zero = 0.0, quarter = M_PI / 2;
+  tvec_rotate_xyz(v, zero, zero, quarter);
+  EXPECT_EQ(v.state, 1);
+  EXPECT_NEAR(v.x, 0, 1e-7);
+  EXPECT_NEAR(v.y, 0.1f, 1e-7);
+  EXPECT_NEAR(v.z, 0, 1e-7);
+}
