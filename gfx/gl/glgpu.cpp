@@ -106,6 +106,17 @@ int resolve(const gl_entry_row* rows, void* base) {
   return 1;
 }
 
+// Mesa's software renderers: the pixel buffers live in this process's
+// memory, so a buffer orphaned for the next upload is a fresh zero-filled
+// frame-sized allocation each frame, and waiting on the renderer costs
+// nothing an orphan would save.
+bool software_renderer() {
+  using get_string_fn = const unsigned char* (*)(GLenum);
+  const auto get_string = reinterpret_cast<get_string_fn>(resolve_one("glGetString"));
+  const char* r = get_string ? reinterpret_cast<const char*>(get_string(GL_RENDERER)) : nullptr;
+  return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "swrast"));
+}
+
 void blend_default(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t) {
   pfx_blend(dst, src, level, mode, dir);
 }
@@ -193,11 +204,12 @@ void texture_from_unpack(int j) {
                              nullptr);
 }
 
-// Unpack buffer j orphaned and filled with the frame; a buffer that cannot
+// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame; a buffer that cannot
 // be mapped keeps its old content for this frame.
 void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
-  glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
+  if (glgpu.orphan)
+    glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
     std::memcpy(p, frame, size_t(glgpu.frame_bytes));
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
@@ -300,6 +312,7 @@ int32_t glshaders_init(int32_t width, int32_t height) {
   glgpu.width = width;
   glgpu.height = height;
   glgpu.frame_bytes = width * 4 * height;
+  glgpu.orphan = !software_renderer();
 
   build_program(0, glgpu_builtin_fragment);
 

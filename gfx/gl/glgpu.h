@@ -49,6 +49,9 @@ struct glgpu_state {
   // source, and the mapping is read-only.
   uint32_t* scratch;
   uint8_t open;  // gl_output_init succeeded and the stage is not closed
+  // Uploads orphan their buffer first; not on a software renderer, where
+  // the whole buffer is rewritten in place (the same pixels either way).
+  uint8_t orphan;
   // The entry-point resolver; null: the backend's own. Tests put one here
   // that refuses a name.
   gl_resolver_fn resolver;

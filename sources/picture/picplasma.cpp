@@ -71,6 +71,31 @@ void step_table(int64_t* table, int64_t step) {
   }
 }
 
+// One row's walk through the picture: the index it is at and its steps.
+struct plasma_walk {
+  int64_t i;
+  int64_t table[256];
+};
+
+// N rows side by side: each pixel's next index waits on that pixel's load,
+// so one row alone is a chain of dependent loads; N chains in flight hide
+// the latency. Every row takes the same steps as it would alone.
+template <int N>
+void walk_rows(uint32_t* const* rows, const plasma_walk* wk, int32_t W, const uint32_t* src, int64_t end) {
+  int64_t i[N];
+  for (int k = 0; k < N; ++k) i[k] = wk[k].i;
+  for (int32_t x = 0; x < W; ++x) {
+    for (int k = 0; k < N; ++k) {
+      if (uint64_t(i[k]) >= uint64_t(end)) i[k] = 0;  // past the end or negative
+      const uint32_t v = src[i[k]];
+      rows[k][x] = v;
+      i[k] += 1 + wk[k].table[v & 0xFF];
+    }
+  }
+}
+
+constexpr int PLASMA_ROWS = 8;
+
 void picplasma_render(source_call* rec, const picplasma_state* st) {
   picture p{};
   if (!picture_resolve(rec->slot, st->pic, &picplasma.list, &p)) return;
@@ -83,22 +108,25 @@ void picplasma_render(source_call* rec, const picplasma_state* st) {
   const int64_t x0 = int64_t(double(a1) + double(a1) * periodic_sin(T, st->sway_period));
   const int64_t a7 = st->step_amp / 2;
   uint32_t* out = *rec->frame;
-  int64_t table[256];
-  for (int32_t y = 0; y < H; ++y) {
-    int64_t i = (y % h) * w + x0;
-    const int64_t a6 = int64_t(st->row_strength) * y / 2;
-    const int64_t d = int64_t(double(a6) + double(a6) * periodic_sin(T, st->row_period));
-    const int64_t e = int64_t(double(a7) + double(a7) * periodic_sin(T - d, st->step_period));
-    // Formed in 64 bits; the walk only moves forward.
-    const int64_t step = std::max<int64_t>(0, st->base_step + ((int64_t(st->step_gain) * e) >> 10));
-    step_table(table, step);
-    uint32_t* row = out + int64_t(y) * W;
-    for (int32_t x = 0; x < W; ++x) {
-      if (i >= end || i < 0) i = 0;
-      const uint32_t v = src[i];
-      row[x] = v;
-      i += 1 + table[v & 0xFF];
+  plasma_walk wk[PLASMA_ROWS];
+  uint32_t* rows[PLASMA_ROWS];
+  for (int32_t y0 = 0; y0 < H; y0 += PLASMA_ROWS) {
+    const int n = std::min(PLASMA_ROWS, H - y0);
+    for (int k = 0; k < n; ++k) {
+      const int32_t y = y0 + k;
+      wk[k].i = (y % h) * w + x0;
+      const int64_t a6 = int64_t(st->row_strength) * y / 2;
+      const int64_t d = int64_t(double(a6) + double(a6) * periodic_sin(T, st->row_period));
+      const int64_t e = int64_t(double(a7) + double(a7) * periodic_sin(T - d, st->step_period));
+      // Formed in 64 bits; the walk only moves forward.
+      const int64_t step = std::max<int64_t>(0, st->base_step + ((int64_t(st->step_gain) * e) >> 10));
+      step_table(wk[k].table, step);
+      rows[k] = out + int64_t(y) * W;
     }
+    if (n == PLASMA_ROWS)
+      walk_rows<PLASMA_ROWS>(rows, wk, W, src, end);
+    else
+      for (int k = 0; k < n; ++k) walk_rows<1>(rows + k, wk + k, W, src, end);
   }
 }
 

@@ -9,16 +9,22 @@
 
 namespace {
 
+// Uploads orphan their buffer, or on Mesa's software renderer (the one the
+// tests run on) rewrite it in place: the same frames come back either way.
 TEST_F(GlTest, EachPassReturnsTheFrameOfTwoPassesBefore) {
   open_primed();
-  std::vector<std::vector<uint32_t>> given;
-  for (int k = 1; k <= 6; k++) {
-    given.push_back(random_frame());
-    std::vector<uint32_t> out = pass(given.back());
-    if (k == 2) {
-      EXPECT_EQ(out, std::vector<uint32_t>(W * H, 0)) << "the priming's black";
-    } else if (k >= 3) {
-      EXPECT_EQ(out, given[k - 3]) << "pass " << k;
+  EXPECT_EQ(glgpu.orphan, 0);
+  for (const uint8_t orphan : {0, 1}) {
+    glgpu.orphan = orphan;
+    std::vector<std::vector<uint32_t>> given;
+    for (int k = 1; k <= 6; k++) {
+      given.push_back(random_frame());
+      std::vector<uint32_t> out = pass(given.back());
+      if (k == 2 && !orphan) {
+        EXPECT_EQ(out, std::vector<uint32_t>(W * H, 0)) << "the priming's black";
+      } else if (k >= 3) {
+        EXPECT_EQ(out, given[k - 3]) << "pass " << k << ", orphan " << int(orphan);
+      }
     }
   }
 }

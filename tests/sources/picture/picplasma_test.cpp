@@ -1,7 +1,9 @@
 // The picplasma source: defaults, keys, state lines and the blue-driven walk.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "sources/picture/fields.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -86,6 +88,39 @@ TEST_F(Picplasma, WithoutAStepRowsAreStraightCopiesThatWrap) {
       const size_t i = size_t(y) * W + 10 + x;
       EXPECT_EQ(at(1, x, y), a.px[i < a.px.size() ? i : i - a.px.size()]) << x << "," << y;
     }
+}
+
+// Rows are walked several at a time; each must take its own steps, as the
+// plain one-row walk below does, on a frame whose height leaves a partial
+// group and a picture smaller than the frame (the walk wraps).
+TEST_F(Picplasma, EveryRowTakesItsOwnSteps) {
+  finish();
+  start(53, 45);
+  cached_picture a("a", 37, 23);
+  for (size_t i = 0; i < a.px.size(); ++i) a.px[i] = uint32_t(i * 2654435761u);
+  ready();
+  for (const char* l : {"v1,3000", "v2,90", "v3,2", "v4,700", "v5,900", "v6,40", "v7,30", "v8,900"}) apply(1, l);
+  const picplasma_state& s = st();
+  for (const int32_t t : {0, 1234, 98765}) {
+    rec_clock = t;
+    render(1);
+    const int64_t w = 37, end = 37 * 23, a1 = s.v[1] / 2, a7 = s.v[6] / 2;  // v2, v7
+    const int64_t x0 = int64_t(double(a1) + double(a1) * periodic_sin(t, s.v[0]));
+    for (int32_t y = 0; y < 45; ++y) {
+      int64_t i = (y % 23) * w + x0;
+      const int64_t a6 = int64_t(s.v[5]) * y / 2;
+      const int64_t d = int64_t(double(a6) + double(a6) * periodic_sin(t, s.v[4]));
+      const int64_t e = int64_t(double(a7) + double(a7) * periodic_sin(t - d, s.v[3]));
+      const int64_t step = std::max<int64_t>(0, s.v[2] + ((int64_t(s.v[7]) * e) >> 10));
+      for (int32_t x = 0; x < 53; ++x) {
+        if (i >= end || i < 0) i = 0;
+        const uint32_t v = a.px[size_t(i)];
+        ASSERT_EQ(at(1, x, y), v) << t << ": " << x << "," << y;
+        const int64_t b = v & 255;
+        i += 1 + (b < 128 ? b * step / 127 : (255 - b) * step / 127);
+      }
+    }
+  }
 }
 
 // Gain and amplitude at their range ends overflow 32 bits; every field at 0
