@@ -66,6 +66,88 @@ int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64
   return i;
 }
 
+namespace {
+
+__m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// The SSE2 luma4 in both 128-bit halves: eight pixels in, eight 32-bit
+// lumas out, in order (every step stays within its half).
+__m256i luma_of8(__m256i p) {
+  const __m256i z = _mm256_setzero_si256();
+  const __m256i w = _mm256_setr_epi16(28, 151, 76, 0, 28, 151, 76, 0, 28, 151, 76, 0, 28, 151, 76, 0);
+  const __m256i lo = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(p, z), w), 8);
+  const __m256i hi = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi8(p, z), w), 8);
+  return _mm256_madd_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(1));
+}
+
+}  // namespace
+
+int64_t avx2_luma_to_alpha(uint32_t* buf, int64_t n) {
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = load8(buf + i);
+    store8(buf + i, _mm256_or_si256(_mm256_and_si256(p, rgb), _mm256_slli_epi32(luma_of8(p), 24)));
+  }
+  return i;
+}
+
+int64_t avx2_grey(uint32_t* buf, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i l = luma_of8(load8(buf + i));
+    const __m256i l2 = _mm256_or_si256(l, _mm256_slli_epi32(l, 8));
+    store8(buf + i, _mm256_or_si256(l2, _mm256_slli_epi32(l2, 16)));
+  }
+  return i;
+}
+
+int64_t avx2_luma8(uint8_t* dst, const uint32_t* src, int64_t n) {
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i l = luma_of8(load8(src + i));
+    const __m256i w = _mm256_packs_epi32(l, l);
+    const __m256i b = _mm256_packus_epi16(w, w);  // each half's four bytes first
+    const uint32_t lo = uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(b)));
+    const uint32_t hi = uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(b, 1)));
+    const uint64_t both = uint64_t(lo) | uint64_t(hi) << 32;
+    std::memcpy(dst + i, &both, 8);
+  }
+  return i;
+}
+
+int64_t avx2_saturation(uint32_t* buf, int32_t s, int64_t n) {
+  const __m256i sv = _mm256_set1_epi16(int16_t(s)), z = _mm256_setzero_si256();
+  auto words = [sv](__m256i c, __m256i l) {
+    return _mm256_add_epi16(l, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(c, l), sv), 6));
+  };
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = load8(buf + i);
+    // Each pixel's luma in all four of its words.
+    __m256i w = _mm256_packs_epi32(luma_of8(p), luma_of8(p));
+    w = _mm256_unpacklo_epi16(w, w);
+    const __m256i llo = _mm256_unpacklo_epi32(w, w), lhi = _mm256_unpackhi_epi32(w, w);
+    store8(buf + i, _mm256_packus_epi16(words(_mm256_unpacklo_epi8(p, z), llo), words(_mm256_unpackhi_epi8(p, z), lhi)));
+  }
+  return i;
+}
+
+int64_t avx2_threshold(uint32_t* buf, int32_t limit, uint32_t colour_lo, uint32_t colour_hi, int64_t n) {
+  const __m256i byte = _mm256_set1_epi32(255), lv = _mm256_set1_epi32(limit);
+  const __m256i lo = _mm256_set1_epi32(int32_t(colour_lo)), hi = _mm256_set1_epi32(int32_t(colour_hi));
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i p = load8(buf + i);
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_and_si256(p, byte), _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
+        _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+    store8(buf + i, _mm256_blendv_epi8(lo, hi, _mm256_cmpgt_epi32(sum, lv)));
+  }
+  return i;
+}
+
 int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* map, int32_t y, int32_t w,
                           int32_t h, int32_t s) {
   const __m256i byte = _mm256_set1_epi32(255), sv = _mm256_set1_epi32(s);

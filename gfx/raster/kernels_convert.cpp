@@ -14,26 +14,34 @@ namespace {
 uint8_t* bytes_of(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 const uint8_t* bytes_of(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
 
+
+// The kernels below let their AVX2 forms go first on the AVX2 path.
+bool on_avx2() { return pix_kernels.path == PIX_PATH_AVX2; }
+
 }  // namespace
 
 void pix_luma_to_alpha(uint32_t* buf) {
   const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  const int64_t n = frame_pair_pixels();
   each_pixel(
-      frame_pair_pixels(), [buf](int64_t i) { buf[i] = (buf[i] & 0x00FFFFFF) | uint32_t(luma(buf[i])) << 24; },
+      n, [buf](int64_t i) { buf[i] = (buf[i] & 0x00FFFFFF) | uint32_t(luma(buf[i])) << 24; },
       [buf, rgb](int64_t i) {
         const __m128i p = load(buf + i);
         store(buf + i, _mm_or_si128(_mm_and_si128(p, rgb), _mm_slli_epi32(luma4(p), 24)));
-      });
+      },
+      on_avx2() ? avx2_luma_to_alpha(buf, n) : 0);
 }
 
 void pix_grey(uint32_t* buf) {
+  const int64_t n = frame_pair_pixels();
   each_pixel(
-      frame_pair_pixels(), [buf](int64_t i) { buf[i] = uint32_t(luma(buf[i])) * 0x01010101u; },
+      n, [buf](int64_t i) { buf[i] = uint32_t(luma(buf[i])) * 0x01010101u; },
       [buf](int64_t i) {
         const __m128i l = luma4(load(buf + i));
         const __m128i l2 = _mm_or_si128(l, _mm_slli_epi32(l, 8));
         store(buf + i, _mm_or_si128(l2, _mm_slli_epi32(l2, 16)));
-      });
+      },
+      on_avx2() ? avx2_grey(buf, n) : 0);
 }
 
 void pix_luma8(uint8_t* dst, const uint32_t* src) {
@@ -43,15 +51,17 @@ void pix_luma8(uint8_t* dst, const uint32_t* src) {
       [dst, src](int64_t i) {
         const __m128i l = luma4(load(src + i));
         store32(dst + i, uint32_t(_mm_cvtsi128_si32(pack16(_mm_packs_epi32(l, l), l))));
-      });
+      },
+      on_avx2() ? avx2_luma8(dst, src, n) : 0);
 }
 
 void pix_saturation(uint32_t* buf, int32_t s) {
   // c -> L + ((c - L) x s in 16 bits) >> 6, clamped; the alpha byte too.
   const __m128i sv = _mm_set1_epi16(int16_t(s));
   uint8_t* b = bytes_of(buf);
+  const int64_t n = frame_pair_pixels();
   each_pixel(
-      frame_pair_pixels(),
+      n,
       [b, buf, s](int64_t i) {
         const int l = luma(buf[i]);
         for (int k = 0; k < 4; k++) {
@@ -67,7 +77,8 @@ void pix_saturation(uint32_t* buf, int32_t s) {
           return _mm_add_epi16(l, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(c, l), sv), 6));
         };
         store(buf + i, pack16(words(lo16(p), llo), words(hi16(p), lhi)));
-      });
+      },
+      on_avx2() ? avx2_saturation(buf, s, n) : 0);
 }
 
 void pix_scale_channels(uint32_t* buf, uint32_t factors) {
@@ -79,14 +90,16 @@ void pix_threshold(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour
   const int limit = tp == 0 ? 0 : 3 * tp - 1;
   const __m128i lv = _mm_set1_epi32(limit), lo = _mm_set1_epi32(int32_t(colour_lo));
   const __m128i hi = _mm_set1_epi32(int32_t(colour_hi));
+  const int64_t n = frame_pair_pixels();
   each_pixel(
-      frame_pair_pixels(),
+      n,
       [=](int64_t i) {
         const uint32_t p = buf[i];
         const int sum = int(p & 255) + int((p >> 8) & 255) + int((p >> 16) & 255);
         buf[i] = sum > limit ? colour_hi : colour_lo;
       },
-      [=](int64_t i) { store(buf + i, select(_mm_cmpgt_epi32(colour_sum4(load(buf + i)), lv), hi, lo)); });
+      [=](int64_t i) { store(buf + i, select(_mm_cmpgt_epi32(colour_sum4(load(buf + i)), lv), hi, lo)); },
+      on_avx2() ? avx2_threshold(buf, limit, colour_lo, colour_hi, n) : 0);
 }
 
 void pix_threshold_rgb(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t colour_hi) {
@@ -97,6 +110,8 @@ void pix_threshold_rgb(uint32_t* buf, int32_t t, uint32_t colour_lo, uint32_t co
 
 void pix_remap(const uint32_t* src, uint32_t* dst, const int32_t* table) {
   const uint8_t* s = bytes_of(src);
+  // No AVX2 form: its gather is slower than four loads on processors
+  // that run gathers in microcode.
   each_pixel(
       frame_pixels(), [=](int64_t i) { dst[i] = load32(s + table[i]); },
       [=](int64_t i) {

@@ -32,6 +32,13 @@ PIXK_AVX2_RUNNERS(PIXK_DECLARE_RUNNER)
 int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n);
 // The luma-keyed fade over whole steps of eight pixels; returns the pixels done.
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n);
+// The per-pixel conversions over whole steps of eight pixels, each the same
+// bytes as its SSE2 step; each returns the pixels done.
+int64_t avx2_luma_to_alpha(uint32_t* buf, int64_t n);
+int64_t avx2_grey(uint32_t* buf, int64_t n);
+int64_t avx2_luma8(uint8_t* dst, const uint32_t* src, int64_t n);
+int64_t avx2_saturation(uint32_t* buf, int32_t s, int64_t n);
+int64_t avx2_threshold(uint32_t* buf, int32_t limit, uint32_t colour_lo, uint32_t colour_hi, int64_t n);
 // One row of the displacement over whole steps of eight pixels; returns the
 // pixels done. Needs w, h <= 32,767.
 int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* map, int32_t y, int32_t w,
