@@ -37,14 +37,56 @@ void box_line(const uint32_t* in, uint32_t* out, int64_t step, int count, int n)
   }
 }
 
+// floor(s / n) of eight word sums (each at most 255 x 255), taken as
+// (s + 0.5) / n in floats, which for these sums never lands within rounding
+// of a whole number.
+struct word_average {
+  __m128 half, inv;
+  explicit word_average(int n) : half(_mm_set1_ps(0.5f)), inv(_mm_set1_ps(1.0f / float(n))) {}
+  __m128i operator()(__m128i words) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+    const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
+    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(lo, half), inv)),
+                           _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(hi, half), inv)));
+  }
+};
+
+// box_line along two rows at once, rows y and y + 1 of every pair: one
+// register holds both rows' window sums, a pixel's four bytes in four
+// 16-bit words (the fourth byte's sum is never shown). Returns the rows done.
+int box_rows_sse2(const uint32_t* in, uint32_t* out, int w, int h, int n) {
+  const int k = n / 2;
+  const __m128i zero = _mm_setzero_si128();
+  const word_average average(n);
+  auto pair = [zero](uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(a)), _mm_cvtsi32_si128(int32_t(b))), zero);
+  };
+  int y = 0;
+  for (; y + 2 <= h; y += 2) {
+    const uint32_t* r0 = in + int64_t(y) * w;
+    const uint32_t* r1 = r0 + w;
+    uint32_t* o0 = out + int64_t(y) * w + k;
+    uint32_t* o1 = o0 + w;
+    __m128i s = zero;
+    for (int x = 0; x < n; ++x) s = _mm_add_epi16(s, pair(r0[x], r1[x]));
+    for (int x = 0; x < w - n; ++x) {
+      const __m128i avg = _mm_packus_epi16(average(s), zero);
+      o0[x] = (o0[x] & 0xFF000000u) | (uint32_t(_mm_cvtsi128_si32(avg)) & 0x00FFFFFFu);
+      o1[x] = (o1[x] & 0xFF000000u) | (uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(avg, 4))) & 0x00FFFFFFu);
+      s = _mm_sub_epi16(_mm_add_epi16(s, pair(r0[x + n], r1[x + n])), pair(r0[x], r1[x]));
+    }
+  }
+  return y;
+}
+
 // box_line down every column at once for the first w4 (a multiple of 4)
 // columns, row by row: each column byte's window sum (at most 255 x 255)
-// sits in a 16-bit word of `sums`. floor(s / n) is taken as (s + 0.5) / n in
-// floats, which for these sums never lands within rounding of a whole number.
+// sits in a 16-bit word of `sums`.
 void box_columns_sse2(const uint32_t* in, uint32_t* out, int w, int w4, int h, int n, std::vector<uint16_t>& sums) {
   const int k = n / 2;
   const __m128i zero = _mm_setzero_si128(), fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128 half = _mm_set1_ps(0.5f), inv = _mm_set1_ps(1.0f / float(n));
+  const word_average average(n);
   sums.assign(size_t(w4) * 4, 0);
   auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
@@ -56,12 +98,6 @@ void box_columns_sse2(const uint32_t* in, uint32_t* out, int w, int w4, int h, i
   };
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < w4; x += 4) slide(x, load(in + int64_t(y) * w + x), zero);
-  auto average = [&](__m128i words) {
-    const __m128 lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
-    const __m128 hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(words, zero));
-    return _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(lo, half), inv)),
-                           _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(hi, half), inv)));
-  };
   for (int y = 0; y < h - n; ++y) {
     const uint32_t *add = in + int64_t(y + n) * w, *sub = in + int64_t(y) * w;
     uint32_t* o = out + int64_t(y + k) * w;
@@ -102,7 +138,9 @@ void blur_horizontal(uint32_t** frame, uint8_t n8, int slot) {
   uint32_t** x = swap_frame(slot);
   if (!x || !*x || !*frame) return;
   const int w = gfx_frame_width, h = gfx_frame_height, n = window(n8, w);
-  for (int y = 0; y < h; ++y) box_line(*frame + int64_t(y) * w, *x + int64_t(y) * w, 1, w, n);
+  // The vector path takes rows in pairs; the twin does what is left.
+  int y = pix_kernels.path != PIX_PATH_SCALAR ? box_rows_sse2(*frame, *x, w, h, n) : 0;
+  for (; y < h; ++y) box_line(*frame + int64_t(y) * w, *x + int64_t(y) * w, 1, w, n);
   swap_ptr(frame, x);
   blur_edges_h(*frame, n);
 }

@@ -93,24 +93,26 @@ TEST_F(BoxBlur, WindowWiderThanTheFrameStaysInside) {
 
 using BoxBlurPaths = PfxKernelTest;
 
-// The vertical pass runs down four columns at a time on the vector path:
-// on every path, odd widths leave columns for the twin, windows from 1 to
-// wider than the frame, and the fourth byte comes from the swap frame.
-TEST_F(BoxBlurPaths, VerticalIsTheSameOnEveryPath) {
-  for (auto [w, h] : {std::pair{7, 5}, {13, 40}, {3, 9}, {1, 4}, {16, 3}}) {
-    size(w, h);
-    auto src = random_frame();
-    for (size_t i = 0; i < src.size(); i += 2) src[i] |= 0x00FFFFFFu;  // window sums up to 255 n
-    for (int n : {1, 2, 3, 8, 33, 255}) {
-      expect_paths_agree([&] {
-        size(w, h);
-        auto f = src;
-        uint32_t* p = f.data();
-        blur_vertical(&p, uint8_t(n), 1);
-        return std::vector<uint32_t>(p, p + w * (h + 1));
-      });
+// The vertical pass runs down four columns at a time on the vector path,
+// the horizontal one along two rows at a time: on every path, odd widths
+// and heights leave columns and rows for the twin, windows from 1 to wider
+// than the frame, and the fourth byte comes from the swap frame.
+TEST_F(BoxBlurPaths, BothPassesAreTheSameOnEveryPath) {
+  for (auto pass : {blur_vertical, blur_horizontal})
+    for (auto [w, h] : {std::pair{7, 5}, {13, 40}, {3, 9}, {1, 4}, {16, 3}, {40, 13}, {300, 1}}) {
+      size(w, h);
+      auto src = random_frame();
+      for (size_t i = 0; i < src.size(); i += 2) src[i] |= 0x00FFFFFFu;  // window sums up to 255 n
+      for (int n : {1, 2, 3, 8, 33, 255}) {
+        expect_paths_agree([&] {
+          size(w, h);
+          auto f = src;
+          uint32_t* p = f.data();
+          pass(&p, uint8_t(n), 1);
+          return std::vector<uint32_t>(p, p + w * (h + 1));
+        });
+      }
     }
-  }
 }
 
 }  // namespace
