@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 
 namespace {
@@ -125,9 +126,25 @@ void add_row_scalar(uint32_t* d, const uint8_t* s, int32_t from, int32_t n) {
   }
 }
 
+// Eight pixels a step where the processor has AVX2; returns the pixels done.
+__attribute__((target("avx2"))) int32_t add_row_avx2(uint32_t* d, const uint8_t* s, int32_t n) {
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * size_t(i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(dv, _mm256_and_si256(sv, colour)));
+  }
+  return i;
+}
+
 void add_row_sse2(uint32_t* d, const uint8_t* s, int32_t n) {
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-  int32_t i = 0;
+  // A source row that overlaps the destination row keeps the four-pixel
+  // steps, whose results it was written against.
+  const uint8_t* db = reinterpret_cast<const uint8_t*>(d);
+  const bool apart = s + 4 * size_t(n) <= db || db + 4 * size_t(n) <= s;
+  int32_t i = apart && pix_kernels.path == PIX_PATH_AVX2 ? add_row_avx2(d, s, n) : 0;
   for (; i + 4 <= n; i += 4) {
     __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
     __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * size_t(i)));

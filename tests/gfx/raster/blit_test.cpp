@@ -2,6 +2,7 @@
 // every per-pixel rule checked against a scalar oracle built from the lookup
 // tables the rules are stated in, over all (source, destination) byte pairs.
 #include "gfx/raster/blit.h"
+#include "gfx/raster/kernels.h"
 
 #include <functional>
 #include <string>
@@ -299,13 +300,15 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   }
 }
 
-// Large alpha blits on the data file's rows run eight pixels and single
-// pixels per step; rows of 71 pixels meet both.
+// Large alpha blits on the data file's rows, and the add on the AVX2 path,
+// run eight pixels and single pixels per step; rows of 71 pixels meet both.
 TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
   gfx_mul_table_build(table.data());
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2})
   for (const blit_kind& b : all_blits(table)) {
-    if (!b.alpha_blit) continue;
-    SCOPED_TRACE(b.name);
+    if (!b.alpha_blit && b.name != "add") continue;
+    pix_path_set(path);
+    SCOPED_TRACE(b.name + " path " + std::to_string(path));
     use_frame(75, 64);
     randomise_frame(8);
     owned_picture src(71, 60, 4);
@@ -317,8 +320,9 @@ TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
         d = b.rule(d, src.px32(i, j));
       }
     b.call(buf(), 3, 2, -1, -1, &src.pic, 0, 0);
-    ASSERT_EQ(frame, expect);
+    EXPECT_EQ(frame, expect);
   }
+  pix_kernels_reset();
 }
 
 // The values the rules are known by, each on one pixel.
