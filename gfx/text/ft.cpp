@@ -33,6 +33,7 @@ struct ft_module {
   uint8_t initialised = 0;
   ft_font_entry fonts[FT_MAX_FONTS] = {};
   int32_t count = 0;
+  uint8_t fail_next_init = 0;  // the tests' fault hook
 };
 
 ft_module ft;
@@ -110,7 +111,9 @@ bool load_glyph(FT_Face face, int32_t code, float advance_scale, int64_t* advanc
 void ft_init() {
   std::lock_guard<std::mutex> hold(ft.lock);
   if (ft.initialised) return;
-  if (FT_Init_FreeType(&ft.engine) != 0) {
+  const bool refused = ft.fail_next_init != 0;
+  ft.fail_next_init = 0;
+  if (refused || FT_Init_FreeType(&ft.engine) != 0) {
     ft.engine = nullptr;
     log_line("!! error freetype init !!");
     return;
@@ -232,4 +235,9 @@ void ft_done() {
   if (ft.engine) FT_Done_FreeType(ft.engine);
   ft.engine = nullptr;
   ft.initialised = 0;
+}
+
+void ft_fail_next_init() {
+  std::lock_guard<std::mutex> hold(ft.lock);
+  ft.fail_next_init = 1;
 }

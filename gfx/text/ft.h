@@ -49,3 +49,6 @@ void ft_done();
 
 // Faces in the cache.
 int32_t ft_font_count();
+
+// Tests: the next ft_init fails as when FreeType cannot start.
+void ft_fail_next_init();

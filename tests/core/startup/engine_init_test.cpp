@@ -1,10 +1,13 @@
 // The engine's settings from the configuration, the frame buffers and the
 // replay set-up.
+#include <filesystem>
 #include <set>
 
+#include "gfx/text/ft.h"
 #include "tests/core/startup/engine_fakes.h"
 #include "plat/cpus.h"
 #include "tests/support/affinity.h"
+#include "tests/core/startup/startup_fixture.h"
 #include "tests/support/log_capture.h"
 
 using engine_init_test = engine_test;
@@ -141,6 +144,34 @@ TEST_F(engine_init_test, ModulesStartInOrder) {
   EXPECT_EQ(live_ctl.live_control, 1);
   EXPECT_EQ(rec_insert_base, -1);
   EXPECT_EQ(tempo_clock.bpm, 90);
+}
+
+// The program's own service table starts FreeType: TrueType text has ink
+// after the initialisation, or the failure is logged.
+TEST_F(engine_init_test, StartUpStartsFreeType) {
+  scratch_folder tmp;
+  std::filesystem::create_directories("dat");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "dat/sans.ttf");
+  engine_services_reset();
+  const auto program_ft_init = engine_svc.ft_init;
+  fakes::install();
+  engine_svc.ft_init = program_ft_init;
+  for (bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "FreeType refuses to start" : "FreeType starts");
+    log_capture cap;
+    if (refused) ft_fail_next_init();
+    engine_init();
+    picture pic{};
+    const int32_t r = ft_render_text(reinterpret_cast<const uint8_t*>("Ag"), 0, -1, "sans.ttf", 24, 1.0f, 1.0f,
+                                     &pic, 0, 0, 0);
+    const int64_t n = int64_t(pic.width) * pic.height;
+    EXPECT_EQ(r, refused ? 1 : 0);
+    EXPECT_EQ(pic.pixels && std::any_of(pic.pixels, pic.pixels + n, [](uint8_t p) { return p != 0; }), !refused);
+    EXPECT_EQ(cap.has("!! error freetype init !!"), refused);
+    std::free(pic.pixels);
+    ft_done();
+    gfx_frames_free();
+  }
 }
 
 TEST_F(engine_init_test, FrameBuffersAreCountedAtTheirSize) {
