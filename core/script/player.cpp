@@ -33,7 +33,11 @@ char* alloc_copy(const char* s) {
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Field n of the brace group, trimmed and lower-cased.
-std::string group_field(const std::string& group, int n) { return rec_field(group.c_str(), n, ',', 1); }
+std::string group_field(const std::string& group, int n) {
+  std::string f = rec_field(group.c_str(), n, ',', 1);
+  if (f.size() > EXPAND_FIELD_MAX) f.resize(EXPAND_FIELD_MAX);
+  return f;
+}
 
 int32_t operand(const std::string& group, int n, int32_t lo, int32_t hi) {
   return clamp(define_value(group_field(group, n).c_str()), lo, hi);
@@ -47,8 +51,15 @@ void set_args(event_record* r, const std::string& args) {
   r->args = p;
 }
 
+// A rewritten text, cut to its limit; records added by a sequence carry it
+// too.
+std::string rewritten(std::string text) {
+  if (text.size() > EXPAND_TEXT_MAX) text.resize(EXPAND_TEXT_MAX);
+  return text;
+}
+
 std::string with_value(const std::string& prefix, int32_t v, const std::string& suffix) {
-  return prefix + std::to_string(v) + suffix;
+  return rewritten(prefix + std::to_string(v) + suffix);
 }
 
 // A counted sequence: the first value now, the others spread over the
@@ -70,7 +81,8 @@ void expand_sequence(event_record* r, bool random, const std::string& group,
     const int32_t span = s < e ? e - s : s - e;
     const int32_t dir = s < e ? 1 : -1;
     set_args(r, with_value(prefix, value(s), suffix));
-    for (int32_t k = 1;; ++k) {
+    // Once recording is off nothing more can be added.
+    for (int32_t k = 1; rec_enabled && !rec_norecord; ++k) {
       const int32_t i = s + dir * k * step;
       if (dir > 0 ? i >= e : i <= e) break;
       const int64_t t = t0 + static_cast<int64_t>(k) * step * dur / span;
@@ -120,7 +132,7 @@ const char* str_get(const char* name) {
 
 void records_expand(event_record* r) {
   if (!r->args) return;
-  const std::string args = r->args;
+  const std::string args(r->args, strnlen(r->args, EXPAND_ARGS_MAX));
   const size_t open = args.find('{');
   const size_t close = args.find('}');
   if (open == std::string::npos || close == std::string::npos || open > close) return;
@@ -135,7 +147,7 @@ void records_expand(event_record* r) {
     set_args(r, with_value(prefix, lo + crt_rand() % (hi - lo + 1), suffix));
   } else if (key == "str") {
     const char* v = str_get(group_field(group, 1).c_str());
-    set_args(r, prefix + (v ? v : "") + suffix);
+    set_args(r, rewritten(prefix + (v ? v : "") + suffix));
   } else if (key == "for" || key == "f0r") {
     expand_sequence(r, key == "f0r", group, prefix, suffix);
   }

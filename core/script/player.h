@@ -4,6 +4,7 @@
 // expanding one brace group of its arguments ("{rnd,lo,hi}", "{str,name}",
 // "{for,start,end,step,ms}", "{f0r,...}"). It also keeps the string
 // variables that "{str,...}" reads.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/script/records.h"
@@ -16,8 +17,13 @@ using rec_exec_fn = void (*)(event_record* r);
 void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
 
 // Rewrites r's arguments by their first brace group; a sequence adds its
-// later steps as records.
+// later steps as records. The group is looked for in the first
+// EXPAND_ARGS_MAX characters, each field is read up to EXPAND_FIELD_MAX
+// characters and the rewritten text is cut to EXPAND_TEXT_MAX.
 void records_expand(event_record* r);
+constexpr size_t EXPAND_ARGS_MAX = 127;
+constexpr size_t EXPAND_FIELD_MAX = 31;
+constexpr size_t EXPAND_TEXT_MAX = 79;
 
 constexpr int STR_ROWS = 512;
 void str_set(const char* name, const char* value);

@@ -27,6 +27,7 @@ struct rec_walk {
   uint8_t cur_gone;      // cur was released by its own command
   event_record* anchor;  // go on behind this record; null: from rec_first
   event_record* graveyard;
+  int32_t added;  // records added during this walk
 };
 
 struct records_module {
@@ -222,6 +223,11 @@ void rec_time_format(char* out, int32_t ms) {
 
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
   if (!rec_enabled || rec_norecord) return;
+  rec_walk& w = recs.walk;
+  if (w.active && w.added++ >= REC_PASS_ADD_MAX) {
+    alloc_failed();
+    return;
+  }
   event_record* place = rec_head;
   while (place != &rec_first && place->prev->time > time) place = place->prev;
   if (place == rec_head) {

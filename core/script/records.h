@@ -50,6 +50,13 @@ void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
 // Adds a record in time order behind every record of the same time.
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
 
+// Records one pass of the player may add. Counted sequences whose records
+// carry a second group multiply on every play (two full-range groups make
+// over 400 million records in one frame); past this many, recording stops
+// as on a failed allocation. A full-range sequence adds 20,481 records, so
+// a real show stays far below.
+constexpr int32_t REC_PASS_ADD_MAX = 262144;
+
 // Records text. Loading empties the list first and appends in line order;
 // recording switches do not apply. records_load reads the data pack only
 // and returns 0 when the entry cannot be loaded.

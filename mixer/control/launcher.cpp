@@ -432,7 +432,9 @@ void list_line(list_cursor& k, const char* line) {
   if (line[0] == '_') {
     char file[LIST_LINE];
     field_n(line, file, sizeof file, 1, ' ', 1);
-    if (k.y > 15) return;
+    // Rows outside the grid place nothing (a negative row would index
+    // before it).
+    if (k.y < 0 || k.y > 15) return;
     list_cell(k, file);
     return;
   }

@@ -164,6 +164,46 @@ TEST_F(Player, OneGroupPerPlay) {
   EXPECT_EQ(exec_args(), (std::vector<std::string>{"0-{rnd,7,7}", "1-7", "2-7"}));
 }
 
+// Two full-range groups: every one of the first group's records brings a
+// whole sequence of its own when it plays.
+TEST_F(Player, OnePassAddsAtMostItsBudget) {
+  record_add(0, "x", "{for,0,10240,1,0}{for,0,10240,1,0}", 0);
+  log_capture cap;
+  play(0);
+  EXPECT_TRUE(cap.has("Record ALLOC ERROR - stopping event recording"));
+  EXPECT_EQ(rec_enabled, 0);
+  EXPECT_EQ(fake.log.size(), size_t(REC_PASS_ADD_MAX) + 1) << "what was added still plays in the pass";
+  EXPECT_EQ(std::get<2>(fake.log[1]), "10") << "the second group expands when its record plays";
+  EXPECT_TRUE(pending().empty());
+}
+
+TEST_F(Player, ExpansionKeepsItsTextLimits) {
+  const std::string name(EXPAND_FIELD_MAX, 'n'), value(100, 'v'), a118(118, 'a');
+  str_set(name.c_str(), value.c_str());
+  struct {
+    std::string args, out;
+  } cases[] = {
+      // The name is read to its 31st character; the text is cut to 79.
+      {"<{str," + name + "xyz}>", "<" + value.substr(0, 78)},
+      {a118 + "{rnd,1,1}", std::string(79, 'a')},
+      // A group that ends past the 127th character is not seen.
+      {"aa" + a118 + "{rnd,1,1}", "aa" + a118 + "{rnd,1,1}"},
+  };
+  for (auto& c : cases) {
+    records_clear();
+    fake = fake_state{};
+    record_add(0, "x", c.args.c_str(), 0);
+    play(0);
+    ASSERT_EQ(fake.log.size(), 1u);
+    EXPECT_EQ(std::get<2>(fake.log[0]), c.out) << c.args;
+  }
+  records_clear();
+  fake = fake_state{};
+  record_add(0, "x", (a118.substr(18) + "{for,1,2,1,0}").c_str(), 0);
+  play(0);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{std::string(79, 'a'), std::string(79, 'a')}));
+}
+
 TEST_F(Player, DueRecordsAndTriggers) {
   record_add(1000, "a", nullptr, 0);
   record_add(1000, "trigger", "x", 0);

@@ -96,6 +96,18 @@ TEST_F(LauncherTest, ListFillsSourceCellsFromTheCursor) {
   EXPECT_EQ(all[80 + 19], (msg{0x90, 2 * 16 + 3, 12}));
 }
 
+TEST_F(LauncherTest, RowsOutsideTheGridPlaceNothing) {
+  setup("$scene,sources\n$line,-5\n_ a.lvs\n$line,-2147483648\n_ a.lvs\n$line,3\n_ a.lvs\n"
+        "$scene,records\n$line,-1\n_ a\n$line,16\n_ a\n",
+        {{"lumenvortex\\launcher\\sources\\a.lvs", "src"}, {"lumenvortex\\launcher\\records\\a", "rec"}});
+  int placed = 0;
+  for (const auto& page : launcher_grid.cell)
+    for (const launcher_cell& c : page) placed += c.content != nullptr;
+  EXPECT_EQ(placed, 1);
+  EXPECT_STREQ(launcher_grid.cell[0][24].content, "src") << "a row inside the grid still places";
+  EXPECT_EQ(launcher_grid.records_count, 0);
+}
+
 TEST_F(LauncherTest, RecordsPastSixtyFourGoToTheNextPageAndStatesNeedTheirKey) {
   std::filesystem::create_directories("state");
   std::ofstream("state/one.lvs") << "mixer,blur,3\n";
