@@ -91,7 +91,7 @@ int32_t load_from_pack(const char* name, int32_t index, char** out) {
     return file_fail(name);
   }
   const uint32_t unpacked = pack_get_u32(head) ^ PACK_LENGTH_MASK;
-  if (unpacked >= INT32_MAX || !ALLOC_MEM(&packed, packed_len, 1)) {
+  if (!pack_length_fits(unpacked, packed_len) || !ALLOC_MEM(&packed, packed_len, 1)) {
     fs_close(fd);
     return file_fail(name);
   }

@@ -81,6 +81,18 @@ constexpr void pack_put_u32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+// The unpacked length a packed entry's length word may give: what its
+// zlib stream of packed_len bytes can inflate to (deflate expands at most
+// 1,032 times) and at most PACK_UNPACKED_MAX, the largest picture the
+// readers take (16,384 x 16,384 x 4 bytes). A larger word is damage, refused
+// before anything is allocated for it.
+inline constexpr uint32_t PACK_UNPACKED_MAX = 1u << 30;
+inline constexpr int64_t PACK_INFLATE_RATIO = 1032;
+
+constexpr bool pack_length_fits(uint32_t unpacked, int64_t packed_len) {
+  return unpacked <= PACK_UNPACKED_MAX && packed_len > 0 && int64_t{unpacked} <= packed_len * PACK_INFLATE_RATIO;
+}
+
 // XORs `length` bytes in place with the key, byte i with key[i mod key
 // length]; scrambling is the same operation.
 void pack_descramble(uint8_t* buffer, int32_t length);

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <climits>
 #include <cstdlib>
 
 #include "core/base/pack_format.h"
@@ -32,7 +31,7 @@ uint8_t* pack_entry_inflate(const char* path, int32_t offset, int32_t entry_size
                    static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24) ^
                   PACK_LENGTH_MASK;
   pack_descramble(packed, static_cast<int32_t>(data_size));
-  auto* image = size > 0 && size <= INT32_MAX ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
+  auto* image = size > 0 && pack_length_fits(size, data_size) ? static_cast<uint8_t*>(std::malloc(size)) : nullptr;
   uLongf got = size;
   // The size word only sizes the buffer; an entry whose stream inflates to
   // another length is damaged.

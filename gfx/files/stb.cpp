@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "gfx/files/tga.h"
 #include "plat/fs.h"
 
 namespace {
@@ -16,6 +17,23 @@ FILE* stb_open(const char* path, int32_t offset) {
   }
   return f;
 }
+
+// The decoder takes sides up to 2^24 and allocates the whole picture from
+// the header before it reads a pixel, so a header of a few bytes could have
+// it fill gigabytes. Pictures keep to the side limit of the TGA and GIF
+// readers, and to what the file's bytes can hold: no format of the decoder
+// packs more than 8,256 pixels a byte (a one-colour, one-bit PNG: eight
+// pixels a byte, deflated at most 1,032 times).
+constexpr int64_t STB_PIXELS_PER_BYTE = 8 * 1032;
+
+bool stb_size_fits(int width, int height, int64_t length) {
+  return width >= 1 && height >= 1 && width <= TGA_MAX_SIDE && height <= TGA_MAX_SIDE && length > 0 &&
+         int64_t{width} * height <= length * STB_PIXELS_PER_BYTE;
+}
+
+// The bytes a picture read through stb_open has: offset bytes, or the whole
+// file.
+int64_t stb_length(const char* path, int32_t offset) { return offset ? offset : fs_file_length(path); }
 
 // Channels to ask the decoder for: three become four, and grey with alpha
 // also becomes four (grey in blue, green and red, the alpha kept), since a
@@ -64,6 +82,7 @@ int image_info_file(const char* path, int* width, int* height, int* channels, in
 int pic_load_stb(const char* path, int32_t offset, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
+  if (!stb_size_fits(w, h, stb_length(path, offset))) return -1;
   int request = stb_request(channels);
   uint8_t* pixels = image_load_file(path, &w, &h, &channels, request, offset);
   return stb_picture(pixels, w, h, request, pic);
@@ -72,6 +91,7 @@ int pic_load_stb(const char* path, int32_t offset, picture* pic) {
 int pic_info_stb(const char* path, int32_t offset, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
+  if (!stb_size_fits(w, h, stb_length(path, offset))) return -1;
   pic->width = w;
   pic->height = h;
   pic->type = channels == 1 ? PIC_8BIT : PIC_32BIT;
@@ -82,6 +102,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
 int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(image, length, &w, &h, &channels)) return -1;
+  if (!stb_size_fits(w, h, length)) return -1;
   int request = stb_request(channels);
   uint8_t* pixels = stbi_load_from_memory(image, length, &w, &h, &channels, request);
   return stb_picture(pixels, w, h, request, pic);

@@ -1,6 +1,8 @@
 #pragma once
 // Pictures in the formats of the stb_image decoder (PNG, GIF, PSD, PIC, HDR,
 // BMP). Readers return 0 or -1; pixels come from the decoder's allocation.
+// Pictures above TGA_MAX_SIDE a side, or with more pixels than their file's
+// length can hold, are refused before decoding.
 #include <cstdint>
 
 #include "gfx/picture.h"

@@ -54,11 +54,13 @@ size_t entry0(const std::vector<uint8_t>& p) { return p.size() - (pack_get_u32(p
 void damaged_stream(std::vector<uint8_t>* p) { (*p)[entry0(*p) + 10] ^= 0x55; }
 void length_wraps(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 0xFFFFFFFFu ^ PACK_LENGTH_MASK); }
 void length_too_small(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 3u ^ PACK_LENGTH_MASK); }
+void length_beyond_stream(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 0x7FFFFF00u ^ PACK_LENGTH_MASK); }
 
 const bad_entry_case bad_entries[] = {
     {"damaged zlib stream", damaged_stream},
     {"length that wraps past 32 bits", length_wraps},
     {"length below the stream's content", length_too_small},
+    {"length no stream of its size can inflate to", length_beyond_stream},
 };
 
 TEST_F(asset, BadPackedEntriesGiveFilereadError) {
@@ -71,8 +73,10 @@ TEST_F(asset, BadPackedEntriesGiveFilereadError) {
     write_file("lumenvortex.dat", pack);
     ASSERT_EQ(datapack_open(""), 0) << c.what;
     char* out = reinterpret_cast<char*>(1);
+    const int64_t before = gfx_image_bytes;
     EXPECT_EQ(load_file("BIG.TXT", &out, 0), -1) << c.what;
     EXPECT_EQ(out, nullptr) << c.what;
+    EXPECT_LT(gfx_image_bytes - before, 1 << 16) << c.what << ": refused before the allocation";
     EXPECT_EQ(count_logged("FILEREAD ERROR: BIG.TXT"), 1) << c.what;
     EXPECT_EQ(alloc_error, 0) << c.what;
   }

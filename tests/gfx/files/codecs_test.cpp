@@ -11,6 +11,7 @@
 #include "core/base/pack_format.h"
 #include "gfx/files/jpeg.h"
 #include "gfx/files/packed.h"
+#include "gfx/files/readers.h"
 #include "gfx/files/stb.h"
 #include "gfx/files/tga.h"
 #include "tests/gfx/support/pictures.h"
@@ -175,6 +176,8 @@ TEST_F(Codecs, DamagedPackedEntriesFail) {
       {"cut entry", packed_entry(good), 9, false},
       {"tiny entry", bytes{1, 2, 3}, 0, false},
       {"not a picture", packed_entry(bytes(100, 0x33)), 0, false},
+      // Refused before the buffer the word asks for is allocated.
+      {"size word no stream of its size reaches", packed_entry(good, 0x7FFFFF00 - int(good.size())), 0, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +196,49 @@ TEST_F(Codecs, DamagedPackedEntriesFail) {
   EXPECT_EQ(pack_entry_inflate("p.dat", off + 1000, int32_t(entry.size()), &size), nullptr);
   EXPECT_EQ(size, 0u);
   EXPECT_EQ(pack_entry_inflate("missing.dat", off, int32_t(entry.size()), &size), nullptr);
+}
+
+// Headers of a few bytes that name huge pictures; the decoder would
+// allocate (and fill) the whole picture from them.
+TEST_F(Codecs, StbRefusesPicturesAboveTheSideLimitOrTheirBytes) {
+  scratch_dir dir("stb_limits");
+  pic_readers_connect();
+  auto text = [](const std::string& t, size_t pixels = 0) {
+    bytes b(t.begin(), t.end());
+    b.resize(b.size() + pixels, 0x80);
+    return b;
+  };
+  bytes bmp(54, 0);  // 16,000 x 16,000 x 24 bits, no pixel data
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[26] = 1, bmp[28] = 24;
+  for (int at : {18, 22}) bmp[at] = 16000 & 0xFF, bmp[at + 1] = 16000 >> 8;
+  struct {
+    const char* name;
+    bytes file;
+    bool loads;
+  } cases[] = {
+      {"huge.bmp", bmp, false},
+      {"wide.png", text("P6\n44443 1\n255\n"), false},  // the content decides, not the name
+      {"long.png", text("P5\n2615261 1\n255\n"), false},
+      {"edge.png", text("P5\n16384 1\n255\n", 16384), true},
+      {"over.png", text("P5\n16385 1\n255\n", 16385), false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir::write(std::string("dat/") + c.name, c.file);
+    fresh();
+    EXPECT_EQ(pic_load_stb((std::string("dat/") + c.name).c_str(), 0, &pic), c.loads ? 0 : -1);
+    fresh();
+    EXPECT_EQ(pic_decode_stb(c.file.data(), int32_t(c.file.size()), &pic), c.loads ? 0 : -1);
+    picture info{};
+    EXPECT_EQ(pic_info_stb((std::string("dat/") + c.name).c_str(), 0, &info), c.loads ? 0 : -1);
+    // A size asked (fader and offset maps, the motion-blur mask) resamples it.
+    fresh();
+    EXPECT_EQ(load_picture(c.name, &pic, 64, 48), c.loads ? 0 : 1);
+    ASSERT_EQ(pic.pixels != nullptr, c.loads);
+    if (c.loads) {
+      EXPECT_EQ(pic.width * pic.height, 64 * 48);
+    }
+  }
 }
 
 TEST_F(Codecs, JpegColourSpaces) {
