@@ -1,10 +1,13 @@
 // The render hand-off per frame with decks that render nothing, in the two-
 // and four-thread modes at 1280 x 720 and 1920 x 1080, as a share of a
-// 60 fps frame; and the frame limiter at "fps_max" 60 on the real clock.
+// 60 fps frame; and the frame limiter at "fps_max" 60 on the real clock,
+// with the processor time the waiting thread takes as a share of one core
+// ("cpu_of_core_pct", frames that do no work: the whole period is waited).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "core/startup/engine.h"
@@ -51,11 +54,19 @@ BENCHMARK(BM_RenderHandOff)
     ->ArgNames({"mode", "w", "h", "copy"})
     ->UseRealTime();
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void BM_LimiterAt60(benchmark::State& state) {
   engine_settings.fps_max = 60;
   engine_settings.fixed_step = 0;
   engine_settings.fps_nolimit = 0;
   for (auto _ : state) {
+    const double cpu0 = thread_cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
     limiter_last = timer_ms();
     uint32_t prev = limiter_last;
     uint32_t largest = 0;
@@ -69,6 +80,8 @@ void BM_LimiterAt60(benchmark::State& state) {
     }
     state.counters["mean_ms"] = static_cast<double>(sum) / 600.0;
     state.counters["largest_ms"] = largest;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["cpu_of_core_pct"] = (thread_cpu_seconds() - cpu0) / wall * 100.0;
   }
 }
 BENCHMARK(BM_LimiterAt60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,7 +6,10 @@
 // a frame's time goes on average: the deck phase (all decks with their
 // effect chains, in parallel on the workers), each deck's render, the mixer
 // frame without the GL stage, the GL stage (on in the scenes with a shader
-// only), and the presentation.
+// only), and the presentation. The start-up probe: "first_frame_ms" from
+// the play's start to the end of the first frame of the show,
+// "start_waits_ms" the engine thread's sleeps before it (the waits the
+// start-up prescribes) and "first_frame_work_ms" the rest.
 // Headless: Mesa's software GL and the offscreen video driver.
 #include <benchmark/benchmark.h>
 
@@ -49,6 +52,8 @@ struct show_bench_probe {
   std::atomic<int64_t> gl_ns{0};  // the GL stage, wherever it runs
   int64_t mixer_ns = 0, mixer_gl_ns = 0, present_ns = 0;
   double median_720 = 0;
+  int64_t play_start = 0, first_frame_ns = 0;  // 0: no frame yet
+  std::atomic<int64_t> start_sleep_ns{0};
 };
 show_bench_probe probe;
 
@@ -96,9 +101,17 @@ void timed_displays_present() {
   probe.present_ns = now_ns() - t;
 }
 
+// The engine thread's sleeps until the first frame of the show.
+void timed_sleep_ms(uint32_t ms) {
+  const int64_t t = now_ns();
+  probe.real.sleep_ms(ms);
+  if (!probe.first_frame_ns) probe.start_sleep_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
+}
+
 // After each frame of the show: its costs, once a frame before it ended.
 void frame_done() {
   const int64_t end = now_ns();
+  if (!probe.first_frame_ns) probe.first_frame_ns = end - probe.play_start;
   const bool counted = probe.last_frame_end != 0 && int(probe.frames.size()) < FRAMES;
   if (counted) {
     frame_costs c{};
@@ -131,8 +144,13 @@ double mean_by(const std::vector<frame_costs>& frames, Field field) {
 // Plays the show's first minute at the size in a child process, so each
 // size starts from a fresh process as the program does (the engine keeps
 // its state from one run to the next); the child sends its frames' costs
-// back through a pipe. Empty when the run failed.
-std::vector<frame_costs> play_in_child(int w, int h) {
+// back through a pipe, the start-up probe's two figures first. Empty when
+// the run failed.
+struct start_figures {
+  double first_frame_ms, waits_ms;
+};
+
+std::vector<frame_costs> play_in_child(int w, int h, start_figures* start) {
   int fd[2];
   if (pipe(fd) != 0) return {};
   const pid_t pid = fork();
@@ -149,16 +167,23 @@ std::vector<frame_costs> play_in_child(int w, int h) {
     engine_svc.decks_apply_leaves = timed_decks_apply_leaves;
     engine_svc.mixer_frame = timed_mixer_frame;
     engine_svc.displays_present = timed_displays_present;
+    engine_svc.sleep_ms = timed_sleep_ms;
+    probe.play_start = now_ns();
     // The first frame of the show only starts the count: one frame more.
     const int code = show_play({LV_RUN_DIR, rows, SHOW_MS + 40, frame_done, nullptr});
+    const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6};
     const size_t bytes = probe.frames.size() * sizeof(frame_costs);
-    const bool sent = code == 0 && write(fd[1], probe.frames.data(), bytes) == ssize_t(bytes);
+    const bool sent = code == 0 && write(fd[1], &sf, sizeof sf) == ssize_t(sizeof sf) &&
+                      write(fd[1], probe.frames.data(), bytes) == ssize_t(bytes);
     _exit(sent ? 0 : 1);
   }
   close(fd[1]);
   std::vector<frame_costs> frames;
-  frame_costs c;
   size_t got = 0;
+  for (ssize_t n; got < sizeof *start && (n = read(fd[0], reinterpret_cast<char*>(start) + got, sizeof *start - got)) > 0;)
+    got += size_t(n);
+  frame_costs c;
+  got = 0;
   for (ssize_t n; (n = read(fd[0], reinterpret_cast<char*>(&c) + got, sizeof c - got)) > 0;) {
     got += size_t(n);
     if (got == sizeof c) frames.push_back(c), got = 0;
@@ -170,7 +195,8 @@ std::vector<frame_costs> play_in_child(int w, int h) {
 
 void show_first_minute(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const std::vector<frame_costs> frames = play_in_child(w, h);
+  start_figures start{};
+  const std::vector<frame_costs> frames = play_in_child(w, h, &start);
   if (int(frames.size()) < FRAMES) {
     state.SkipWithError("the show did not play its first minute");
     return;
@@ -195,6 +221,9 @@ void show_first_minute(benchmark::State& state) {
   k["mixer_ms"] = mean_by(frames, [](const frame_costs& c) { return c.mixer; });
   k["gl_ms"] = mean_by(frames, [](const frame_costs& c) { return c.gl; });
   k["present_ms"] = mean_by(frames, [](const frame_costs& c) { return c.present; });
+  k["first_frame_ms"] = start.first_frame_ms;
+  k["start_waits_ms"] = start.waits_ms;
+  k["first_frame_work_ms"] = start.first_frame_ms - start.waits_ms;
   if (w == 1280) probe.median_720 = median;
   if (w == 1920 && probe.median_720 > 0) k["median_vs_720"] = median / probe.median_720;
 }
