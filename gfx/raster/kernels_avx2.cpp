@@ -122,13 +122,16 @@ int64_t avx2_saturation(uint32_t* buf, int32_t s, int64_t n) {
   auto words = [sv](__m256i c, __m256i l) {
     return _mm256_add_epi16(l, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(c, l), sv), 6));
   };
+  // Each pixel's luma (the low byte of its lane) into all four of its
+  // words, for the first and the second two pixels of each half.
+  const __m256i first = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,
+                                         0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+  const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi16(8));
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i p = load8(buf + i);
-    // Each pixel's luma in all four of its words.
-    __m256i w = _mm256_packs_epi32(luma_of8(p), luma_of8(p));
-    w = _mm256_unpacklo_epi16(w, w);
-    const __m256i llo = _mm256_unpacklo_epi32(w, w), lhi = _mm256_unpackhi_epi32(w, w);
+    const __m256i l = luma_of8(p);
+    const __m256i llo = _mm256_shuffle_epi8(l, first), lhi = _mm256_shuffle_epi8(l, second);
     store8(buf + i, _mm256_packus_epi16(words(_mm256_unpacklo_epi8(p, z), llo), words(_mm256_unpackhi_epi8(p, z), lhi)));
   }
   return i;
