@@ -2,6 +2,8 @@
 // drifts each row sideways and blends the rows into the deck's work frame,
 // which keeps the frames before, so the deck shows a smeared, flickering
 // noise of the picture.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,8 +19,10 @@
 #include "core/config/ini.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 #include "gfx/raster/resample.h"
+#include "gfx/tables.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -206,6 +210,46 @@ void blend_row32(uint8_t* work, const uint8_t* src, int32_t w, const uint8_t* mw
   for (int32_t x = 0; x < w; ++x, work += 4, src += 4) gfx_table_blend3(work, src, mp, mw);
 }
 
+// Whether row r of the loaded product table is the generator's (a data file
+// may hold other rows).
+bool row_is_formula(int64_t r) {
+  const uint8_t* row = gfx_mul_row(int32_t(r));
+  for (int c = 0; c < 256; ++c)
+    if (row[c] != gfx_coltab_byte(int(r), c)) return false;
+  return true;
+}
+
+// blend_row32 on the generator's rows rw and rp, four pixels a step: a byte
+// c becomes min(255, c x r / 127), formed above row 127 as c + c x (r - 127)
+// / 127 so that the 16-bit quotient stays exact; the two weighted bytes add
+// with wrap as the table bytes do. Returns the pixels done.
+int32_t blend_row32_sse2(uint8_t* work, const uint8_t* src, int32_t w, int64_t rw, int64_t rp) {
+  const __m128i z = _mm_setzero_si128(), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  struct weight {
+    __m128i k;
+    bool plus_c;
+  };
+  auto weight_of = [](int64_t r) { return weight{_mm_set1_epi16(int16_t(r > 127 ? r - 127 : r)), r > 127}; };
+  const weight ww = weight_of(rw), wp = weight_of(rp);
+  // floor(x / 127) for x <= 255 x 128, as (x x 33027) >> 22.
+  auto scaled = [](__m128i c16, const weight& k) {
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c16, k.k), _mm_set1_epi16(int16_t(33027))), 6);
+    return k.plus_c ? _mm_add_epi16(q, c16) : q;
+  };
+  auto bytes = [&](__m128i v, const weight& k) {
+    return _mm_packus_epi16(scaled(_mm_unpacklo_epi8(v, z), k), scaled(_mm_unpackhi_epi8(v, z), k));
+  };
+  int32_t x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m128i* out = reinterpret_cast<__m128i*>(work + 4 * x);
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * x));
+    const __m128i v = _mm_add_epi8(bytes(d, ww), bytes(p, wp));
+    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(alpha, v), _mm_and_si128(alpha, d)));
+  }
+  return x;
+}
+
 void blend_row8(uint8_t* work, const uint8_t* src, int32_t w, const uint8_t* mw, const uint8_t* mp) {
   for (int32_t x = 0; x < w; ++x, work += 4) {
     const uint8_t v = mp[src[x]];
@@ -238,6 +282,8 @@ void noise_render(source_call* rec, noise_state* st) {
   }
   const uint8_t* mw = gfx_mul_row(int32_t(ww));
   const uint8_t* mp = gfx_mul_row(int32_t(wp));
+  const bool wide = pic.type == PIC_32BIT;
+  const bool vector = wide && pix_kernels.path != PIX_PATH_SCALAR && row_is_formula(ww) && row_is_formula(wp);
 
   const int64_t base = st->hadd + random_spread(st->hadd_rand);
   double wave = 0;  // a period of 0 has no wave
@@ -247,7 +293,6 @@ void noise_render(source_call* rec, noise_state* st) {
   }
   const int64_t pw = pic.width;
   const int64_t upper = (int64_t(pic.height) - 1) * W;  // last row start allowed
-  const bool wide = pic.type == PIC_32BIT;
   int64_t off = st->is_static ? 0 : position_pixels(st->pos);
   int64_t f = 0, g = 0;
   for (int32_t y = 0; y < H; ++y) {
@@ -261,10 +306,13 @@ void noise_render(source_call* rec, noise_state* st) {
     int64_t d = trunc_i32(wave + double(base));
     d += random_spread(st->hadd_rand_line);
     uint8_t* row = reinterpret_cast<uint8_t*>(work + int64_t(y) * W);
-    if (wide)
-      blend_row32(row, pic.pixels + off * 4, W, mw, mp);
-    else
+    if (wide) {
+      const uint8_t* src = pic.pixels + off * 4;
+      const int32_t x = vector ? blend_row32_sse2(row, src, W, ww, wp) : 0;
+      blend_row32(row + 4 * x, src + 4 * x, W - x, mw, mp);
+    } else {
       blend_row8(row, pic.pixels + off, W, mw, mp);
+    }
     f += d;
     g += st->hadd_line;
     off += W + (pw - W) + ((f + g) >> 8);

@@ -1,7 +1,9 @@
 // The noise source: loading, keys, the position clock, the render and its
 // state lines.
+#include <algorithm>
 #include <cmath>
 
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 #include "tests/sources/picture/source_fixture.h"
 
@@ -267,6 +269,34 @@ class NoiseRows : public Noise {
     for (int i = 0; i < 8; ++i) work()[i] = 0xAB000000u | uint32_t(0x102030 * (i + 1));
   }
 };
+
+// The vector path blends four pixels a step on the generator's rows, and a
+// row a data file changed keeps the table: every weight of both kinds on
+// every path gives the table's bytes, over a width that leaves a tail.
+TEST_F(NoiseRows, EveryWeightOnEveryPathGivesTheTablesBytes) {
+  finish();
+  start(13, 3);
+  borrowed pic("p", 13, 12, 9);
+  for (size_t i = 0; i < pic.px.size(); ++i) pic.px[i] = uint32_t(i * 2654435761u);
+  ready();
+  st().is_static = 1;
+  gfx_mul_table[200 * 256 + 77] ^= 1;  // row 200 is not the generator's
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2})
+    for (const uint8_t type : {0, 1})
+      for (const int32_t blur : {0, 1, 63, 127, 128, 200, 254, 255}) {
+        pix_path_set(path);
+        st().blur_type = type;
+        st().blur = blur;
+        const int mw = type ? blur : std::min(blur, 127), mp = type ? blur : 127 - mw;
+        for (int i = 0; i < 39; ++i) work()[i] = uint32_t(i * 40503u + 0x9E3779B9u * uint32_t(blur));
+        const std::vector<uint32_t> before(work(), work() + 39);
+        render(1);
+        for (int i = 0; i < 39; ++i)
+          ASSERT_EQ(at(1, i % 13, i / 13), blend(before[i], pic.px[i], mw, mp))
+              << "path " << int(path) << " type " << int(type) << " blur " << blur << " pixel " << i;
+      }
+  pix_kernels_reset();
+}
 
 TEST_F(NoiseRows, WeightsAndReadPositions) {
   borrowed pic("p", 4, 12, 9);
