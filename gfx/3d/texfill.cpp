@@ -39,58 +39,108 @@ uint32_t* const* texture_rows(r3d_thread* t, const picture* tex) {
   return t->texture_rows;
 }
 
-// trunc(t) held to 0..max; NaN goes to 0.
-inline int32_t texel(double t, int32_t max) {
-  if (!(t >= 0.0)) return 0;
-  if (t >= double(max)) return max;
+// The texels a span may read: columns c0..c1 and rows r0..r1 (inside the
+// texture).
+struct tex_window {
+  int32_t c0, c1, r0, r1;
+};
+
+// trunc(t) held to lo..hi (0 <= lo <= hi); NaN goes to lo.
+inline int32_t texel(double t, int32_t lo, int32_t hi) {
+  if (!(t >= double(lo))) return lo;
+  if (t >= double(hi)) return hi;
   return int32_t(t);
 }
 
-// The span from l to r (l.x < r.x) of the row starting at row_offset.
-void span(uint32_t* frame, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row_offset,
-          uint8_t flag, int32_t tex_w, int32_t tex_h) {
-  const int32_t fw = gfx_frame_width;
-  if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < fw)) return;
-  const double len = (1.0 - l.x) + r.x;
-  const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
-  double u = l.u, v = l.v, w = l.w;
-  const double first = std::trunc(l.x);
-  const double end = std::min(first + std::trunc(len), double(fw));
-  int32_t x = 0;
-  if (first < 0.0) {
-    u -= du * l.x;
-    v -= dv * l.x;
-    w -= dw * l.x;
-  } else {
-    x = int32_t(first);
-  }
-  if (flag) return;
-  const int32_t stop = end > 0.0 ? int32_t(end) : 0;
-  uint32_t* dst = frame + row_offset;
-  const int32_t cmax = tex_w - 1, rmax = tex_h - 1;
+// Texels lo..hi along one axis between the corners' coordinates a, b, c,
+// inside 0..max: what the triangle covers, so that a pixel its edge rules
+// draw just outside it takes the nearest of those texels.
+void window_axis(double a, double b, double c, int32_t max, int32_t* lo, int32_t* hi) {
+  auto held = [max](double t) { return !(t >= 0.0) ? 0 : (t >= double(max) ? max : int32_t(t)); };
+  *lo = held(std::min({a, b, c}));
+  *hi = std::max(*lo, held(std::max({a, b, c})));
+}
+
+// U, V and W are planes over a triangle's screen: their values at one
+// point and their steps one pixel across and one row down. Each pixel reads
+// them at its centre, so no step added up along the edges or the span, nor
+// the cut at the frame's top, moves its texel.
+struct tex_plane {
+  double x0, y0;
+  tex_val at, dx, dy;  // x fields unused
+};
+
+// The plane through the three corners; false when they lie on one line.
+bool plane_of(const tex_val c[3], const int32_t y[3], tex_plane* p) {
+  const double ax = c[1].x - c[0].x, ay = double(y[1]) - y[0];
+  const double bx = c[2].x - c[0].x, by = double(y[2]) - y[0];
+  const double area = ax * by - bx * ay;
+  if (!(area != 0.0) || !std::isfinite(area)) return false;
+  const tex_val da = c[1] - c[0], db = c[2] - c[0];
+  p->x0 = c[0].x;
+  p->y0 = y[0];
+  p->at = c[0];
+  p->dx = (da * by - db * ay) * (1.0 / area);
+  p->dy = (db * ax - da * bx) * (1.0 / area);
+  return true;
+}
+
+// Pixels x..stop-1 of a row from the values at pixel x and their steps.
+void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, double u, double v, double w,
+                 double du, double dv, double dw, const tex_window& t) {
   if (w == 1.0 && dw == 0.0) {
     // Every depth 1 (flat pictures, the kaleidoscope): dividing by 1 changes
     // nothing, so the span saves both divisions with the same texels.
     for (; x < stop; ++x) {
-      dst[x] = rows[texel(v, rmax)][texel(u, cmax)];
+      dst[x] = rows[texel(v, t.r0, t.r1)][texel(u, t.c0, t.c1)];
       u += du;
       v += dv;
     }
     return;
   }
   for (; x < stop; ++x) {
-    dst[x] = rows[texel(v / w, rmax)][texel(u / w, cmax)];
+    dst[x] = rows[texel(v / w, t.r0, t.r1)][texel(u / w, t.c0, t.c1)];
     u += du;
     v += dv;
     w += dw;
   }
 }
 
+// The span from l to r (l.x < r.x) of frame row `row`, which starts at dst:
+// the pixels from trunc(l.x) to trunc(l.x) + trunc(len), len = r.x - l.x + 1.
+// Their texels come from the plane when there is one, else from the ends'
+// values stepped by their difference over len from l.x.
+void span(uint32_t* dst, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row,
+          const tex_plane* plane, uint8_t flag, const tex_window& t) {
+  const int32_t fw = gfx_frame_width;
+  if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < fw)) return;
+  const double len = (1.0 - l.x) + r.x;
+  const double first = std::trunc(l.x);
+  const double end = std::min(first + std::trunc(len), double(fw));
+  const int32_t x = first < 0.0 ? 0 : int32_t(first);
+  if (flag) return;
+  const int32_t stop = end > 0.0 ? int32_t(end) : 0;
+  if (plane) {
+    const double cx = x + 0.5 - plane->x0, cy = row + 0.5 - plane->y0;
+    const tex_val p = plane->at + plane->dx * cx + plane->dy * cy;
+    span_pixels(dst, rows, x, stop, p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w, t);
+    return;
+  }
+  const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
+  double u = l.u, v = l.v, w = l.w;
+  if (first < 0.0) {
+    u -= du * l.x;
+    v -= dv * l.x;
+    w -= dw * l.x;
+  }
+  span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t);
+}
+
 // Rows y..stop-1 of one section between the interpolants a and b, each
 // advanced by its gradient before the row is drawn; rows above the frame
 // are passed over in one step.
-void section(uint32_t* frame, uint32_t* const* rows, tex_val* a, const tex_val& ga, tex_val* b,
-             const tex_val& gb, int32_t y, int32_t stop, uint8_t flag, int32_t tex_w, int32_t tex_h) {
+void section(uint32_t* frame, uint32_t* const* rows, const tex_plane* plane, tex_val* a, const tex_val& ga,
+             tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag, const tex_window& t) {
   const int32_t fh = gfx_frame_height;
   int64_t r = y;
   if (r < 0) {
@@ -105,11 +155,11 @@ void section(uint32_t* frame, uint32_t* const* rows, tex_val* a, const tex_val& 
     *a = *a + ga;
     *b = *b + gb;
     if (r < 0) continue;
-    const int32_t offset = int32_t(r) * gfx_frame_width;
+    uint32_t* dst = frame + r * gfx_frame_width;
     if (a->x < b->x)
-      span(frame, rows, *a, *b, offset, flag, tex_w, tex_h);
+      span(dst, rows, *a, *b, int32_t(r), plane, flag, t);
     else
-      span(frame, rows, *b, *a, offset, flag, tex_w, tex_h);
+      span(dst, rows, *b, *a, int32_t(r), plane, flag, t);
   }
 }
 
@@ -126,7 +176,7 @@ void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, 
                   int32_t tex_w, int32_t tex_h) {
   tex_val a{x1, u1, v1, w1}, b{x2, u2, v2, w2};
   if (x1 > x2) std::swap(a, b);
-  span(frame, rows, a, b, row_offset, flag, tex_w, tex_h);
+  span(frame + row_offset, rows, a, b, 0, nullptr, flag, tex_window{0, tex_w - 1, 0, tex_h - 1});
 }
 
 void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag) {
@@ -139,12 +189,18 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
   const mesh_vertex* src[3] = {face->a, face->b, face->c};
   tex_val c[3];
   int32_t y[3];
+  double cu[3], cv[3];
   for (int k = 0; k < 3; ++k) {
     const mesh_vertex* v = src[k];
     const double w = 1.0 / double(v->cz);
-    c[k] = {double(v->sx), double(v->u * float(tw - 1)) * w, double(v->v * float(th - 1)) * w, w};
+    cu[k] = double(v->u * float(tw - 1));
+    cv[k] = double(v->v * float(th - 1));
+    c[k] = {double(v->sx), cu[k] * w, cv[k] * w, w};
     y[k] = v->sy;
   }
+  tex_window window;
+  window_axis(cu[0], cu[1], cu[2], tw - 1, &window.c0, &window.c1);
+  window_axis(cv[0], cv[1], cv[2], th - 1, &window.r0, &window.r1);
   auto order = [&](int p, int q) {
     if (y[p] > y[q]) {
       std::swap(y[p], y[q]);
@@ -157,14 +213,16 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
   const tex_val g02 = gradient(c[0], y[0], c[2], y[2]);
   const tex_val g01 = gradient(c[0], y[0], c[1], y[1]);
   const tex_val g12 = gradient(c[1], y[1], c[2], y[2]);
+  tex_plane plane;
+  const tex_plane* p = plane_of(c, y, &plane) ? &plane : nullptr;
   tex_val lng = c[0], shrt = c[0];
-  section(frame, rows, &lng, g02, &shrt, g01, y[0], y[1], flag, tw, th);
+  section(frame, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window);
   if (y[1] >= gfx_frame_height) return;
   if (y[0] == y[1]) {
     lng = c[0];
     shrt = c[1];
   }
-  section(frame, rows, &lng, g02, &shrt, g12, y[1], y[2], flag, tw, th);
+  section(frame, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window);
 }
 
 void gfx_picture_rotated(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float scale, float angle,

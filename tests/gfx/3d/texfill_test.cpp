@@ -59,6 +59,44 @@ TEST_F(TexFill, EqualDepthsMapAffinely) {
   EXPECT_LT(texture::column_of(at(60, 11)), 40);
 }
 
+// Each pixel's texel against the exact perspective mapping at its centre,
+// for pixels well inside: within one texel (the filler truncates), down the
+// whole triangle and across whole spans, also where the frame's top and
+// left edges cut it.
+TEST_F(TexFill, TexelsFollowThePixelCentresWithinOne) {
+  texture tex(512, 512);
+  const mesh_vertex tri[][3] = {
+      {corner(-20, -37, 1.0f, 0.02f, 0.05f), corner(600, 40, 3.0f, 0.97f, 0.1f), corner(150, 470, 1.8f, 0.3f, 0.95f)},
+      {corner(630, 5, 1.0f, 1.0f, 0.0f), corner(10, 200, 1.0f, 0.0f, 0.4f), corner(400, 479, 1.0f, 0.6f, 1.0f)},
+  };
+  for (const auto& t : tri) {
+    std::fill(frame.begin(), frame.end(), 0u);
+    fill(frame, tex, t[0], t[1], t[2]);
+    const double area = double(t[1].sx - t[0].sx) * (t[2].sy - t[0].sy) - double(t[2].sx - t[0].sx) * (t[1].sy - t[0].sy);
+    int checked = 0;
+    for (int y = 0; y < gfx_frame_height; ++y)
+      for (int x = 0; x < gfx_frame_width; ++x) {
+        double w[3], inner = 1e30, su = 0, sv = 0, sz = 0;
+        for (int i = 0; i < 3; ++i) {
+          const mesh_vertex &p = t[(i + 1) % 3], &q = t[(i + 2) % 3];
+          w[i] = ((q.sx - p.sx) * (y + 0.5 - p.sy) - (q.sy - p.sy) * (x + 0.5 - p.sx)) / area;
+          inner = std::min(inner, w[i] * std::fabs(area) / std::hypot(q.sx - p.sx, q.sy - p.sy));
+        }
+        if (inner < 1.5) continue;
+        for (int i = 0; i < 3; ++i) {
+          su += w[i] * double(t[i].u * 511.0f) / t[i].cz;
+          sv += w[i] * double(t[i].v * 511.0f) / t[i].cz;
+          sz += w[i] / t[i].cz;
+        }
+        const uint32_t p = at(x, y);
+        ASSERT_LE(std::fabs(texture::column_of(p) - su / sz), 1.0) << x << "," << y;
+        ASSERT_LE(std::fabs(texture::row_of(p) - sv / sz), 1.0) << x << "," << y;
+        ++checked;
+      }
+    EXPECT_GT(checked, 50000);
+  }
+}
+
 TEST_F(TexFill, SamplesStayInsideTheTexture) {
   struct row {
     int32_t w, h;

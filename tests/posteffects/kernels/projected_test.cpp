@@ -13,10 +13,9 @@ namespace {
 // formulas in double precision: the triangles in draw order with their
 // screen corners and texel coordinates. A pixel is checked only where its
 // centre lies well inside the last triangle that may cover it, so the
-// filler's edge rules do not matter. The filler steps its spans with a
-// little drift (most near the top clip), so 80 % of the texels must lie
-// within 2.5 and every one
-// within 6; a wrong corner, face or mirror is off by about a cell.
+// filler's edge rules do not matter. Every texel lies within one of the
+// reference at the pixel's centre (the filler truncates); a wrong corner,
+// face or mirror is off by about a cell.
 struct ref_corner {
   double sx, sy, u, v, z;
 };
@@ -44,7 +43,7 @@ bool ref_inside(const ref_tri& t, double x, double y, double w[3], double* inner
 
 // Checks dst against the reference; returns how many pixels were checked.
 int ref_compare(const std::vector<ref_tri>& tris, const uint32_t* dst, int W, int H) {
-  int checked = 0, close = 0;
+  int checked = 0;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const ref_tri* last = nullptr;
@@ -65,11 +64,9 @@ int ref_compare(const std::vector<ref_tri>& tris, const uint32_t* dst, int W, in
       }
       const uint32_t p = dst[size_t(y) * W + x];
       const double e = std::max(std::fabs(double(p & 0xFFFF) - su / sz), std::fabs(double(p >> 16) - sv / sz));
-      EXPECT_LE(e, 6.0) << x << "," << y << " got " << (p & 0xFFFF) << "," << (p >> 16);
-      close += e <= 2.5;
+      EXPECT_LE(e, 1.0) << x << "," << y << " got " << (p & 0xFFFF) << "," << (p >> 16);
       ++checked;
     }
-  EXPECT_GE(close, checked * 8 / 10);
   return checked;
 }
 
@@ -82,12 +79,17 @@ struct ref_cell {
   int f[2][8][3];
 };
 
+// The corners are turned in single precision as the effect turns them: at
+// a half turn the sine of the single-precision angle is not zero and
+// moves corners that fall on whole pixels by one.
 void ref_kaleido_cell(std::vector<ref_tri>* out, const ref_cell& k, double r, double X, double Y, double m, int odd,
-                      double c, double s, double cx, double cy, int W, int H) {
+                      double a, double cx, double cy, int W, int H) {
+  const float c = std::cos(float(a)), s = std::sin(float(a)), fx = float(cx), fy = float(cy);
   ref_corner v[9];
   for (int i = 0; i < k.n; ++i) {
-    const double px = X + m * k.tx[i] * r - cx, py = Y + k.ty[i] * r - cy;
-    v[i] = {std::trunc(c * px + cx - s * py), std::trunc(px * s + cy + py * c), k.u[odd][i] * (W - 1),
+    const float px = float(X) + float(m) * (float(k.tx[i]) * float(r)) - fx;
+    const float py = float(Y) + float(k.ty[i]) * float(r) - fy;
+    v[i] = {std::trunc(c * px + fx - s * py), std::trunc(px * s + fy + py * c), k.u[odd][i] * (W - 1),
             k.v[odd][i] * (H - 1), 1.0};
   }
   for (int i = 0; i < k.faces; ++i) out->push_back({{v[k.f[odd][i][0]], v[k.f[odd][i][1]], v[k.f[odd][i][2]]}});
@@ -110,7 +112,7 @@ std::vector<ref_tri> ref_kaleido_v1(int W, int H, int size, int pos_x, int pos_y
   std::vector<ref_tri> out;
   for (int y = y0; y < H + 2 * h; y += 2 * h)
     for (int x = x0, kk = k0; x < W + 2 * int(r); x += 2 * int(r), ++kk)
-      ref_kaleido_cell(&out, k, r, ox + x, oy + y, (kk & 1) ? 1 : -1, 0, std::cos(a), std::sin(a), cx, cy, W, H);
+      ref_kaleido_cell(&out, k, r, ox + x, oy + y, (kk & 1) ? 1 : -1, 0, a, cx, cy, W, H);
   return out;
 }
 
@@ -133,8 +135,7 @@ std::vector<ref_tri> ref_kaleido_v2(int W, int H, int size, int pos_x, int pos_y
   std::vector<ref_tri> out;
   for (int y = y0, j = j0; y < H + 2 * t; y += t, ++j)
     for (int x = x0, kk = k0; x < W + 2 * r; x += 2 * r, ++kk)
-      ref_kaleido_cell(&out, k, r, ox + x + ((j & 1) ? r : 0), oy + y, (kk & 1) ? 1 : -1, j & 1, std::cos(a),
-                       std::sin(a), cx, cy, W, H);
+      ref_kaleido_cell(&out, k, r, ox + x + ((j & 1) ? r : 0), oy + y, (kk & 1) ? 1 : -1, j & 1, a, cx, cy, W, H);
   return out;
 }
 
