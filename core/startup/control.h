@@ -12,6 +12,10 @@ inline std::atomic<uint8_t> printscreen_request{0};  // the PrintScreen key was 
 inline std::atomic<uint8_t> avi_saving{0};           // frames are being saved (fixed-step clock)
 inline std::atomic<int32_t> avi_frame_count{0};      // frames saved since saving started
 
+// The pause state of the engine thread: 0 running; End and the GUI's second
+// press write 2 while it is not 0. Its reader arrives with the GUI.
+inline uint8_t engine_pause = 0;
+
 // Live control and the replay loop of the control tick. While the loop is
 // armed and live control is off, recorded "source" and key commands are
 // passed over so a looping replay does not fight the operator.
@@ -30,5 +34,6 @@ inline void control_reset() {
   printscreen_request = 0;
   avi_saving = 0;
   avi_frame_count = 0;
+  engine_pause = 0;
   live_ctl = live_control_block{};
 }

@@ -379,6 +379,8 @@ void hotkeys() {
   if (key >= VK_LEFT && key <= VK_DOWN) arrow_keys(key);
   // 8. Mix-mode keys.
   if (on_fader()) mode_keys(key);
+  // 9. End.
+  if (key == VK_END && engine_pause != 0) engine_pause = 2;
   // 10. Rotation and outline.
   rotation_keys(key);
   // 11. Blur keys.

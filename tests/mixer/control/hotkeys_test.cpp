@@ -7,6 +7,7 @@
 #include "core/decks/source.h"
 #include "core/input/keys.h"
 #include "core/startup/clock.h"
+#include "core/startup/control.h"
 #include "core/startup/neighbours.h"
 #include "mixer/control/hotkeys.h"
 #include "mixer/mixer.h"
@@ -112,6 +113,15 @@ TEST_F(HotkeysTest, RotationKeysStayInRangeAndFollowTheFocus) {
   EXPECT_EQ(mixer.fader3_rotate, 0);
   EXPECT_EQ(mixer.fader3_rotate_add, 1);
   EXPECT_EQ(mixer.fader3_rotate_dir, 1);
+}
+
+TEST_F(HotkeysTest, EndSetsAPauseThatIsNotRunningToTwo) {
+  for (auto [before, after] : {std::pair{0, 0}, {1, 2}, {2, 2}, {3, 2}}) {
+    engine_pause = uint8_t(before);
+    key(0x23);
+    EXPECT_EQ(engine_pause, after) << before;
+  }
+  control_reset();
 }
 
 TEST_F(HotkeysTest, LeftWindowsMClosesMidiAndTogglesTheBlurSequence) {
