@@ -1,0 +1,24 @@
+// A data pack file: opened, then every entry loaded and opened as the
+// engine's loaders do.
+#include <cstdlib>
+
+#include "core/base/asset.h"
+#include "core/base/datapack.h"
+#include "fuzz/fuzz.h"
+#include "plat/fs.h"
+
+int fuzz_datapack(const uint8_t* data, size_t size) {
+  fuzz_begin();
+  fuzz_write("lumenvortex.dat", data, size);
+  if (datapack_open("") != 0) return 0;
+  for (int32_t e = 0; e < pack_entry_count(); e++) {
+    char* text = nullptr;
+    if (load_file(pack_entry_name(e), &text, 0) >= 0) std::free(text);
+    const int fd = asset_open(pack_entry_name(e));
+    if (fd >= 0) fs_close(fd);
+  }
+  datapack_reset();
+  return 0;
+}
+
+LV_FUZZ_ENTRY(fuzz_datapack)

@@ -1,0 +1,77 @@
+#include "fuzz/fuzz.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/datapack.h"
+#include "core/base/log.h"
+#include "gfx/files/readers.h"
+#include "gfx/picture.h"
+#include "tools/mkpack/pack_writer.h"
+
+namespace {
+
+struct fuzz_state {
+  std::string folder;  // the private temporary folder, once made
+};
+fuzz_state fuzz;
+
+}  // namespace
+
+void fuzz_begin() {
+  if (fuzz.folder.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lv_fuzz_XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    fuzz.folder = tmpl;
+    std::filesystem::current_path(fuzz.folder);
+    // The folder goes with the process.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(fuzz.folder, ec);
+    });
+  }
+  alloc_reset();
+  log_reset();
+  datapack_reset();
+  asset_reset();
+  pic_readers_connect();
+}
+
+void fuzz_write(const std::string& path, const uint8_t* data, size_t size) {
+  const std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void fuzz_write(const std::string& path, const std::string& text) {
+  fuzz_write(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<pack_item> items;
+  for (const auto& [name, text] : entries)
+    items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), PACK_FORM_PACKED});
+  std::vector<uint8_t> pack;
+  std::string error;
+  if (!pack_build(items, &pack, &error)) std::abort();
+  fuzz_write("lumenvortex.dat", pack.data(), pack.size());
+  if (datapack_open("") != 0) std::abort();
+}
+
+void fuzz_load_picture(const char* name, const uint8_t* data, size_t size) {
+  fuzz_write(std::string("dat/") + name, data, size);
+  for (int32_t want : {-1, 48}) {
+    picture pic{};
+    load_picture(name, &pic, 64, want);
+    std::free(pic.pixels);
+  }
+  picture info{};
+  load_picture_header(name, &info);
+  std::free(info.pixels);
+}

@@ -1,0 +1,17 @@
+// TGA pictures through the loader, and a file image in memory as pack
+// entries are decoded.
+#include <cstdlib>
+
+#include "fuzz/fuzz.h"
+#include "gfx/files/tga.h"
+
+int fuzz_tga(const uint8_t* data, size_t size) {
+  fuzz_begin();
+  fuzz_load_picture("p.tga", data, size);
+  picture pic{};
+  tga_decode(data, int64_t(size), &pic, true);
+  std::free(pic.pixels);
+  return 0;
+}
+
+LV_FUZZ_ENTRY(fuzz_tga)
