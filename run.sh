@@ -5,8 +5,8 @@
 # (./run.sh win). Without a mode token the set-up screen runs.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+./scripts/deps.sh run
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target lv_run
 cd build/release/run
 exec ./lumenvortex "$@"

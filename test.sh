@@ -1,10 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UBSan and runs
-# every test; then builds the tests labelled "concurrent" under
-# ThreadSanitizer and runs them.
+# Installs what is missing, builds with AddressSanitizer and UBSan (every
+# test and every benchmark program) and runs every test; then builds the
+# tests labelled "concurrent" under ThreadSanitizer and runs them. Prints
+# the wall time of each stage at the end, also when a stage fails.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh
+
+stage_lines=()
+run_start=$SECONDS
+report() {
+  local line
+  for line in "${stage_lines[@]}"; do
+    echo "$line"
+  done
+  printf 'stage time %-16s %4d:%02d\n' "total" $(((SECONDS - run_start) / 60)) $(((SECONDS - run_start) % 60))
+}
+trap report EXIT
+# stage NAME COMMAND...: runs the command and records its wall time.
+stage() {
+  local name=$1 start=$SECONDS rc=0
+  shift
+  "$@" || rc=$?
+  local took=$((SECONDS - start))
+  stage_lines+=("$(printf 'stage time %-16s %4d:%02d' "$name" $((took / 60)) $((took % 60)))")
+  return $rc
+}
+
+# The benchmarks are compiled in the sanitizer tree so they never rot, so
+# their yardsticks (OpenCV, pixman) are needed here too.
+stage "package check" ./scripts/deps.sh run test bench
 
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen
@@ -12,13 +36,20 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON \
-      -DLV_SANITIZE=address,undefined >/dev/null
-cmake --build build/asan -j "$jobs"
-(cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300)
+configure() {
+  cmake -S . -B "build/$1" -G Ninja "${@:2}" >/dev/null
+}
+asan_tests() {
+  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300)
+}
+tsan_tests() {
+  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
+}
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_WERROR=ON \
-      -DLV_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target lv_concurrent_tests
-(cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
+stage "ASan configure" configure asan -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=address,undefined
+stage "ASan build" cmake --build build/asan -j "$jobs"
+stage "ASan tests" asan_tests
 
+stage "TSan configure" configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_WERROR=ON -DLV_TSAN=ON
+stage "TSan build" cmake --build build/tsan -j "$jobs" --target lv_concurrent_tests
+stage "TSan tests" tsan_tests

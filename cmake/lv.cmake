@@ -46,6 +46,16 @@ function(lv_library name)
   endif()
 endfunction()
 
+# Every test runs in a process of its own, so the program's start counts
+# many times over: outside ThreadSanitizer (which wants position-independent
+# programs) tests link as fixed-address programs, whose hundreds of
+# thousands of sanitizer and test-table pointers need no relocation at load.
+function(lv_fast_start name)
+  if(NOT LV_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${name} PRIVATE -no-pie)
+  endif()
+endfunction()
+
 function(lv_test name)
   cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
@@ -72,6 +82,7 @@ function(lv_test name)
     target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds -Wno-stringop-overflow
                                            -Wno-restrict -Wno-stringop-overread -Wno-free-nonheap-object>)
   endif()
+  lv_fast_start(${name})
   set(labels unit)
   if(A_CONCURRENT)
     set(labels concurrent)

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of packages.txt that are missing.
-# Sourced or run by run.sh and test.sh; exits non-zero naming what failed.
+# Installs the Debian packages of packages.txt that are missing: those of
+# the sections named as arguments (run, test, bench), or of every section
+# without arguments. Run by run.sh and test.sh; exits non-zero naming what
+# failed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 list="$here/packages.txt"
+wanted=" $* "
 
-missing=()
+pkgs=()
+section=""
 while IFS= read -r line; do
   pkg=${line%%#*}
-  pkg=$(echo "$pkg" | tr -d '[:space:]')
+  pkg=${pkg//[[:space:]]/}
   [ -n "$pkg" ] || continue
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  case "$status" in
-    *"install ok installed"*) ;;
-    *) missing+=("$pkg") ;;
-  esac
+  if [[ $pkg == \[*\] ]]; then
+    section=${pkg:1:-1}
+    continue
+  fi
+  if [ $# -eq 0 ] || [[ $wanted == *" $section "* ]]; then
+    pkgs+=("$pkg")
+  fi
 done < "$list"
+
+# One query for all: the installed ones are listed as "name ok".
+installed=" $({ dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${pkgs[@]}" 2>/dev/null || true; } |
+              awk '$2 ~ /^ii/ {print $1}' | tr '\n' ' ') "
+missing=()
+for pkg in "${pkgs[@]}"; do
+  [[ $installed == *" $pkg "* ]] || missing+=("$pkg")
+done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

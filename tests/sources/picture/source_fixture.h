@@ -258,11 +258,16 @@ class SourceTest : public ::testing::Test {
   uint32_t at(int d, int32_t x, int32_t y) const { return out_ptr[d][size_t(y) * gfx_frame_width + x]; }
 
   // A frame count for render_at_once: fewer under ThreadSanitizer, which
-  // checks every shared access (far slower, and races show at once).
+  // checks every shared access (far slower, and races show at once), and a
+  // quarter under AddressSanitizer, which checks every access: the loops'
+  // events (keys, state lines, pictures swapped) still come round several
+  // times, and the optimised build plays the whole count.
   static constexpr int at_once_frames(int plain, int under_tsan) {
 #if defined(__SANITIZE_THREAD__)
     static_cast<void>(plain);
     return under_tsan;
+#elif defined(__SANITIZE_ADDRESS__)
+    return plain / 4 > under_tsan ? plain / 4 : under_tsan;
 #else
     static_cast<void>(under_tsan);
     return plain;
