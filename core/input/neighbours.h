@@ -12,10 +12,9 @@
 
 struct source_call;
 
-// GUI: its state and entry points come from the GUI core; the main
-// screen's page and cover flags are still stood in.
+// GUI: its state, layout shift and entry points come from the GUI core;
+// the start and cover flags are still stood in.
 extern uint8_t gui_initialised;  // the GUI core was started
-extern int32_t gui_page;         // horizontal page: the main preview starts at gui_page * 160
 extern uint8_t gui_preview_covered;  // a GUI window over the main preview is open
 
 // Mixer and live control.

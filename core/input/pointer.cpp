@@ -98,7 +98,7 @@ void mouse_input() {
       gui_in.left_click = gui_in.right_click = 0;
       gui_in.wheel = gui_in.middle = 0;
     }
-    const int32_t page_x = gui_page * STRIP_WIDTH;
+    const int32_t page_x = gui_shift * STRIP_WIDTH;
     if (all_decks && p.px < STRIP_WIDTH && p.py < PREVIEW_H) {
       pointer_region = 2;
       const int32_t row = p.py / STRIP_ROW;

@@ -5,7 +5,6 @@
 
 // GUI.
 uint8_t gui_initialised;
-int32_t gui_page;
 uint8_t gui_preview_covered;
 
 // Mixer and live control.

@@ -26,6 +26,8 @@ gui_capture_record gui_capture_widget;
 uint8_t gui_capture_recorded;
 int32_t gui_fx_deck;
 int32_t gui_selected_row[2] = {-1, -1};
+int32_t gui_shift;
+uint8_t gui_second_column;
 
 namespace {
 constexpr gui_services real_services = {gui_dirty_rect, gui_dirty_rect_merge, pfx_chain_get, pfx_chain_put, nullptr};

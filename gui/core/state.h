@@ -60,6 +60,13 @@ extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
 // The registry rows selected in the two source panels (-1 none).
 extern int32_t gui_selected_row[2];
+// Layout switches of the window builders, 0 until something sets them (in
+// this build nothing does): gui_shift 1 is the wide layout, whose extra
+// 20-cell column at the left moves the windows placed after it 20 cells and
+// the main preview 160 pixels right; gui_second_column shows the second
+// column of windows (second sources side and presets).
+extern int32_t gui_shift;
+extern uint8_t gui_second_column;
 
 // Records the node that started a capture at the published cell, unless
 // this input pass already recorded one.

@@ -100,7 +100,7 @@ class input_test : public ::testing::Test {
     clock_vars_reset();
     gui_in = gui_input_record{};
     gui_initialised = 0;
-    gui_page = 0;
+    gui_shift = 0;
     gui_preview_covered = 0;
     displays_ready = 0;
     midi_ring_reset();

@@ -79,7 +79,7 @@ TEST_F(pointer_test, PressOnTheStripCapturesUntilRelease) {
 
 TEST_F(pointer_test, SplitViewQuartersGiveTheirChannels) {
   view_mode = 7;
-  gui_page = 1;  // the main preview right of the strip
+  gui_shift = 1;  // the main preview right of the strip
   struct row {
     const char* name;
     int32_t x, y;
