@@ -18,3 +18,7 @@ uint32_t record_size(const gui_widget*) {
 void gui_widgets_register_text();
 void gui_widgets_register_owner();
 void gui_widgets_register_lists();
+void gui_widgets_register_menu();
+void gui_widgets_register_grids();
+void gui_widgets_register_text_input();
+void gui_widgets_register_timeline();

@@ -13,6 +13,10 @@ void gui_widgets_register() {
   gui_widgets_register_pairs();
   gui_widgets_register_dials();
   gui_widgets_register_scopes();
+  gui_widgets_register_menu();
+  gui_widgets_register_grids();
+  gui_widgets_register_text_input();
+  gui_widgets_register_timeline();
 }
 
 void gui_widget_assets_reset() {

@@ -400,3 +400,152 @@ inline const Item* items_behind(const Head* head) {
 
 // Registers the handlers and copy sizes of every type built here.
 void gui_widgets_register();
+
+// ---- pull-down menu, grids, drag strips, picture tabs, text input, ruler ----
+
+struct menu_item {
+  const char* text;  // markup; a text starting with '-' is a separator
+  const char* id;    // opens the sub-menu of that name while highlighted
+};
+
+struct menu_record {
+  const char* title;
+  const char* id;
+  const char* name;  // null for a top-level menu, else the sub-menu's name
+  const char* desc;
+  int32_t hovered;         // highlighted item, -1 none
+  const menu_item* items;  // ended by an item whose text is null
+};
+
+// Header; a null-ended list of menu pointers follows, top-level menus
+// first (the first named menu starts the sub-menus).
+struct wt_menu_def {
+  menu_record* open;
+  menu_record* shown;
+  uint8_t changed;
+  uint8_t vertical;  // 0: a menu bar; else a list whose boxes open right
+};
+template <int N>
+struct wt_menu_of {
+  wt_menu_def head;
+  menu_record* menus[N];
+};
+// The one menu of the data: a vertical list of eight menus and three
+// sub-menus. No window places it.
+extern wt_menu_of<12> menu_main;
+
+struct wt_icon_grid_def {
+  int32_t columns, rows;
+  int32_t dx, dy;  // first cell, pixels from the widget cell
+  int32_t (*exists)(int32_t index);
+  int32_t pitch_x, pitch_y;
+  void (*draw)(int32_t index, int32_t exists, int32_t x, int32_t y, int32_t highlighted);
+  void (*on_click)(int32_t index, int32_t hit, int32_t button);  // button 0 left, 1 right
+  // Whether the pointer lies on the item whose top-left is (x, y), in the
+  // frame of gui_in at that moment (relative in input, absolute in update).
+  int32_t (*hit)(int32_t index, int32_t x, int32_t y);
+  const char* help;
+  int32_t hover;     // -1 none
+  int32_t previous;  // -1 none, -11 repaint every cell
+  int32_t redraw;
+};
+
+struct button_grid_item {
+  int32_t src_x, src_y;  // normal look in the artwork
+  int32_t w, h;
+  int32_t pos_x, pos_y;  // pos_x -1: at src_x, src_y
+  const char* help;
+  int32_t shown;
+  int32_t redraw;
+};
+// Header; count button_grid_items follow (a private copy holds them too).
+struct wt_button_grid_def {
+  int32_t count;
+  int32_t dx, dy;
+  picture* artwork;
+  int32_t state_height;  // rows between the looks normal, on, hovered, on and hovered
+  int32_t hover;
+  int32_t* selected;  // null: is_on and on_click
+  int32_t (*is_on)(int32_t index);
+  void (*on_click)(int32_t index);
+};
+template <int N>
+struct wt_button_grid_of {
+  wt_button_grid_def head;
+  button_grid_item items[N];
+};
+
+struct wt_drag_strip_def {
+  int32_t width;  // pixels; positions 0 .. width - 1
+  int32_t (*get_pos)(int32_t width);  // -1: no handle now
+  void (*set_pos)(int32_t position, int32_t width);
+  void (*draw)(int32_t x, int32_t y);
+  int32_t (*grab_test)(int32_t position, int32_t zero);
+  int32_t (*jump_test)();  // may be null
+  const char* help;
+  int32_t position;  // taken while no drag runs
+  int32_t dragging;
+  int32_t grab_x;
+};
+
+struct image_tab_item {
+  int32_t x1, y1, x2, y2;  // inclusive, in the artwork and from the widget cell
+  const char* help;
+};
+// Header; count image_tab_items follow (a private copy holds them too).
+struct wt_image_tabs_def {
+  int32_t count;
+  int32_t dx, dy;
+  picture* artwork;
+  int32_t unselected_offset;  // rows down to the plain looks
+  int32_t selected;
+  void (*on_select)(int32_t index);  // may be null
+  int32_t redraw;
+};
+template <int N>
+struct wt_image_tabs_of {
+  wt_image_tabs_def head;
+  image_tab_item items[N];
+};
+
+struct wt_text_input_def {
+  const char* label;
+  char* text;  // at least max_length + 1 bytes, owned by the window
+  int32_t visible;
+  int32_t max_length;
+  int32_t colours;    // bit 0: the second colour set
+  void (*on_done)();  // may be null
+  const char* help;
+  char* undo;  // the text before editing; allocated at the first draw
+  uint8_t dirty;
+  uint8_t label_width;
+};
+// Set when an edit ends; the next text field update clears it and calls
+// its own on_done.
+extern uint8_t text_edit_done;
+
+struct timeline_event {
+  int32_t id;
+  int32_t time;  // ms
+  picture* pic;  // 32-bit; null: neither shown nor found
+};
+struct wt_timeline_def {
+  int32_t width, height;  // cells
+  int32_t* duration;      // ms
+  int32_t* zoom;
+  int32_t* scroll;  // 2048ths of the duration
+  int32_t (*count)();
+  void (*get)(int32_t index, timeline_event* out);
+  void (*move)(int32_t id, int32_t time);
+  void (*decorate)(timeline_event* event, int32_t x, int32_t y);  // may be null
+  void (*on_select)(timeline_event* event);                       // may be null
+  const char* help;
+  int32_t redraw;
+  int32_t shown_zoom, shown_scroll;
+  int32_t active;  // id under the pointer or dragged, -1 none
+  int32_t grab_x, grab_time, grab_px;
+  picture label_picture;  // 8-bit, 55 x 8
+};
+// The visible time span and the time at the left edge, in ms.
+int32_t timeline_view_span(const wt_timeline_def* def);
+int32_t timeline_view_start(const wt_timeline_def* def);

@@ -54,6 +54,15 @@ class WidgetTest : public GuiTest {
     gui_input();
   }
   void click(int x, int y = 3) { pointer(x, y, true); }
+  // The left button held at pixel (x, y), pressed with this event or not.
+  void hold(int x, int y, bool click = false) {
+    gui_in = gui_input_record{};
+    gui_in.x = WX * 8 + x;
+    gui_in.y = WY * 8 + y;
+    gui_in.left = 1;
+    gui_in.left_click = click;
+    gui_input();
+  }
   // The glyphs of n cells from the widget cell plus (dx, dy).
   std::string glyphs(int dx, int dy, int n) const {
     std::string s;
