@@ -31,9 +31,6 @@ setup_block setup;
 setup_widgets setup_defs;
 uint8_t gui_setup_active;
 
-const setup_tab_rect setup_tab_rects[SETUP_PAGES] = {
-    {0, 0, 45, 7}, {50, 0, 105, 7}, {110, 0, 179, 7}, {184, 0, 244, 7}, {261, 0, 310, 7}};
-
 namespace {
 
 constexpr char BLANKS_29[] = "                             ";
@@ -82,6 +79,10 @@ setup_widgets defaults() {
   w.reconnect_hook = wt_hook_def{HOOK_UPDATE, reconnect_hook};
   w.page_pic = wt_picture_def{&setup.page_picture, "^DESC^", nullptr, nullptr, 0};
   w.page_backdrop = wt_custom_def{0, nullptr, nullptr, nullptr, 0};
+  w.tabs = wt_image_tabs_of<SETUP_PAGES>{
+      {SETUP_PAGES - 1, 0, 0, nullptr, 8, 0, setup_page_select, -1},
+      {{0, 0, 45, 7, "^HELP^"}, {50, 0, 105, 7, "^HELP^"}, {110, 0, 179, 7, "^HELP^"}, {184, 0, 244, 7, "^HELP^"},
+       {261, 0, 310, 7, "^HELP^"}}};
   return w;
 }
 
@@ -109,8 +110,8 @@ void prompt_open(uint8_t prompt) {
 }
 
 void tab_select(int32_t page) {
-  setup.tab_index = page;
-  setup.tab_redraw = gui_redraw_frames;
+  setup_defs.tabs.head.selected = page;
+  setup_defs.tabs.head.redraw = gui_redraw_frames;
 }
 
 // Starts the program again with argv (argv[0] the program's path): the

@@ -24,10 +24,6 @@ struct setup_block {
   int32_t setup_prompt_time;
   uint8_t setup_reconnect;   // MIDI reconnect step, 0 idle
   char config_file_name[SETUP_TEXT];
-  // The tab strip's selection and redraw countdown (its widget type is not
-  // built yet: plain data).
-  int32_t tab_index;
-  int32_t tab_redraw;
   // The configuration error report.
   char report[SETUP_REPORT_BYTES];
   uint8_t setup_report_errors;
@@ -57,15 +53,12 @@ struct setup_widgets {
   wt_hook_def reconnect_hook;
   wt_picture_def page_pic;
   wt_custom_def page_backdrop;
+  // The page tabs: four tabs of a tab picture (nothing loads one), the
+  // plain looks 8 rows below the selected ones; the report page's
+  // rectangle follows them.
+  wt_image_tabs_of<SETUP_PAGES> tabs;
 };
 extern setup_widgets setup_defs;
-
-// Tab rectangles (x1, y1, x2, y2) of the tab picture; the fifth is the
-// report page's.
-struct setup_tab_rect {
-  int32_t x1, y1, x2, y2;
-};
-extern const setup_tab_rect setup_tab_rects[SETUP_PAGES];
 
 // What the screen asks of its surroundings; tests put fakes here.
 struct setup_services {

@@ -95,7 +95,7 @@ TEST_F(ReportTest, AltF5ReportsAndShowsTheReportPage) {
   gui_in.alt = 1;
   gui_input();
   EXPECT_EQ(setup.setup_page, 4);
-  EXPECT_EQ(setup.tab_index, 4);
+  EXPECT_EQ(setup_defs.tabs.head.selected, 4);
   EXPECT_EQ(std::string(setup.report).rfind(HEADER, 0), 0u);
   EXPECT_EQ(setup.pages[4].shown, 1);
 }

@@ -114,6 +114,25 @@ TEST_F(SetupTest, FailingStartKeepsTheScreenRunning) {
   EXPECT_TRUE(logged);
 }
 
+TEST_F(SetupTest, PageTabsSelectThePageOfTheTabClicked) {
+  open_screen();
+  // The strip is not placed: a node of its own at the grid's origin.
+  gui_widget tabs{wt_image_tabs, 0, 0, 1, &setup_defs.tabs, nullptr, 0, nullptr};
+  EXPECT_EQ(widget_def_size(&tabs), sizeof(wt_image_tabs_def) + 4 * sizeof(image_tab_item));
+  gui_cell_x = gui_cell_y = 0;
+  gui_in = gui_input_record{};
+  gui_in.x = 200;
+  gui_in.y = 4;
+  gui_in.left_click = 1;
+  widget_dispatch(WA_INPUT, &tabs);
+  EXPECT_EQ(setup.setup_page, 3);
+  EXPECT_EQ(setup.pages[3].shown, 1);
+  gui_in.x = 280;  // the report's rectangle holds no tab
+  widget_dispatch(WA_INPUT, &tabs);
+  EXPECT_EQ(setup.setup_page, 3);
+  EXPECT_EQ(setup_defs.tabs.head.selected, 3);
+}
+
 TEST_F(SetupTest, Keys) {
   open_screen();
   key('M', 0x32, false, false, true);  // with Shift: nothing
@@ -121,14 +140,14 @@ TEST_F(SetupTest, Keys) {
   key(0x72, 0x3D, false, true);  // Alt+F3
   EXPECT_EQ(setup.setup_page, 2);
   EXPECT_EQ(setup.setup_page_clear, 1);
-  EXPECT_EQ(setup.tab_index, 2);
+  EXPECT_EQ(setup_defs.tabs.head.selected, 2);
   EXPECT_EQ(setup_defs.page_backdrop.pixel_redraw, gui_redraw_frames);
   EXPECT_EQ(setup.pages[2].shown, 1);
   setup.setup_page_clear = 0;
-  setup.tab_redraw = 0;
+  setup_defs.tabs.head.redraw = 0;
   key(0x72, 0x3D, false, true);  // again: the tab only
   EXPECT_EQ(setup.setup_page_clear, 0);
-  EXPECT_EQ(setup.tab_redraw, gui_redraw_frames);
+  EXPECT_EQ(setup_defs.tabs.head.redraw, gui_redraw_frames);
   key(0x70, 0x3B, false, true);
   EXPECT_EQ(setup.setup_page, 0);
   EXPECT_EQ(setup.pages[2].shown, 0);
