@@ -3,7 +3,10 @@
 // "GBps" counts the bytes the step reads and writes (in frames, listed per
 // step), "memcpy_GBps" the copy's two frames; "x_memcpy" is the ratio of
 // the two throughputs, "x_copy_time" the step's time over the copy's.
-// Fastest iterations are compared.
+// Fastest iterations are compared. "time_distort_switch_on" switches time
+// distortion on with a ring the show has never touched and times the first
+// frames until the ring has gone round once: "first_ms" the first, "worst_ms"
+// the slowest of them (each iteration gets a fresh ring).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,6 +153,43 @@ void run_step(benchmark::State& state, const bench_step& s, int32_t w, int32_t h
   gfx_mul_table = saved_table;
 }
 
+void time_distort_switch_on(benchmark::State& state, int32_t w, int32_t h) {
+  std::vector<uint8_t> table(GFX_MUL_ROWS * 256);
+  gfx_mul_table_build(table.data());
+  uint8_t* const saved_table = gfx_mul_table;
+  gfx_mul_table = table.data();
+  gfx_frame_width = w, gfx_frame_height = h;
+  std::vector<uint32_t> frame(size_t(w) * (h + 1), 0x00406080u);
+  mixer_init();
+  mixer_reset();
+  gfx_picture_alloc8(&fadermaps[0].map, w, h);
+  for (size_t i = 0; i < size_t(w) * h; ++i) fadermaps[0].map.pixels[i] = uint8_t((i % w + i / w) / 4);
+  fadermap_count = 1;
+  td_type(1);
+  double first = 1e9, worst = 1e9;
+  for (auto _ : state) {
+    std::free(mixer_bufs.td_ring);
+    mixer_bufs.td_ring = static_cast<uint32_t*>(heap_calloc(size_t(w) * h * 68));
+    time_distort_reset();
+    double slowest = 0, total = 0;
+    for (int f = 0; f <= TD_RING; ++f) {
+      const double t = seconds_of([&] { time_distort_apply(frame.data(), &td.time_distort_filled); });
+      if (f == 0) first = std::min(first, t);
+      slowest = std::max(slowest, t);
+      total += t;
+    }
+    worst = std::min(worst, slowest);
+    state.SetIterationTime(total);
+  }
+  state.counters["first_ms"] = first * 1e3;
+  state.counters["worst_ms"] = worst * 1e3;
+  mixer_free();
+  free_loaded(&fadermaps[0].map);
+  fadermaps[0].map = picture{};
+  fadermap_count = 0;
+  gfx_mul_table = saved_table;
+}
+
 int register_all() {
   const struct {
     int32_t w, h;
@@ -160,6 +200,11 @@ int register_all() {
                                    [&s, z](benchmark::State& st) { run_step(st, s, z.w, z.h); })
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
+  for (const auto& z : sizes)
+    benchmark::RegisterBenchmark(("time_distort_switch_on/" + std::to_string(z.w) + "x" + std::to_string(z.h)).c_str(),
+                                 [z](benchmark::State& st) { time_distort_switch_on(st, z.w, z.h); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   return 0;
 }
 
