@@ -17,6 +17,7 @@ TEST(Cpus, CountTheAffinityMaskNotTheMachine) {
   for (const int k : {1, 2, 3}) {
     if (k > all) break;
     pinned_cpus pin(k);
+    if (!pin.ok()) GTEST_SKIP() << "the system refuses a smaller affinity mask";
     EXPECT_EQ(cpus_usable(), unsigned(k));
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the calling thread on the first `count` processors of its affinity
 // mask while the object lives (a smaller machine, as taskset gives one);
-// the old mask comes back afterwards. usable() is the mask's size.
+// the old mask comes back afterwards. usable() is the mask's size; ok() is
+// false where the system refused the smaller mask.
 #include <sched.h>
 
 class pinned_cpus {
@@ -11,7 +12,8 @@ class pinned_cpus {
     return sched_getaffinity(0, sizeof s, &s) == 0 ? CPU_COUNT(&s) : 0;
   }
   explicit pinned_cpus(int count) {
-    sched_getaffinity(0, sizeof old_, &old_);
+    CPU_ZERO(&old_);
+    if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
     cpu_set_t s;
     CPU_ZERO(&s);
     for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < count; ++c)
@@ -19,12 +21,16 @@ class pinned_cpus {
         CPU_SET(c, &s);
         ++taken;
       }
-    sched_setaffinity(0, sizeof s, &s);
+    ok_ = sched_setaffinity(0, sizeof s, &s) == 0;
   }
-  ~pinned_cpus() { sched_setaffinity(0, sizeof old_, &old_); }
+  bool ok() const { return ok_; }
+  ~pinned_cpus() {
+    if (ok_) sched_setaffinity(0, sizeof old_, &old_);
+  }
   pinned_cpus(const pinned_cpus&) = delete;
   pinned_cpus& operator=(const pinned_cpus&) = delete;
 
  private:
   cpu_set_t old_;
+  bool ok_ = false;
 };

@@ -124,6 +124,7 @@ TEST_F(engine_init_test, AutoRenderModeCountsOnlyTheProcessorsWeMayUse) {
   for (auto [cpus, mode] : {std::pair{1, 0}, std::pair{2, 2}, std::pair{4, 4}}) {
     if (cpus > pinned_cpus::usable()) break;
     pinned_cpus pin(cpus);
+    if (!pin.ok()) GTEST_SKIP() << "the system refuses a smaller affinity mask";
     engine_state = ENGINE_QUIT;
     engine_start_flag = 1;
     engine_thread();
