@@ -7,3 +7,8 @@
 // The maker-logo screen: loaded at every start, never placed in a deck; the
 // "tavrel" command attaches it and the mixer frame drives it (2, then 4).
 void src_tavrel(uint8_t msg, source_call* rec);
+
+// The painted landscape of six sliding layers (row 36).
+void src_pastelor(uint8_t msg, source_call* rec);
+// Releases the layers and clears the module (tests).
+void pastelor_reset();
