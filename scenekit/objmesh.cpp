@@ -4,83 +4,14 @@
 
 #include "core/base/crt.h"
 #include "plat/fs.h"
+#include "scenekit/objface.h"
 
 void (*objmesh_progress)(double) = nullptr;
 
 namespace {
 
-constexpr int TOKEN = 256;  // token and line buffer, terminator included
 constexpr int32_t COUNT_PROGRESS = 1500;
 constexpr int32_t READ_PROGRESS = 2000;
-
-// The corner forms of a face, decided by its first corner's text.
-enum corner_form { FORM_V, FORM_VT, FORM_VTN, FORM_VN };
-constexpr int FORM_NUMBERS[] = {1, 2, 3, 2};
-
-struct corner {
-  int32_t v[3];
-  int converted;  // numbers the read converted; a read that converts none ends the face
-};
-
-corner scan_text(const char* text, corner_form form) {
-  corner c{};
-  switch (form) {
-    case FORM_V: c.converted = std::sscanf(text, "%d", &c.v[0]); break;
-    case FORM_VT: c.converted = std::sscanf(text, "%d/%d", &c.v[0], &c.v[1]); break;
-    case FORM_VTN: c.converted = std::sscanf(text, "%d/%d/%d", &c.v[0], &c.v[1], &c.v[2]); break;
-    case FORM_VN: c.converted = std::sscanf(text, "%d//%d", &c.v[0], &c.v[1]); break;
-  }
-  if (c.converted < 0) c.converted = 0;
-  return c;
-}
-
-corner scan_stream(FILE* f, corner_form form) {
-  corner c{};
-  switch (form) {
-    case FORM_V: c.converted = std::fscanf(f, "%d", &c.v[0]); break;
-    case FORM_VT: c.converted = std::fscanf(f, "%d/%d", &c.v[0], &c.v[1]); break;
-    case FORM_VTN: c.converted = std::fscanf(f, "%d/%d/%d", &c.v[0], &c.v[1], &c.v[2]); break;
-    case FORM_VN: c.converted = std::fscanf(f, "%d//%d", &c.v[0], &c.v[1]); break;
-  }
-  if (c.converted < 0) c.converted = 0;
-  return c;
-}
-
-bool read_token(FILE* f, char* token) { return std::fscanf(f, "%255s", token) == 1; }
-
-corner_form decide_form(const char* first) {
-  int a, b, c;
-  if (std::strstr(first, "//")) return FORM_VN;
-  if (std::sscanf(first, "%d/%d/%d", &a, &b, &c) == 3) return FORM_VTN;
-  if (std::sscanf(first, "%d/%d", &a, &b) == 2) return FORM_VT;
-  return FORM_V;
-}
-
-// The corners of a face: the first from the token after the record's, the
-// others from the stream until a read converts nothing (the text it stopped at is left for
-// the next record).
-corner_form read_face(FILE* f, std::vector<corner>& corners) {
-  char first[TOKEN];
-  corners.clear();
-  if (!read_token(f, first)) return FORM_V;
-  const corner_form form = decide_form(first);
-  corners.push_back(scan_text(first, form));
-  for (;;) {
-    const corner c = scan_stream(f, form);
-    if (c.converted == 0) break;
-    corners.push_back(c);
-  }
-  return form;
-}
-
-// Triangles of a fan; a face of fewer than three corners has none.
-int32_t fan_triangles(const std::vector<corner>& corners) {
-  return corners.size() >= 3 ? static_cast<int32_t>(corners.size() - 2) : 0;
-}
-
-// The rest of the line (at most 255 characters; a longer line goes on as
-// further tokens).
-bool read_line(FILE* f, char* line) { return std::fgets(line, TOKEN, f) != nullptr; }
 
 struct token_counter {
   int32_t every;
@@ -93,32 +24,17 @@ struct token_counter {
 const objmesh_material DEFAULT_MATERIAL = {
     {0.2f, 0.2f, 0.2f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, "default", "", ""};
 
-// A 1-based or negative (from the latest) index into the n records read so
-// far; -1 when it names none of them. In the "%d//%d" form a result below 0
-// is taken as 0.
-int32_t resolve(int32_t i, int32_t n, bool floor_at_zero) {
-  int64_t r;
-  if (i > 0)
-    r = int64_t(i) - 1;
-  else if (i < 0)
-    r = int64_t(n) + i;
-  else
-    return -1;
-  if (r < 0 && floor_at_zero) r = 0;
-  return r >= 0 && r < n ? static_cast<int32_t>(r) : -1;
-}
-
 // The reading pass's running state.
 struct reader {
   explicit reader(objmesh& mesh) : m(mesh) {}
   objmesh& m;
   int32_t positions = 0, texcoords = 0, normals = 0, triangles = 0;
   uint32_t material = 0;
-  std::vector<corner> corners;
+  std::vector<obj_corner> corners;
   std::vector<int32_t> p, t, n;  // resolved indices of the face's corners
 
   // Resolves a face's indices; false when the face is refused.
-  bool resolve_face(corner_form form) {
+  bool resolve_face(obj_corner_form form) {
     if (corners.size() < 3) return false;
     const size_t k = corners.size();
     p.assign(k, 0);
@@ -128,18 +44,18 @@ struct reader {
     const bool uses_uv = form == FORM_VT || form == FORM_VTN;
     const bool uses_normal = form == FORM_VTN || (vn && !m.normals.empty());
     for (size_t c = 0; c < k; ++c) {
-      const corner& cr = corners[c];
+      const obj_corner& cr = corners[c];
       if (cr.converted != FORM_NUMBERS[form]) return false;
-      p[c] = resolve(cr.v[0], positions, vn);
+      p[c] = obj_resolve(cr.v[0], positions, vn);
       if (p[c] < 0) return false;
-      if (uses_uv && (t[c] = resolve(cr.v[1], texcoords, false)) < 0) return false;
-      if (uses_normal && (n[c] = resolve(cr.v[vn ? 1 : 2], normals, vn)) < 0) return false;
+      if (uses_uv && (t[c] = obj_resolve(cr.v[1], texcoords, false)) < 0) return false;
+      if (uses_normal && (n[c] = obj_resolve(cr.v[vn ? 1 : 2], normals, vn)) < 0) return false;
     }
-    return int64_t(triangles) + fan_triangles(corners) <= m.triangle_count;
+    return int64_t(triangles) + obj_fan_triangles(corners) <= m.triangle_count;
   }
 
   void face(FILE* f) {
-    const corner_form form = read_face(f, corners);
+    const obj_corner_form form = obj_read_face(f, corners);
     if (!resolve_face(form)) {
       m.skipped_faces += 1;
       return;
@@ -248,30 +164,30 @@ void objmesh_add_triangle_vtn(objmesh& m, int32_t t, uint32_t material, const in
 void objmesh_parse_a(objmesh& m, FILE* f) {
   m.has_texcoords = m.has_normals = 0;
   m.position_count = m.texcoord_count = m.normal_count = m.triangle_count = 0;
-  char token[TOKEN];
-  std::vector<corner> corners;
+  char token[OBJ_TOKEN];
+  std::vector<obj_corner> corners;
   token_counter progress{COUNT_PROGRESS};
-  while (read_token(f, token)) {
+  while (obj_read_token(f, token)) {
     progress.next();
     switch (token[0]) {
       case 'f':
-        read_face(f, corners);
-        m.triangle_count += fan_triangles(corners);
+        obj_read_face(f, corners);
+        m.triangle_count += obj_fan_triangles(corners);
         break;
       case 'm':
-        read_line(f, token);
+        obj_read_line(f, token);
         m.material_count += 1;
         m.materials.resize(size_t(m.material_count), objmesh_material{});
         break;
       case 'v': {
         const char kind = token[1];
         if (kind == '\0' || kind == 'n' || kind == 't') {
-          read_line(f, token);
+          obj_read_line(f, token);
           (kind == '\0' ? m.position_count : kind == 'n' ? m.normal_count : m.texcoord_count) += 1;
         }
         break;
       }
-      default: read_line(f, token); break;
+      default: obj_read_line(f, token); break;
     }
   }
   m.has_positions = m.position_count > 0;
@@ -294,22 +210,22 @@ void objmesh_parse_b(objmesh& m, FILE* f) {
   m.spare_list.clear();
   crt_srand(123456);
   reader r(m);
-  char token[TOKEN];
+  char token[OBJ_TOKEN];
   token_counter progress{READ_PROGRESS};
-  while (read_token(f, token)) {
+  while (obj_read_token(f, token)) {
     progress.next();
     switch (token[0]) {
       case 'f': r.face(f); break;
       case 'u': {
-        char name[TOKEN] = "";
-        if (read_line(f, token)) std::sscanf(token, "%255s", name);
+        char name[OBJ_TOKEN] = "";
+        if (obj_read_line(f, token)) std::sscanf(token, "%255s", name);
         const auto found = m.material_ids.find(name);
         r.material = found == m.material_ids.end() ? 0u : uint32_t(found->second);
         break;
       }
       case 'o':
         m.groups.push_back(uint32_t(r.triangles));
-        read_token(f, token);  // the object's name
+        obj_read_token(f, token);  // the object's name
         break;
       case 'v':
         if (token[1] == '\0') {
@@ -323,7 +239,7 @@ void objmesh_parse_b(objmesh& m, FILE* f) {
           r.record(f, m.texcoords, r.texcoords, m.texcoord_count, 2);
         }
         break;
-      default: read_line(f, token); break;
+      default: obj_read_line(f, token); break;
     }
   }
   m.groups.push_back(uint32_t(r.triangles));

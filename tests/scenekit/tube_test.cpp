@@ -4,22 +4,10 @@
 #include <vector>
 
 #include "scenekit/spline.h"
+#include "tests/scenekit/kit_feedback.h"
 #include "tests/scenekit/kit_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
-
-// Mesa's software driver makes a block for feedback mode on first use and
-// never frees it with the context: the leak check must not count it.
-struct driver_allocations_unchecked {
-#if defined(__SANITIZE_ADDRESS__)
-  driver_allocations_unchecked() { __lsan_disable(); }
-  ~driver_allocations_unchecked() { __lsan_enable(); }
-#endif
-};
 
 // One captured vertex: position and, through the normal-map texture
 // coordinates, its normal (the modelview is the identity).
@@ -35,12 +23,7 @@ class TubeTest : public KitGlTest {
     if (IsSkipped() || HasFatalFailure()) return;
     // Window coordinates equal to object coordinates times 100: an
     // orthographic box of 10 and a viewport of 2000 around the origin.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-10, 10, -10, 10, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glViewport(-1000, -1000, 2000, 2000);
+    kit_feedback_view();
     // The texture coordinates carry the eye-space normal; the unit needs a
     // texture for them to be computed at all.
     glGenTextures(1, &tex_);
