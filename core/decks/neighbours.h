@@ -39,7 +39,6 @@ void src_typer(uint8_t msg, source_call* rec);
 void src_plasma(uint8_t msg, source_call* rec);
 void src_curves(uint8_t msg, source_call* rec);
 void src_poemviz(uint8_t msg, source_call* rec);
-void src_quorlin(uint8_t msg, source_call* rec);
 void src_strings(uint8_t msg, source_call* rec);
 void src_vectvid(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);

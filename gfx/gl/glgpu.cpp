@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
@@ -28,6 +29,8 @@ const char* const glgpu_builtin_fragment =
     "gl_FragCoord.xy/iResolution.xy;\tgl_FragColor = texture2D(image, wc);}";
 
 namespace {
+
+std::mutex glgpu_select_lock;
 
 #define GL_ROW(api, field) \
   { "gl" #field, offsetof(api, field) }
@@ -342,6 +345,8 @@ void glgpu_compile(int32_t slot, const char* fragment) {
 }
 
 void glgpu_select(int32_t slot) {
+  // Sources rendering on different workers may select in one frame.
+  std::lock_guard<std::mutex> hold(glgpu_select_lock);
   shader_mix_state.current = slot;
   shader_params_load();
 }

@@ -7,6 +7,7 @@
 
 void src_qd_3d(uint8_t msg, source_call* rec);
 void src_m42(uint8_t msg, source_call* rec);
+void src_quorlin(uint8_t msg, source_call* rec);
 
 // Models, sequences, textures, draw lists and dot values released and
 // emptied; the template zeroed.
@@ -15,3 +16,7 @@ void view3d_reset();
 // The m42 source's events, channels, path, figures and template back to
 // zero, its drawers to the graphics library's.
 void m42_reset();
+
+// The quorlin source's points, needles, particles, template and mask back
+// to zero (the mask's pixels freed).
+void quorlin_reset();

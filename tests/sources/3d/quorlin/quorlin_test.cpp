@@ -1,0 +1,326 @@
+// The quorlin source: state lines and scene set-ups, the five layouts, the
+// scene motion and the renderer.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/base/crt.h"
+#include "core/base/text.h"
+#include "gfx/3d/matrix.h"
+#include "mixer/mixer.h"
+#include "tests/sources/3d/quorlin/quorlin_fixture.h"
+
+namespace {
+
+using namespace quorlin_test;
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST_F(QuorlinTest, StateLinesAndSceneSetUps) {
+  EXPECT_EQ(st->scene, 1);
+  EXPECT_EQ(st->start_time, 10000);
+  EXPECT_EQ(st->show_needles, 0);
+  EXPECT_EQ(st->show_particles, 0);
+  EXPECT_EQ(st->pos_y, 0.0f);
+  EXPECT_EQ(st->vel_y, 0.0f);
+  EXPECT_EQ(st->fade_time, 7777777);
+  EXPECT_EQ(st->focal, 512.0f);
+  step(0);
+  EXPECT_EQ(st->pos_z, -14000.0f);
+
+  line("scene,3");
+  quorlin_particles[5].state = 2;
+  line("scene,7");  // keeps scene and set-up, revives the particles
+  EXPECT_EQ(st->scene, 3);
+  EXPECT_EQ(st->facet_mode, 2);
+  EXPECT_EQ(quorlin_particles[5].state, 0);
+  quorlin_particles[5].state = 2;
+  line("scene,256");
+  EXPECT_EQ(st->scene, 3);
+  EXPECT_EQ(quorlin_particles[5].state, 0);
+  line("scene,-1");
+  EXPECT_EQ(st->scene, 0);
+  EXPECT_FLOAT_EQ(st->rot_x, -1.0471976f);
+  EXPECT_EQ(st->pos_z, -2048.0f);
+  line(" SCENE ,3");
+  EXPECT_EQ(st->scene, 3);
+
+  const struct {
+    const char* l;
+    int32_t quorlin_state::*field;
+    int32_t want;
+  } values[] = {{"fade_time,1000000", &quorlin_state::fade_time, 777777},
+                {"type,-5", &quorlin_state::type, 0},
+                {"type,300", &quorlin_state::type, 255},
+                {"fade_time,x", &quorlin_state::fade_time, 0}};
+  for (const auto& v : values) {
+    line(v.l);
+    EXPECT_EQ(st.get()->*v.field, v.want) << v.l;
+  }
+  line("scene,2");
+  line("type,1");
+  EXPECT_EQ(st->type, 1);
+  line("type,1");
+  line("scene,2");
+  EXPECT_EQ(st->type, 0);
+
+  for (const char* l : {"crash", "Crash,77"}) {
+    st->crash = 0;
+    rec_clock += 5;
+    line(l);
+    EXPECT_EQ(st->crash, 1) << l;
+    EXPECT_EQ(st->crash_time, rec_clock) << l;
+  }
+  // Fields of 300 characters: a long name matches nothing.
+  const std::string long_name(300, 'S'), long_value(300, '9');
+  line((long_name + ",1").c_str());
+  EXPECT_EQ(st->scene, 2);
+  line(("scene," + long_value).c_str());
+  EXPECT_EQ(st->scene, 2);  // clamped to 255: no scene
+}
+
+TEST(QuorlinCompare, PairAndDrawOrders) {
+  const struct {
+    float a, b;
+    int pair, draw;
+  } cases[] = {{1, 2, -1, 1}, {2, 1, 1, -1}, {3, 3, 0, 0}, {NaN, 1, -1, -1}, {1, NaN, -1, -1}, {NaN, NaN, -1, -1}};
+  for (const auto& c : cases) {
+    const quorlin_pair pa{7, c.a}, pb{9, c.b};
+    EXPECT_EQ(pair_cmp_second_float(&pa, &pb), c.pair) << c.a << " " << c.b;
+    const quorlin_draw_item da{c.a, 0, 0}, db{c.b, 0, 0};
+    EXPECT_EQ(quorlin_draw_cmp(&da, &db), c.draw) << c.a << " " << c.b;
+  }
+}
+
+TEST_F(QuorlinTest, LayoutsHoldTheirShapes) {
+  const quorlin_point& p0 = quorlin_points[0];
+  EXPECT_EQ(p0.lx[2], -960.0f);
+  EXPECT_EQ(p0.ly[2], -540.0f);
+  // Slot 0's point 0 is the first disc candidate after the seed.
+  crt_srand(0xDEADBEEF);
+  const int r1 = crt_rand(), r2 = crt_rand(), r3 = crt_rand();
+  const double r = double((r2 % 256) + (r3 % 256)) * ((r2 % 256) + (r3 % 256));
+  EXPECT_EQ(p0.lx[0], float(r * std::sin(double(r1 % 65536) * 2.0 * M_PI / 32768.0)));
+  EXPECT_EQ(p0.ly[0], float(r * std::cos(double(r1 % 65536) * 2.0 * M_PI / 32768.0)));
+
+  for (int32_t i = 0; i < QUORLIN_POINTS; ++i) {
+    const quorlin_point& p = quorlin_points[i];
+    const int32_t c = int32_t(p.lx[3]) + 960, w = 540 - int32_t(p.ly[3]);
+    ASSERT_EQ(mask_byte(c, w), 0) << i;
+    EXPECT_EQ(p.lz[0] + p.lz[2] + p.lz[3], 0.0f);
+    for (int s : {0, 2, 3}) EXPECT_EQ(p.ang_xy[s] | p.ang_yz[s], 0) << i;
+    for (int s = 0; s < QUORLIN_SLOTS; ++s) {
+      float last = 0.0f;
+      for (int k = 0; k < QUORLIN_NEAR; ++k) {
+        const int32_t q = p.near[k][s];
+        ASSERT_TRUE(q >= 0 && q < QUORLIN_POINTS);
+        const float d = std::sqrt((p.lx[s] - quorlin_points[q].lx[s]) * (p.lx[s] - quorlin_points[q].lx[s]) +
+                                  (p.ly[s] - quorlin_points[q].ly[s]) * (p.ly[s] - quorlin_points[q].ly[s]) +
+                                  (p.lz[s] - quorlin_points[q].lz[s]) * (p.lz[s] - quorlin_points[q].lz[s]));
+        EXPECT_EQ(p.near_dist[k][s], d);
+        EXPECT_GE(d, last);
+        last = d;
+      }
+    }
+  }
+  int angles = 0;
+  for (const quorlin_point& p : quorlin_points) angles += p.ang_xy[1] != 0 && p.ang_yz[4] != 0;
+  EXPECT_GT(angles, QUORLIN_POINTS / 2);
+
+  for (const quorlin_particle& q : quorlin_particles) {
+    EXPECT_EQ(q.lx[1], q.lx[4]);
+    EXPECT_EQ(q.oz[1], q.oz[4]);
+    EXPECT_EQ(q.lx[2] + q.ly[3] + q.ox[2] + q.oz[3], 0.0f);
+  }
+  for (const quorlin_needle& n : quorlin_needles) {
+    EXPECT_GE(n.base_len, 1000.0f);
+    EXPECT_LE(n.base_len, 1249.03f);
+    EXPECT_EQ(n.stick_len, 2500.0f - n.base_len);
+    for (int s = 0; s < QUORLIN_SLOTS; ++s)
+      for (int j = 0; j < 3; ++j) ASSERT_TRUE(n.v[s][j] >= 0 && n.v[s][j] < QUORLIN_POINTS);
+    for (int s : {1, 4}) {
+      const quorlin_point &a = quorlin_points[n.v[s][0]], &b = quorlin_points[n.v[s][1]], &c = quorlin_points[n.v[s][2]];
+      const double e1[3] = {b.lx[s] - a.lx[s], b.ly[s] - a.ly[s], b.lz[s] - a.lz[s]};
+      const double e2[3] = {c.lx[s] - a.lx[s], c.ly[s] - a.ly[s], c.lz[s] - a.lz[s]};
+      const double nx = e1[1] * e2[2] - e1[2] * e2[1], ny = e1[2] * e2[0] - e1[0] * e2[2],
+                   nz = e1[0] * e2[1] - e1[1] * e2[0];
+      EXPECT_GE(nx * a.lx[s] + ny * a.ly[s] + nz * a.lz[s], 0.0) << s;
+    }
+  }
+  // Loading again gives the same field.
+  build_layouts();
+  EXPECT_EQ(std::memcmp(quorlin_points, built->points.data(), sizeof quorlin_points), 0);
+  EXPECT_EQ(std::memcmp(quorlin_needles, built->needles.data(), sizeof quorlin_needles), 0);
+}
+
+// Generator C on masks it cannot use: logged, slot 3 spread over the
+// rectangle as if every byte were 0.
+TEST_F(QuorlinTest, UnusableMasksPlaceTheRectangle) {
+  const struct {
+    int32_t w, h;
+    uint8_t type, fill;
+  } masks[] = {{0, 0, PIC_NONE, 0}, {1920, 1080, PIC_32BIT, 0}, {640, 480, PIC_8BIT, 0}, {1920, 1080, PIC_8BIT, 9}};
+  for (const auto& m : masks) {
+    if (m.w) {
+      mask_set(m.w, m.h, m.type, m.fill);
+    } else {
+      std::free(quorlin_picture.pixels);
+      quorlin_picture = {};
+    }
+    EXPECT_EQ(quorlin_mask_usable(), 0);
+    quorlin_field_init_c(3);
+    EXPECT_TRUE(logged("quorlin: mask demos\\quorlin\\test_2.tga is not an 8-bit 1920 x 1080 picture with a zero byte"));
+    int32_t dark = 0;
+    for (const quorlin_point& p : quorlin_points) dark += mask_byte(int32_t(p.lx[3]) + 960, 540 - int32_t(p.ly[3])) != 0;
+    EXPECT_GT(dark, QUORLIN_POINTS / 4) << m.w;
+  }
+  mask_set(QUORLIN_MASK_W, QUORLIN_MASK_H, PIC_8BIT);
+}
+
+TEST_F(QuorlinTest, SceneMotion) {
+  // t = 0 keeps the view while the points follow e.
+  line("scene,1");
+  const float rot = st->rot_y, vel = st->vel_y;
+  rec_clock = st->start_time + 9200;
+  step(0);
+  EXPECT_EQ(st->rot_y, rot);
+  EXPECT_EQ(st->vel_y, vel);
+  EXPECT_EQ(st->shade, 220);
+  // Z = 2 at 9,200 ms, no swing while the point's angles leave fa, fb as computed.
+  const float q1 = std::max(24.0f, 70.0f - 9200.0f / 500.0f), q2 = std::max(4.0f, 8.0f - 9200.0f / 5000.0f);
+  const quorlin_point& p = quorlin_points[11];
+  const float fa = 1.0f + std::sin(float(p.ang_xy[1]) / q1 + 9200.0f / 700.0f) / q2;
+  const float fb = 1.0f + std::sin(float(p.ang_yz[1]) / q1 + 9200.0f / 1200.0f) / q2;
+  const float a = 2200.0f / 50.0f;
+  EXPECT_NEAR(p.x, 2.0f * fa * fb * p.lx[1] + a * std::sin(9200.0f / (2200.0f / 4000.0f + 170.0f)), 0.05f);
+
+  line("scene,0");
+  rec_clock = st->start_time + 4900;
+  step(0);
+  EXPECT_FLOAT_EQ(quorlin_wave_amp, 400.0f / 24.0f);
+
+  line("scene,4");
+  for (const auto& [e, scale] : {std::pair{0, 0.5f}, {3000, 1.5f}, {9000, 1.5f}}) {
+    rec_clock = st->start_time + e;
+    step(0);
+    const quorlin_point& q = quorlin_points[3];
+    const float m = scale * (1.0f + 0.25f * std::sin(float(q.ang_xy[4]) / 16.0f + float(e) / 700.0f)) *
+                    (1.0f + 0.25f * std::sin(float(q.ang_yz[4]) / 16.0f + float(e) / 1200.0f));
+    EXPECT_FLOAT_EQ(q.x, m * q.lx[4]) << e;
+  }
+
+  line("scene,2");
+  for (const auto& [e, i, g] : {std::tuple{0, 0, 1.3f}, {600, 0, 1.0f}, {532, 2047, 1.0f}, {500, 2047, 1.0f + 0.0167f}}) {
+    rec_clock = st->start_time + e;
+    step(0);
+    EXPECT_NEAR(quorlin_points[i].x, g * quorlin_points[i].lx[2], 0.02f * std::fabs(quorlin_points[i].lx[2]) + 0.01f)
+        << e << " " << i;
+  }
+  line("fade_time,0");
+  rec_clock = st->start_time + 1000;
+  step(0);
+  EXPECT_FLOAT_EQ(quorlin_points[300].x, (1.0f + (300.0f / 30.0f + 1000.0f) / 2000.0f) * quorlin_points[300].lx[2]);
+
+  // Scene 3 on the silent spectrum keeps the layout, flat.
+  line("scene,3");
+  step(20);
+  EXPECT_EQ(quorlin_points[9].x, quorlin_points[9].lx[3]);
+  EXPECT_EQ(quorlin_points[9].z, 0.0f);
+}
+
+TEST_F(QuorlinTest, CrashFlashFadesThroughTheFacets) {
+  line("scene,3");  // facets, shade 0
+  for (const auto& [after, grey] : {std::pair{0, 255}, {150, 128}, {299, 1}, {300, 0}}) {
+    line("scene,3");
+    rec_clock = 20000;
+    line("crash");
+    rec_clock = 20000 + after;
+    step(0);
+    draw();
+    int32_t top = 0;
+    for (int32_t y = 0; y < gfx_frame_height; ++y)
+      for (int32_t x = 0; x < gfx_frame_width; ++x) {
+        const uint32_t px = at(0, x, y) & 0xFFFFFF;
+        if ((px >> 16) == (px & 0xFF) && px != 0xFFFFFF) top = std::max<int32_t>(top, int32_t(px & 0xFF));
+      }
+    if (grey) {
+      EXPECT_GE(top, grey - 1) << after;
+    }
+    EXPECT_EQ(st->crash, after < 300 ? 1 : 0) << after;
+  }
+}
+
+TEST_F(QuorlinTest, SceneFourUncoversAndMixesTheUpDeck) {
+  line("scene,1");  // particles shown: n reaches 2,705
+  line("scene,4");
+  rec_clock = st->start_time;
+  step(0);
+  draw(2);
+  EXPECT_EQ(lit(), 0);
+  EXPECT_EQ(mixer.deck_input_request[2][1], 1);
+  EXPECT_EQ(st->draw[QUORLIN_SORTED].kind, 3);  // after needles and particles: last
+  for (int f = 0; f < 10; ++f) {
+    rec_clock = st->start_time + 1000 + f;
+    step(0);
+    draw(2);
+    EXPECT_EQ(st->frame_count, f + 1);
+  }
+  // From the tenth frame the up deck's previous frame (0xD0001) is added.
+  const uint32_t px = at(0, 0, 0);
+  EXPECT_NE(px & 0xFFFFFF, 0u);
+}
+
+TEST_F(QuorlinTest, HitParticlesShrinkAndStayGone) {
+  line("scene,1");
+  rec_clock = st->start_time + 100;
+  step(0);
+  draw();
+  // The orbit centre is the particle's camera position in scene 1.
+  quorlin_particles[0].ox[1] = quorlin_particles[0].x = quorlin_points[0].cx;
+  quorlin_particles[0].oy[1] = quorlin_particles[0].y = quorlin_points[0].cy;
+  quorlin_particles[0].oz[1] = quorlin_particles[0].z = quorlin_points[0].cz;
+  quorlin_particles[0].state = 0;
+  draw();
+  EXPECT_EQ(quorlin_particles[0].state, 1);
+  EXPECT_EQ(quorlin_particles[0].hit_time, rec_clock);
+  rec_clock += 500;
+  draw();
+  EXPECT_EQ(quorlin_particles[0].state, 2);
+  rec_clock += 10;
+  draw();
+  EXPECT_EQ(quorlin_particles[0].state, 2);
+  line("scene,7");
+  EXPECT_EQ(quorlin_particles[0].state, 0);
+}
+
+TEST_F(QuorlinTest, ScenesTwoAndThreeSortEveryItem) {
+  line("scene,2");
+  for (int32_t i = QUORLIN_POINTS; i < QUORLIN_SORTED; ++i) st->draw[i] = {1e9f, 0, 2};
+  frame_at(1000);
+  for (int32_t k = 0; k + 1 < QUORLIN_SORTED; ++k) ASSERT_GE(st->draw[k].depth, st->draw[k + 1].depth);
+  EXPECT_EQ(st->draw[0].kind, 2);  // the stale items lead
+}
+
+// Degenerate views: everything behind the camera (z_far 0), the spectrum
+// circles 4 s before start_time (k = 0), scene 0's waves on a wild camera.
+TEST_F(QuorlinTest, DegenerateViewsDrawSafely) {
+  for (int scene = 0; scene < QUORLIN_SLOTS; ++scene) {
+    line(("scene," + std::to_string(scene)).c_str());
+    rec_clock = st->start_time + 5000;
+    step(20);
+    st->pos_z = 1e7f;
+    draw();
+    EXPECT_EQ(st->z_far, 0.0f) << scene;
+  }
+  line("scene,3");
+  rec_clock = st->start_time - 4000;
+  step(0);
+  draw();
+  line("scene,0");
+  quorlin_points[0].cx = NaN;
+  quorlin_points[1].cx = 1e30f;
+  frame_at(20000);
+  EXPECT_TRUE(std::isfinite(quorlin_points[1].z));
+}
+
+}  // namespace
