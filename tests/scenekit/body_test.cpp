@@ -174,6 +174,17 @@ TEST_F(BodyDraw, BonesUnderTheirJointsInTwoColours) {
 
   b->draw_mode = 3;
   EXPECT_TRUE(capture(*b).empty());
+
+  // A motion without frames draws the rest pose.
+  auto still = make_body(
+      "ROOT hip { CHANNELS 1 Xrotation JOINT a { OFFSET 0 1 0 CHANNELS 1 Xrotation End Site { OFFSET 1 0 0 } } } "
+      "Frame Time: 1");
+  still->draw_mode = 0;
+  const auto rest = capture(*still);
+  ASSERT_EQ(rest.size(), 2u);
+  expect_at(rest[0].v[1], 0, 1, 0);
+  expect_at(rest[1].v[0], 0, 1, 0);
+  expect_at(rest[1].v[1], 1, 1, 0);
 }
 
 TEST_F(BodyDraw, LayoutAGroupsByJointName) {
