@@ -34,6 +34,12 @@ struct records_module {
   define_entry defines[DEFINE_ROWS];
   int define_count;
   rec_walk walk;
+  // Where record_add last put a record; a sorted list is searched forward
+  // from there when the new time is not earlier, so a sequence's records
+  // each take a short step instead of a walk back from the write head past
+  // every later record. Cleared whenever a record is released.
+  event_record* hint;
+  uint8_t unsorted;  // a records text put a time before an earlier one
 };
 
 records_module recs;
@@ -57,6 +63,7 @@ void record_free_texts(event_record* r) {
 // `kept`, the nearest record before r that stays in the list (null when the
 // released run starts at rec_first).
 void record_release(event_record* r, event_record* kept) {
+  recs.hint = nullptr;
   rec_walk& w = recs.walk;
   if (w.active) {
     if (r == w.cur) {
@@ -76,6 +83,8 @@ void record_release(event_record* r, event_record* kept) {
 // a parked copy, so that texts the running command holds stay valid until
 // the pass ends.
 void first_release() {
+  recs.hint = nullptr;
+  recs.unsorted = 0;
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;
@@ -131,6 +140,7 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   if (!blank) return 0;
   event_record* h = rec_head;
   record_free_texts(h);  // a head left by records_drop_nodes still holds rec_first's texts
+  if (h != &rec_first && h->prev->time > time) recs.unsorted = 1;
   h->time = time;
   h->cmd = c;
   h->args = a;
@@ -229,9 +239,17 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     return;
   }
   event_record* place = rec_head;
-  while (place != &rec_first && place->prev->time > time) place = place->prev;
+  event_record* from = recs.hint;
+  if (from && from != rec_head && !recs.unsorted && from->time <= time) {
+    while (from->next != rec_head && from->next->time <= time) from = from->next;
+    place = from->next;
+  } else {
+    while (place != &rec_first && place->prev->time > time) place = place->prev;
+  }
   if (place == rec_head) {
+    event_record* filled = rec_head;
     if (!append_at_head(time, cmd, args, done)) alloc_failed();
+    else recs.hint = filled;
     return;
   }
   char *c, *a;
@@ -247,11 +265,13 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     r->prev = &rec_first;
     r->next->prev = r;
     rec_first = event_record{time, c, a, done, nullptr, r};
+    recs.hint = &rec_first;
     return;
   }
   *r = event_record{time, c, a, done, place->prev, place};
   place->prev->next = r;
   place->prev = r;
+  recs.hint = r;
 }
 
 int32_t records_load(const char* name) {
@@ -341,6 +361,7 @@ void records_purge_done() {
 void records_drop_nodes() {
   if (rec_head == &rec_first) return;
   release_from(rec_first.next, nullptr, true);
+  recs.unsorted = 0;
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;
