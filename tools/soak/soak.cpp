@@ -1,0 +1,218 @@
+// lv_soak --seconds N --seed S [--run-dir DIR]: plays the built-in show
+// headless at the fixed step (fps25, 640 x 480) for N seconds of show time and feeds
+// every frame one command line of the command language, drawn by a seeded
+// generator from the show's own scene lines and the input commands, whole
+// or broken (cut, fields swapped for extreme numbers, garbage appended). It
+// samples the resident memory every minute of show time and fails when it
+// grows by more than 2 % after the first two minutes, when a frame takes
+// longer than 5 s, or when the run does not end cleanly; a sanitizer build
+// stops at the first report. It prints the frames, the commands, the log
+// lines the run wrote counted by kind, and the memory curve.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/script/cmdline.h"
+#include "core/startup/clock.h"
+#include "tools/show/play.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Commands the stream never sends: they end the show, move its clock back
+// (so it would never end) or start saving video frames to disk.
+constexpr const char* held_back[] = {"end", "goto", "record", "timeline_delete_up", nullptr};
+
+// Input commands beside the scene lines.
+constexpr const char* input_lines[] = {
+    "key_down,down,a",       "key_up,down,a",  "key_down,up,space", "key_up,right,1", "mouse_position,320,240",
+    "mouse_buttons,1",       "mouse_buttons,0", "mouse_wheel,3",   "mouse_wheel_button,1",
+    "mixer,fader1,{for,0,255,5,2000}", "log,{rnd,1,6}", "preset,1", "blur,3", "value,cross_fade,128",
+    nullptr};
+
+struct soak_state {
+  std::mt19937 rng;
+  std::vector<std::string> vocabulary;
+  int64_t frames = 0, commands = 0, broken = 0;
+  std::vector<std::pair<int32_t, int64_t>> memory;  // (show minute, resident bytes)
+  std::atomic<int64_t> last_frame_ms{0};            // wall clock of the last frame; 0 before the first
+  std::mutex log_mu;
+  std::map<std::string, int64_t> log_kinds;  // log text without its digits, by count
+  int32_t end_ms = 60000;
+};
+soak_state soak;
+
+int64_t wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t resident_bytes() {
+  std::ifstream f("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+bool held(const std::string& line) {
+  const std::string word = line.substr(0, line.find(','));
+  for (const char* const* h = held_back; *h; ++h)
+    if (word == *h) return true;
+  return false;
+}
+
+void load_vocabulary(const char* scenes) {
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(scenes, e)) {
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#' && !held(line)) soak.vocabulary.push_back(line);
+  }
+  for (const char* const* l = input_lines; *l; ++l) soak.vocabulary.emplace_back(*l);
+}
+
+// A whole line, or one broken after its command word.
+std::string next_command() {
+  std::string line = soak.vocabulary[soak.rng() % soak.vocabulary.size()];
+  const size_t comma = line.find(',');
+  if (comma == std::string::npos || soak.rng() % 4 != 0) return line;
+  ++soak.broken;
+  static constexpr const char* extremes[] = {"-2147483648", "2147483647", "-1", "0", "99999999999", "", "nan"};
+  switch (soak.rng() % 3) {
+    case 0:  // cut anywhere after the command word
+      line.resize(comma + 1 + soak.rng() % (line.size() - comma));
+      break;
+    case 1: {  // a field after the command word becomes an extreme number
+      size_t at = comma;
+      for (int skip = int(soak.rng() % 4); skip > 0; --skip) {
+        const size_t next = line.find(',', at + 1);
+        if (next == std::string::npos) break;
+        at = next;
+      }
+      const size_t end = line.find(',', at + 1);
+      line.replace(at + 1, end == std::string::npos ? std::string::npos : end - at - 1,
+                   extremes[soak.rng() % (sizeof extremes / sizeof *extremes)]);
+      break;
+    }
+    default:  // garbage appended
+      for (int n = 1 + int(soak.rng() % 40); n > 0; --n) line += char(32 + soak.rng() % 95);
+  }
+  return line;
+}
+
+void frame() {
+  ++soak.frames;
+  soak.last_frame_ms = wall_ms();
+  const int32_t minute = rec_clock / 60000;
+  if (soak.memory.empty() || soak.memory.back().first < minute) soak.memory.push_back({minute, resident_bytes()});
+  std::string line = next_command();
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back(0);
+  int32_t t = rec_clock;
+  rec_queue_line(&t, text.data(), 0);
+  ++soak.commands;
+}
+
+void log_seen(const char* message) {
+  std::string kind;
+  for (const char* p = message; *p && kind.size() < 48; ++p)
+    if (*p < '0' || *p > '9') kind += *p;
+  std::lock_guard<std::mutex> hold(soak.log_mu);
+  ++soak.log_kinds[kind];
+}
+
+// Ends the process when a frame has not come for 5 s once the show runs.
+void watchdog() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const int64_t last = soak.last_frame_ms;
+    if (last != 0 && wall_ms() - last > 5000) {
+      std::fprintf(stderr, "soak: no frame for 5 s after frame %lld (show time %d ms)\n",
+                   static_cast<long long>(soak.frames), rec_clock);
+      std::_Exit(3);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int64_t seconds = 60;
+  uint32_t seed = 1;
+  std::string run_dir = LV_RUN_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoll(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--seed")) seed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
+    else if (!std::strcmp(argv[i], "--run-dir")) run_dir = argv[i + 1];
+  }
+  if (seconds < 1 || seconds > 24 * 3600) {
+    std::fprintf(stderr, "usage: lv_soak --seconds N (1..86400) --seed S [--run-dir DIR]\n");
+    return 2;
+  }
+  soak.rng.seed(seed);
+  soak.end_ms = int32_t(seconds * 1000);
+  load_vocabulary(LV_SHOW_SCENES);
+  if (soak.vocabulary.empty()) {
+    std::fprintf(stderr, "soak: no scene lines in %s\n", LV_SHOW_SCENES);
+    return 1;
+  }
+
+  // The show runs in a copy of the run folder: commands may write files.
+  char tmpl[] = "/tmp/lv-soak-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const fs::path work = tmpl;
+  std::error_code e;
+  for (const auto& entry : fs::directory_iterator(run_dir, e))
+    if (entry.path().filename() != "lumenvortex")
+      fs::copy(entry.path(), work / entry.path().filename(), fs::copy_options::recursive, e);
+  if (e) {
+    std::fprintf(stderr, "soak: cannot copy the run folder %s\n", run_dir.c_str());
+    return 1;
+  }
+
+  std::thread(watchdog).detach();
+  const std::string work_dir = work.string();
+  // 640 x 480 as the sanitizer play of the show: an hour stays affordable
+  // under the sanitizers.
+  const char* const rows[] = {"fps25", "resolution_x=640", "resolution_y=480", nullptr};
+  const int code = show_play({work_dir.c_str(), rows, soak.end_ms, frame, log_seen});
+  fs::remove_all(work, e);
+
+  std::printf("soak: seed %u, %lld s of show time: exit code %d\n", seed, static_cast<long long>(seconds), code);
+  std::printf("frames %lld, commands %lld (%lld broken)\n", static_cast<long long>(soak.frames),
+              static_cast<long long>(soak.commands), static_cast<long long>(soak.broken));
+  std::vector<std::pair<int64_t, std::string>> kinds;
+  for (const auto& [kind, n] : soak.log_kinds) kinds.push_back({n, kind});
+  std::sort(kinds.rbegin(), kinds.rend());
+  std::printf("log lines by kind (%zu kinds, first 20):\n", kinds.size());
+  for (size_t i = 0; i < kinds.size() && i < 20; ++i)
+    std::printf("%10lld  %s\n", static_cast<long long>(kinds[i].first), kinds[i].second.c_str());
+  std::printf("resident memory by show minute:\n");
+  for (const auto& [minute, bytes] : soak.memory) std::printf("%6d min  %8.1f MB\n", minute, double(bytes) / 1048576.0);
+
+  bool ok = code == 0 && soak.frames > 0;
+  // Growth is judged from the end of the second minute on.
+  const std::pair<int32_t, int64_t>* base = nullptr;
+  for (const auto& m : soak.memory)
+    if (m.first == 2) base = &m;
+  if (base && !soak.memory.empty() && soak.memory.back().second > base->second + base->second / 50) {
+    std::printf("soak: resident memory grew by more than 2 %% after the second minute\n");
+    ok = false;
+  }
+  std::printf("soak: %s\n", ok ? "passed" : "FAILED");
+  return ok ? 0 : 1;
+}
