@@ -1,8 +1,12 @@
 #include "gfx/files/stb.h"
 
 #include <stb/stb_image.h>
+#include <zlib.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "gfx/files/tga.h"
 #include "plat/fs.h"
@@ -34,6 +38,47 @@ bool stb_size_fits(int width, int height, int64_t length) {
 // The bytes a picture read through stb_open has: offset bytes, or the whole
 // file.
 int64_t stb_length(const char* path, int32_t offset) { return offset ? offset : fs_file_length(path); }
+
+// This decoder's inflater reads zeros past the end of a PNG's compressed
+// data and grows its output towards 2 GB on a stream that never ends. A
+// PNG reaches it only when its image data inflates to its end within what
+// its header's size can hold (twice the plain rows, for interlacing).
+bool png_stream_fits(const uint8_t* image, int64_t length) {
+  static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  if (length < 8 || std::memcmp(image, signature, 8) != 0) return true;
+  auto be32 = [image](int64_t at) {
+    return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
+  };
+  static constexpr uint8_t channels_of[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  uint8_t sink[16384];
+  uint64_t limit = 0, out = 0;
+  int status = Z_OK;
+  for (int64_t at = 8; at + 8 <= length && status == Z_OK;) {
+    const uint32_t n = be32(at);
+    if (n > uint64_t(length - at - 8)) break;
+    const uint8_t* data = image + at + 8;
+    if (std::memcmp(image + at + 4, "IHDR", 4) == 0 && n >= 13) {
+      const uint64_t w = be32(at + 8), h = be32(at + 12), bits = data[8], type = data[9];
+      const uint64_t row = (w * (type < 7 ? channels_of[type] : 4) * bits + 7) / 8 + 1;
+      limit = 2 * h * row + 1024;
+    } else if (std::memcmp(image + at + 4, "IDAT", 4) == 0) {
+      z.next_in = const_cast<uint8_t*>(data);
+      z.avail_in = n;
+      while (z.avail_in > 0 && status == Z_OK && out <= limit) {
+        z.next_out = sink;
+        z.avail_out = sizeof sink;
+        status = inflate(&z, Z_NO_FLUSH);
+        out += sizeof sink - z.avail_out;
+      }
+      if (out > limit) status = Z_DATA_ERROR;
+    }
+    at += int64_t(n) + 12;
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END && out <= limit;
+}
 
 // Channels to ask the decoder for: three become four, and grey with alpha
 // also becomes four (grey in blue, green and red, the alpha kept), since a
@@ -82,10 +127,15 @@ int image_info_file(const char* path, int* width, int* height, int* channels, in
 int pic_load_stb(const char* path, int32_t offset, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
-  if (!stb_size_fits(w, h, stb_length(path, offset))) return -1;
-  int request = stb_request(channels);
-  uint8_t* pixels = image_load_file(path, &w, &h, &channels, request, offset);
-  return stb_picture(pixels, w, h, request, pic);
+  const int64_t length = stb_length(path, offset);
+  if (!stb_size_fits(w, h, length) || length > INT32_MAX) return -1;
+  // The whole file image, so that a PNG's stream is checked first.
+  FILE* f = stb_open(path, offset);
+  if (!f) return -1;
+  std::vector<uint8_t> image(static_cast<size_t>(length));
+  const bool read = std::fread(image.data(), 1, image.size(), f) == image.size();
+  std::fclose(f);
+  return read ? pic_decode_stb(image.data(), int32_t(length), pic) : -1;
 }
 
 int pic_info_stb(const char* path, int32_t offset, picture* pic) {
@@ -102,7 +152,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
 int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(image, length, &w, &h, &channels)) return -1;
-  if (!stb_size_fits(w, h, length)) return -1;
+  if (!stb_size_fits(w, h, length) || !png_stream_fits(image, length)) return -1;
   int request = stb_request(channels);
   uint8_t* pixels = stbi_load_from_memory(image, length, &w, &h, &channels, request);
   return stb_picture(pixels, w, h, request, pic);
