@@ -17,13 +17,16 @@ inline void click_watch_when_shown(int settle_ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));  // a few turns render the screen
   void* native = shell_native_of(main_window.load());
   const int x = 57 * 8 + 20, y = 35 * 8 + 3;  // on WATCH
-  shell_sdl_push_motion(native, x, y, 0, 0, 0);
-  shell_sdl_push_button(native, 1, 1, 1, x, y);
-  // The host reads the mouse once a turn: the release comes turns later.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  shell_sdl_push_button(native, 1, 0, 1, x, y);
-  for (int i = 0; i < 2000 && engine_state.load() != ENGINE_QUIT; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The host reads the mouse once a turn; on a loaded machine one turn may
+  // see both the press and the release and lose the click: then click again.
+  for (int attempt = 0; attempt < 5 && engine_state.load() != ENGINE_QUIT; ++attempt) {
+    shell_sdl_push_motion(native, x, y, 0, 0, 0);
+    shell_sdl_push_button(native, 1, 1, 1, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
+    shell_sdl_push_button(native, 1, 0, 1, x, y);
+    for (int i = 0; i < 400 && engine_state.load() != ENGINE_QUIT; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   if (engine_state.load() != ENGINE_QUIT) shell_post_close(nullptr);
   plat_thread_end();
 }
