@@ -8,6 +8,8 @@
 int32_t gfx_frame_width = 640;
 int32_t gfx_frame_height = 480;
 uint32_t* gfx_frame = nullptr;
+thread_local int32_t gfx_scope_width = 0;
+thread_local int32_t gfx_scope_height = 0;
 uint32_t* gfx_frame2 = nullptr;
 int32_t gfx_clip_left = 0;
 int32_t gfx_clip_top = 0;

@@ -20,6 +20,31 @@ enum : uint8_t { PIC_NONE = 0, PIC_8BIT = 1, PIC_32BIT = 2 };
 extern int32_t gfx_frame_width;
 extern int32_t gfx_frame_height;
 extern uint32_t* gfx_frame;
+
+// The frame size the drawing routines (fills, blits, clipping, pixels,
+// circles, polygons and the kernels) use on the calling thread: the output
+// size, unless a gfx_size_scope of this thread stands. A source that draws
+// into a larger private canvas sets one for the length of its drawing;
+// decks rendered on other threads meanwhile keep the output size. Lines and
+// triangles keep their output-sized row tables and must not be drawn under
+// a scope taller than the output.
+extern thread_local int32_t gfx_scope_width;
+extern thread_local int32_t gfx_scope_height;
+inline int32_t gfx_width() { return gfx_scope_width ? gfx_scope_width : gfx_frame_width; }
+inline int32_t gfx_height() { return gfx_scope_height ? gfx_scope_height : gfx_frame_height; }
+
+class gfx_size_scope {
+ public:
+  gfx_size_scope(int32_t w, int32_t h) : w_(gfx_scope_width), h_(gfx_scope_height) {
+    gfx_scope_width = w, gfx_scope_height = h;
+  }
+  ~gfx_size_scope() { gfx_scope_width = w_, gfx_scope_height = h_; }
+  gfx_size_scope(const gfx_size_scope&) = delete;
+  gfx_size_scope& operator=(const gfx_size_scope&) = delete;
+
+ private:
+  int32_t w_, h_;
+};
 // The finished frame the output displays show (the GUI cells' backdrop).
 extern uint32_t* gfx_frame2;
 

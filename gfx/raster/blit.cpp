@@ -34,7 +34,7 @@ struct blit_span {
 bool blit_clip(uint32_t* buf, int64_t x, int64_t y, int64_t w, int64_t h, const picture* pic,
                int64_t sx, int64_t sy, int32_t left, int32_t top, int bytes_per_pixel,
                blit_span* out) {
-  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t W = gfx_width(), H = gfx_height();
   const int64_t PW = pic->width, PH = pic->height;
   if (w == -1) w = PW;
   if (h == -1) h = PH;

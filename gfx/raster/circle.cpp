@@ -20,8 +20,8 @@ const bool k_all_eighths[8] = {true, true, true, true, true, true, true, true};
 // True when the box cx - reach .. cx + reach, cy - reach .. cy + reach misses
 // the area left..W-1, top..H-1.
 bool box_misses(int64_t cx, int64_t cy, int64_t reach, int64_t left, int64_t top) {
-  return cx + reach < left || cx - reach >= gfx_frame_width || cy + reach < top ||
-         cy - reach >= gfx_frame_height;
+  return cx + reach < left || cx - reach >= gfx_width() || cy + reach < top ||
+         cy - reach >= gfx_height();
 }
 
 // Midpoint stepping: calls step(x, y) for x = 0, 1, ... while x <= y, from
@@ -49,7 +49,7 @@ void midpoint(int32_t r, Step step) {
 template <typename Plot>
 void outline(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const bool* draw, Plot plot) {
   if (r < 0 || box_misses(cx, cy, r, gfx_clip_left, gfx_clip_top)) return;
-  const int64_t W = gfx_frame_width;
+  const int64_t W = gfx_width();
   midpoint(r, [&](int64_t x, int64_t y) {
     const int64_t px[8] = {cx + x, cx - x, cx - x, cx + x, cx + y, cx - y, cx - y, cx + y};
     const int64_t py[8] = {cy + y, cy + y, cy - y, cy - y, cy + x, cy + x, cy - x, cy - x};
@@ -78,7 +78,7 @@ void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* 
   if (box_misses(cx, cy, std::abs(int64_t(r)) + 1, gfx_clip_left, gfx_clip_top)) return;
   const gfx_bgr c = gfx_bgr_of(rgb);
   const double alpha_d = double(float(alpha));
-  const int64_t W = gfx_frame_width;
+  const int64_t W = gfx_width();
   auto blend = [&](int64_t x, int64_t y, uint32_t w) {
     if (gfx_in_clip(x, y)) gfx_blend_pixel_bytes(reinterpret_cast<uint8_t*>(buf + (y * W + x)), c, w);
   };
@@ -171,7 +171,7 @@ void gfx_fill_circle(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uin
 void gfx_fill_circle_src(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint32_t* src,
                          uint8_t alpha) {
   if (r < 0 || box_misses(cx, cy, r, 0, 0)) return;
-  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t W = gfx_width(), H = gfx_height();
   const int32_t h = alpha / 2;
   const uint8_t* src_row = gfx_mul_row(h);
   const uint8_t* dst_row = gfx_mul_row(127 - h);

@@ -9,6 +9,7 @@
 #include "gfx/raster/fill.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdlib>
 
@@ -61,7 +62,7 @@ inline void edge_point(int32_t* left, int32_t* right, int32_t x, int32_t row, in
 // edge, else 0.
 int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left, int32_t* right,
                   row_range* rows) {
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int32_t W = gfx_width(), H = gfx_height();
   const int32_t ox1 = x1, ox2 = x2, oy1 = y1, oy2 = y2;
   if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) {
     const bool both_left = ox1 < 0 && ox2 < 0;
@@ -78,7 +79,7 @@ int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left,
   rows->lo = std::min(rows->lo, std::min(y1, y2));
   rows->hi = std::max(rows->hi, std::max(y1, y2));
   auto point = [left, right](int32_t x, int32_t row) {
-    assert(row >= 0 && row < gfx_frame_height);
+    assert(row >= 0 && row < gfx_height());
     if (x < left[row]) left[row] = x;
     if (x > right[row]) right[row] = x;
   };
@@ -103,7 +104,7 @@ int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left,
 }
 
 bool vertex_out_of_range(const mesh_vertex* v) {
-  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t W = gfx_width(), H = gfx_height();
   return v->sx < -2 * W || v->sx >= 2 * W || v->sy < -2 * H || v->sy >= 2 * H;
 }
 
@@ -112,7 +113,7 @@ bool vertex_out_of_range(const mesh_vertex* v) {
 template <typename Span>
 void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
   assert(t >= 0 && t < GFX_RENDER_SLOTS);
-  assert(gfx_frame_height <= GFX_EDGE_ROWS);
+  assert(gfx_height() <= GFX_EDGE_ROWS);
   const mesh_vertex* a = face->a;
   const mesh_vertex* b = face->b;
   const mesh_vertex* c = face->c;
@@ -123,7 +124,7 @@ void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
   scan_edge(a->sx, a->sy, b->sx, b->sy, left, right, &rows);
   scan_edge(a->sx, a->sy, c->sx, c->sy, left, right, &rows);
   scan_edge(b->sx, b->sy, c->sx, c->sy, left, right, &rows);
-  const int32_t W = gfx_frame_width;
+  const int32_t W = gfx_width();
   for (int32_t y = rows.lo; y <= rows.hi; ++y) {
     int32_t l = left[y], r = right[y];
     if (l == EDGE_NONE_LEFT || r == EDGE_NONE_RIGHT || l > r || r < 0 || l >= W) continue;
@@ -219,10 +220,21 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
     cross = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(count)));
     if (!cross) return;
   }
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int32_t W = gfx_width(), H = gfx_height();
   const uint32_t colour = gfx_rgb_value(rgb);
   const table_blend tb = blend_of(rgb, alpha);
-  for (int32_t y = 0; y < H; ++y) {
+  // A row y has crossings only where some edge spans it (lo < y <= hi), so
+  // only the rows between the lowest and highest point are visited; NaN
+  // points cross no row.
+  float lo = INFINITY, hi = -INFINITY;
+  for (int32_t i = 0; i < count; ++i) {
+    const float v = points[2 * i + 1];
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  const int32_t first = lo <= 0.0f ? 0 : lo >= float(H) ? H : int32_t(lo);
+  const int32_t last = hi >= float(H - 1) ? H - 1 : hi < 0.0f ? -1 : int32_t(hi) + 1;
+  for (int32_t y = first; y <= last; ++y) {
     const float fy = float(y);
     int32_t n = 0;
     for (int32_t i = 0, j = count - 1; i < count; j = i++) {

@@ -16,7 +16,7 @@ void count_pixel(int32_t* histogram, uint32_t p) {
 }  // namespace
 
 void gfx_histogram_rgb(int32_t* histogram, const uint32_t* frame) {
-  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  const int64_t w = gfx_width(), h = gfx_height();
   std::memset(histogram, 0, 768 * sizeof(int32_t));
   if (h <= 2 || w <= 2) return;
   const int64_t rs = h / 120, cs = w / 160;

@@ -80,3 +80,6 @@ void pix_glyph_cell_transparent(const uint8_t* glyph_base, int32_t glyph_offset,
                                 uint8_t* dst_base, int32_t pitch, int32_t dst_offset,
                                 uint32_t ink);
 void pix_halve_3840x2160(uint32_t* dst, const uint32_t* src);
+// The same 2 x 2 block mean, per byte truncated, of a 2w x 2h src into a
+// w x h dst.
+void pix_halve(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h);

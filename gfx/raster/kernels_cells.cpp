@@ -94,7 +94,7 @@ void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mo
   mode &= 255;
   if (n < 1 || mode > 2) return;  // n < 1 would divide by zero
   const int32_t step = RAMP_TOP / n;
-  const int64_t w = gfx_frame_width;
+  const int64_t w = gfx_width();
   if (w < 1) return;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(src_row);
   for (int64_t k = 0; k < n; k++) {
@@ -123,7 +123,7 @@ void pix_glyph_cell_backdrop(const uint8_t* glyph_base, int32_t glyph_offset, ui
   // The output frame's block, colour bytes quartered, alpha kept, plus tint
   // added as one number (a carry runs into the next byte up).
   const uint8_t* back = reinterpret_cast<const uint8_t*>(gfx_frame2) + backdrop_offset;
-  const int64_t row_bytes = int64_t(gfx_frame_width) * 4;
+  const int64_t row_bytes = int64_t(gfx_width()) * 4;
   const __m128i quarter = _mm_set1_epi32(0x003F3F3F), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
   const __m128i tv = _mm_set1_epi32(int32_t(tint));
   paint_cell(
@@ -149,8 +149,10 @@ void pix_glyph_cell_transparent(const uint8_t* glyph_base, int32_t glyph_offset,
       [=](int row, int half) { return load(cell + row * int64_t(pitch) + 16 * half); });
 }
 
-void pix_halve_3840x2160(uint32_t* dst, const uint32_t* src) {
-  constexpr int64_t SW = 3840, DW = 1920, DH = 1080;
+void pix_halve_3840x2160(uint32_t* dst, const uint32_t* src) { pix_halve(dst, src, 1920, 1080); }
+
+void pix_halve(uint32_t* dst, const uint32_t* src, int32_t w, int32_t h) {
+  const int64_t SW = 2 * int64_t(w), DW = w, DH = h;
   for (int64_t y = 0; y < DH; y++) {
     const uint8_t* a = reinterpret_cast<const uint8_t*>(src + 2 * y * SW);
     const uint8_t* b = a + SW * 4;

@@ -45,7 +45,7 @@ void pix_grey(uint32_t* buf) {
 }
 
 void pix_luma8(uint8_t* dst, const uint32_t* src) {
-  const int64_t n = gfx_frame_width < 8 ? 0 : int64_t(gfx_frame_width / 8) * 8 * gfx_frame_height;
+  const int64_t n = gfx_width() < 8 ? 0 : int64_t(gfx_width() / 8) * 8 * gfx_height();
   each_pixel(
       n, [dst, src](int64_t i) { dst[i] = uint8_t(luma(src[i])); },
       [dst, src](int64_t i) {
@@ -123,7 +123,7 @@ void pix_remap(const uint32_t* src, uint32_t* dst, const int32_t* table) {
 void pix_displace(uint32_t* dst, const uint32_t* src, const uint32_t* map, int32_t strength) {
   // dx from B + G, dy from G + R of the map pixel, each times s kept to 16
   // bits and divided by 512; the fetch clamps at the last column and row.
-  const int w = gfx_frame_width, h = gfx_frame_height;
+  const int w = gfx_width(), h = gfx_height();
   const int s = strength & 255;
   if (w < 1 || h < 1) return;
   auto one = [=](int64_t y, int64_t x) {

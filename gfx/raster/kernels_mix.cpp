@@ -48,12 +48,12 @@ void pix_xfade(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count) {
 }
 
 void pix_xfade_pitch(uint32_t* dst, const uint32_t* src, int32_t f, int32_t src_skip) {
-  const int64_t row = pair_pixels(gfx_frame_width) * 4;
-  const int64_t src_row = int64_t(gfx_frame_width) * 4 + src_skip;
+  const int64_t row = pair_pixels(gfx_width()) * 4;
+  const int64_t src_row = int64_t(gfx_width()) * 4 + src_skip;
   uint8_t* d = bytes_of(dst);
   const uint8_t* s = bytes_of(src);
-  for (int32_t y = 0; y < gfx_frame_height; y++)
-    xfade_bytes(d + y * int64_t(gfx_frame_width) * 4, s + y * src_row, f, row);
+  for (int32_t y = 0; y < gfx_height(); y++)
+    xfade_bytes(d + y * int64_t(gfx_width()) * 4, s + y * src_row, f, row);
 }
 
 void pix_xfade_mask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, const uint8_t* lut) {
@@ -165,8 +165,8 @@ void pix_scale(uint32_t* dst, const uint32_t* src, int32_t f) {
 }
 
 void pix_scale_quarter(uint32_t* dst, const uint32_t* src, int32_t f) {
-  if (gfx_frame_width < 8 || gfx_frame_height < 1) return;
-  each_byte(bytes_of(dst), bytes_of(src), bytes_of(src), int64_t(gfx_frame_width / 8) * 2 * gfx_frame_height * 4,
+  if (gfx_width() < 8 || gfx_height() < 1) return;
+  each_byte(bytes_of(dst), bytes_of(src), bytes_of(src), int64_t(gfx_width() / 8) * 2 * gfx_height() * 4,
             op_scale{{f, 0, 0}});
 }
 

@@ -17,15 +17,15 @@ namespace {
 
 inline bool use_sse2() { return pix_kernels.path != PIX_PATH_SCALAR; }
 
-inline int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
+inline int64_t frame_pixels() { return int64_t(gfx_width()) * gfx_height(); }
 // A count of -1 stands for the whole frame.
 inline int64_t count_pixels(int32_t count) { return count == -1 ? frame_pixels() : count; }
 // Pixels a two-pixel kernel covers: whole steps only.
 inline int64_t pair_pixels(int64_t n) { return n < 2 ? 0 : n & ~int64_t(1); }
 // A two-pixel frame kernel: W / 2 steps for each of the H rows, from the start.
 inline int64_t frame_pair_pixels() {
-  if (gfx_frame_width < 2 || gfx_frame_height < 1) return 0;
-  return int64_t(gfx_frame_width / 2) * 2 * gfx_frame_height;
+  if (gfx_width() < 2 || gfx_height() < 1) return 0;
+  return int64_t(gfx_width() / 2) * 2 * gfx_height();
 }
 
 inline uint32_t load32(const void* p) {

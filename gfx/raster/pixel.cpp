@@ -11,7 +11,7 @@
 
 namespace {
 
-int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
+int64_t frame_pixels() { return int64_t(gfx_width()) * gfx_height(); }
 
 // Pixel runs: p[i] = v, or p[i] ^= v. The SSE2 path stores four pixels at
 // a time from the first 16-byte boundary; the scalar twin does the head, the
@@ -48,7 +48,7 @@ void run_sse2(uint32_t* p, int64_t n, uint32_t v) {
 template <bool Xor>
 void rect_run(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t v) {
   if (y1 > y2 || x1 > x2) return;
-  const int64_t W = gfx_frame_width;
+  const int64_t W = gfx_width();
   for (int64_t y = y1; y <= y2; ++y) run_sse2<Xor>(buf + y * W + x1, int64_t(x2) - x1 + 1, v);
 }
 
@@ -108,12 +108,12 @@ void gfx_xor_rect(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 }
 
 void gfx_put_pixel(uint32_t* buf, int32_t x, int32_t y, uint32_t colour) {
-  if (gfx_in_clip(x, y)) buf[int64_t(y) * gfx_frame_width + x] = colour;
+  if (gfx_in_clip(x, y)) buf[int64_t(y) * gfx_width() + x] = colour;
 }
 
 void gfx_blend_pixel(uint32_t* buf, int32_t x, int32_t y, uint32_t colour, uint8_t alpha) {
   if (!gfx_in_clip(x, y)) return;
-  uint8_t* p = reinterpret_cast<uint8_t*>(buf + int64_t(y) * gfx_frame_width + x);
+  uint8_t* p = reinterpret_cast<uint8_t*>(buf + int64_t(y) * gfx_width() + x);
   const gfx_bgr c{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
   gfx_blend_pixel_bytes(p, c, alpha);
 }

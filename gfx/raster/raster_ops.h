@@ -51,7 +51,7 @@ inline void gfx_blend_pixel_bytes(uint8_t* p, gfx_bgr c, uint32_t w) {
 
 // True when (x, y) lies in the clip window.
 inline bool gfx_in_clip(int64_t x, int64_t y) {
-  return x >= gfx_clip_left && x < gfx_frame_width && y >= gfx_clip_top && y < gfx_frame_height;
+  return x >= gfx_clip_left && x < gfx_width() && y >= gfx_clip_top && y < gfx_height();
 }
 
 // Truncation of a float toward zero into [lo, hi]: values beyond the range

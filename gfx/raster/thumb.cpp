@@ -10,7 +10,7 @@
 #include "gfx/tables.h"
 
 void gfx_thumb32x24_8(const uint8_t* src, uint8_t* dst) {
-  const int32_t W = gfx_frame_width, sx = W >> 5, sy = gfx_frame_height / 24;
+  const int32_t W = gfx_width(), sx = W >> 5, sy = gfx_height() / 24;
   for (int32_t j = 0; j < 24; ++j) {
     const uint8_t* row = src + static_cast<int64_t>(j * sy) * W;
     for (int32_t i = 0; i < 32; ++i) dst[j * 32 + i] = row[i * sx];
@@ -18,7 +18,7 @@ void gfx_thumb32x24_8(const uint8_t* src, uint8_t* dst) {
 }
 
 void gfx_thumb80x60(uint32_t* dst, const uint32_t* src) {
-  const int32_t W = gfx_frame_width, sx = W / 80, sy = gfx_frame_height / 60;
+  const int32_t W = gfx_width(), sx = W / 80, sy = gfx_height() / 60;
   for (int32_t j = 0; j < 60; ++j) {
     const uint32_t* row = src + static_cast<int64_t>(j * sy) * W;
     for (int32_t i = 0; i < 80; ++i) dst[j * 80 + i] = row[i * sx];
@@ -50,7 +50,7 @@ void gfx_thumb_remap(picture* dst, const picture* src) {
 void gfx_thumb_index_fill(int32_t* table) { gfx_thumb_index_init(table, 80, 60, 0); }
 
 void fit640480(picture* pic) {
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int32_t W = gfx_width(), H = gfx_height();
   const int32_t pw = pic->width, ph = pic->height;
   if (pw == W && ph == H) return;
   log_line("fit640480");

@@ -12,3 +12,8 @@ void src_tavrel(uint8_t msg, source_call* rec);
 void src_pastelor(uint8_t msg, source_call* rec);
 // Releases the layers and clears the module (tests).
 void pastelor_reset();
+
+// The timed particle animation (row 43).
+void src_particles(uint8_t msg, source_call* rec);
+// Releases the pictures and the canvas and clears the module (tests).
+void particles_reset();

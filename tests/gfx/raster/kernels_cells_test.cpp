@@ -137,26 +137,39 @@ TEST_F(CellKernels, GlyphCellsPaintInkPaperBackdropAndLeaveClearBits) {
 }
 
 TEST_F(CellKernels, HalvingAveragesFourPixelsWithTheFloor) {
-  const size_t sw = 3840, sh = 2160, dw = 1920, dh = 1080;
-  std::vector<uint32_t> src = random_pixels(sw * sh);
-  src[0] = 1, src[1] = 1, src[sw] = 1, src[sw + 1] = 0;  // blue 1, 1, 1, 0 gives 0
-  std::vector<uint32_t> want(dw * dh);
-  for (size_t y = 0; y < dh; y++)
-    for (size_t x = 0; x < dw; x++) {
-      const size_t at = 2 * y * sw + 2 * x;
-      uint32_t v = 0;
-      for (int k = 0; k < 4; k++)
-        v |= uint32_t((byte_of(src[at], k) + byte_of(src[at + 1], k) + byte_of(src[at + sw], k) +
-                       byte_of(src[at + sw + 1], k)) / 4)
-             << (8 * k);
-      want[y * dw + x] = v;
+  // The fixed 1920 x 1080 kernel, and the sized one at that size, at an odd
+  // width (a scalar tail after the vector steps) and at a 640 x 480 output;
+  // the destination's spare row stays untouched.
+  struct size_case {
+    size_t dw, dh;
+    bool fixed;
+  };
+  for (const size_case c : {size_case{1920, 1080, true}, size_case{1920, 1080, false}, size_case{7, 3, false},
+                            size_case{640, 480, false}}) {
+    const size_t sw = 2 * c.dw, sh = 2 * c.dh, dw = c.dw, dh = c.dh;
+    std::vector<uint32_t> src = random_pixels(sw * sh);
+    src[0] = 1, src[1] = 1, src[sw] = 1, src[sw + 1] = 0;  // blue 1, 1, 1, 0 gives 0
+    std::vector<uint32_t> want(dw * (dh + 1), 0xA5A5A5A5u);
+    for (size_t y = 0; y < dh; y++)
+      for (size_t x = 0; x < dw; x++) {
+        const size_t at = 2 * y * sw + 2 * x;
+        uint32_t v = 0;
+        for (int k = 0; k < 4; k++)
+          v |= uint32_t((byte_of(src[at], k) + byte_of(src[at + 1], k) + byte_of(src[at + sw], k) +
+                         byte_of(src[at + sw + 1], k)) / 4)
+               << (8 * k);
+        want[y * dw + x] = v;
+      }
+    EXPECT_EQ(want[0], 0u);
+    for (uint8_t path : PIX_PATHS) {
+      pix_path_set(path);
+      std::vector<uint32_t> dst(dw * (dh + 1), 0xA5A5A5A5u);
+      if (c.fixed)
+        pix_halve_3840x2160(dst.data(), src.data());
+      else
+        pix_halve(dst.data(), src.data(), int32_t(dw), int32_t(dh));
+      EXPECT_TRUE(dst == want) << dw << " x " << dh << " path " << int(path);
     }
-  EXPECT_EQ(want[0], 0u);
-  for (uint8_t path : PIX_PATHS) {
-    pix_path_set(path);
-    std::vector<uint32_t> dst(dw * dh, 0);
-    pix_halve_3840x2160(dst.data(), src.data());
-    EXPECT_TRUE(dst == want) << "path " << int(path);
   }
 }
 

@@ -1,0 +1,384 @@
+// The particles source: emission from a fixed seed, the particles' flow,
+// the timed render into the supersampled canvas and the two shapes.
+#include "sources/production/particles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/startup/clock.h"
+#include "gfx/raster/blit.h"
+#include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/pixel.h"
+#include "gfx/raster/raster_ops.h"
+#include "sources/picture/frame.h"
+#include "sources/production/sources.h"
+
+particles_module particles;
+particles_drawers particles_draw = {particle_draw_quad, particle_draw_ribbon};
+
+namespace {
+
+// Two decks holding the source share the pools, the canvas and the reveal
+// picture: their renders run one after another.
+std::mutex particles_lock;
+
+constexpr double TWO_PI = 6.283185306;
+constexpr double PI = 3.141592653;
+const uint8_t k_white[3] = {255, 255, 255};
+
+float angle_of(int32_t r) { return float((r & 255) * TWO_PI / 256); }
+
+// The sines and cosines of one rotation, taken once per shape.
+struct rotation {
+  double s1, c1, s2, c2, s3, c3;
+  rotation(float a1, float a2, float a3)
+      : s1(std::sin(double(a1))), c1(std::cos(double(a1))), s2(std::sin(double(a2))), c2(std::cos(double(a2))),
+        s3(std::sin(double(a3))), c3(std::cos(double(a3))) {}
+  // Each turned coordinate is stored as f32 before the next turn uses it.
+  vec3 turn(vec3 p) const {
+    const float x1 = float(p.x * c2 - p.z * s2);
+    const float z1 = float(p.x * s2 + p.z * c2);
+    const float y2 = float(p.y * c1 + z1 * s1);
+    const float z2 = float(z1 * c1 - p.y * s1);
+    vec3 out;
+    vec3_ctor(&out);
+    out.x = float(x1 * c3 + y2 * s3);
+    out.y = float(y2 * c3 - x1 * s3);
+    out.z = z2;
+    return out;
+  }
+};
+
+// The pixel of a 32-bit picture under canvas point (x, y), or null where
+// the picture has no pixel there.
+const uint32_t* years_at(float x, float y) {
+  const picture& p = particles.pic_years;
+  if (!p.pixels || p.type != PIC_32BIT) return nullptr;
+  const int32_t ix = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX), iy = gfx_trunc_clamp(y, INT32_MIN, INT32_MAX);
+  if (ix < 0 || ix >= gfx_width() || iy < 0 || iy >= gfx_height()) return nullptr;
+  if (ix >= p.width || iy >= p.height) return nullptr;
+  return reinterpret_cast<const uint32_t*>(p.pixels) + int64_t(iy) * p.width + ix;
+}
+
+bool years_hit(float x, float y) {
+  const uint32_t* px = years_at(x, y);
+  return px && *px != 0xFFFFFFFFu;
+}
+
+// The reveal needs an 8-bit mask with a byte for every pixel of the
+// 32-bit reveal picture.
+bool reveal_ready() {
+  const picture& m = particles.pic_years_mask;
+  const picture& r = particles.pic_years_reveal;
+  return m.pixels && m.type == PIC_8BIT && r.pixels && r.type == PIC_32BIT &&
+         int64_t(m.width) * m.height >= int64_t(r.width) * r.height;
+}
+
+// Palette colour of particle i, scaled by 220 / 255.
+void palette_colour(int32_t i, uint8_t rgb[3]) {
+  const uint32_t v = reinterpret_cast<const uint32_t*>(particles.pic_colors.pixels)[i % particles.pic_colors.width];
+  rgb[0] = uint8_t(((v >> 16) & 255) * 220 / 255);
+  rgb[1] = uint8_t(((v >> 8) & 255) * 220 / 255);
+  rgb[2] = uint8_t((v & 255) * 220 / 255);
+}
+
+// One particle of a pass at the given alpha; its hits count down after 4 s.
+void draw_particle(uint32_t* canvas, int32_t i, int64_t elapsed, uint8_t alpha, int32_t now) {
+  particle& p = particles.particle_pool[i];
+  uint8_t rgb[3];
+  palette_colour(i, rgb);
+  const float size = std::clamp(10.0f + p.pos.z, 1.0f, 40.0f);
+  const float a1 = float(p.angle_a + 10 * PI * p.pos.x / (2.0 * particles.width));
+  const float a2 = float(p.angle_a + 1.134 * i);
+  const float a3 = (p.angle_b + p.angle_a) / 2;
+  uint8_t hit = 0;
+  if (i % 32 == 0)
+    particles_draw.ribbon(canvas, i, rgb, p.pos.x, p.pos.y, size, a1, a2, a3, alpha);
+  else
+    hit = particles_draw.quad(canvas, i % 2, p.pos.x, p.pos.y, size, rgb, p.stick_time, p.stuck_rgb, a1, a2, a3,
+                              alpha);
+  if (elapsed > 4000 && !p.stuck && hit && --p.hits_left == 0) {
+    p.stuck = hit;
+    p.stick_time = now;
+  }
+}
+
+}  // namespace
+
+void particle_ctor(particle* p) {
+  vec3_ctor(&p->pos);
+  vec3_ctor(&p->flow);
+  vec3_ctor(&p->kick);
+}
+
+vec3 particle_rotate(vec3 p, float a1, float a2, float a3) { return rotation(a1, a2, a3).turn(p); }
+
+int particle_depth_cmp(const int32_t* a, const int32_t* b) {
+  const float za = particles.particle_pool[*a].pos.z, zb = particles.particle_pool[*b].pos.z;
+  return za > zb ? -1 : za == zb ? 0 : 1;
+}
+
+void particles_load() {
+  load_picture("kelmlogo\\colors-pestre.tga", &particles.pic_colors, -1, -1);
+  load_picture("kelmlogo\\30years_2x.png", &particles.pic_years, -1, -1);
+  load_picture("kelmlogo\\30years_2x.png", &particles.pic_years_reveal, -1, -1);
+  load_picture("kelmlogo\\30years_mask_2x.png", &particles.pic_years_mask, -1, -1);
+  load_picture("kelmlogo\\kelmlogo_trans_2x.png", &particles.pic_logo, -1, -1);
+  particles.width = gfx_frame_width, particles.height = gfx_frame_height;
+  ALLOC_MEM(&particles.particles_canvas, 4 * particles.width * particles.height * 4, 1);
+}
+
+void particles_emitter_init(int32_t index, float x, float y, float vx, float vy, int32_t delay) {
+  particle& p = particles.particle_pool[index];
+  std::memset(&p, 0, sizeof p);
+  float X = 2 * x, Y = 2 * y;
+  const float VX = float(1.2 * vx), VY = float(1.2 * vy);
+  p.hits_left = uint8_t(crt_rand() % 7 + 1);
+  p.delay = delay;
+  const int32_t k = crt_rand() & 63;
+  X = X - float(k) * VX;
+  Y = Y - float(k) * VY;
+  p.pos.x = X + float(crt_rand() & 63) - 32;
+  p.pos.y = Y + float(crt_rand() & 63) - 32;
+  p.pos.z = 0;
+  const int32_t r1 = crt_rand();
+  const int32_t r2 = crt_rand();
+  p.kick = {float(3 * (VX + (r1 & 31) / 256.0)), float(3 * (VY + (r2 & 31) / 256.0)), 0.0f};
+  const float a = angle_of(crt_rand());
+  const int32_t r3 = crt_rand();
+  float w = float(((crt_rand() & 511) - 150) / 24000.0);
+  if ((crt_rand() & 31) < 4) w = float(w + (crt_rand() % 10) * 0.01);
+  const float m = float(r3 & 255) / 32;
+  p.flow = {float(m * std::sin(2.0 * a)), float(m * std::cos(2.0 * a)), w};
+  p.phase = 0;
+  p.size = float((crt_rand() % 500) / 1000.0 + 0.5);
+  p.angle_a = angle_of(crt_rand());
+  p.speed_a = float((crt_rand() & 127) / 15000.0 + 0.003);
+  p.amp_a = float((crt_rand() & 255) / 16384.0);
+  p.angle_b = angle_of(crt_rand());
+  p.speed_b = float((crt_rand() & 127) / 15000.0 + 0.003);
+  p.amp_b = float((crt_rand() & 255) / 16384.0);
+  p.rate = angle_of(crt_rand());
+  p.spare_angle = angle_of(crt_rand());
+}
+
+void particles_restart() {
+  const int32_t W = particles.width, H = particles.height;
+  crt_srand(0x3537);
+  for (int32_t i = 0; i < PARTICLES_PER_EMITTER; ++i)
+    particles_emitter_init(i, -100, float(H - 200), 0.4f, -1.2f, i / 5 + 750);
+  for (int32_t i = 0; i < PARTICLES_PER_EMITTER; ++i)
+    particles_emitter_init(PARTICLES_PER_EMITTER + i, float(W / 2), float(H + 100), -0.1f, -1.44f, i / 5 + 1500);
+  for (int32_t i = 0; i < PARTICLES_PER_EMITTER; ++i)
+    particles_emitter_init(2 * PARTICLES_PER_EMITTER + i, float(W + 100), float(H - 200), -0.4f, -1.2f,
+                           i / 5 + 2250);
+  particles.templ.start_time = rec_clock;
+  if (W < 1 || H < 1) return;
+  for (int32_t j = 0; j < PARTICLES_DUST; ++j) {
+    const int32_t r1 = crt_rand(), r2 = crt_rand(), r3 = crt_rand(), r4 = crt_rand();
+    particle& d = particles.dust_pool[j];
+    d.pos = {float(r1 % W + W / 2), float(r2 % (2 * H)), float(r3 % 16)};
+    d.angle_a = angle_of(r4);
+  }
+}
+
+void particles_step(const particles_state* st, int32_t time_step) {
+  if (time_step == 0) return;
+  const int64_t elapsed = int64_t(rec_clock) - st->start_time;
+  for (particle& p : particles.particle_pool) {
+    if (elapsed < p.delay || p.stuck) continue;
+    const float C = float(elapsed) * p.rate / 1000;
+    const double sc = std::sin(double(C)), cc = std::cos(double(C));
+    const float dA = float(p.speed_a * sc), dB = float(p.speed_b * cc);
+    for (int32_t n = 0; n < time_step; ++n) {
+      const float s0 = p.flow.x + p.kick.x, s1 = p.flow.y + p.kick.y;
+      p.flow.z = p.flow.z + p.kick.z;
+      p.kick.x = float(p.kick.x * 0.9), p.kick.y = float(p.kick.y * 0.9), p.kick.z = float(p.kick.z * 0.9);
+      double sa, ca, sb, cb;
+      ::sincos(double(p.angle_a), &sa, &ca);
+      ::sincos(double(p.angle_b), &sb, &cb);
+      float u = float(0.9997 * s0);
+      u = float(u + p.amp_a * sa);
+      u = float(u + p.amp_b * sb);
+      float v = float(s1 + 0.05 / (1 + double(p.phase)));
+      v = float(v + p.amp_a * ca);
+      v = float(v + p.amp_b * cb);
+      p.flow.x = u, p.flow.y = v;
+      p.phase = float(p.phase + 0.004 * p.size);
+      p.angle_a = p.angle_a + dA;
+      p.angle_b = p.angle_b + dB;
+      p.pos.x = float(p.pos.x + 0.05 * u);
+      p.pos.y = float(p.pos.y + 0.05 * v);
+      p.pos.z = float(p.pos.z + 0.05 * p.flow.z);
+    }
+  }
+}
+
+uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, float size, const uint8_t rgb[3],
+                           int32_t stick_time, uint8_t* stuck_rgb, float a1, float a2, float a3, uint8_t alpha) {
+  const float R = 2 * size;
+  const float factor = shape == 1 ? 1.25f : 1.0f;
+  const float tilt = 0.31415927f;
+  const rotation turn(a1, a2, a3);
+  float pts[8];
+  for (int c = 0; c < 4; ++c) {
+    const float offset = shape == 1 ? (c % 2 ? -tilt : tilt) : 0.0f;
+    const double t = c * 1.5707963265 + a1 + offset;
+    vec3 local;
+    vec3_ctor(&local);
+    local.x = float(R * factor * std::sin(t));
+    local.y = float(R * factor * std::cos(t));
+    const vec3 q = turn.turn(local);
+    pts[2 * c] = q.x + x;
+    pts[2 * c + 1] = q.y + y;
+  }
+  uint8_t colour[3] = {rgb[0], rgb[1], rgb[2]};
+  if (stick_time) {
+    const int32_t since = rec_clock_load() - stick_time;
+    const int32_t q = since <= 2000 ? since * 256 / 2000 : 256;
+    for (int k = 0; k < 3; ++k)
+      colour[k] = uint8_t(rgb[k] + (uint32_t((int32_t(stuck_rgb[k]) - rgb[k]) * q) >> 8));
+  }
+  gfx_fill_polygon(canvas, colour, pts, 4, alpha);
+
+  if (R > 30) return 0;
+  for (int c = 0; c < 4; ++c)
+    if (!years_hit(pts[2 * c], pts[2 * c + 1])) return 0;
+  const float cx = (pts[0] + pts[2] + pts[4] + pts[6]) * 0.25f, cy = (pts[1] + pts[3] + pts[5] + pts[7]) * 0.25f;
+  if (!years_hit(cx, cy)) return 0;
+  if (stuck_rgb) {
+    const uint32_t v = *years_at(cx, cy);
+    stuck_rgb[0] = uint8_t(v >> 16), stuck_rgb[1] = uint8_t(v >> 8), stuck_rgb[2] = uint8_t(v);
+  }
+  return 1;
+}
+
+void particle_draw_ribbon(uint32_t* canvas, int32_t index, const uint8_t rgb[3], float x, float y, float size,
+                          float a1, float a2, float a3, uint8_t alpha) {
+  const float R = 2 * size;
+  const float step = float(index % 16) * 0.5f + 4;
+  const float dt = float(PI / (index % 4 + 8));
+  const rotation turn(a1, a2, a3);
+  vec2 screen[64];
+  vec3 turned[64];
+  for (int n = 0; n < 64; ++n) {
+    vec2_ctor(&screen[n]);
+    vec3_ctor(&turned[n]);
+  }
+  for (int k = 0; k < 64; ++k) {
+    const int n = k < 32 ? k : 63 - k;
+    const float t = float(n) * dt + a1;
+    vec3 local;
+    local.x = float(R * std::sin(double(t)));
+    local.y = float(R * std::cos(double(t)));
+    local.z = step * float(n) + (k < 32 ? 0.0f : 8.0f);
+    turned[k] = turn.turn(local);
+    screen[k] = {turned[k].x + x, turned[k].y + y};
+  }
+  gfx_fill_polygon(canvas, rgb, &screen[0].x, 64, alpha);
+}
+
+void particles_render(const particles_state* st, uint32_t* frame) {
+  const int32_t W = particles.width, H = particles.height;
+  const picture& colors = particles.pic_colors;
+  // Without the canvas, the palette, or at another output size than the
+  // canvas was made for, the deck shows white.
+  if (!particles.particles_canvas || !colors.pixels || colors.type != PIC_32BIT || colors.width < 1 ||
+      W != gfx_frame_width || H != gfx_frame_height) {
+    gfx_fill_frame(frame, k_white);
+    return;
+  }
+  std::lock_guard<std::mutex> hold(particles_lock);
+  uint32_t* canvas = particles.particles_canvas;
+  {
+    const gfx_size_scope at_canvas(2 * W, 2 * H);
+    gfx_fill_frame(canvas, k_white);
+    const int32_t now = rec_clock_load();
+    const int64_t elapsed = int64_t(now) - st->start_time;
+    if (elapsed <= 5000) {
+      const int32_t opacity = elapsed < 4000 ? 255 : int32_t(255 - 255 * (elapsed - 4000) / 1000);
+      gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_logo, 0, 0, 1, 0, opacity);
+      if (elapsed >= 2500) {
+        const int64_t n = (elapsed - 2500) * PARTICLES_DUST / 2500;
+        const float f = float(elapsed - 2500) / 2500;
+        for (int64_t j = 0; j < n; ++j) {
+          const particle& d = particles.dust_pool[j];
+          particles_draw.quad(canvas, int32_t(j % 2), d.pos.x, d.pos.y, (d.pos.z + 10) * f, k_white, 0, nullptr,
+                              d.angle_a, 0, 0, 255);
+        }
+      }
+    }
+    int32_t* order = particles.order;
+    for (int32_t i = 0; i < PARTICLES_COUNT; ++i) order[i] = i;
+    std::sort(order, order + PARTICLES_COUNT,
+              [](int32_t a, int32_t b) { return particle_depth_cmp(&a, &b) < 0; });
+    // Far particles first: the sorted list walked from its end.
+    for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
+      const int32_t i = order[PARTICLES_COUNT - 1 - k];
+      if (10 + particles.particle_pool[i].pos.z <= 30) draw_particle(canvas, i, elapsed, 255, now);
+    }
+    if (elapsed > 13000 && reveal_ready()) {
+      const int64_t s = 255 - (elapsed - 13000) / 30;
+      uint8_t table[256] = {};
+      for (int64_t j = 0; j < 16; ++j)
+        if (s + j >= 1 && s + j <= 255) table[s + j] = uint8_t(17 * j);
+      for (int64_t k = std::max<int64_t>(s + 16, 1); k <= 255; ++k) table[k] = 255;
+      gfx_picture_alpha_from8(&particles.pic_years_reveal, &particles.pic_years_mask, table);
+      gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_years_reveal, 0, 0, 1, 0, 255);
+    }
+    for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
+      const int32_t i = order[PARTICLES_COUNT - 1 - k];
+      if (!(10 + particles.particle_pool[i].pos.z > 20)) continue;
+      // Formed in 64 bits: after hours in a deck the product passes 2^31.
+      const int64_t since = elapsed - k / 10;
+      const int64_t c = since < 13000 ? 0 : std::clamp<int64_t>(255 * (since - 13000) / 6000, 0, 255);
+      draw_particle(canvas, i, elapsed, uint8_t(255 - c), now);
+    }
+  }
+  pix_halve(frame, canvas, W, H);
+}
+
+void src_particles(uint8_t msg, source_call* rec) {
+  auto* st = static_cast<particles_state*>(rec->state);
+  switch (msg) {
+    case MSG_LOAD:
+      particles_load();
+      break;
+    case MSG_ATTACH:
+      particles_restart();
+      break;
+    case MSG_TIME_STEP:
+      if (st) particles_step(st, rec->time_step);
+      break;
+    case MSG_RENDER:
+      if (st) particles_render(st, *rec->frame);
+      break;
+    case MSG_APPLY_LINE:
+      if (rec->line) {
+        // No name is accepted.
+        state_fields fields;
+        state_split(rec->line, &fields);
+      }
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &particles.templ, sizeof(particles_state));
+}
+
+void particles_reset() {
+  for (picture* p : {&particles.pic_colors, &particles.pic_years, &particles.pic_years_reveal,
+                     &particles.pic_years_mask, &particles.pic_logo})
+    if (p->pixels) free_loaded(p);
+  std::free(particles.particles_canvas);
+  std::memset(&particles, 0, sizeof particles);
+  for (particle& p : particles.particle_pool) particle_ctor(&p);
+  for (particle& p : particles.dust_pool) particle_ctor(&p);
+  particles_draw = {particle_draw_quad, particle_draw_ribbon};
+}

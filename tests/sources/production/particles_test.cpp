@@ -1,0 +1,344 @@
+// The particles source: the restart from its seed, the particles' flow,
+// the render's timeline, its two passes and the reveal, the quad's hit test
+// and colour, and what it does with missing or small pictures.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/base/crt.h"
+#include "gfx/raster/pixel.h"
+#include "tests/sources/production/particles_fixture.h"
+
+namespace {
+
+using namespace particles_test;
+
+TEST_F(ParticlesTest, EveryAttachSetsUpTheSameAnimationFromTheSeed) {
+  pack_pictures();
+  ready({0}, 500);
+  EXPECT_EQ(st().start_time, 500);
+  EXPECT_EQ(particles.templ.start_time, 500);
+  const source_call rec = call(src_particles, MSG_FREE);
+  EXPECT_EQ(rec.default_state, &particles.templ);
+  EXPECT_EQ(rec.state_size, sizeof(particles_state));
+
+  // Record 0 from the first draws after the seed: the left emitter at
+  // (-100, H - 200), direction 1.2 x (0.4, -1.2).
+  crt_srand(0x3537);
+  const int32_t hits = crt_rand() % 7 + 1, k = crt_rand() & 63, jx = crt_rand() & 63, jy = crt_rand() & 63;
+  const int32_t r1 = crt_rand(), r2 = crt_rand();
+  const float VX = float(1.2 * 0.4f), VY = float(1.2 * -1.2f);
+  const particle& p0 = particles.particle_pool[0];
+  EXPECT_EQ(p0.hits_left, hits);
+  EXPECT_EQ(p0.pos.x, (-200.0f - float(k) * VX) + float(jx) - 32);
+  EXPECT_EQ(p0.pos.y, (2.0f * float(H - 200) - float(k) * VY) + float(jy) - 32);
+  EXPECT_EQ(p0.kick.x, float(3 * (VX + (r1 & 31) / 256.0)));
+  EXPECT_EQ(p0.kick.y, float(3 * (VY + (r2 & 31) / 256.0)));
+  EXPECT_EQ(p0.kick.z, 0.0f);
+  EXPECT_EQ(p0.stuck, 0);
+  EXPECT_EQ(p0.stick_time, 0);
+
+  // Five a millisecond from 750, 1,500 and 2,250.
+  const std::pair<int, int32_t> delays[] = {{0, 750},     {4, 750},     {5, 751},     {6599, 2069},
+                                            {6600, 1500}, {13199, 2819}, {13200, 2250}, {19799, 3569}};
+  for (const auto& [i, d] : delays) EXPECT_EQ(particles.particle_pool[i].delay, d) << i;
+  for (int j = 0; j < PARTICLES_DUST; j += 97) {
+    const particle& d = particles.dust_pool[j];
+    EXPECT_TRUE(d.pos.x >= W / 2 && d.pos.x < W / 2 + W && d.pos.y >= 0 && d.pos.y < 2 * H && d.pos.z >= 0 &&
+                d.pos.z < 16)
+        << j;
+  }
+
+  // The same pools after any attach, and the same frames for the same steps.
+  const std::vector<uint8_t> first = pools();
+  std::vector<uint32_t> frames[2];
+  for (int run = 0; run < 2; ++run) {
+    if (run) attach(0, "particles");
+    EXPECT_TRUE(pools() == first) << run;
+    for (int f = 1; f <= 3; ++f) {
+      rec_clock = st().start_time + 4200 * f;
+      step(0, 17);
+      render(0);
+    }
+    frames[run] = frame_of();
+  }
+  EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST_F(ParticlesTest, OneStepFollowsTheFlowAndNothingMovesWhenItMustNot) {
+  pack_pictures();
+  ready({0}, 1000);
+  particle& p = particles.particle_pool[0];
+  const particle before = p;
+  struct still_case {
+    const char* what;
+    int32_t elapsed;
+    uint8_t time_step, stuck;
+  };
+  for (const still_case& c : {still_case{"time step 0", 5000, 0, 0}, still_case{"before the delay", 749, 17, 0},
+                              still_case{"stuck", 5000, 17, 1}, still_case{"elapsed negative", -10, 17, 0}}) {
+    p.stuck = c.stuck;
+    rec_clock = 1000 + c.elapsed;
+    step(0, c.time_step);
+    p.stuck = 0;
+    EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.what;
+  }
+
+  rec_clock = 1000 + 750;
+  step(0, 1);
+  const float C = float(750) * before.rate / 1000;
+  const float dA = float(before.speed_a * std::sin(double(C))), dB = float(before.speed_b * std::cos(double(C)));
+  float u = float(0.9997 * (before.flow.x + before.kick.x));
+  u = float(u + before.amp_a * std::sin(double(before.angle_a)));
+  u = float(u + before.amp_b * std::sin(double(before.angle_b)));
+  float v = float((before.flow.y + before.kick.y) + 0.05 / (1 + double(before.phase)));
+  v = float(v + before.amp_a * std::cos(double(before.angle_a)));
+  v = float(v + before.amp_b * std::cos(double(before.angle_b)));
+  const float w = before.flow.z + before.kick.z;
+  EXPECT_EQ(p.flow.x, u);
+  EXPECT_EQ(p.flow.y, v);
+  EXPECT_EQ(p.kick.x, float(before.kick.x * 0.9));
+  EXPECT_EQ(p.kick.y, float(before.kick.y * 0.9));
+  EXPECT_EQ(p.pos.x, float(before.pos.x + 0.05 * u));
+  EXPECT_EQ(p.pos.y, float(before.pos.y + 0.05 * v));
+  EXPECT_EQ(p.pos.z, float(before.pos.z + 0.05 * w));
+  EXPECT_EQ(p.phase, float(0.004 * before.size));
+  EXPECT_EQ(p.angle_a, before.angle_a + dA);
+  EXPECT_EQ(p.angle_b, before.angle_b + dB);
+}
+
+// particle_draw_quad on a 128 x 96 canvas over a synthetic shape picture.
+class QuadTest : public ParticlesTest {
+ protected:
+  static constexpr int32_t CW = 2 * W, CH = 2 * H;
+  std::vector<uint32_t> canvas = std::vector<uint32_t>(size_t(CW) * CH, 0xFFFFFF);
+  std::vector<uint32_t> years = std::vector<uint32_t>(size_t(CW) * CH, 0x00112233);
+  void SetUp() override {
+    ParticlesTest::SetUp();
+    particles.pic_years = {PIC_32BIT, CW, CH, reinterpret_cast<uint8_t*>(years.data()), nullptr, nullptr, 0};
+  }
+  void TearDown() override {
+    particles.pic_years = {};
+    ParticlesTest::TearDown();
+  }
+  // An unturned square at (x, y): corners (x, y + R), (x + R, y),
+  // (x, y - R), (x - R, y).
+  uint8_t quad(float x, float y, float size, uint8_t* stuck_rgb = nullptr, int32_t stick_time = 0,
+               const uint8_t* rgb = nullptr) {
+    static const uint8_t grey[3] = {9, 9, 9};
+    const gfx_size_scope at_canvas(CW, CH);
+    return particle_draw_quad(canvas.data(), 0, x, y, size, rgb ? rgb : grey, stick_time, stuck_rgb, 0, 0, 0, 255);
+  }
+};
+
+TEST_F(QuadTest, HitsNeedEveryCornerAndTheCentreOnTheShape) {
+  struct hit_case {
+    const char* what;
+    float x, y, size;
+    int32_t white_x, white_y;  // a white pixel of the shape picture, or -1
+    int32_t years_w;           // the shape picture's width (its rows stay CW apart in memory)
+    uint8_t hit;
+  };
+  const hit_case cases[] = {
+      {"R 30 inside", 60, 48, 15, -1, -1, CW, 1},
+      {"R above 30", 60, 48, 15.01f, -1, -1, CW, 0},
+      {"right corner at W2 - 1", CW - 31, 48, 15, -1, -1, CW, 1},
+      {"right corner at W2", CW - 30, 48, 15, -1, -1, CW, 0},
+      {"lower corner at H2", 60, CH - 30, 15, -1, -1, CW, 0},
+      {"left corner off the canvas", 29, 48, 15, -1, -1, CW, 0},
+      {"a white corner", 60, 48, 10, 80, 48, CW, 0},
+      {"a white centre", 60, 48, 10, 60, 48, CW, 0},
+      {"white beside the shape", 60, 48, 10, 61, 48, CW, 1},
+      {"a corner past a narrower picture", 60, 48, 10, -1, -1, 70, 0},
+  };
+  for (const hit_case& c : cases) {
+    std::fill(years.begin(), years.end(), 0x00112233u);
+    if (c.white_x >= 0) years[size_t(c.white_y) * CW + c.white_x] = 0xFFFFFFFFu;
+    particles.pic_years.width = c.years_w;
+    if (c.years_w != CW) {
+      // A narrower picture: rows of years_w pixels.
+      particles.pic_years.height = CH;
+    }
+    uint8_t rgb[3] = {1, 2, 3};
+    EXPECT_EQ(quad(c.x, c.y, c.size, rgb), c.hit) << c.what;
+    if (c.hit) {
+      EXPECT_EQ(rgb[0], 0x11) << c.what;
+      EXPECT_EQ(rgb[1], 0x22) << c.what;
+      EXPECT_EQ(rgb[2], 0x33) << c.what;
+    }
+  }
+  particles.pic_years = {};
+  EXPECT_EQ(quad(60, 48, 15), 0) << "no shape picture";
+}
+
+TEST_F(QuadTest, AStuckQuadTurnsToItsStuckColourInTwoSeconds) {
+  const uint8_t palette[3] = {0, 100, 200};
+  struct colour_case {
+    int32_t since;
+    uint32_t want;
+  };
+  // 1/256 steps: at 1,000 ms q = 128.
+  for (const colour_case c : {colour_case{0, 0x0064C8}, colour_case{8, 0x0064C7}, colour_case{1000, 0x646464},
+                              colour_case{2000, 0xC86400}, colour_case{9000, 0xC86400}}) {
+    uint8_t stuck[3] = {200, 100, 0};  // a hit overwrites it
+    rec_clock = 50000 + c.since;
+    quad(60, 48, 10, stuck, 50000, palette);
+    EXPECT_EQ(canvas[size_t(48) * CW + 60] & 0xFFFFFF, c.want) << c.since;
+  }
+}
+
+TEST_F(ParticlesTest, TheTimelineGatesTheLogoTheDustAndTheFade) {
+  pack_pictures();
+  ready();
+  record_shapes();
+  auto count = [](char kind, bool stuck_rgb) {
+    size_t n = 0;
+    for (const shape& s : shapes) n += s.kind == kind && s.stuck_rgb == stuck_rgb;
+    return n;
+  };
+  render_at(2500);
+  EXPECT_EQ(count('q', false), 0u) << "no dust at 2,500 ms";
+  shapes.clear();
+  render_at(3750);
+  EXPECT_EQ(count('q', false), size_t(PARTICLES_DUST / 2));
+  shapes.clear();
+  render_at(5000);
+  EXPECT_EQ(count('q', false), size_t(PARTICLES_DUST));
+  shapes.clear();
+  render_at(5001);
+  EXPECT_EQ(count('q', false), 0u);
+  render_at(-5);
+  // Every particle in both passes from here on.
+  for (particle& p : particles.particle_pool) p.pos.z = 15;
+  shapes.clear();
+  render_at(13000);
+  for (const shape& s : shapes) ASSERT_EQ(s.alpha, 255);
+  // After 13 s the second pass fades particle by particle: the k-th drawn
+  // starts k / 10 ms late and is gone 6 s later.
+  shapes.clear();
+  render_at(13000 + 3000);
+  EXPECT_EQ(shapes.back().alpha, 255 - 255 * (3000 - 19799 / 10) / 6000);
+  shapes.clear();
+  render_at(int64_t(INT32_MAX) - 1000);  // hours in a deck: faded, no overflow
+  EXPECT_EQ(shapes.back().alpha, 0);
+}
+
+TEST_F(ParticlesTest, DepthPicksThePassesAndQuadsStickAfterFourSeconds) {
+  pack_pictures();
+  ready();
+  // Everything far off the canvas and deep, except the particles under test.
+  for (particle& p : particles.particle_pool) p.pos = {-5000, -5000, 100};
+  struct pass_case {
+    int i;
+    float z;
+    size_t first, second;
+  };
+  const pass_case cases[] = {{1, 10, 1, 0}, {3, 20, 1, 1}, {5, 21, 0, 1}, {32, 20, 1, 1}};
+  for (const pass_case& c : cases) particles.particle_pool[c.i].pos = {float(1000 + c.i), 0, c.z};
+  record_shapes();
+  render_at(13500);
+  for (const pass_case& c : cases) {
+    size_t alpha255 = 0, faded = 0;
+    for (const shape& s : shapes)
+      if (s.x == float(1000 + c.i)) (s.alpha == 255 ? alpha255 : faded) += 1;
+    EXPECT_EQ(alpha255, c.first) << c.i;  // the first pass draws opaque; by 13.5 s the second fades all of these
+    EXPECT_EQ(faded, c.second) << c.i;
+    const char kind = c.i % 32 ? 'q' : 'r';
+    for (const shape& s : shapes)
+      if (s.x == float(1000 + c.i)) {
+        EXPECT_EQ(s.kind, kind) << c.i;
+      }
+  }
+
+  // Over the shape (the canvas' top-left quarter) after 4 s: one hit a
+  // frame, stuck at 0; the ribbon never sticks.
+  particles_draw = {particle_draw_quad, particle_draw_ribbon};
+  particle& q = particles.particle_pool[1];
+  particle& r = particles.particle_pool[32];
+  q.pos = {32, 22, 0}, q.hits_left = 3;
+  r.pos = {32, 22, 0}, r.hits_left = 1;
+  render_at(4000);
+  EXPECT_EQ(q.hits_left, 3) << "nothing sticks by 4,000 ms";
+  EXPECT_EQ(q.stuck_rgb[0], 0x11) << "the hit still takes the colour";
+  for (int left : {2, 1, 0}) {
+    render_at(4001 + 2 - left);
+    EXPECT_EQ(q.hits_left, left);
+    EXPECT_EQ(q.stuck, left == 0);
+  }
+  EXPECT_EQ(q.stick_time, rec_clock);
+  EXPECT_EQ(r.stuck, 0);
+  EXPECT_EQ(r.hits_left, 1);
+}
+
+TEST_F(ParticlesTest, TheRevealShowsMaskLevelsFromTheTopDown) {
+  pack_pictures();
+  ready();
+  const picture& rv = particles.pic_years_reveal;
+  const picture& m = particles.pic_years_mask;
+  ASSERT_EQ(m.type, PIC_8BIT);
+  auto alpha_at_level = [&](uint8_t level) {
+    for (int32_t i = 0; i < rv.width * rv.height; ++i)
+      if (m.pixels[i] == level) return reinterpret_cast<const uint32_t*>(rv.pixels)[i] >> 24;
+    return 999u;
+  };
+  const std::vector<uint32_t> loaded(reinterpret_cast<const uint32_t*>(rv.pixels),
+                                     reinterpret_cast<const uint32_t*>(rv.pixels) + rv.width * rv.height);
+  render_at(13000);
+  EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), reinterpret_cast<const uint32_t*>(rv.pixels)))
+      << "no reveal at 13,000 ms";
+  render_at(13030);
+  EXPECT_EQ(alpha_at_level(255), 17u);
+  EXPECT_EQ(alpha_at_level(254), 0u);
+  EXPECT_EQ(alpha_at_level(0), 0u);
+  render_at(21069);
+  EXPECT_EQ(alpha_at_level(1), 238u);
+  render_at(21070);
+  for (uint8_t level : {1, 2, 100, 255}) EXPECT_EQ(alpha_at_level(level), 255u) << int(level);
+  EXPECT_EQ(alpha_at_level(0), 0u);
+}
+
+TEST_F(ParticlesTest, MissingPicturesOrCanvasLeaveWhiteOrLessAndStateLinesAreIgnored) {
+  for (const std::string& skip : std::vector<std::string> {"", COLORS, YEARS, MASK, LOGO, "canvas"}) {
+    SCOPED_TRACE(skip);
+    TearDown();
+    SetUp();
+    items.clear();
+    pack_pictures(skip);
+    ready();
+    if (skip == "canvas") {  // as a failed allocation leaves it
+      std::free(particles.particles_canvas);
+      particles.particles_canvas = nullptr;
+    }
+    EXPECT_EQ(deck_slots[0].source, row_of("particles"));
+    for (int64_t ms : {3000, 4500, 14000, 22000}) {
+      step(0, 17);
+      render_at(ms);
+    }
+    if (skip == COLORS || skip == "canvas") {
+      for (int32_t i = 0; i < W * H; ++i) ASSERT_EQ(at(0, i % W, i / W), 0xFFFFFFu) << i;
+    }
+  }
+  const particles_state before = st();
+  for (const std::string& line : {std::string("r,5"), std::string("start_time,7"), std::string(300, 'x') + ",1", std::string()}) apply(0, line);
+  EXPECT_EQ(std::memcmp(&st(), &before, sizeof before), 0);
+}
+
+TEST_F(ParticlesTest, OtherOutputSizesWithSmallPicturesStayInsideTheirBuffers) {
+  for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(w);
+    TearDown();
+    start(w, h);
+    particles_reset();
+    items.clear();
+    pack_pictures("", 40);
+    ready();
+    for (particle& p : particles.particle_pool) p.pos.z = float((&p - particles.particle_pool) % 40 - 20);
+    for (int64_t ms : {3000, 14000}) {
+      step(0, 17);
+      render_at(ms);
+    }
+    EXPECT_EQ(at(0, w - 1, h - 1), 0xFFFFFFu);
+  }
+}
+
+}  // namespace
