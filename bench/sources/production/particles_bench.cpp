@@ -5,10 +5,10 @@
 // run, "budget" its share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "bench/sources/production/budget.h"
 #include "core/base/alloc.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
@@ -20,25 +20,11 @@
 
 namespace {
 
-constexpr double BUDGET_MS = 1000.0 / 60.0;
+using prod_bench::timed;
 
 std::vector<uint8_t> mul_table;
 std::vector<uint32_t> frame;
 particles_state st;
-
-template <class F>
-void timed(benchmark::State& state, F&& f) {
-  double best = 1e9;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(t);
-    best = std::min(best, t);
-  }
-  state.counters["ms"] = best * 1e3;
-  state.counters["budget"] = best * 1e3 / BUDGET_MS;
-}
 
 void frame_setup(int32_t w, int32_t h) {
   gfx_frame_width = w, gfx_frame_height = h;

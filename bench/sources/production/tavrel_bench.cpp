@@ -5,10 +5,10 @@
 // fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "bench/sources/production/budget.h"
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
 #include "gfx/3d/model.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double BUDGET_MS = 1000.0 / 60.0;
+using prod_bench::timed;
 
 // A sphere of 32 x 32 quads (2,048 faces) of radius 8, 300 units away.
 void build_mesh() {
@@ -82,20 +82,6 @@ void setup(int32_t w, int32_t h) {
   ALLOC_MEM(&tavrel.logo_fire, w * h * 4, 1);
   source_call rec;
   src_tavrel(MSG_ATTACH, &rec);
-}
-
-template <class F>
-void timed(benchmark::State& state, F&& f) {
-  double best = 1e9;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(t);
-    best = std::min(best, t);
-  }
-  state.counters["ms"] = best * 1e3;
-  state.counters["budget"] = best * 1e3 / BUDGET_MS;
 }
 
 void BM_logo_frame(benchmark::State& state) {

@@ -39,6 +39,7 @@ TEST_F(ParticlesAtOnce, AnotherThreadDrawsAtTheOutputSize) {
   std::vector<uint32_t> big_px(size_t(4 * W) * 4 * H, 0xFF00FF00u);
   const picture big = {PIC_32BIT, 4 * W, 4 * H, reinterpret_cast<uint8_t*>(big_px.data()), nullptr, nullptr, 0};
   std::atomic<bool> stop{false};
+  std::atomic<int> drawn{0};
   bool exact = true;
   std::thread drawer([&] {
     while (!stop.load()) {
@@ -51,12 +52,14 @@ TEST_F(ParticlesAtOnce, AnotherThreadDrawsAtTheOutputSize) {
       for (int32_t i = 0; i < W * H; ++i) ok = ok && (other[i] & 0xFFFFFF) == 0x00FF00u;
       for (int32_t x = 0; x < W; ++x) ok = ok && other[size_t(W) * H + x] == 0xA5A5A5u;  // the spare row
       exact = exact && ok;
+      ++drawn;
     }
   });
   for (int r = 0; r < ROUNDS; ++r) {
     render(0);
     EXPECT_TRUE(frame_of() == alone) << r;
   }
+  while (drawn.load() < 2) std::this_thread::yield();  // the drawer ran beside a render
   stop = true;
   drawer.join();
   EXPECT_TRUE(exact);
