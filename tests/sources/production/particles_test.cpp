@@ -7,6 +7,7 @@
 
 #include "core/base/crt.h"
 #include "gfx/raster/pixel.h"
+#include "sources/production/pastelor.h"
 #include "tests/sources/production/particles_fixture.h"
 
 namespace {
@@ -339,6 +340,41 @@ TEST_F(ParticlesTest, OtherOutputSizesWithSmallPicturesStayInsideTheirBuffers) {
     }
     EXPECT_EQ(at(0, w - 1, h - 1), 0xFFFFFFu);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace particles_test;
+
+TEST_F(ParticlesTest, BothSourcesPlayTheWholeShowSideBySide) {
+  const char* const layers[PASTELOR_LAYERS] = {"00-obloha", "01-stars", "02-mesiac", "03-hory", "04-dedina", "05-skala"};
+  for (int i = 0; i < PASTELOR_LAYERS; ++i)
+    items.push_back({std::string("pastelor\\") + layers[i] + ".tga",
+                     src_test::tga(i == 5 ? 2300 : 1900, 8, true,
+                                   [i](int32_t x, int32_t y) { return uint32_t(x * 7 + y + i) << 8 | 0x80000000u; }),
+                     PACK_FORM_PACKED});
+  pack_pictures();
+  load({"pastelor", "particles"});
+  rec_clock = 0;
+  attach(0, "particles");  // deck down
+  attach(1, "pastelor");   // deck up
+  for (const std::string& m : log_messages()) EXPECT_EQ(m.find("skipping due to error"), std::string::npos) << m;
+  EXPECT_EQ(deck_slots[0].source, row_of("particles"));
+  EXPECT_EQ(deck_slots[1].source, row_of("pastelor"));
+  // A frame every 250 ms, each moving the particles 10 steps (cheap under
+  // the sanitizers).
+  for (rec_clock = 250; rec_clock <= 25000; rec_clock += 250) {
+    for (int d : {0, 1}) {
+      step(d, 10);
+      render(d);
+    }
+  }
+  size_t stuck = 0;
+  for (const particle& p : particles.particle_pool) stuck += p.stuck != 0;
+  EXPECT_GT(stuck, 0u);
+  EXPECT_LT(state<pastelor_state>(1)->layer_x[4], 0.0f);
 }
 
 }  // namespace
