@@ -5,6 +5,7 @@
 // scene 4 uncovers the list gradually and mixes the up deck in at a fixed
 // depth.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -46,7 +47,13 @@ inline vec3 operator-(vec3 a, vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}
 inline vec3 operator*(vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
 inline int32_t screen(float v) { return gfx_trunc_clamp(v, -SCREEN_LIMIT, SCREEN_LIMIT); }
-inline uint8_t low_byte(double v) { return uint8_t(trunc_i32(v)); }
+// trunc_i32 inline: the per-segment greys and alphas go through it.
+inline int32_t trunc_fast(double v) {
+  if (!(v >= -2147483648.0)) return v != v ? 0 : INT32_MIN;
+  if (v >= 2147483647.0) return INT32_MAX;
+  return int32_t(v);
+}
+inline uint8_t low_byte(double v) { return uint8_t(trunc_fast(v)); }
 
 // The view's three turns, about Y, then X, then Z.
 struct view_turn {
