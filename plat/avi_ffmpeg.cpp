@@ -185,7 +185,14 @@ bool convert(ff_clip* c) {
   uint8_t* dst[4] = {pixels + size_t(h - 1) * w * 4, nullptr, nullptr, nullptr};
   int stride[4] = {-w * 4, 0, 0, 0};
   if (sws_scale(c->sws, f->data, f->linesize, 0, h, dst, stride) != h) return false;
-  for (size_t i = 3; i < size_t(w) * h * 4; i += 4) pixels[i] = 0;
+  // The scaler fills the fourth byte with 255; a 32-bit mask clears it.
+  const size_t count = size_t(w) * h;
+  for (size_t i = 0; i < count; i++) {
+    uint32_t px;
+    std::memcpy(&px, pixels + i * 4, 4);
+    px &= 0x00FFFFFFu;
+    std::memcpy(pixels + i * 4, &px, 4);
+  }
   uint8_t* hd = c->bitmap.data();
   std::memset(hd, 0, AVI_BITMAP_HEADER);
   const uint32_t fields[3] = {uint32_t(AVI_BITMAP_HEADER), uint32_t(w), uint32_t(h)};
