@@ -57,6 +57,12 @@ TEST_F(AviList, ClipLinesWithTheirOptions) {
   line("1 r beach.avi name=" + n32 + " next=" + n32);
   EXPECT_EQ(std::string(last().name), n31);
   EXPECT_EQ(std::string(last().next), n31);
+  const std::string s127 = std::string(115, 's'), s128 = std::string(116, 's');  // 12 + 115 = 127
+  line("1 t beach.avi sound=" + s127);
+  EXPECT_EQ(std::string(last().sound), "dat\\aviplay\\" + s127);
+  line("1 y beach.avi sound=" + s128 + " name=" + std::string(300, 'z'));
+  EXPECT_EQ(std::string(last().sound), "dat\\aviplay\\" + s127);
+  EXPECT_EQ(std::string(last().name), std::string(31, 'z'));
   EXPECT_TRUE(logged.empty());
 }
 
