@@ -36,11 +36,6 @@ bool full_path(const char* s) { return s[0] == '/' || std::strchr(s, ':'); }
 bool is(const char* field, const char* word) { return std::strcmp(field, word) == 0; }
 bool has(const char* field, const char* word) { return std::strstr(field, word) != nullptr; }
 
-template <size_t N>
-void put(char (&out)[N], const char* text) {
-  std::snprintf(out, N, "%s", text);
-}
-
 // Text values longer than their field are cut to fit.
 void cut_printf(char* out, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void cut_printf(char* out, size_t cap, const char* fmt, ...) {
@@ -48,6 +43,11 @@ void cut_printf(char* out, size_t cap, const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(out, cap, fmt, ap);
   va_end(ap);
+}
+
+template <size_t N>
+void put(char (&out)[N], const char* text) {
+  cut_printf(out, N, "%s", text);
 }
 
 // Letters of the key string already on bank b.
