@@ -76,6 +76,35 @@ int fs_fstat(int fd, struct stat* st) {
 
 int fs_close(int fd) { return ::close(fd); }
 
+int fs_fsync(int fd) { return ::fsync(fd) == 0 ? 0 : -1; }
+
+int fs_fsync_dir(const char* name) {
+  std::string p = fs_path(name);
+  const size_t slash = p.rfind('/');
+  p = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int r = ::fsync(fd);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return r == 0 ? 0 : -1;
+}
+
+int fs_link(const char* name, const char* new_name) {
+  return ::link(fs_path(name).c_str(), fs_path(new_name).c_str()) == 0 ? 0 : -1;
+}
+
+bool fs_rename_fails = false;
+
+int fs_rename(const char* name, const char* new_name) {
+  if (fs_rename_fails) {
+    errno = EIO;
+    return -1;
+  }
+  return ::rename(fs_path(name).c_str(), fs_path(new_name).c_str()) == 0 ? 0 : -1;
+}
+
 int64_t fs_file_length(const char* name) {
   struct stat st;
   std::string p = fs_path(name);

@@ -27,6 +27,16 @@ struct stat;
 int fs_fstat(int fd, struct stat* st);
 extern bool fs_fstat_fails;
 int fs_close(int fd);
+// Writes the file's data through to the disk. 0, or -1.
+int fs_fsync(int fd);
+// Writes the folder holding name (its entries) through to the disk. 0, or -1.
+int fs_fsync_dir(const char* name);
+// A second name for an existing file. 0, or -1 (the new name must not exist).
+int fs_link(const char* name, const char* new_name);
+// Moves name to new_name, replacing it in one step. 0, or -1 (always -1
+// while a test has set fs_rename_fails).
+int fs_rename(const char* name, const char* new_name);
+extern bool fs_rename_fails;
 
 int64_t fs_file_length(const char* name);  // -1 when it cannot be opened
 bool fs_exists(const char* name);

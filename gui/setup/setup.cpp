@@ -137,6 +137,15 @@ bool program_start(const char* const* argv) {
   return false;
 }
 
+bool config_saved() {
+  const int err = setup_svc.config_save();
+  if (err == 0) return true;
+  char text[512];
+  std::snprintf(text, sizeof text, "Can't save %s: %s", setup.config_file_name, std::strerror(err));
+  shell_message_box(lv_title_text, text, 0);
+  return false;
+}
+
 // Appends to a bounded text; a text that does not fit is cut.
 void append(char* out, size_t cap, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void append(char* out, size_t cap, const char* fmt, ...) {
@@ -282,8 +291,10 @@ const char* setup_prompt_text() {
   } else if (setup.setup_answer == 1) {
     const uint8_t prompt = setup.setup_prompt;
     setup.setup_prompt = 0;
+    // Quit (and run) only once the configuration is saved: on a failure
+    // the screen stays and says why.
+    if ((prompt == 1 || prompt == 2) && !config_saved()) return BLANKS_29;
     if (prompt >= 1 && prompt <= 3) engine_state.store(ENGINE_QUIT, std::memory_order_release);
-    if (prompt == 1 || prompt == 2) setup_svc.config_save();
     if (prompt == 2) {
       // The configuration's name is one argument, never a shell's text.
       const char* argv[] = {startup.program_path, setup.config_file_name, nullptr};

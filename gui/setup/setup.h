@@ -64,7 +64,8 @@ extern setup_widgets setup_defs;
 struct setup_services {
   // The current UTC date: month 1..12 and day 1..31.
   void (*utc_date)(int* month, int* day);
-  // The configuration writer (save before exit or run). 0 on success.
+  // The configuration writer (save before exit or run). 0 on success, else
+  // an error number.
   int (*config_save)();
   void (*wait_ms)(uint32_t ms);
 };
@@ -92,5 +93,11 @@ void setup_road();
 // Start values; frees the screen's windows and pictures (tests).
 void setup_reset();
 
-// The configuration writer, built with the option pages.
+struct setup_option;
+// The configuration writer: one table's banners and lines to an open file,
+// one write each; 0, or -1 when a write fails.
+int config_write(int fd, const setup_option* table);
+// Writes the four tables to the configuration file, keeping the previous
+// file as "<name>.bak". 0, or the error number of the failure (logged); the
+// file is then left as it was.
 int config_save();

@@ -92,3 +92,27 @@ TEST_F(FsTest, BackslashNamesReachPosixPaths) {
   EXPECT_EQ(fs_file_length("dat\\pics\\a.tga"), -1);
   EXPECT_EQ(fs_open("dat\\pics\\missing", FS_READ), -1);
 }
+
+TEST_F(FsTest, LinkRenameAndSync) {
+  int fd = fs_open("dat\\a.ini", FS_WRITE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fs_write(fd, "one", 3), 3);
+  EXPECT_EQ(fs_fsync(fd), 0);
+  fs_close(fd);
+  EXPECT_EQ(fs_fsync_dir("dat\\a.ini"), 0);
+  EXPECT_EQ(fs_fsync_dir("a.ini"), 0);  // the working folder
+  EXPECT_EQ(fs_fsync_dir("missing\\a.ini"), -1);
+  EXPECT_EQ(fs_fsync(-1), -1);
+
+  EXPECT_EQ(fs_link("dat\\a.ini", "dat\\a.bak"), 0);
+  EXPECT_EQ(fs_link("dat\\a.ini", "dat\\a.bak"), -1);  // the new name exists
+  EXPECT_EQ(fs_file_length("dat\\a.bak"), 3);
+  EXPECT_EQ(fs_rename("dat\\a.bak", "dat\\b.ini"), 0);
+  EXPECT_FALSE(fs_exists("dat\\a.bak"));
+  EXPECT_EQ(fs_file_length("dat\\b.ini"), 3);
+  fs_rename_fails = true;
+  EXPECT_EQ(fs_rename("dat\\b.ini", "dat\\c.ini"), -1);
+  fs_rename_fails = false;
+  EXPECT_TRUE(fs_exists("dat\\b.ini"));
+  EXPECT_EQ(fs_rename("dat\\missing", "dat\\c.ini"), -1);
+}

@@ -30,6 +30,7 @@ inline std::vector<launch_record> launches;
 inline int launch_result = 0;
 inline std::vector<std::string> setup_calls;
 inline int date_month = 6, date_day = 1;
+inline int save_result = 0;  // what the recording writer returns
 
 inline int record_spawn(const char* path, const char* const* argv, const char* dir) {
   launch_record r{path, "", dir ? dir : "", startup.lock_fd >= 0, false};
@@ -72,9 +73,10 @@ class SetupTest : public GuiTest {
       *m = date_month;
       *d = date_day;
     };
+    save_result = 0;
     setup_svc.config_save = [] {
       setup_calls.push_back("save");
-      return 0;
+      return save_result;
     };
     setup_svc.wait_ms = [](uint32_t ms) { setup_calls.push_back("wait " + std::to_string(ms)); };
     process_launcher_in_use = &recording_launcher;

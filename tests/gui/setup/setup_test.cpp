@@ -233,20 +233,25 @@ TEST_F(SetupTest, PromptAnswers) {
   open_screen();
   struct answer {
     uint8_t prompt, answer;
+    int save;  // the writer's result
     uint8_t state;
     std::vector<std::string> calls;
     const char* args;  // a started program's arguments, or null
   };
   const answer answers[] = {
-      {1, 1, ENGINE_QUIT, {"save"}, nullptr},
-      {2, 1, ENGINE_QUIT, {"save"}, "lumenvortex.ini"},
-      {3, 1, ENGINE_QUIT, {}, nullptr},
-      {1, 2, ENGINE_RUNNING, {}, nullptr},
+      {1, 1, 0, ENGINE_QUIT, {"save"}, nullptr},
+      {2, 1, 0, ENGINE_QUIT, {"save"}, "lumenvortex.ini"},
+      {3, 1, 0, ENGINE_QUIT, {}, nullptr},
+      {1, 2, 0, ENGINE_RUNNING, {}, nullptr},
+      // A failed save neither quits nor runs the program.
+      {1, 1, EACCES, ENGINE_RUNNING, {"save"}, nullptr},
+      {2, 1, ENOSPC, ENGINE_RUNNING, {"save"}, nullptr},
   };
   for (const answer& a : answers) {
     engine_state.store(ENGINE_RUNNING);
     setup_calls.clear();
     launches.clear();
+    save_result = a.save;
     setup.setup_prompt = a.prompt;
     setup.setup_answer = a.answer;
     setup.setup_prompt_time = rec_clock;
