@@ -83,7 +83,10 @@ void shader_unuse(const shaderprog& p) {
     glUseProgram(0);
 }
 
+void (*shader_set_float_hook)(int32_t slot, const char* name, float value) = nullptr;
+
 void shader_set_float(const shaderprog& p, int32_t slot, const char* name, float value) {
+  if (shader_set_float_hook) shader_set_float_hook(slot, name, value);
   // Program 0 has no uniforms: looking one up there is a GL error.
   if (p.program_ids[slot] == 0) return;
   const GLint where = glGetUniformLocation(p.program_ids[slot], name);

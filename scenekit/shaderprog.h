@@ -31,3 +31,6 @@ void shader_unuse(const shaderprog& p);
 // Sets a float uniform of the slot's program by name; a name the program
 // lacks, or an empty slot, changes nothing.
 void shader_set_float(const shaderprog& p, int32_t slot, const char* name, float value);
+// Tests: sees every shader_set_float (slot, name, value), empty slots
+// included; null unless a test sets it.
+extern void (*shader_set_float_hook)(int32_t slot, const char* name, float value);
