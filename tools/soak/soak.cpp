@@ -116,7 +116,10 @@ std::string next_command() {
 
 void frame() {
   ++soak.frames;
-  soak.last_frame_ms = wall_ms();
+  // The show's own ending after its last frame (threads stopped, buffers
+  // freed) is no frame: the watchdog rests from then on, and the test's
+  // time limit covers a hang there.
+  soak.last_frame_ms = rec_clock >= soak.end_ms ? 0 : wall_ms();
   const int32_t minute = rec_clock / 60000;
   if (soak.memory.empty() || soak.memory.back().first < minute) soak.memory.push_back({minute, resident_bytes()});
   std::string line = next_command();
@@ -135,7 +138,7 @@ void log_seen(const char* message) {
   ++soak.log_kinds[kind];
 }
 
-// Ends the process when a frame has not come for 5 s once the show runs.
+// Ends the process when a frame has not come for 5 s while the show runs.
 void watchdog() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
