@@ -1,4 +1,5 @@
 #include <GL/glew.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,4 +277,29 @@ TEST_F(RegisterPasses, KnownViews) {
   // mirrored, here the same for a centred square.
   render(7, 0.0f, 1.0f);
   EXPECT_EQ(pixel(0, 80, 45), 0xFFFFBF00u);
+}
+
+TEST_F(RegisterPasses, ChevronHasAViewAtTheTwoPhaseEnds) {
+  // 20 opens the view from ahead, 35 the view from the side; the pass
+  // leaves the look-at on the modelview.
+  const struct {
+    float t;
+    double eye[3], centre[3];
+  } rows[] = {
+      {19.5f, {15 * std::cos(0.2 * 19.5) - 19.5, -1, 15 * std::sin(0.2 * 19.5)}, {-19.5, -1, 0}},
+      {20.0f, {-32, 0, 0}, {-20, -1.7, 0}},
+      {30.0f, {-46, 0, 0}, {-30, -1.7, 0}},
+      {35.0f, {-35, 0, 19.8}, {-35, -1.7, 0}},
+      {40.0f, {-40, 0, 19.8}, {-40, -1.7, 0}},
+  };
+  for (const auto& r : rows) {
+    render(2, r.t);
+    GLfloat got[16], want[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, got);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(r.eye[0], r.eye[1], r.eye[2], r.centre[0], r.centre[1], r.centre[2], 0, 1, 0);
+    glGetFloatv(GL_MODELVIEW_MATRIX, want);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << r.t << " " << i;
+  }
 }
