@@ -105,26 +105,23 @@ void fbo_bind(register_scene& s) {
 
 namespace {
 
-// One attachment of fbo_draw onto fbo_resolve, colour only.
-void resolve(const register_scene& s, GLenum attachment) {
+// One attachment of fbo_draw onto fbo_resolve, colour only. The status is
+// asked for around the blit and, like every GL result here, not acted on.
+void resolve(const register_scene& s, GLenum attachment, bool status_before) {
   glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, s.fbo_draw);
   glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, s.fbo_resolve);
   glDrawBuffer(attachment);
   glReadBuffer(attachment);
+  if (status_before) glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
   glBlitFramebufferEXT(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
 }
 
 }  // namespace
 
 void fbo_readback(register_scene& s, uint8_t which) {
-  // The status is asked for and, like every GL result here, not acted on.
-  glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-  resolve(s, GL_COLOR_ATTACHMENT0_EXT);
-  glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-  if (which) {
-    resolve(s, GL_COLOR_ATTACHMENT1_EXT);
-    glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-  }
+  resolve(s, GL_COLOR_ATTACHMENT0_EXT, true);
+  if (which) resolve(s, GL_COLOR_ATTACHMENT1_EXT, false);
   // The reads come from fbo_draw, still the read framebuffer.
   glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
   glReadPixels(0, 0, s.width, s.height, GL_BGRA, GL_UNSIGNED_BYTE, s.readback[0].get());
