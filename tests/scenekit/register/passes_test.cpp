@@ -101,9 +101,13 @@ TEST_F(RegisterPasses, FiguresFrameWritten) {
   };
   for (const auto& r : rows) {
     figure_a->frame = figure_b->frame = -1.0f;
+    figure_a->parts = figure_b->parts = nullptr;
     render(r.fx, r.t);
     EXPECT_EQ(figure_a->frame, r.frame) << "fx " << r.fx << " t " << r.t;
     EXPECT_EQ(figure_b->frame, r.frame) << "fx " << r.fx << " t " << r.t;
+    // The dancer shows only after second 16; the sequence draws no figure.
+    const bool drawn = r.fx != 1 && (r.fx != 4 || r.t > 16.0f);
+    EXPECT_EQ(figure_a->parts != nullptr, drawn) << "fx " << r.fx << " t " << r.t;
   }
   EXPECT_NEAR(beat(16.0f), 158.667f, 1e-3);
   EXPECT_NEAR(beat(10.0f), 99.1667f, 1e-3);
