@@ -43,7 +43,6 @@ void src_strings(uint8_t msg, source_call* rec);
 void src_vectvid(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);
 void src_scratch(uint8_t msg, source_call* rec);
-void src_kelmlogo(uint8_t msg, source_call* rec);
 void src_lumatron(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
 void src_geoplay(uint8_t msg, source_call* rec);

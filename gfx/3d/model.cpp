@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -246,24 +247,73 @@ bool all_corners_are(const mesh_face& f, const mesh_vertex* v) {
 
 }  // namespace
 
-void r3d_random_walk(int32_t* out, const mesh_object* object, int32_t steps) {
+namespace {
+
+// The faces the walk may step to from each vertex: the first R3D_WALK_FACES
+// faces in face order that hold it, each face once. Built once per call in
+// place of a scan over every face at every step; an object whose faces
+// name vertices outside its own array keeps the scan.
+struct walk_index {
+  std::vector<int32_t> faces;  // R3D_WALK_FACES a vertex
+  std::vector<uint8_t> count;
+  bool build(const mesh_object* object) {
+    const int32_t nv = object->vertex_count;
+    if (nv <= 0) return false;
+    faces.assign(size_t(nv) * R3D_WALK_FACES, 0);
+    count.assign(size_t(nv), 0);
+    for (int32_t j = 0; j < object->face_count; ++j) {
+      const mesh_face& f = object->faces[j];
+      for (int k = 0; k < 3; ++k) {
+        const mesh_vertex* v = corner(f, k);
+        if (v < object->vertices || v >= object->vertices + nv) return false;
+        if ((k >= 1 && v == f.a) || (k == 2 && v == f.b)) continue;  // this face counted already
+        const size_t i = size_t(v - object->vertices);
+        if (count[i] < R3D_WALK_FACES) faces[i * R3D_WALK_FACES + count[i]++] = j;
+      }
+    }
+    return true;
+  }
+};
+
+int32_t faces_by_scan(const mesh_object* object, const mesh_vertex* v, int32_t* noted) {
+  int32_t count = 0;
+  for (int32_t j = 0; j < object->face_count && count < R3D_WALK_FACES; ++j) {
+    const mesh_face& f = object->faces[j];
+    if (f.a == v || f.b == v || f.c == v) noted[count++] = j;
+  }
+  return count;
+}
+
+}  // namespace
+
+int32_t r3d_walk(int32_t* out, const mesh_object* object, int32_t face_step, int32_t corner_step,
+                 int32_t steps, int32_t first_previous, uint8_t by_scan) {
   const int32_t nf = object->face_count;
   const mesh_face* faces = object->faces;
-  for (int32_t i = 0; i < nf; ++i) {
-    for (int k = 0; k < 3; ++k) {
+  face_step = std::max(face_step, 1);
+  corner_step = std::max(corner_step, 1);
+  walk_index index;
+  const bool indexed = !by_scan && index.build(object);
+  int32_t total = 0;
+  for (int32_t i = 0; i < nf; i += face_step) {
+    for (int k = 0; k < 3; k += corner_step) {
       const mesh_vertex* v = corner(faces[i], k);
-      int32_t current = i;
+      int32_t previous = first_previous == R3D_WALK_FROM_START ? i : first_previous;
       int32_t written = 0;
       out[written++] = v->index;
       while (written < steps) {
-        int32_t noted[8];
-        int32_t count = 0;
-        for (int32_t j = 0; j < nf; ++j) {
-          const mesh_face& f = faces[j];
-          if (count < 8 && (f.a == v || f.b == v || f.c == v)) noted[count++] = j;
+        int32_t scanned[R3D_WALK_FACES];
+        const int32_t* noted = scanned;
+        int32_t count;
+        if (indexed) {
+          const size_t at = size_t(v - object->vertices);
+          noted = &index.faces[at * R3D_WALK_FACES];
+          count = index.count[at];
+        } else {
+          count = faces_by_scan(object, v, scanned);
         }
         int32_t drawn = noted[crt_rand() % count];
-        for (int d = 0; d < 7 && drawn == current; ++d) drawn = noted[crt_rand() % count];
+        for (int d = 0; d < 7 && drawn == previous; ++d) drawn = noted[crt_rand() % count];
         // A face whose corners are all this vertex leads nowhere: the walk
         // of this corner stays on the vertex.
         if (all_corners_are(faces[drawn], v)) {
@@ -274,9 +324,15 @@ void r3d_random_walk(int32_t* out, const mesh_object* object, int32_t steps) {
         while (next == v) next = corner(faces[drawn], crt_rand() % 3);
         v = next;
         out[written++] = v->index;
-        current = drawn;
+        previous = drawn;
       }
       out += written;
+      total += written;
     }
   }
+  return total;
+}
+
+void r3d_random_walk(int32_t* out, const mesh_object* object, int32_t steps) {
+  r3d_walk(out, object, 1, 1, steps, R3D_WALK_FROM_START, 0);
 }

@@ -67,6 +67,22 @@ void r3d_free_lists(mesh_object* object);
 // entries per corner (one when steps <= 1): out holds 3 x F x max(steps, 1).
 void r3d_random_walk(int32_t* out, const mesh_object* object, int32_t steps);
 
+// The walk behind r3d_random_walk and the sources' mesh walks. One walk for
+// corners 0, corner_step, ... (below 3) of faces 0, face_step, ..., each
+// steps entries (one when steps <= 1), written one after another; the number
+// of entries written is returned. At each step the walk draws one of the
+// first R3D_WALK_FACES faces (in face order) holding its vertex, drawing
+// again up to 7 times while that is the previous face, then draws corners of
+// it until one is not the vertex. first_previous is the previous face at
+// each walk's start: R3D_WALK_FROM_START (the start face), R3D_WALK_FROM_NONE
+// or a face number. by_scan looks the faces up by scanning them all instead
+// of through a vertex-to-faces index (the same walks, far slower).
+constexpr int32_t R3D_WALK_FACES = 8;
+constexpr int32_t R3D_WALK_FROM_START = -1;
+constexpr int32_t R3D_WALK_FROM_NONE = -2;
+int32_t r3d_walk(int32_t* out, const mesh_object* object, int32_t face_step, int32_t corner_step,
+                 int32_t steps, int32_t first_previous, uint8_t by_scan);
+
 // Mesh finishing shared by the readers. r3d_object_alloc sets the identity
 // matrix and allocates V + F vertices and F faces (counted); 0 when the heap
 // refuses (nothing is left allocated). r3d_object_finish links face j to its

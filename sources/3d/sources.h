@@ -8,6 +8,7 @@
 void src_qd_3d(uint8_t msg, source_call* rec);
 void src_m42(uint8_t msg, source_call* rec);
 void src_quorlin(uint8_t msg, source_call* rec);
+void src_kelmlogo(uint8_t msg, source_call* rec);
 
 // Models, sequences, textures, draw lists and dot values released and
 // emptied; the template zeroed.
@@ -20,3 +21,7 @@ void m42_reset();
 // The quorlin source's points, needles, particles, template and mask back
 // to zero (the mask's pixels freed).
 void quorlin_reset();
+
+// The kelmlogo source's pictures, meshes, discs, particles, walks and
+// template released and zeroed.
+void kelmlogo_reset();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "core/base/alloc.h"
@@ -211,6 +213,29 @@ TEST_F(Mesh3d, RandomWalks) {
   std::vector<int32_t> dw(3 * 2 * 4, -1);
   r3d_random_walk(dw.data(), &deg.objects[0], 4);
   for (int k = 12; k < 24; ++k) EXPECT_EQ(dw[k], 3) << k;
+}
+
+// The vertex-to-faces index finds the faces the scan finds: the same walks
+// and the same number of draws, on a seeded mesh whose faces repeat
+// vertices, hold one vertex twice, and one face with all three corners one.
+TEST_F(Mesh3d, WalkIndexMatchesTheFaceScan) {
+  crt_srand(77);
+  std::vector<std::array<float, 3>> v(120, {0.0f, 0.0f, 0.0f});
+  std::vector<std::array<int, 3>> f;
+  for (int j = 0; j < 500; ++j) f.push_back({crt_rand() % 120, crt_rand() % 120, crt_rand() % 120});
+  f[7] = {5, 5, 9};
+  f[300] = {11, 11, 11};
+  owned_object o(v, f);
+  for (int32_t first : {R3D_WALK_FROM_START, R3D_WALK_FROM_NONE, 0}) {
+    std::vector<int32_t> by_index(3 * 500 * 40, -1), by_scan(3 * 500 * 40, -1);
+    crt_srand(0x31337);
+    EXPECT_EQ(r3d_walk(by_index.data(), &o, 2, 1, 40, first, 0), 3 * 250 * 40);
+    const int next_index = crt_rand();
+    crt_srand(0x31337);
+    EXPECT_EQ(r3d_walk(by_scan.data(), &o, 2, 1, 40, first, 1), 3 * 250 * 40);
+    EXPECT_EQ(crt_rand(), next_index);
+    EXPECT_EQ(by_index, by_scan) << first;
+  }
 }
 
 }  // namespace
