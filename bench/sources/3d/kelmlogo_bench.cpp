@@ -1,6 +1,6 @@
-// The kelmlogo source: the render settled (6 s after the attach) and in
-// mid-flight (2.5 s) over a mask inside everywhere, at 1280 x 720 and
-// 1920 x 1080, one deck; and the load's own work (packing, particles and
+// The kelmlogo source: the render settled (6 s after the attach, after its
+// first settled frame) and in mid-flight (2.5 s) over a mask inside
+// everywhere, at 1280 x 720 and 1920 x 1080, one deck; and the load's own work (packing, particles and
 // walks over a 4,096-face mesh) at 1280 x 720. The "of_budget" counter is
 // the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -84,6 +84,7 @@ void BM_kelmlogo_render(benchmark::State& state) {
   rec.state = &st;
   rec.frame = &out;
   rec_clock = 1000 + int32_t(state.range(0));
+  src_kelmlogo(MSG_RENDER, &rec);  // the settled mosaic is drawn once, at its first frame
   for (auto _ : state) {
     src_kelmlogo(MSG_RENDER, &rec);
     benchmark::ClobberMemory();

@@ -65,6 +65,20 @@ void make_walks() {
   kelmlogo.walk_count = kelmlogo_mesh_walks(kelmlogo.walks, o, 4, 3, KELMLOGO_WALK);
 }
 
+// The settled mosaic's buffer: frame-sized, made with the particles.
+void make_settled() {
+  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
+  if (n <= 0 || n * 4 > INT32_MAX || !ALLOC_MEM(&kelmlogo.settled, int32_t(n * 4), 1)) return;
+  kelmlogo.settled_size[0] = gfx_frame_width;
+  kelmlogo.settled_size[1] = gfx_frame_height;
+}
+
+// What the drawers' output depends on besides the particles.
+void settled_key(int32_t* key) {
+  const int32_t k[6] = {gfx_frame_width, gfx_frame_height, gfx_width(), gfx_height(), gfx_clip_left, gfx_clip_top};
+  std::memcpy(key, k, sizeof k);
+}
+
 int32_t particle_count() { return kelmlogo.particles && kelmlogo.order ? kelmlogo.disc_count : 0; }
 
 }  // namespace
@@ -89,6 +103,7 @@ void kelmlogo_build() {
   ease_table(kelmlogo.ease_turn, {1.5707963265, 1.5707963265, 1.5707963265, 0, 0, 0});
   ease_table(kelmlogo.ease_shift, {-512, -512, -512, 0, 0, 0});
   make_logo_frame();
+  make_settled();
 }
 
 void kelmlogo_attach() {
@@ -128,6 +143,16 @@ void kelmlogo_render(source_call* rec) {
     p.sy = p.my;
     gfx_project_point(&p.sx, &p.sy, &z, KELMLOGO_FOCAL);
   }
+  // Once settled every deck shows one mosaic: it is drawn once and copied.
+  int32_t key[6];
+  settled_key(key);
+  const size_t bytes = size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4;
+  const bool keep = m.k == KELMLOGO_STEPS && kelmlogo.settled && kelmlogo.settled_size[0] == gfx_frame_width &&
+                    kelmlogo.settled_size[1] == gfx_frame_height;
+  if (keep && std::memcmp(key, kelmlogo.settled_key, sizeof key) == 0) {
+    std::memcpy(frame, kelmlogo.settled, bytes);
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const kelmlogo_particle& p = parts[kelmlogo.order[i]];
     if (!(p.mz > 0.0f)) continue;
@@ -138,6 +163,10 @@ void kelmlogo_render(source_call* rec) {
     const int32_t x = trunc_i32(p.sx), y = trunc_i32(p.sy), ri = trunc_i32(r);
     gfx_fill_circle(frame, x, y, ri, rgb, uint8_t(alpha));
     gfx_circle_aa(frame, x, y, ri, rgb, alpha);
+  }
+  if (keep) {
+    std::memcpy(kelmlogo.settled, frame, bytes);
+    std::memcpy(kelmlogo.settled_key, key, sizeof key);
   }
 }
 
@@ -190,5 +219,6 @@ void kelmlogo_reset() {
   std::free(kelmlogo.order);
   std::free(kelmlogo.walks);
   std::free(kelmlogo.logo_frame);
+  std::free(kelmlogo.settled);
   std::memset(&kelmlogo, 0, sizeof kelmlogo);
 }

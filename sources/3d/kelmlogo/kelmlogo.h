@@ -72,6 +72,11 @@ struct kelmlogo_module {
   // The logo as a frame-sized buffer for the ribbon's mix: the picture's
   // pixels, zero past its end.
   uint32_t* logo_frame;
+  // The settled mosaic, the same for every deck from 5,120 ms on, kept for
+  // the frame size and clip window it was drawn with.
+  uint32_t* settled;
+  int32_t settled_size[2];
+  int32_t settled_key[6];  // 0: not drawn yet
   double ease_depth[KELMLOGO_EASE], ease_turn[KELMLOGO_EASE], ease_shift[KELMLOGO_EASE];
   float elapsed;  // ms since the rendered deck's attach
   kelmlogo_state templ;

@@ -106,6 +106,13 @@ TEST_F(FlyIn, WhiteAtAttachThenTheMosaicFromFiveSeconds) {
     ASSERT_EQ(p.size * 4096.0f / p.mz, float(d.radius)) << i;
   }
   EXPECT_EQ(frame_at(1000000000), want);
+  // The settled mosaic is drawn again for another clip window.
+  gfx_clip_left = 70;
+  const std::vector<uint32_t> clipped = mosaic();
+  EXPECT_NE(clipped, want);
+  EXPECT_EQ(frame_at(56000), clipped);
+  gfx_clip_left = 0;
+  EXPECT_EQ(frame_at(57000), want);
   // A second attach starts again from white; so does a clock set back.
   attach_at(60000);
   EXPECT_TRUE(all_white(frame_at(60000)));
