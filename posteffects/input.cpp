@@ -115,7 +115,7 @@ void random_flips(S* s, const key_row&, source_call*) {
 void fader_snap(S* s, const key_row&, source_call*) {
   s->fader_snap = 1;
   if (gui_active)
-    for (int32_t& v : gui_fader_cache) v = -1;
+    for (int32_t& v : fader_thumb_shown) v = -1;
 }
 
 #define TOGGLE(k, f) {k, toggle, &S::f, nullptr, nullptr, 0}

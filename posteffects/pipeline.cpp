@@ -9,7 +9,7 @@
 
 int32_t pipeline_gui_dirty = 0;
 uint8_t pfx_window_reset_flag = 0;
-int32_t gui_fader_cache[3] = {};
+int32_t fader_thumb_shown[3] = {};
 
 namespace {
 constexpr pfx_gui_range_set range_start = {319, 239, 639, 479, 0, 0, 0, 0};
@@ -74,6 +74,6 @@ void combo_label_render(int32_t n) {
 void pipeline_gui_reset() {
   pipeline_gui_dirty = 0;
   pfx_window_reset_flag = 0;
-  for (int32_t& v : gui_fader_cache) v = 0;
+  for (int32_t& v : fader_thumb_shown) v = 0;
   pfx_gui_range = range_start;
 }

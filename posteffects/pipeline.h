@@ -36,11 +36,11 @@ void pfx_gui_ranges();
 void combo_label_render(int32_t n);
 
 // Flags the windows read: the pipeline diagram must be redrawn; the
-// post-effect windows show reset settings; the GUI's three cached fader
-// values (-1 redraws them).
+// post-effect windows show reset settings; the fader-map index each mixer
+// panel's thumbnail last showed (-1 reloads it).
 extern int32_t pipeline_gui_dirty;
 extern uint8_t pfx_window_reset_flag;
-extern int32_t gui_fader_cache[3];
+extern int32_t fader_thumb_shown[3];
 
 // The values above back to their start (tests).
 void pipeline_gui_reset();

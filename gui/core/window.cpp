@@ -200,3 +200,15 @@ void gui_window_free(gui_window* win) {
   published keep;
   run_all(win, WA_FREE);
 }
+
+void gui_window_release(gui_window* win) {
+  gui_window_free(win);
+  for (gui_widget* n = win->widgets; n;) {
+    gui_widget* next = n->next;
+    std::free(n->copy);
+    std::free(n);
+    n = next;
+  }
+  std::free(win->title);
+  *win = gui_window{};
+}

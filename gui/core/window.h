@@ -52,6 +52,9 @@ void gui_window_mouse(gui_window* win);
 void gui_widget_show(gui_window* win, void* def);
 void gui_widget_hide(gui_window* win, void* def);
 void gui_window_free(gui_window* win);
+// gui_window_free, then the widget nodes, their private copies and the
+// title: the record is blank again (tests and the set-up screen's close).
+void gui_window_release(gui_window* win);
 
 // Forgets the registered windows (tests; the windows themselves stay).
 void gui_window_list_reset();

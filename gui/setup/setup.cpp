@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -86,18 +85,6 @@ setup_widgets defaults() {
   return w;
 }
 
-void window_release(gui_window* win) {
-  gui_window_free(win);
-  for (gui_widget* n = win->widgets; n;) {
-    gui_widget* next = n->next;
-    std::free(n->copy);
-    std::free(n);
-    n = next;
-  }
-  std::free(win->title);
-  *win = gui_window{};
-}
-
 void picture_release(picture* pic) {
   gui_image_free(pic);
   *pic = picture{};
@@ -162,8 +149,8 @@ void append(char* out, size_t cap, const char* fmt, ...) {
 setup_services setup_svc = real_services;
 
 void setup_reset() {
-  for (gui_window& w : setup.pages) window_release(&w);
-  window_release(&setup.main_window);
+  for (gui_window& w : setup.pages) gui_window_release(&w);
+  gui_window_release(&setup.main_window);
   picture_release(&setup.backdrop_picture);
   picture_release(&setup.page_picture);
   setup = setup_block{};

@@ -59,7 +59,7 @@ void gen_block_build(gen_block* b, gui_placement* rows, param_gen* g, int32_t x0
   b->off_int = level_int("#02#~169~off", &g->off, LEVEL_MAX);
   b->freq_off_ints = {&b->freq_int, &b->off_int, &g->panel_pick_a, -1};
   b->hold_int = level_int("#02#~169~s&h", &g->hold, LEVEL_MAX);
-  b->scope = wt_scope_def{SCOPE_WIDTH, SCOPE_HEIGHT, &g->out_x, &g->nudge, SCOPE_SCALE, "", {}};
+  b->scope = wt_scope_def{SCOPE_WIDTH, SCOPE_HEIGHT, &g->out_x, &g->nudge, SCOPE_SCALE, "^HELP^", {}};
 
   const gui_placement block[GEN_BLOCK_ROWS] = {
       {wt_bar_pair, x0, y0, &b->rand_len_bars},      {wt_bar, x0 + 2, y0, &b->sin_bar},

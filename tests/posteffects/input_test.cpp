@@ -298,12 +298,12 @@ TEST_F(Input, RandomFlipsFollowTheSeededDraws) {
 TEST_F(Input, FaderSnapAsksTheGuiToRedrawItsFaders) {
   key(0, "RA", 'S');
   EXPECT_EQ(block(0)->fader_snap, 1);
-  EXPECT_EQ(gui_fader_cache[0], 0);
+  EXPECT_EQ(fader_thumb_shown[0], 0);
   gui_active = 1;
   block(0)->fader_snap = 0;
   key(0, "RSA", 'S');
   EXPECT_EQ(block(0)->fader_snap, 1);
-  for (int32_t v : gui_fader_cache) EXPECT_EQ(v, -1);
+  for (int32_t v : fader_thumb_shown) EXPECT_EQ(v, -1);
 }
 
 TEST_F(Input, SpaceSwitchesNegaAndStrobo) {

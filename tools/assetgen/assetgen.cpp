@@ -76,6 +76,8 @@ const assetgen_file assetgen_files[] = {
     {"lumenvortex\\tavrel\\lvx_logo.tga", "tavrel_badge.tga", assetgen_tavrel_badge, 0},
     {"lumenvortex\\gui\\guidev7.fnt", "gui_font.fnt", assetgen_gui_font, 0},
     {"lumenvortex\\gui\\wpe_combo_noicon.tga", "wpe_combo_noicon.tga", assetgen_combo_noicon, 0},
+    {"lumenvortex\\gui\\wmix_ccol.tga", "wmix_ccol.tga", assetgen_mixer_colour_bar, 0},
+    {"lumenvortex\\gui\\wmix_keycl.tga", "wmix_keycl.tga", assetgen_mixer_key_bar, 0},
     {"pelja.tga", "pelja.tga", assetgen_setup_backdrop, 0},
     {"lumenvortex\\info\\cursor.tga", "info_cursor.tga", assetgen_info_cursor, 0},
     {"lumenvortex\\info\\loop_start.tga", "info_loop_start.tga", assetgen_info_loop_start, 0},

@@ -69,6 +69,8 @@ std::vector<uint8_t> assetgen_combo_noicon();
 std::vector<uint8_t> assetgen_combo_icon_glow();
 std::vector<uint8_t> assetgen_combo_icon_edges();
 std::vector<uint8_t> assetgen_combo_icon_drift();
+std::vector<uint8_t> assetgen_mixer_colour_bar();
+std::vector<uint8_t> assetgen_mixer_key_bar();
 std::vector<uint8_t> assetgen_browse_dunes();
 std::vector<uint8_t> assetgen_browse_reef();
 std::vector<uint8_t> assetgen_picblur_anim();

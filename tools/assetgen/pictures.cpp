@@ -2,6 +2,7 @@
 // gradients, geometric patterns) and text drawn with the built-in fonts.
 #include <cmath>
 
+#include "mixer/finish/colour.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/assetgen/draw.h"
 
@@ -274,6 +275,24 @@ std::vector<uint8_t> assetgen_combo_noicon() { return combo_icon("  ----  ", 0.1
 std::vector<uint8_t> assetgen_combo_icon_glow() { return combo_icon("GLOW", 0.05); }
 std::vector<uint8_t> assetgen_combo_icon_edges() { return combo_icon("EDGES", 0.45); }
 std::vector<uint8_t> assetgen_combo_icon_drift() { return combo_icon("DRIFT", 0.75); }
+
+// The mixer panel's colour bars, 32 rows of the colour wheel from entry 255
+// at the top down to 0, 40 pixels wide for colorize and 16 for the key.
+namespace {
+
+std::vector<uint8_t> wheel_rows(int32_t width) {
+  canvas32 c(width, 32);
+  canvas_fill(c, [](int32_t, int32_t y) {
+    const uint8_t* t = colour_wheel[(31 - y) * 255 / 31];
+    return argb(t[0], t[1], t[2]);
+  });
+  return tga_of(c);
+}
+
+}  // namespace
+
+std::vector<uint8_t> assetgen_mixer_colour_bar() { return wheel_rows(40); }
+std::vector<uint8_t> assetgen_mixer_key_bar() { return wheel_rows(16); }
 
 // Photos for the picblur folder that is browsed from disk, and a GIF
 // animation beside them.

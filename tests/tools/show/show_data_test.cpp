@@ -109,6 +109,8 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\tavrel\\fontterminal12.tga", PIC_8BIT, -1, -1},
       {"lumenvortex\\tavrel\\lvx_logo.tga", PIC_32BIT, -1, -1},
       {"lumenvortex\\gui\\wpe_combo_noicon.tga", PIC_32BIT, 64, 24},
+      {"lumenvortex\\gui\\wmix_ccol.tga", PIC_32BIT, 40, 32},  // the mixer's colour bars copy them whole
+      {"lumenvortex\\gui\\wmix_keycl.tga", PIC_32BIT, 16, 32},
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
       {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
