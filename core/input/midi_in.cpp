@@ -69,6 +69,7 @@ void show_event(int device, uint8_t cc, uint8_t value) {
   e.value = value;
   e.device = device;
   e.time = rec_clock_load();
+  e.translation[0] = 0;
   m.last_event_ms = e.time;
   m.msg_count += 1;
 }

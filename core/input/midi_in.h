@@ -16,6 +16,7 @@ struct midi_log_entry {
   int32_t value;
   int32_t device;
   int32_t time;
+  char translation[MIDI_TEXT];  // empty when appended; the set-up screen's MIDI monitor names the row here
 };
 
 struct midi_in_block {

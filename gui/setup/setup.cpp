@@ -22,6 +22,7 @@
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/setup/options.h"
+#include "gui/setup/pages.h"
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "plat/timer.h"
@@ -58,8 +59,8 @@ int config_save_call() { return config_save(); }
 
 constexpr setup_services real_services = {utc_date_now, config_save_call, sleep_ms};
 
-const char* banner_line(uint32_t, uint8_t*) { return setup_banner_text(); }
-const char* prompt_line(uint32_t, uint8_t*) { return setup_prompt_text(); }
+const char* banner_line(uintptr_t, uint8_t*) { return setup_banner_text(); }
+const char* prompt_line(uintptr_t, uint8_t*) { return setup_prompt_text(); }
 void reconnect_hook(uint32_t bit) { setup_midi_reconnect(int32_t(bit)); }
 
 setup_widgets defaults() {
@@ -153,6 +154,7 @@ void setup_reset() {
   gui_window_release(&setup.main_window);
   picture_release(&setup.backdrop_picture);
   picture_release(&setup.page_picture);
+  setup_pages_reset();  // after the windows: their widgets use the pages' records
   setup = setup_block{};
   setup.setup_fullscreen = 1;
   setup.setup_hdr = 1;

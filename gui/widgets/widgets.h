@@ -26,9 +26,9 @@ struct wt_button_def {
 constexpr int TEXT_LINE_BYTES = 512;
 struct wt_text_line_def {
   char buffer[TEXT_LINE_BYTES];  // the text last printed
-  const char* (*get_text)(uint32_t user, uint8_t* force);
-  uint32_t user;
-  void (*on_click)(uint32_t user);  // may be null
+  const char* (*get_text)(uintptr_t user, uint8_t* force);
+  uintptr_t user;  // handed to both callbacks (a number or a pointer)
+  void (*on_click)(uintptr_t user);  // may be null
   const char* help;
   int32_t length;  // visible length of the buffer
 };

@@ -104,4 +104,9 @@ TEST_F(midi_in_test, LogKeepsTheLatest75AndNamesUnmappedControllers) {
   EXPECT_STREQ(midi_in.display_name[5], "cc 75 (4b)");
   EXPECT_EQ(midi_in.display_value[5], 1);
   EXPECT_EQ(midi_in.msg_count, 76);
+  // A new entry starts without the translation of the entry it replaces.
+  std::snprintf(midi_in.log[74].translation, MIDI_TEXT, "mixer_xfade");
+  midi_in_handler(1, cc(76, 0));
+  EXPECT_STREQ(midi_in.log[74].translation, "");
+  EXPECT_STREQ(midi_in.log[73].translation, "mixer_xfade");
 }

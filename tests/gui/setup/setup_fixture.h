@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,14 @@ inline int record_spawn(const char* path, const char* const* argv, const char* d
   launches.push_back(r);
   return launch_result;
 }
+// A file's whole bytes ("" when it cannot be read).
+inline std::string file_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 inline const process_launcher recording_launcher = {"recorder", record_spawn};
 
 class SetupTest : public GuiTest {

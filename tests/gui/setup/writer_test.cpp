@@ -13,13 +13,6 @@
 
 namespace {
 
-std::string slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void spill(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
@@ -40,7 +33,7 @@ class WriterTest : public SetupTest {
   }
   std::string saved() {
     EXPECT_EQ(config_save(), 0);
-    return slurp("lumenvortex.ini");
+    return file_bytes("lumenvortex.ini");
   }
   // The configuration as the start-up leaves it in the store.
   static void configured(std::initializer_list<const char*> lines) {
@@ -54,7 +47,7 @@ class WriterTest : public SetupTest {
 
 TEST_F(WriterTest, ShippedRowsWriteTheDefaultFile) {
   std::string want;
-  std::istringstream golden(slurp(LV_SETUP_GOLDEN "/defaults.ini"));
+  std::istringstream golden(file_bytes(LV_SETUP_GOLDEN "/defaults.ini"));
   for (std::string line; std::getline(golden, line);) want += line + "\r\n";
   ASSERT_GT(want.size(), 1000u);
   const std::string got = saved();
@@ -66,9 +59,9 @@ TEST_F(WriterTest, ShippedRowsWriteTheDefaultFile) {
   setup_option_find(setup_options_engine, "fastquit")->on = 1;
   const std::string second = saved();
   EXPECT_NE(second.find("\r\nfastquit\r\n"), std::string::npos);
-  EXPECT_EQ(slurp("lumenvortex.ini.bak"), got);
+  EXPECT_EQ(file_bytes("lumenvortex.ini.bak"), got);
   saved();
-  EXPECT_EQ(slurp("lumenvortex.ini.bak"), second);
+  EXPECT_EQ(file_bytes("lumenvortex.ini.bak"), second);
   EXPECT_FALSE(fs_exists("lumenvortex.ini.bak.bak"));
 }
 
@@ -188,9 +181,9 @@ TEST_F(WriterTest, FailedSavesLeaveTheFilesAsTheyWere) {
     f.restore();
     EXPECT_NE(err, 0);
     EXPECT_TRUE(log.has(std::string("config save failed: ") + std::strerror(err)));
-    EXPECT_EQ(slurp("lumenvortex.ini"), "old\r\n");
+    EXPECT_EQ(file_bytes("lumenvortex.ini"), "old\r\n");
     if (std::string(f.name) != "final rename") {
-      EXPECT_EQ(slurp("lumenvortex.ini.bak"), "older\r\n");
+      EXPECT_EQ(file_bytes("lumenvortex.ini.bak"), "older\r\n");
     }
     EXPECT_FALSE(std::filesystem::exists("lumenvortex.ini.tmp"));
     EXPECT_FALSE(std::filesystem::exists("plain/lumenvortex.ini.tmp"));

@@ -16,7 +16,7 @@ namespace {
 
 param_gen panel_gen;
 
-const char* wave_text(uint32_t, uint8_t*) {
+const char* wave_text(uintptr_t, uint8_t*) {
   static const char* const names[] = {"#02#sin", "#02#saw", "#02#sqr", "#02#trg"};
   return names[panel_gen.wave < 3 ? panel_gen.wave : 3];
 }
@@ -98,7 +98,7 @@ class GeneratorPanel : public GuiTest {
   wt_int_pair_def ints_fo{&int_f, &int_o, &g.panel_pick_a, -1};
   wt_int_def int_s{"#02#~169~", 0, 127, &g.sin, -1, "", -1};
   wt_int_def int_h{"#02#~169~s&h", 0, 127, &g.hold, -1, "", -1};
-  wt_text_line_def wave{{}, wave_text, 0, [](uint32_t) {
+  wt_text_line_def wave{{}, wave_text, 0, [](uintptr_t) {
                           if (gui_in.left_click) panel_gen.wave = (panel_gen.wave + 1) % 4;
                         },
                         "", 0};

@@ -30,7 +30,7 @@ TEST_F(TextWidgets, ButtonReactsOnItsGlyphOnlyAndLabelPrints) {
 struct line_src {
   static inline std::string text = "abc";
   static inline uint8_t force = 0;
-  static const char* get(uint32_t user, uint8_t* f) {
+  static const char* get(uintptr_t user, uint8_t* f) {
     calls.push_back("get " + std::to_string(user));
     *f = force;
     return text.c_str();
@@ -40,7 +40,7 @@ struct line_src {
 TEST_F(TextWidgets, TextLinePrintsOnChangeOrForce) {
   line_src::text = "abc";
   line_src::force = 0;
-  wt_text_line_def d{{}, line_src::get, 7, [](uint32_t u) { calls.push_back("click " + std::to_string(u)); },
+  wt_text_line_def d{{}, line_src::get, 7, [](uintptr_t u) { calls.push_back("click " + std::to_string(u)); },
                      "", 0};
   add(&d, wt_text_line);
   show();
