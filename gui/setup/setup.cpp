@@ -181,6 +181,9 @@ void setup_main() {
   // The entry's "fgpu" or "sgpu"; without either the screen offers "fgpu".
   setup.setup_gpu = startup.gpu_token ? gpu_option : 1;
   pic_readers_connect();
+  // The rows a save writes hold the configuration the program started with.
+  setup_options_fill();
+  setup_fkeys_read();
   gui_widgets_register();
 
   gui_window* win = &setup.main_window;

@@ -137,6 +137,17 @@ TEST_F(WriterTest, WithoutAConfigurationTheRowsStayAsShipped) {
   EXPECT_EQ(setup_option_find(setup_options_engine, "log")->on, 1);
 }
 
+TEST_F(WriterTest, TheScreenSavesTheConfigurationItStartedWith) {
+  ini_add_line("fps_max=30");
+  ini_add_line("f2=typer");
+  ini_add_line("%config=lumenvortex.ini");
+  open_screen();
+  const std::string file = saved();
+  EXPECT_NE(file.find("\r\nfps_max=30\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\r\n;log\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\r\n;source_typer\r\nf2=typer\r\n"), std::string::npos);
+}
+
 TEST_F(WriterTest, LongTextsAndDeviceNamesAreWrittenWhole) {
   const std::string text60(60, 't');
   configured({("state_dir=" + text60).c_str()});
