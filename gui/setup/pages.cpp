@@ -275,6 +275,12 @@ void page_layout(int32_t page, setup_option* table) {
     if (r->kind == SK_COMMENT) continue;
     const bool spacer = r->kind == SK_SPACER;
     const int32_t height = spacer ? SPACER_HEIGHT : 1;
+    if (spacer && (r->flags & 0x08)) {
+      // The monitor's box fills the last column.
+      box_close(w);
+      w.column = c.count - 1;
+      w.row = TOP_ROW;
+    }
     if (w.row + height > LAST_ROW) column_break(w);
     if (r->flags & 0x08) box_open(w, r);
     if ((r->flags & 0x80) && w.open) separator(w, w.row);

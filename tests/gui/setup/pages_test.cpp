@@ -242,13 +242,17 @@ TEST_F(PagesTest, RowsStayInTheirColumns) {
     }
   }
   // The monitor's box on the MIDI pages, titled, with the monitor inside.
-  setup_box boxes[32];
-  const int n = setup_page_boxes(2, boxes, 32);
-  const setup_box& monitor = boxes[n - 1];
-  EXPECT_TRUE(monitor.titled);
-  EXPECT_LE(monitor.x, 728);
-  EXPECT_GE(monitor.x + monitor.w, 728 + 223);
-  EXPECT_GE(monitor.y + monitor.h, 40 + 545);
+  for (int p : {2, 3}) {
+    setup_box boxes[32];
+    const int n = setup_page_boxes(p, boxes, 32);
+    const setup_box& monitor = boxes[n - 1];
+    EXPECT_TRUE(monitor.titled);
+    EXPECT_EQ(monitor.separators, 1);
+    EXPECT_LE(monitor.x, 728);
+    EXPECT_GE(monitor.x + monitor.w, 728 + 223);
+    EXPECT_LE(monitor.y, 40 - 2);
+    EXPECT_GE(monitor.y + monitor.h, 40 + 545);
+  }
   const gui_widget* m = node_of(2, &setup_monitor_def);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->x, 91);
