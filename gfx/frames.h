@@ -25,8 +25,8 @@ extern uint32_t* gfx_frames_b[GFX_FRAMES_B];
 extern uint32_t* gfx_frame_spare[GFX_FRAMES_SPARE];
 
 enum : uint8_t {
-  FRAME_ROLE_WORK = 0,  // deck_work_frame, deck_scratch_a, deck_swap_frame, slot_work_frames, slot_buf_a, slot_work_frame
-  FRAME_ROLE_KEEP = 1,  // deck_keep_frame, slot_keep_frame
+  FRAME_ROLE_WORK = 0,  // deck_work_frame, deck_hold_frame, deck_scratch_a, deck_swap_frame, slot_work_frames, slot_buf_a, slot_work_frame
+  FRAME_ROLE_KEEP = 1,  // deck_keep_frame, deck_last_frame, slot_keep_frame
   FRAME_ROLE_AUX = 2,   // deck_temp_frame, deck_scratch_b, deck_aux_frame, slot_work_frames2, slot_buf_b
 };
 constexpr int FRAME_ROLE_SLOTS = 6;

@@ -12,6 +12,7 @@
 #include "gfx/raster/pixel.h"  // gfx_clear_frame
 #include "posteffects/posteffects.h"  // posteffects_handler
 #include "sources/3d/sources.h"       // the 3D sources
+#include "sources/media/aviplay/aviplay.h"  // src_aviplay
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
 
@@ -27,7 +28,6 @@ void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_shifter(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
-void src_aviplay(uint8_t msg, source_call* rec);
 void src_picliner(uint8_t msg, source_call* rec);
 void src_picslicer(uint8_t msg, source_call* rec);
 void src_copper(uint8_t msg, source_call* rec);

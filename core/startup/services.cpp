@@ -4,6 +4,7 @@
 #include "core/decks/slots.h"
 #include "mixer/control/midi_map.h"
 #include "posteffects/posteffects.h"
+#include "sources/media/aviplay/aviplay.h"
 #include "sources/picture/picblur.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
@@ -52,4 +53,5 @@ void interp_bind() {
   pfx_svc.midi_map_changed = midi_map_changed;
   pfx_svc.midi_map_value = midi_map_value;
   picblur.svc = picblur_services{touchpad_is_target, midi_map_changed, midi_map_value};
+  aviplay.svc = picblur.svc;
 }

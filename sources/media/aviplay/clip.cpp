@@ -11,7 +11,7 @@
 #include "core/base/log.h"
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
-#include "plat/fs.h"
+#include "sources/media/aviplay/aviplay.h"
 
 avi_clip avi_clip_table[AVI_CLIPS];
 int32_t avi_clip_count = 0;
@@ -99,10 +99,7 @@ void avi_clip_release(source_call* call) {
     }
   }
   avi_read_close(&gone);
-  if (vector_save_fd != -1) {
-    fs_close(vector_save_fd);
-    vector_save_fd = -1;
-  }
+  aviplay_vector_close();
   deck->scrub = 0;
   deck->clip = -1;
   deck->frame = 0;

@@ -15,6 +15,7 @@
 #include "core/config/ini.h"
 #include "core/script/records.h"
 #include "plat/fs.h"
+#include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/clip.h"
 
 const char* const aviplay_keys = "QWERTYUIOPASDFGHJKLZXCVBNM";
@@ -267,6 +268,7 @@ void read_list(const char* path, const char* missing) {
 
 void aviplay_load() {
   avi_lib_init();
+  aviplay_thumbs_free();
   avi_clip_count = 0;
   aviplay_list_hash = 0;
   aviplay_fill_bank = -1;

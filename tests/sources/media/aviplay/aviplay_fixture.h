@@ -56,6 +56,22 @@ class Aviplay : public ::testing::Test {
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
+  // A fake clip of length frames added to the table as a list line would
+  // add it (looping, no ranges, no MIDI); its index.
+  int32_t clip(const char* path, int32_t length = 10, int fail_step = 0, int32_t w = 8, int32_t h = 6) {
+    avi_fake_clip fc;
+    fc.info.length = length;
+    fc.info.width = w;
+    fc.info.height = h;
+    fc.fail_step = fail_step;
+    avi_fake_files.clips[path] = fc;
+    avi_clip& c = avi_clip_table[avi_clip_count];
+    c = avi_clip{};
+    std::snprintf(c.path, sizeof c.path, "%s", path);
+    c.loop = 1;
+    c.midi = c.midi_note = c.start_frame = c.end_frame = c.start_time = c.end_time = -1;
+    return avi_clip_count++;
+  }
   // A deck without clip on slot `slot`.
   struct deck {
     aviplay_state s{};

@@ -57,23 +57,7 @@ TEST(AviStretchMap, CasesAndEveryEntryInsideTheFrame) {
   EXPECT_EQ(a[639] % 7680, 4 * ((106 + 639 * 196608) >> 16));
 }
 
-class AviClip : public Aviplay {
- protected:
-  int32_t clip(const char* path, int32_t length = 10, int fail_step = 0, int32_t w = 8, int32_t h = 6) {
-    avi_fake_clip fc;
-    fc.info.length = length;
-    fc.info.width = w;
-    fc.info.height = h;
-    fc.fail_step = fail_step;
-    avi_fake_files.clips[path] = fc;
-    avi_clip& c = avi_clip_table[avi_clip_count];
-    c = avi_clip{};
-    std::snprintf(c.path, sizeof c.path, "%s", path);
-    c.loop = 1;
-    c.midi = c.midi_note = c.start_frame = c.end_frame = c.start_time = c.end_time = -1;
-    return avi_clip_count++;
-  }
-};
+class AviClip : public Aviplay {};
 
 TEST_F(AviClip, OpeningSetsThePlayRangeAndCountsTheDeck) {
   const int32_t i = clip("a.avi", 10);
