@@ -2,7 +2,8 @@
 // 1920 x 1080 clip through its stretch map into 1280 x 720 and row by row
 // into 1920 x 1080, and a half-width clip doubled, beside a memcpy of one
 // output frame and pixman's nearest scale between the same sizes; and the
-// whole render of a deck over the fake reader at 1280 x 720.
+// whole render of a deck over the fake reader at 1280 x 720, beside the
+// fake's own fetch (it writes every pixel of the clip frame).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -12,6 +13,7 @@
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
 #include "plat/avi_reader.h"
+#include "sources/media/aviplay/avi_read.h"
 #include "sources/media/aviplay/aviplay.h"
 
 namespace {
@@ -118,15 +120,36 @@ void BM_aviplay_render(benchmark::State& st) {
     deck.frame = n++ % 1000;
     src_aviplay(MSG_RENDER, &rec);
   }
-  st.counters["budget"] = benchmark::Counter(double(st.iterations()) * 1e3 / 16.7,
-                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The share of the frame budget one render takes.
+  st.counters["of_budget"] = benchmark::Counter(double(st.iterations()) * 16.7e-3,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   avi_clip_release(&rec);
   aviplay_reset();
   gfx_frames_free();
 }
 
+// The fake reader's own share of a render: one fetch of a clip frame.
+void BM_aviplay_fake_fetch(benchmark::State& st) {
+  avi_api = &avi_fake;
+  avi_fake_reset();
+  avi_fake_clip fc;
+  fc.info.width = int32_t(st.range(0));
+  fc.info.height = int32_t(st.range(1));
+  fc.info.length = 1000;
+  avi_fake_files.clips["bench.avi"] = fc;
+  avi_reader r{};
+  if (avi_open("bench.avi", &r) != 0) {
+    st.SkipWithError("open");
+    return;
+  }
+  int32_t n = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(avi_get_frame(&r, n++ % 1000));
+  avi_read_close(&r);
+}
+
 }  // namespace
 
+BENCHMARK(BM_aviplay_fake_fetch)->ArgNames({"w", "h"})->Args({1920, 1080})->Args({640, 360});
 BENCHMARK(BM_aviplay_fit)->Apply(fit_sizes);
 BENCHMARK(BM_aviplay_frame_memcpy)->Apply(fit_sizes);
 BENCHMARK(BM_aviplay_pixman_nearest)->Apply(fit_sizes);

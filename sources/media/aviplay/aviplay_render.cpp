@@ -30,29 +30,42 @@ int32_t wrap(int64_t p, int64_t start, int64_t end) {
   return int32_t(p);
 }
 
-// Rows y0 .. y0 + rows - 1 of the bottom-up w-wide source, top-down into dst
-// rows from dy on, each pixel doubled when twice is set; clipped to W x H.
-void copy_rows(uint32_t* dst, int32_t W, int32_t H, const uint32_t* src, int32_t w, int32_t h, int32_t dx, int32_t dy,
-               bool twice) {
-  const int32_t k = twice ? 2 : 1;
-  for (int32_t r = 0; r < h; r++) {
-    const uint32_t* s = src + size_t(h - 1 - r) * w;
-    for (int32_t t = 0; t < k; t++) {
-      const int32_t y = dy + r * k + t;
-      if (y < 0 || y >= H) continue;
-      uint32_t* d = dst + size_t(y) * W;
-      const int32_t x0 = std::max(0, -dx) / k;
-      const int32_t x1 = std::min<int64_t>(w, (int64_t(W) - dx + k - 1) / k);
-      if (!twice) {
-        if (x1 > x0) std::memcpy(d + dx + x0, s + x0, size_t(x1 - x0) * 4);
-        continue;
-      }
-      for (int32_t x = x0; x < x1; x++) {
-        const int32_t o = dx + 2 * x;
-        if (o >= 0 && o < W) d[o] = s[x];
-        if (o + 1 >= 0 && o + 1 < W) d[o + 1] = s[x];
-      }
-    }
+int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Black outside the rectangle at (x0, y0) of w x h pixels in the W x H frame.
+void clear_outside(uint32_t* f, int32_t W, int32_t H, int64_t x0, int64_t y0, int64_t w, int64_t h) {
+  const int64_t top = clamp64(y0, 0, H), bottom = clamp64(y0 + h, top, H);
+  const int64_t left = clamp64(x0, 0, W), right = clamp64(x0 + w, left, W);
+  std::memset(f, 0, size_t(top * W) * 4);
+  for (int64_t y = top; y < bottom; y++) {
+    std::memset(f + y * W, 0, size_t(left) * 4);
+    std::memset(f + y * W + right, 0, size_t(W - right) * 4);
+  }
+  std::memset(f + bottom * W, 0, size_t((H - bottom) * W) * 4);
+}
+
+// The bottom-up w x h source top-down into the W x H frame with its top left
+// corner at (dx, dy), clipped to the frame.
+void copy_rows(uint32_t* dst, int32_t W, int32_t H, const uint32_t* src, int32_t w, int32_t h, int64_t dx,
+               int64_t dy) {
+  const int64_t x0 = std::max<int64_t>(0, -dx), x1 = std::min<int64_t>(w, W - dx);
+  if (x1 <= x0) return;
+  const int64_t r1 = std::min<int64_t>(h, H - dy);
+  for (int64_t r = std::max<int64_t>(0, -dy); r < r1; r++)
+    std::memcpy(dst + (dy + r) * W + dx + x0, src + (h - 1 - r) * int64_t(w) + x0, size_t(x1 - x0) * 4);
+}
+
+// Every source pixel a 2 x 2 block, the source's top row at frame row dy,
+// clipped to the frame.
+void copy_doubled(uint32_t* dst, int32_t W, int32_t H, const uint32_t* src, int32_t w, int32_t h, int64_t dy) {
+  const int64_t n = std::min<int64_t>(w, W / 2);
+  for (int64_t r = std::max<int64_t>(0, (-dy) / 2); r < h; r++) {
+    const int64_t y = dy + 2 * r;
+    if (y >= H) break;
+    uint32_t* d = dst + std::max<int64_t>(y, 0) * W;
+    const uint32_t* s = src + (h - 1 - r) * int64_t(w);
+    for (int64_t x = 0; x < n; x++) d[2 * x] = d[2 * x + 1] = s[x];
+    if (y >= 0 && y + 1 < H) std::memcpy(d + W, d, size_t(2 * n) * 4);
   }
 }
 
@@ -70,15 +83,16 @@ void aviplay_fit(uint32_t* frame, const uint32_t* src, const avi_clip& c, const 
       gfx_widen_320x240(frame, src);
       return;
     }
-    if (h < H / 2) gfx_clear_frame(frame);
     // A shorter clip gets equal bands, a taller one shows its middle H / 2
     // rows.
-    const int32_t top = h < H / 2 ? H / 2 - h : -2 * ((h - H / 2) / 2);
-    copy_rows(frame, W, H, src, w, h, 0, top, true);
+    const int64_t top = h < H / 2 ? H / 2 - h : -2 * ((h - H / 2) / 2);
+    clear_outside(frame, W, H, 0, top, 2 * int64_t(w), 2 * int64_t(h));
+    copy_doubled(frame, W, H, src, w, h, top);
     return;
   }
-  gfx_clear_frame(frame);
-  copy_rows(frame, W, H, src, w, h, (W - w) / 2, (H - h) / 2, false);
+  const int64_t x0 = (int64_t(W) - w) / 2, y0 = (int64_t(H) - h) / 2;
+  clear_outside(frame, W, H, x0, y0, w, h);
+  copy_rows(frame, W, H, src, w, h, x0, y0);
 }
 
 namespace {
