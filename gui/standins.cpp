@@ -1,14 +1,9 @@
 // Stand-ins for the GUI state the control tick touches. The GUI module
 // replaces each by deleting it here.
 #include "core/startup/neighbours.h"
-#include "core/time/neighbours.h"
 
 int32_t gui_snap_notice;
 int32_t gui_state_snap_notice;
 int32_t gui_pfx_refresh;
 uint8_t clipboard_paste_pending;
 void clipboard_frame() {}
-
-// The timeline windows.
-int32_t timeline_cursor;
-int32_t timeline_redraw;

@@ -29,15 +29,21 @@ extern uint32_t* xf_old_frame;  // the transition's copy of the previous output
 // it each frame before the clocks step.
 extern uint8_t glgpu_on;        // the GL output stage is on
 
-// The settings of the automatic preset change and the scene fade.
+// The settings of the automatic preset change and the scene fade, with the
+// GUI's TIMELINE mode and its label of the last activated preset. All zero
+// until the presets window is built.
 struct preset_fade_block {
+  uint8_t timeline_mode;       // activations also add timeline entries
   uint8_t autochange_on;
+  uint8_t fade_on;             // activations record a scene fade
+  uint8_t fade_kind;           // index into the scene transitions' names
   int32_t autochange_mode;     // 1 downward, 2 ping-pong, 3 random, else upward
   int32_t autochange_time;     // milliseconds per preset
   int32_t autochange_elapsed;  // the change's clock, milliseconds
   int32_t autochange_last;     // the last step taken
-  uint8_t fade_on;
-  int32_t fade_time;
+  int32_t fade_time;           // milliseconds
+  int32_t fade_param;          // 0..255
+  picture last_label;          // 8-bit, the name of the last activated preset
 };
 extern preset_fade_block preset_fade_settings;
 

@@ -139,15 +139,16 @@ int confman_parse_row(const char* text, confman_col* cols) {
 
 void confman_close(confman_desc* desc) { release(desc); }
 
-void confman_save(confman_desc* desc, confman_col* cols, int32_t count, void (*fill_row)(int32_t row)) {
+bool confman_save(confman_desc* desc, confman_col* cols, int32_t count, void (*fill_row)(int32_t row)) {
   std::string path(desc->dir);
   if (!path.empty() && path.back() != '\\') path += '\\';
   path += desc->file;
   const int fd = file_create(path.c_str(), 1, 1);
   if (fd < 0) {
     log_line("confman: error saving config %s to file %s", desc->tag, desc->file);
-    return;
+    return false;
   }
+  bool written = true;
   for (int32_t row = 0; row < count; row++) {
     fill_row(row);
     std::string line;
@@ -163,9 +164,11 @@ void confman_save(confman_desc* desc, confman_col* cols, int32_t count, void (*f
       }
     }
     line += "\r\n";
-    fs_write(fd, line.data(), static_cast<int64_t>(line.size()));
+    if (fs_write(fd, line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()))
+      written = false;
   }
-  fs_close(fd);
+  if (fs_close(fd) != 0) written = false;
+  return written;
 }
 
 // The lists of the engine.

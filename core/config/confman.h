@@ -43,8 +43,9 @@ int confman_open(confman_desc* desc);
 int confman_read_row(confman_desc* desc, confman_col* cols);
 void confman_close(confman_desc* desc);
 // Writes count rows to "dat\" + dir + file; fill_row(i) sets the
-// destinations of row i. Lines end in CR LF.
-void confman_save(confman_desc* desc, confman_col* cols, int32_t count, void (*fill_row)(int32_t row));
+// destinations of row i. Lines end in CR LF. Whether the whole file was
+// written.
+bool confman_save(confman_desc* desc, confman_col* cols, int32_t count, void (*fill_row)(int32_t row));
 // One row given as text, read as confman_read_row reads a line; always 1.
 int confman_parse_row(const char* text, confman_col* cols);
 

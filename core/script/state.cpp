@@ -7,6 +7,7 @@
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
+#include "core/base/runstate.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
@@ -16,6 +17,8 @@
 #include "gfx/files/tga.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
+#include "gui/core/state.h"
+#include "gui/windows/presets.h"
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
@@ -198,4 +201,6 @@ void state_snap(const uint32_t* frame, const char* name) {
     state_svc.launcher_records_add(script);
     state_svc.launcher_add_preset(script, 0);
   }
+  // The presets grid shows the new or changed thumbnail.
+  if (gui_active && gui_second_column) scene_fade_gui_refresh();
 }

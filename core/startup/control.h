@@ -8,6 +8,8 @@
 
 inline std::atomic<uint8_t> screen_snap_request{0};  // save the output picture
 inline std::atomic<uint8_t> state_snap_request{0};   // write a state script
+// The script the state snapshot rewrites; null: a new one in the state folder.
+inline const char* state_snap_name = nullptr;
 inline std::atomic<uint8_t> printscreen_request{0};  // the PrintScreen key was pressed
 inline std::atomic<uint8_t> avi_saving{0};           // frames are being saved (fixed-step clock)
 inline std::atomic<int32_t> avi_frame_count{0};      // frames saved since saving started
@@ -31,6 +33,7 @@ inline live_control_block live_ctl{};
 inline void control_reset() {
   screen_snap_request = 0;
   state_snap_request = 0;
+  state_snap_name = nullptr;
   printscreen_request = 0;
   avi_saving = 0;
   avi_frame_count = 0;

@@ -16,7 +16,12 @@
 #include "mixer/control/presets.h"
 #include "mixer/finish/transitions.h"
 
-timeline_module tl;
+timeline_module tl = [] {
+  timeline_module m{};
+  m.timeline_selected = -1;
+  m.timeline_music_on = 1;
+  return m;
+}();
 
 namespace {
 
@@ -30,6 +35,8 @@ void names_release() {
 }
 
 void scene_fade_cancel() { xf_request.state = 0; }
+
+bool music_playing() { return tl.timeline_music_ready && tl.timeline_music_on; }
 
 // Steps 1 to 5 of a start: the records of every active entry, the clock and
 // the music.
@@ -52,7 +59,7 @@ void timeline_play() {
   tl.timeline_running = 1;
   const int32_t clock = tl.timeline_loop ? tl.timeline_loop_start : start;
   clock_set(clock);
-  if (tl.timeline_music_ready) {
+  if (music_playing()) {
     music_run(TIMELINE_PLAYER);
     music_seek(TIMELINE_PLAYER, clock / 1000);  // whole seconds
   }
@@ -73,6 +80,8 @@ void entry_from_preset(timeline_entry* e, int32_t index, int32_t bank, int32_t s
 void timeline_reset() {
   names_release();
   std::memset(&tl, 0, sizeof tl);
+  tl.timeline_selected = -1;
+  tl.timeline_music_on = 1;
 }
 
 void timeline_init() {
@@ -117,7 +126,7 @@ void timeline_init() {
 void timeline_start() { timeline_play(); }
 
 void timeline_stop() {
-  if (tl.timeline_music_ready) music_stop(TIMELINE_PLAYER);
+  if (music_playing()) music_stop(TIMELINE_PLAYER);
   records_clear();
   scene_fade_cancel();
   clock_set(0);
@@ -154,6 +163,6 @@ void timeline_add_named(const char* name) {
 
 void timeline_set_preset(int32_t bank, int32_t slot) {
   const int32_t i = tl.timeline_selected;
-  if (i < 0 || i >= TIMELINE_ENTRIES) return;
+  if (i < 0 || i >= tl.timeline_count || !preset_used(bank, slot)) return;
   entry_from_preset(&tl.timeline[i], i, bank, slot);
 }

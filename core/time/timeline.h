@@ -44,6 +44,7 @@ struct timeline_module {
   int32_t timeline_loop_start;
   int32_t timeline_loop_end;
   uint8_t timeline_music_ready;  // player 7 holds the timeline's music
+  uint8_t timeline_music_on;     // the music plays with the timeline (the window's switch)
 };
 extern timeline_module tl;
 
@@ -62,8 +63,10 @@ void timeline_loop_check();
 void timeline_add_preset(int32_t bank, int32_t slot);
 // The same for the first used preset of that name; nothing when none has it.
 void timeline_add_named(const char* name);
-// The selected entry takes the preset's bank, slot, thumbnail and name.
+// The selected entry takes the preset's bank, slot, thumbnail and name;
+// nothing without a selected entry or for an unused preset.
 void timeline_set_preset(int32_t bank, int32_t slot);
 
-// Tests: the heap names released, the module as at process start.
+// Tests: the heap names released, the module as at process start (no
+// selection, the music switch on).
 void timeline_reset();

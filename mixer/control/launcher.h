@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gfx/picture.h"
+#include "gui/windows/presets.h"  // timeline_rec_note, the timeline's note of a played record
 
 struct source_call;
 
@@ -53,9 +54,6 @@ struct launcher_services {
 };
 extern launcher_services launcher_svc;
 
-// The timeline's note of a played record (stand-in until the timeline
-// recorder lands).
-void timeline_rec_note(const char* name);
 
 // Set-up with a Launchpad output: darkens the pads, lights the page and bank
 // buttons, reads the list and the state folder and draws the grid.

@@ -13,6 +13,7 @@
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
 #include "gfx/text/font.h"
+#include "gui/windows/presets.h"
 #include "mixer/control/launcher.h"
 #include "mixer/control/midi_ports.h"
 #include "mixer/control/presets.h"
@@ -265,14 +266,14 @@ int32_t controller_or(const char* name) {
 
 midi_map_row midi_map[MIDI_MAP_ROWS + 1];
 midi_map_state midi_mapper;
-midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_note_input};
+midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_activate_note};
 
 void midi_mapper_reset() {
   std::memcpy(midi_map, map_defaults, sizeof midi_map);
   midi_mapper = midi_map_state{};
   touchpad_reset();
   midi_ring_reset();
-  midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_note_input};
+  midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_activate_note};
 }
 
 void midi_mapper_init() {

@@ -43,6 +43,18 @@ std::vector<uint8_t> assetgen_tavrel_badge();
 // GUI's own symbols (gui_font.cpp) drawn over its codes, glyph 255 blank.
 std::vector<uint8_t> assetgen_gui_font();
 
+// The presets and timeline windows' pictures under "lumenvortex\gui\"
+// (gui_windows.cpp): "pst.tga" 376 x 8 and "tml.tga" 1568 x 8 title strips;
+// "pst_sel.tga" a 40 x 40 overlay keyed on (128, 128, 128); "pst_noicon.tga"
+// 40 x 40; "tml_cur.tga" 21 x 11 markers on black; "tml_buttons.tga" four
+// 11 x 11 buttons in four looks 11 rows apart. All 32-bit.
+std::vector<uint8_t> assetgen_presets_title();
+std::vector<uint8_t> assetgen_presets_marked();
+std::vector<uint8_t> assetgen_presets_noicon();
+std::vector<uint8_t> assetgen_timeline_title();
+std::vector<uint8_t> assetgen_timeline_markers();
+std::vector<uint8_t> assetgen_timeline_buttons();
+
 // The show: pictures (pictures.cpp), meshes (meshes.cpp) and font files
 // (fonts.cpp). Sizes and types are those their readers assume.
 std::vector<uint8_t> assetgen_noise_plasma();

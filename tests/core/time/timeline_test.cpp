@@ -1,5 +1,6 @@
 #include "core/time/timeline.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class Timeline : public PackScriptTest {
   }
   static void reset_modules() {
     timeline_reset();
+    presets_reset();
     music_reset(&music_fake);
     music_fake_reset();
     ini_reset();
@@ -198,13 +200,23 @@ TEST_F(Timeline, TableEditsFromThePresetPanel) {
   timeline_add_named("nothing-of-that-name");
   EXPECT_EQ(tl.timeline_count, 2);
 
-  // The selected entry takes the preset and keeps its times and fade.
+  // The selected entry takes a used preset and keeps its times and fade;
+  // an unused preset, or a selection past the entries, changes nothing.
+  tl.timeline_selected = 0;
+  timeline_set_preset(3, 1);
+  EXPECT_STREQ(tl.timeline[0].name, "a.lvs");
+  preset_entry& used = preset_banks[3].entries[1];
+  used.used = 1;
+  used.name = strdup("b.lvs");
+  tl.timeline_selected = 2;
+  timeline_set_preset(3, 1);
+  EXPECT_EQ(tl.timeline[2].name, nullptr);
   tl.timeline_selected = 0;
   timeline_set_preset(3, 1);
   const timeline_entry& s = tl.timeline[0];
   EXPECT_EQ(s.bank, 3);
   EXPECT_EQ(s.slot, 1);
-  EXPECT_EQ(s.name, preset_name_any(3, 1));
+  EXPECT_STREQ(s.name, "b.lvs");
   EXPECT_EQ(s.thumb, preset_thumb(3, 1));
   EXPECT_EQ(s.time, 1000);
   EXPECT_EQ(s.fade, 1);

@@ -111,6 +111,12 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\gui\\wpe_combo_noicon.tga", PIC_32BIT, 64, 24},
       {"lumenvortex\\gui\\wmix_ccol.tga", PIC_32BIT, 40, 32},  // the mixer's colour bars copy them whole
       {"lumenvortex\\gui\\wmix_keycl.tga", PIC_32BIT, 16, 32},
+      {"lumenvortex\\gui\\pst.tga", PIC_32BIT, 376, -1},
+      {"lumenvortex\\gui\\pst_sel.tga", PIC_32BIT, 40, 40},
+      {"lumenvortex\\gui\\pst_noicon.tga", PIC_32BIT, 40, 40},
+      {"lumenvortex\\gui\\tml.tga", PIC_32BIT, 1568, -1},
+      {"lumenvortex\\gui\\tml_cur.tga", PIC_32BIT, -21, -1},
+      {"lumenvortex\\gui\\tml_buttons.tga", PIC_32BIT, -44, -44},  // four 11 x 11 buttons, four looks
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
       {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
