@@ -27,7 +27,7 @@
 namespace {
 
 constexpr state_services real_services = {launcher_records_reload, launcher_records_add, launcher_add_preset,
-                                          shader_write_state};
+                                          shader_write_state, scene_fade_gui_refresh};
 constexpr state_writer no_file = {-1, {}};
 
 const char* const deck_words[DECK_CHAINS] = {"down", "up", "right", "master"};
@@ -202,5 +202,5 @@ void state_snap(const uint32_t* frame, const char* name) {
     state_svc.launcher_add_preset(script, 0);
   }
   // The presets grid shows the new or changed thumbnail.
-  if (gui_active && gui_second_column) scene_fade_gui_refresh();
+  if (gui_active && gui_second_column) state_svc.scene_fade_gui_refresh();
 }

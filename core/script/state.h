@@ -31,6 +31,7 @@ struct state_services {
   void (*launcher_records_add)(const char* path);
   int32_t (*launcher_add_preset)(const char* path, uint8_t replace);
   void (*shader_write_state)(source_call* call);
+  void (*scene_fade_gui_refresh)();  // the presets grid shows the new thumbnail
 };
 extern state_services state_svc;
 

@@ -1,6 +1,7 @@
 #include "gui/windows/presets.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/alloc.h"
@@ -129,14 +130,8 @@ wt_toggle_def fade_def = {&preset_fade_settings.fade_on, -1, "#02#xfade~166~#05#
                           "#02#xfade~166~#01#~162~~163~", "^HELP^"};
 wt_time_def fade_time_def = {&preset_fade_settings.fade_time, "#02#~169~~170~time", 15, 59999, 1, nullptr,
                              "^HELP^", -1, 0, 0, 0, 0};
-wt_cycle_of<7> fade_kind_def = {{7, &preset_fade_settings.fade_kind, -1},
-                                {{"cross ", "^HELP^"},
-                                 {"addsat", "^HELP^"},
-                                 {" blow ", "^HELP^"},
-                                 {"shift ", "^HELP^"},
-                                 {"block ", "^HELP^"},
-                                 {"motion", "^HELP^"},
-                                 {"adsblr", "^HELP^"}}};
+wt_cycle_of<SCENE_FADE_KINDS> fade_kind_def =
+    with_scene_fade_kinds<wt_cycle_of<SCENE_FADE_KINDS>>({SCENE_FADE_KINDS, &preset_fade_settings.fade_kind, -1});
 
 wt_label_def last_text_def = {"#0b#last~181~"};
 wt_picture_def last_def = {&preset_fade_settings.last_label, "^HELP^", nullptr, nullptr, 0};
@@ -207,12 +202,19 @@ void label_print(const char* text) {
   last_def.redraw = gui_redraw_frames;
 }
 
-void picture_release(picture* p) {
-  free_loaded(p);
-  *p = picture{};
+}  // namespace
+
+const choice_item scene_fade_kind_items[SCENE_FADE_KINDS] = {
+    {"cross ", "^HELP^"}, {"addsat", "^HELP^"}, {" blow ", "^HELP^"}, {"shift ", "^HELP^"},
+    {"block ", "^HELP^"}, {"motion", "^HELP^"}, {"adsblr", "^HELP^"},
+};
+
+void gui_windows_picture_release(picture* pic) {
+  free_loaded(pic);
+  *pic = picture{};
 }
 
-}  // namespace
+
 
 void preset_activate(int32_t bank, int32_t slot) {
   if (bank < 0 || bank >= PRESET_BANKS || slot < 0 || slot >= PRESET_SLOTS || !preset_used(bank, slot)) return;
@@ -246,7 +248,7 @@ void scene_fade_gui_refresh() {
 
 void presets_window_create() {
   preset_fade_block& f = fs();
-  picture_release(&f.last_label);
+  gui_windows_picture_release(&f.last_label);
   f = preset_fade_block{};
   f.autochange_time = 1000;
   f.autochange_last = -1;
@@ -268,18 +270,12 @@ void presets_window_create() {
 }
 
 void presets_window_reset() {
-  picture_release(&pst.title);
-  picture_release(&pst.marked);
-  picture_release(&pst.noicon);
-  picture_release(&preset_fade_settings.last_label);
+  gui_windows_picture_release(&pst.title);
+  gui_windows_picture_release(&pst.marked);
+  gui_windows_picture_release(&pst.noicon);
+  gui_windows_picture_release(&preset_fade_settings.last_label);
   preset_fade_settings = preset_fade_block{};
-  for (gui_widget* n = pst.window.widgets; n;) {
-    gui_widget* next = n->next;
-    std::free(n->copy);
-    std::free(n);
-    n = next;
-  }
-  std::free(pst.window.title);
+  gui_window_release(&pst.window);
   pst = presets_module{};
   grid_def.hover = grid_def.previous = -1;
   grid_def.redraw = 0;

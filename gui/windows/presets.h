@@ -11,6 +11,7 @@
 
 #include "gfx/picture.h"
 #include "gui/core/window.h"
+#include "gui/widgets/widgets.h"
 
 // The preset of the last activation; name null until there was one.
 struct preset_last_record {
@@ -42,6 +43,21 @@ void timeline_rec_note(const char* name);
 void scene_fade_gui_refresh();
 // Sets the defaults, loads the pictures and builds and shows the window.
 void presets_window_create();
+
+// ---- shared by the presets and timeline windows ----
+
+// The scene fade's kinds as the selectors list them.
+constexpr int SCENE_FADE_KINDS = 7;
+extern const choice_item scene_fade_kind_items[SCENE_FADE_KINDS];
+// A selector record of that header with the kinds behind it.
+template <typename Of>
+Of with_scene_fade_kinds(const decltype(Of::head)& head) {
+  Of of{head, {}};
+  for (int i = 0; i < SCENE_FADE_KINDS; ++i) of.items[i] = scene_fade_kind_items[i];
+  return of;
+}
+// A loaded or allocated picture's pixels freed and its record zeroed.
+void gui_windows_picture_release(picture* pic);
 
 // Tests: pictures, label and window released, the module and the settings
 // zero as at process start.

@@ -254,14 +254,8 @@ int32_t kind_get() {
 void kind_set(int32_t v) {
   if (timeline_entry* e = selected()) e->fade_kind = uint8_t(v);
 }
-wt_cycle_cb_of<7> kind_def = {{7, kind_get, kind_set, -1},
-                              {{"cross ", "^HELP^"},
-                               {"addsat", "^HELP^"},
-                               {" blow ", "^HELP^"},
-                               {"shift ", "^HELP^"},
-                               {"block ", "^HELP^"},
-                               {"motion", "^HELP^"},
-                               {"adsblr", "^HELP^"}}};
+wt_cycle_cb_of<SCENE_FADE_KINDS> kind_def =
+    with_scene_fade_kinds<wt_cycle_cb_of<SCENE_FADE_KINDS>>({SCENE_FADE_KINDS, kind_get, kind_set, -1});
 
 void entry_delete() {
   const int32_t i = tl.timeline_selected;
@@ -314,23 +308,6 @@ void save_row(int32_t i) {
   for (int c = 0; confman_timeline_cols[c].type != CONFMAN_END; ++c) confman_timeline_cols[c].dest = dests[c];
 }
 
-void picture_release(picture* p) {
-  free_loaded(p);
-  *p = picture{};
-}
-
-void window_release(gui_window* w) {
-  gui_window_free(w);
-  for (gui_widget* n = w->widgets; n;) {
-    gui_widget* next = n->next;
-    std::free(n->copy);
-    std::free(n);
-    n = next;
-  }
-  std::free(w->title);
-  *w = gui_window{};
-}
-
 }  // namespace
 
 int32_t& timeline_redraw = ruler_def.redraw;
@@ -362,15 +339,15 @@ void timeline_save() {
 }
 
 void timeline_windows_reset() {
-  window_release(&tlw.window);
-  window_release(&tlw.preset_row);
+  gui_window_release(&tlw.window);
+  gui_window_release(&tlw.preset_row);
   gui_image_free(&ruler_def.label_picture);
   ruler_def.label_picture = picture{};
   ruler_def.redraw = 0;
   ruler_def.active = -1;
-  picture_release(&tlw.ruler);
-  picture_release(&tlw.markers);
-  picture_release(&tlw.buttons);
+  gui_windows_picture_release(&tlw.ruler);
+  gui_windows_picture_release(&tlw.markers);
+  gui_windows_picture_release(&tlw.buttons);
   tlw = timeline_windows_module{0, 0, 16, 0, 300000, {}, {}, {}, {}, {}};
   timeline_cursor = 0;
 }

@@ -215,7 +215,7 @@ TEST_F(confman, SavedTimelineReadsBackThroughAPack) {
   point(&r);
   fill_target = &r;
   std::filesystem::create_directory("dat");
-  confman_save(&confman_timeline, confman_timeline_cols, 3, fill_saved);
+  EXPECT_TRUE(confman_save(&confman_timeline, confman_timeline_cols, 3, fill_saved));
   const std::vector<uint8_t> saved = read_file("dat/timeline.lvd");
   EXPECT_EQ(std::string(saved.begin(), saved.end()),
             "intro 0 1 2000 cross 1\r\nverse 65000 0 0 cut 0\r\noutro 2147483647 255 -5 fade 1\r\n");
@@ -237,12 +237,12 @@ TEST_F(confman, SavedTimelineReadsBackThroughAPack) {
   EXPECT_EQ(confman_read_row(&confman_timeline, confman_timeline_cols), 0);
 }
 
-TEST_F(confman, SaveThatCannotCreateItsFileIsLogged) {
+TEST_F(confman, SaveThatCannotCreateItsFileIsLoggedAndReported) {
   write_file("dat", "a file where the folder should be");
   timeline_row r;
   point(&r);
   fill_target = &r;
-  confman_save(&confman_timeline, confman_timeline_cols, 1, fill_saved);
+  EXPECT_FALSE(confman_save(&confman_timeline, confman_timeline_cols, 1, fill_saved));
   EXPECT_EQ(count_logged("confman: error saving config TIMELINE to file timeline.lvd"), 1);
 }
 

@@ -18,6 +18,7 @@
 #include "core/startup/engine.h"
 #include "gfx/files/tga.h"
 #include "gfx/raster/resample.h"
+#include "gui/core/state.h"
 #include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
 #include "tests/core/script/script_fixture.h"
@@ -127,6 +128,7 @@ class StateSnap : public PackScriptTest {
       return int32_t{0};
     };
     state_svc.shader_write_state = [](source_call* c) { c->write_line("name,tunnel"); };
+    state_svc.scene_fade_gui_refresh = [] { seen.push_back("grid refresh"); };
 
     std::memset(&mixer, 0, sizeof mixer);
     std::memset(&engine_settings, 0, sizeof engine_settings);
@@ -278,6 +280,23 @@ TEST_F(StateSnap, WithANameTheScriptIsRewrittenAndTheLauncherReloads) {
   EXPECT_EQ(read_text("show.lvs").find('~'), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size("show.tga"), 18u + 40 * 40 * 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"reload show.lvs", "replace show.lvs"}));
+}
+
+TEST_F(StateSnap, ThePresetsGridShowsTheNewThumbnailWhileTheGuiShowsItsSecondColumn) {
+  struct row {
+    uint8_t active, second_column;
+    bool refresh;
+  };
+  for (const row& r : {row{0, 1, false}, row{1, 0, false}, row{1, 1, true}}) {
+    seen.clear();
+    gui_active = r.active;
+    gui_second_column = r.second_column;
+    state_snap(frame_.data(), "show.lvs");
+    EXPECT_EQ(seen.back() == "grid refresh", r.refresh) << int(r.active) << int(r.second_column);
+    EXPECT_EQ(seen.size(), r.refresh ? 3u : 2u);
+  }
+  gui_active = 0;
+  gui_second_column = 0;
 }
 
 TEST_F(StateSnap, AScriptThatCannotBeCreatedKeepsTheOldThumbnail) {
