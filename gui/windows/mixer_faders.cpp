@@ -118,7 +118,7 @@ int32_t last_map() { return fadermap_count > 0 ? fadermap_count - 1 : 0; }
 
 }  // namespace
 
-const char* fader_mode_text(uint32_t fader, uint8_t* /*force*/) {
+const char* fader_mode_text(uintptr_t fader, uint8_t* /*force*/) {
   static char buffer[64];
   const gui_mix_mode* m = fader < 3 ? mode_row(int(fader)) : nullptr;
   std::snprintf(buffer, sizeof buffer, "~154~#01#%s", m ? m->label : "???");

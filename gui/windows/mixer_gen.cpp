@@ -31,7 +31,7 @@ uint32_t wave_slot(param_gen* g) {
   return GEN_WAVE_SLOTS;
 }
 
-param_gen* wave_target(uint32_t user) { return user < GEN_WAVE_SLOTS ? gen_wave_targets[user] : nullptr; }
+param_gen* wave_target(uintptr_t user) { return user < GEN_WAVE_SLOTS ? gen_wave_targets[user] : nullptr; }
 
 }  // namespace
 
@@ -72,14 +72,14 @@ void gen_block_build(gen_block* b, gui_placement* rows, param_gen* g, int32_t x0
   for (int i = 0; i < GEN_BLOCK_ROWS; i++) rows[i] = block[i];
 }
 
-const char* gen_wave_text(uint32_t user, uint8_t* /*force*/) {
+const char* gen_wave_text(uintptr_t user, uint8_t* /*force*/) {
   static constexpr const char* names[] = {"#02#sin", "#02#saw", "#02#sqr", "#02#trg"};
   const param_gen* g = wave_target(user);
   if (!g) return "";
   return g->wave >= 0 && g->wave < 3 ? names[g->wave] : names[3];
 }
 
-void gen_wave_click(uint32_t user) {
+void gen_wave_click(uintptr_t user) {
   param_gen* g = wave_target(user);
   if (g && gui_in.left_click) g->wave = (g->wave + 1) % 4;
 }

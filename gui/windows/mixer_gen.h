@@ -41,9 +41,9 @@ void gen_block_build(gen_block* b, gui_placement* rows, param_gen* g, int32_t x0
 
 // The wave name text line: user is the slot gen_block_build gave the
 // generator. "#02#sin", "#02#saw", "#02#sqr", and "#02#trg" for 3 and above.
-const char* gen_wave_text(uint32_t user, uint8_t* force);
+const char* gen_wave_text(uintptr_t user, uint8_t* force);
 // A left click steps the wave sin, saw, sqr, trg and back to sin.
-void gen_wave_click(uint32_t user);
+void gen_wave_click(uintptr_t user);
 
 // The generators the wave lines show, by slot; a block built while every
 // slot is taken gets a wave line that shows nothing.

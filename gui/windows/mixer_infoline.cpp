@@ -26,7 +26,7 @@ struct infoline_panel {
 };
 infoline_panel infoline;
 
-wt_text_line_def text_line(const char* (*text)(uint32_t, uint8_t*), void (*click)(uint32_t)) {
+wt_text_line_def text_line(const char* (*text)(uintptr_t, uint8_t*), void (*click)(uintptr_t)) {
   wt_text_line_def d{};
   d.get_text = text;
   d.on_click = click;
@@ -36,7 +36,7 @@ wt_text_line_def text_line(const char* (*text)(uint32_t, uint8_t*), void (*click
 
 }  // namespace
 
-const char* key_focus_text(uint32_t /*user*/, uint8_t* /*force*/) {
+const char* key_focus_text(uintptr_t /*user*/, uint8_t* /*force*/) {
   if (caps_mode) return "#C4#TRIG";
   if (gui_text_capture) return "#B7#IGUI";
   switch (deck_focus) {
@@ -52,7 +52,7 @@ const char* key_focus_text(uint32_t /*user*/, uint8_t* /*force*/) {
   return "none";
 }
 
-void key_focus_click(uint32_t /*user*/) {
+void key_focus_click(uintptr_t /*user*/) {
   if ((!gui_in.left_click && gui_in.wheel == 0) || caps_mode || gui_text_capture) return;
   int pos = 0;
   while (pos < 8 && gui_focus_cycle[pos] != deck_focus) pos++;
@@ -61,7 +61,7 @@ void key_focus_click(uint32_t /*user*/) {
   deck_focus = gui_focus_cycle[((pos + step) % 8 + 8) % 8];
 }
 
-const char* pad_focus_text(uint32_t /*user*/, uint8_t* /*force*/) {
+const char* pad_focus_text(uintptr_t /*user*/, uint8_t* /*force*/) {
   static const char* const targets[14] = {
       "       ",          "#10#mx1#00#-#20#mx2", "#27#con-brt",      "#37#col-clr",         "#47#blr-tds",
       "#57#mouse#00#  ",  "#67#keycols",         "#77#hvshift",      "#87#row#00    ",      "#E7#mix#01# #00#MST",

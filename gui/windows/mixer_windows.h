@@ -46,7 +46,7 @@ extern const gui_mix_mode gui_mix_modes[GUI_MIX_MODES + 1];
 
 // The mode line of fader `fader` (0..2): "~154~#01#" and the mode's label,
 // or "~154~#01#???" for a name the table does not hold.
-const char* fader_mode_text(uint32_t fader, uint8_t* force);
+const char* fader_mode_text(uintptr_t fader, uint8_t* force);
 // The radio item of the fader's mode, -1 when it has none.
 int32_t fader_mode_get(int fader);
 // Selects the mode of radio item `index` and records "fader", "fader2" or
@@ -85,8 +85,8 @@ void time_distort_type_set(int32_t index);
 
 // The keyboard focus in the order the KEYfocus field steps it.
 extern const int32_t gui_focus_cycle[8];
-const char* key_focus_text(uint32_t user, uint8_t* force);
+const char* key_focus_text(uintptr_t user, uint8_t* force);
 // A click steps the focus one place along the cycle, a wheel step by its
 // count; nothing in trigger mode or while a text field takes the keys.
-void key_focus_click(uint32_t user);
-const char* pad_focus_text(uint32_t user, uint8_t* force);
+void key_focus_click(uintptr_t user);
+const char* pad_focus_text(uintptr_t user, uint8_t* force);
