@@ -192,6 +192,15 @@ TEST_F(MixerWindows, SwitchesFollowTheirRules) {
     SCOPED_TRACE(std::to_string(r.panel) + " " + std::to_string(r.col) + "," + std::to_string(r.row));
     *r.value = r.start;
     frame();
+    // The item the switch shows for the start value.
+    const gui_window& win = r.panel < 3 ? mixer_fader_windows[r.panel] : mixer_master_window;
+    const wt_choice_def* shown = nullptr;
+    for (gui_widget* g = win.widgets; g; g = g->next)
+      if (g->x == r.col && g->y == r.row)
+        shown = g->type == wt_cycle_pair ? static_cast<wt_cycle_pair_def*>(g->def)->first
+                                         : static_cast<wt_choice_def*>(g->def);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->current, r.shown);
     const int col = (r.panel < 3 ? fader_col(r.panel) : master_col()) + r.col;
     click_cell(col, ALL_ROW + r.row, r.dx);
     EXPECT_EQ(*r.value, r.after);
