@@ -14,11 +14,11 @@
 namespace kelmlogo_test {
 namespace {
 
-using Entry = KelmlogoTest;
-using FlyIn = KelmlogoTest;
-using Packing = KelmlogoTest;
+using KelmlogoEntry = KelmlogoTest;
+using KelmlogoFlyIn = KelmlogoTest;
+using KelmlogoPacking = KelmlogoTest;
 
-TEST_F(Entry, ReportsTheTemplateAndKeepsNoSettings) {
+TEST_F(KelmlogoEntry, ReportsTheTemplateAndKeepsNoSettings) {
   load_standard();
   // Message 0 reports too (checked once: it loads).
   for (uint8_t msg = 1; msg <= 16; ++msg) {
@@ -49,7 +49,7 @@ TEST_F(Entry, ReportsTheTemplateAndKeepsNoSettings) {
   EXPECT_TRUE(src_test::written.empty());
 }
 
-TEST_F(FlyIn, StepsAndMotion) {
+TEST_F(KelmlogoFlyIn, StepsAndMotion) {
   load_standard();
   struct {
     float elapsed;
@@ -87,7 +87,7 @@ std::vector<uint32_t> mosaic() {
   return f;
 }
 
-TEST_F(FlyIn, WhiteAtAttachThenTheMosaicFromFiveSeconds) {
+TEST_F(KelmlogoFlyIn, WhiteAtAttachThenTheMosaicFromFiveSeconds) {
   load_standard();
   ASSERT_GT(kelmlogo.disc_count, 20);
   attach_at(50000);
@@ -121,7 +121,7 @@ TEST_F(FlyIn, WhiteAtAttachThenTheMosaicFromFiveSeconds) {
   EXPECT_EQ(kelmlogo.elapsed, -10000.0f);
 }
 
-TEST_F(FlyIn, WithoutDiscsTheFrameStaysWhite) {
+TEST_F(KelmlogoFlyIn, WithoutDiscsTheFrameStaysWhite) {
   struct {
     const char* what;
     int32_t mask_w;  // 0: no mask
@@ -154,7 +154,7 @@ int32_t candidates() {
   return n;
 }
 
-TEST_F(Packing, AllInsideMaskFromTheCornerWithOneDrawPerCandidateAndDisc) {
+TEST_F(KelmlogoPacking, AllInsideMaskFromTheCornerWithOneDrawPerCandidateAndDisc) {
   mask([](int32_t, int32_t) { return true; });
   colour();
   open_pack();
@@ -183,7 +183,7 @@ TEST_F(Packing, AllInsideMaskFromTheCornerWithOneDrawPerCandidateAndDisc) {
   for (picture* p : {&m, &c}) std::free(p->pixels);
 }
 
-TEST_F(Packing, OnlyTheRingSamplesCount) {
+TEST_F(KelmlogoPacking, OnlyTheRingSamplesCount) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height, x = 50, y = 40, rr = 7;
   std::vector<uint32_t> px(size_t(w) * h, KELMLOGO_INSIDE);
   picture m{PIC_32BIT, w, h, reinterpret_cast<uint8_t*>(px.data()), nullptr, nullptr, 0};
@@ -204,7 +204,7 @@ TEST_F(Packing, OnlyTheRingSamplesCount) {
   EXPECT_EQ(kelmlogo_disc_fits(x, y, rr, &m), 0);
 }
 
-TEST_F(Packing, TheGridFindsWhatTheScanFinds) {
+TEST_F(KelmlogoPacking, TheGridFindsWhatTheScanFinds) {
   // Inside on a pattern of blobs and stripes, so discs of every size meet.
   mask([](int32_t x, int32_t y) { return (x / 23 + y / 17) % 3 != 0 || (x * 7 + y * 3) % 11 < 6; });
   colour();
@@ -239,7 +239,7 @@ TEST_F(Packing, TheGridFindsWhatTheScanFinds) {
   std::free(m.pixels);
 }
 
-TEST_F(Packing, CapacityEndsThePacking) {
+TEST_F(KelmlogoPacking, CapacityEndsThePacking) {
   mask([](int32_t, int32_t) { return true; });
   open_pack();
   picture m{};
@@ -257,7 +257,7 @@ TEST_F(Packing, CapacityEndsThePacking) {
   std::free(m.pixels);
 }
 
-TEST_F(Packing, SamePicturesSameParticlesWithDepthsInRange) {
+TEST_F(KelmlogoPacking, SamePicturesSameParticlesWithDepthsInRange) {
   load_standard();
   const int32_t n = kelmlogo.disc_count;
   ASSERT_GT(n, 0);
@@ -276,7 +276,7 @@ TEST_F(Packing, SamePicturesSameParticlesWithDepthsInRange) {
 
 // Pictures smaller than the frame are read as frame-sized arrays up to their
 // own pixels; the rest reads as outside and black.
-TEST_F(Packing, SmallPicturesReadAsFrameArrays) {
+TEST_F(KelmlogoPacking, SmallPicturesReadAsFrameArrays) {
   mask([](int32_t, int32_t) { return true; }, 160, 60);
   picture32(KELMLOGO_PIC_COLOUR, colour_at, 40, 30);
   load_source();

@@ -10,7 +10,7 @@
 namespace kelmlogo_test {
 namespace {
 
-using Walks = KelmlogoTest;
+using KelmlogoWalks = KelmlogoTest;
 
 bool share_face(const mesh_object& o, int32_t p, int32_t q) {
   for (int32_t j = 0; j < o.face_count; ++j) {
@@ -22,7 +22,7 @@ bool share_face(const mesh_object& o, int32_t p, int32_t q) {
   return false;
 }
 
-TEST_F(Walks, OneWalkFromEveryFourthFace) {
+TEST_F(KelmlogoWalks, OneWalkFromEveryFourthFace) {
   load_standard();
   ASSERT_EQ(kelmlogo.mesh_logo.object_count, 1);
   const mesh_object& o = kelmlogo.mesh_logo.objects[0];
@@ -44,7 +44,7 @@ TEST_F(Walks, OneWalkFromEveryFourthFace) {
   EXPECT_EQ(std::vector<int32_t>(kelmlogo.walks, kelmlogo.walks + kelmlogo.walk_count), walks);
 }
 
-TEST_F(Walks, SmallAndDegenerateMeshes) {
+TEST_F(KelmlogoWalks, SmallAndDegenerateMeshes) {
   using mesh_fixture::operator+;
   auto mesh_of = [](std::vector<std::array<uint16_t, 3>> faces) {
     std::vector<std::array<float, 3>> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}};
@@ -84,7 +84,7 @@ TEST_F(Walks, SmallAndDegenerateMeshes) {
 
 // Routines over an object built in memory, with camera-space positions
 // set as the renderer leaves them.
-class Routines : public KelmlogoTest {
+class KelmlogoRoutines : public KelmlogoTest {
  protected:
   // A zigzag of n vertices at depth 2000 across the frame's middle.
   void make_line(int32_t n) {
@@ -115,7 +115,7 @@ class Routines : public KelmlogoTest {
   std::vector<int32_t> walk;
 };
 
-TEST_F(Routines, RibbonGivesWayToTheLogo) {
+TEST_F(KelmlogoRoutines, RibbonGivesWayToTheLogo) {
   // Every palette pixel has its low byte set: the pieces are red. The logo is green.
   load_pictures(160, 120, 100, 0xFF0000FFu, 0xFF00FF00u);
   make_line(40);
@@ -146,7 +146,7 @@ TEST_F(Routines, RibbonGivesWayToTheLogo) {
   EXPECT_TRUE(red && green);
 }
 
-TEST_F(Routines, RibbonReadsOnlyThePicturesItHas) {
+TEST_F(KelmlogoRoutines, RibbonReadsOnlyThePicturesItHas) {
   struct {
     const char* what;
     int32_t logo_w, logo_h, palette_w, colour;
@@ -170,7 +170,7 @@ TEST_F(Routines, RibbonReadsOnlyThePicturesItHas) {
   }
 }
 
-TEST_F(Routines, TendrilHalvesItsAlphaAndStopsAtAnOutsideVertex) {
+TEST_F(KelmlogoRoutines, TendrilHalvesItsAlphaAndStopsAtAnOutsideVertex) {
   load_source();
   make_line(40);
   rec_clock_store(4321);
@@ -195,7 +195,7 @@ TEST_F(Routines, TendrilHalvesItsAlphaAndStopsAtAnOutsideVertex) {
   EXPECT_EQ(frame(), std::vector<uint32_t>(a255.size(), 0));
 }
 
-TEST_F(Routines, LongWalksKeepTheirPointListsInRoom) {
+TEST_F(KelmlogoRoutines, LongWalksKeepTheirPointListsInRoom) {
   load_source();
   make_line(100);
   kelmlogo_points l;
@@ -207,7 +207,7 @@ TEST_F(Routines, LongWalksKeepTheirPointListsInRoom) {
   ribbon(0);
 }
 
-TEST_F(Routines, TilesScatterByLevel) {
+TEST_F(KelmlogoRoutines, TilesScatterByLevel) {
   picture32(KELMLOGO_PIC_LOGO, [](int32_t x, int32_t y) { return 0xFF000000u | src_test::place(x, y, 9); });
   load_source();
   auto tiles = [&](int32_t level) {
@@ -227,7 +227,7 @@ TEST_F(Routines, TilesScatterByLevel) {
   EXPECT_NE(once, tiles(768));
 }
 
-TEST_F(Routines, NearestParticle) {
+TEST_F(KelmlogoRoutines, NearestParticle) {
   EXPECT_EQ(kelmlogo_nearest_particle(-1, 0, 0, 0, 100), -1);  // none loaded
   std::vector<kelmlogo_particle> parts(5);
   const float at[5][2] = {{10, 0}, {0, 10}, {3, 4}, {50, 50}, {0, 5}};
