@@ -337,13 +337,20 @@ TEST_F(PagesTest, ReportBoxGrowsFromTheBottom) {
   EXPECT_EQ(row_text(5, top + 62, 11), "*** CONFIG ");
   EXPECT_EQ(row_text(5, top + 66, 2), "* ");
   EXPECT_EQ(row_text(5, top + 60, 3), "   ");
-  // Four rows open: one line, at row 69... not: rows below 71 only.
+  // Four rows open: one line (N - 3), at row 69.
   rec_clock = t + 120;
   gui_fill_char(0, top, 120, 79, ' ', 0);
   setup_page_cells(0, top, nullptr);
   EXPECT_EQ(setup.setup_report_rows, 4);
   EXPECT_EQ(row_text(5, top + 69, 11), "*** CONFIG ");
   EXPECT_EQ(row_text(5, top + 71, 3), "   ");
+  // The page is blanked only on the first draw after entering it.
+  gui_fill_char(50, top + 1, 1, 1, 'Q', 0);
+  setup_page_cells(0, top, nullptr);
+  EXPECT_EQ(gui_cells.chars[cell(50, top + 1)], 'Q');
+  setup_page_select(0);
+  setup_page_select(4);
+  EXPECT_EQ(gui_cells.chars[cell(50, top + 1)], ' ');
 }
 
 TEST_F(PagesTest, TheScreenSavesWhatTheOperatorChanged) {
