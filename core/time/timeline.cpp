@@ -143,7 +143,11 @@ void timeline_toggle() {
 }
 
 void timeline_loop_check() {
-  if (tl.timeline_running && tl.timeline_loop && rec_clock >= tl.timeline_loop_end) timeline_play();
+  // A loop without length would start again, and queue its records again,
+  // every frame.
+  if (tl.timeline_running && tl.timeline_loop && tl.timeline_loop_end > tl.timeline_loop_start &&
+      rec_clock >= tl.timeline_loop_end)
+    timeline_play();
 }
 
 void timeline_add_preset(int32_t bank, int32_t slot) {

@@ -54,7 +54,8 @@ void timeline_start();
 void timeline_stop();
 // Starts (and re-aligns the beat) when stopped, else stops.
 void timeline_toggle();
-// Restarts the loop once the record clock reaches its end (no caller yet;
+// Restarts a loop that ends after it starts once the record clock reaches
+// its end (no caller yet;
 // its place is once a frame after the records player).
 void timeline_loop_check();
 

@@ -76,6 +76,16 @@ wt_timeline_def ruler_def = {194, 8, &tlw.tl_duration, &tlw.tl_scale, &tlw.tl_po
 
 void ruler_refresh() { ruler_def.redraw = gui_redraw_frames; }
 
+// The loop never ends before it starts: a loop of negative length would
+// restart the timeline, and add its records again, every frame.
+void loop_order() {
+  if (tl.timeline_loop_end < tl.timeline_loop_start) tl.timeline_loop_end = tl.timeline_loop_start;
+}
+void loop_changed() {
+  loop_order();
+  ruler_refresh();
+}
+
 // ---- markers: times as strip pixels and back, over the ruler's view ----
 
 int32_t pixel_of(int32_t t, int32_t width) {
@@ -97,12 +107,12 @@ void cursor_set(int32_t p, int32_t width) {
 int32_t loop_start_get(int32_t width) { return pixel_of(tl.timeline_loop_start, width); }
 void loop_start_set(int32_t p, int32_t width) {
   tl.timeline_loop_start = time_of(p, width);
-  ruler_refresh();
+  loop_changed();
 }
 int32_t loop_end_get(int32_t width) { return pixel_of(tl.timeline_loop_end, width); }
 void loop_end_set(int32_t p, int32_t width) {
   tl.timeline_loop_end = time_of(p, width);
-  ruler_refresh();
+  loop_changed();
 }
 
 int32_t marker_height() { return tlw.markers.height; }
@@ -153,7 +163,7 @@ void button_click(int32_t i) {
     case 2: tl.timeline_loop_start = timeline_cursor; break;
     case 3: tl.timeline_loop_end = timeline_cursor; break;
   }
-  if (tl.timeline_loop_end < tl.timeline_loop_start) tl.timeline_loop_end = tl.timeline_loop_start;
+  loop_order();
 }
 wt_button_grid_of<4> buttons_def = {{4, 0, 0, &tlw.buttons, BUTTON, -1, nullptr, button_lit, button_click},
                                     {{0, 0, BUTTON, BUTTON, -1, 0, "^HELP^", -1, 0},
@@ -171,8 +181,8 @@ wt_choice_of<2> music_def = {{2, -1, music_get, music_set},
                              {{"~14~~166~#05#~160~~161~", "^HELP^"}, {"~14~~166~#01#~162~~163~", "^HELP^"}}};
 wt_toggle_def loop_def = {&tl.timeline_loop, -1, "loop~166~#05#~160~~161~", "^HELP^", "loop~166~#01#~162~~163~",
                           "^HELP^"};
-wt_time_def loop_start_time_def = {&tl.timeline_loop_start, "-", -1, -1, 0, ruler_refresh, "^desc^", -1, 0, 0, 0, 0};
-wt_time_def loop_end_time_def = {&tl.timeline_loop_end, "", -1, -1, 0, ruler_refresh, "^desc^", -1, 0, 0, 0, 0};
+wt_time_def loop_start_time_def = {&tl.timeline_loop_start, "-", -1, -1, 0, loop_changed, "^desc^", -1, 0, 0, 0, 0};
+wt_time_def loop_end_time_def = {&tl.timeline_loop_end, "", -1, -1, 0, loop_changed, "^desc^", -1, 0, 0, 0, 0};
 wt_time_def cursor_time_def = {&timeline_cursor, " CURSOR", -1, -1, 0, ruler_refresh, "^desc^", -1, 0, 0, 0, 0};
 wt_time_def duration_def = {&tlw.tl_duration, " DURATION", -1, -1, 0, ruler_refresh, "^desc^", -1, 0, 0, 0, 0};
 wt_bar_def scale_def = {BAR_HORIZONTAL, "scale ", 8, 1, 16, 1000, &tlw.tl_scale, -1, "^HELP^", 0, nullptr, {}, 0};

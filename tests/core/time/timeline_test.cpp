@@ -146,6 +146,11 @@ TEST_F(Timeline, LoopModeMarksTheEntriesBeforeItsStartDone) {
   timeline_loop_check();
   EXPECT_EQ(list_rows().size(), 8u);
   EXPECT_EQ(rec_clock, 30000);
+
+  // A loop without length does not start again every frame.
+  tl.timeline_loop_end = 30000;
+  timeline_loop_check();
+  EXPECT_EQ(list_rows().size(), 8u);
 }
 
 TEST_F(Timeline, StopClearsEveryRecordTheClockTheFadeAndPausesTheMusic) {

@@ -114,6 +114,64 @@ TEST_F(TimelineWindows, ButtonsStartStopAndSetTheLoopWhoseEndFollowsItsStart) {
   EXPECT_NE(px(RULER_X + 1, BUTTONS_Y + 1), lit);
 }
 
+// Every way of moving a loop marker keeps the end at or after the start:
+// a loop start past the end would restart the timeline every frame.
+TEST_F(TimelineWindows, TheLoopEndFollowsALoopStartSetPastIt) {
+  build("a.lvs 1000 0 0 cross 1\n");
+  tl.timeline_loop_start = 90000;  // by its time field
+  frames(1);
+  EXPECT_EQ(tl.timeline_loop_end, 90000);
+
+  // By dragging its marker: the loop start's flag hangs left of its line.
+  tl.timeline_loop_start = 0;
+  tl.timeline_loop_end = 60000;
+  frames(2);
+  gui_in = gui_input_record{};
+  gui_in.x = RULER_X;
+  gui_in.y = RULER_Y + 62;
+  gui_in.left = gui_in.left_click = 1;
+  gui_input();
+  gui_in.left_click = 0;
+  gui_in.x = RULER_X + x_of(120000);
+  gui_input();
+  gui_in.left = 0;
+  gui_input();
+  EXPECT_GT(tl.timeline_loop_start, 60000);
+  EXPECT_EQ(tl.timeline_loop_end, tl.timeline_loop_start);
+
+  // Looping then restarts once the clock passes the end, not every frame.
+  tl.timeline_loop = 1;
+  timeline_start();
+  const size_t n = records().size();
+  timeline_loop_check();
+  EXPECT_EQ(records().size(), n);
+}
+
+TEST_F(TimelineWindows, ADraggedEntryStopsAtTheRulersStartAndThePresetRowFollows) {
+  build("a.lvs 10000 0 0 cross 1\n");
+  gui_in = gui_input_record{};
+  gui_in.x = RULER_X + x_of(10000) + 5;
+  gui_in.y = RULER_Y + 20;
+  gui_in.left = gui_in.left_click = 1;
+  gui_input();
+  EXPECT_EQ(tl.timeline_selected, 0);
+  frames(1);
+  gui_in = gui_input_record{};
+  gui_in.x = -30;
+  gui_in.y = RULER_Y + 20;
+  gui_in.left = 1;
+  gui_input();
+  gui_in.left = 0;
+  gui_input();
+  // The ruler's left edge, to the pixel (229 ms a pixel at this scale).
+  const int32_t t = tl.timeline[0].time;
+  EXPECT_GE(t, 0);
+  EXPECT_LT(t, 229);
+  frames(2);
+  EXPECT_EQ(tlw.tl_edit_time, t);
+  EXPECT_EQ(tl.timeline[0].time, t);
+}
+
 TEST_F(TimelineWindows, TheMusicSwitchNeedsLoadedMusicAndSwitchingItOffStopsIt) {
   build("a.lvs 1000 0 0 cross 1\n");
   click_at(8 * 8 + 2, BUTTONS_Y + 3);
