@@ -87,6 +87,17 @@ void fit_sizes(benchmark::internal::Benchmark* b) {
   b->Args({960, 540, 1920, 1080});
 }
 
+// The fake reader with "bench.avi", a clip of 1,000 w x h frames.
+void fake_clip(int64_t w, int64_t h) {
+  avi_api = &avi_fake;
+  avi_fake_reset();
+  avi_fake_clip fc;
+  fc.info.width = int32_t(w);
+  fc.info.height = int32_t(h);
+  fc.info.length = 1000;
+  avi_fake_files.clips["bench.avi"] = fc;
+}
+
 // One deck's render (fetch from the fake, fit, copy to its last frame)
 // against the 16.7 ms frame budget.
 void BM_aviplay_render(benchmark::State& st) {
@@ -95,14 +106,8 @@ void BM_aviplay_render(benchmark::State& st) {
     st.SkipWithError("frames");
     return;
   }
-  avi_api = &avi_fake;
-  avi_fake_reset();
   aviplay_reset();
-  avi_fake_clip fc;
-  fc.info.width = int32_t(st.range(2));
-  fc.info.height = int32_t(st.range(3));
-  fc.info.length = 1000;
-  avi_fake_files.clips["bench.avi"] = fc;
+  fake_clip(st.range(2), st.range(3));
   avi_clip& c = avi_clip_table[avi_clip_count++];
   std::strcpy(c.path, "bench.avi");
   c.loop = 1;
@@ -130,13 +135,7 @@ void BM_aviplay_render(benchmark::State& st) {
 
 // The fake reader's own share of a render: one fetch of a clip frame.
 void BM_aviplay_fake_fetch(benchmark::State& st) {
-  avi_api = &avi_fake;
-  avi_fake_reset();
-  avi_fake_clip fc;
-  fc.info.width = int32_t(st.range(0));
-  fc.info.height = int32_t(st.range(1));
-  fc.info.length = 1000;
-  avi_fake_files.clips["bench.avi"] = fc;
+  fake_clip(st.range(0), st.range(1));
   avi_reader r{};
   if (avi_open("bench.avi", &r) != 0) {
     st.SkipWithError("open");

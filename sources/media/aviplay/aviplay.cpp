@@ -15,6 +15,7 @@
 #include "core/startup/control.h"
 #include "plat/fs.h"
 #include "sources/media/aviplay/list.h"
+#include "sources/media/aviplay/panel.h"
 #include "sources/picture/frame.h"
 
 aviplay_module aviplay;
@@ -214,7 +215,7 @@ void ends(source_call* rec, aviplay_state* st, bool export_stop) {
     }
     aviplay_open(rec, i);
     if (forward || st->clip != i) return;
-    int32_t nin, nout;
+    int32_t nin = 0, nout = 0;
     aviplay_loop_range(st, &nin, &nout);
     st->time_base = now;
     st->direction = 1;
@@ -349,6 +350,11 @@ void src_aviplay(uint8_t msg, source_call* rec) {
     case MSG_FREE:
       avi_lib_exit();
       break;
+    case MSG_BUILD_GUI:
+      // The windows come with the GUI's source panels; their state starts
+      // here.
+      aviplay_panel_reset();
+      break;
     default:
       break;
   }
@@ -361,7 +367,7 @@ void aviplay_reset() {
   avi_clip_reset();
   aviplay.templ = aviplay_state{};
   aviplay.svc = picblur_services{no_target, no_change, no_value};
-  aviplay.scratch_flash[0] = aviplay.scratch_flash[1] = 0;
+  aviplay_panel_reset();
   aviplay.vector_frames = aviplay.vector_triangles = aviplay.vector_lines = 0;
   aviplay.vector_end_x = aviplay.vector_end_y = -1;
 }

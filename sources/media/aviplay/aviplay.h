@@ -16,9 +16,6 @@ void src_aviplay(uint8_t msg, source_call* rec);
 struct aviplay_module {
   aviplay_state templ;
   picblur_services svc;
-  // The panel's scratch indicators (backward, forward): set to 4 by a
-  // scratch step while the GUI runs.
-  int32_t scratch_flash[2];
   // Shape recording into vector_save_fd: one output for every deck, so the
   // shape callback and the frame end take vector_lock.
   std::mutex vector_lock;

@@ -10,6 +10,7 @@
 #include "plat/fs.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/list.h"
+#include "sources/media/aviplay/panel.h"
 #include "sources/picture/frame.h"
 
 namespace {
@@ -232,7 +233,9 @@ void aviplay_input(source_call* rec) {
       if (in->middle) switch_scratch(st);
       if (st->scratch_mode) {
         st->scratch_step = in->wheel * (in->lctrl ? 4 : 1) * (in->shift ? 25 : 1);
-        if (gui_active && st->scratch_step) aviplay.scratch_flash[st->scratch_step < 0 ? 0 : 1] = 4;
+        // The panel's step buttons light up.
+        if (gui_active && st->scratch_step)
+          aviplay_panel.slot[aviplay_panel.active & 1].flash[st->scratch_step < 0 ? 0 : 1] = 4;
       }
       break;
     default:

@@ -1,6 +1,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "sources/media/aviplay/panel.h"
+
 #include "tests/sources/media/aviplay/source_fixture.h"
 
 namespace aviplay_test {
@@ -417,7 +419,7 @@ TEST_F(AviSource, MiddleButtonAndWheelScratch) {
   EXPECT_EQ(d->s.scratch_mode, 1);
   EXPECT_EQ(d->s.scratch_pos, 300);
   EXPECT_EQ(d->s.scratch_step, -200);
-  EXPECT_EQ(aviplay.scratch_flash[0], 4);
+  EXPECT_EQ(aviplay_panel.slot[0].flash[0], 4);
   step(*d, 0);
   EXPECT_EQ(d->s.frame, 100);
   // Leaving scratch mode re-bases the clock at the position.
