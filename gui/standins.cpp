@@ -4,6 +4,5 @@
 
 int32_t gui_snap_notice;
 int32_t gui_state_snap_notice;
-int32_t gui_pfx_refresh;
 uint8_t clipboard_paste_pending;
 void clipboard_frame() {}

@@ -254,7 +254,6 @@ void pfx_deck_defaults(int32_t deck) {
   if (gui_active) {
     pfx_positions_default();
     pipeline_gui_dirty = 1;
-    pfx_window_reset_flag = 1;
   }
   if (!valid_deck(deck)) return;
   combo_player_reset(deck);
@@ -294,6 +293,7 @@ void combo_apply(int32_t deck, int32_t n) {
   if (!p.autochange_fade) {
     std::memcpy(s, c, sizeof *s);
     pfx_caches_reset(s);
+    pipeline_gui_dirty = 1;
   } else {
     p.before = *s;
     p.fade_target = n;

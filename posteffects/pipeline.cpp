@@ -8,7 +8,6 @@
 #include "posteffects/posteffects.h"
 
 int32_t pipeline_gui_dirty = 0;
-uint8_t pfx_window_reset_flag = 0;
 int32_t fader_thumb_shown[3] = {};
 
 namespace {
@@ -73,7 +72,6 @@ void combo_label_render(int32_t n) {
 
 void pipeline_gui_reset() {
   pipeline_gui_dirty = 0;
-  pfx_window_reset_flag = 0;
   for (int32_t& v : fader_thumb_shown) v = 0;
   pfx_gui_range = range_start;
 }

@@ -35,11 +35,10 @@ void pfx_gui_ranges();
 // text in font 0 and 7 rows high, text value 255.
 void combo_label_render(int32_t n);
 
-// Flags the windows read: the pipeline diagram must be redrawn; the
-// post-effect windows show reset settings; the fader-map index each mixer
-// panel's thumbnail last showed (-1 reloads it).
+// Flags the windows read: the pipeline diagram must be redrawn (set by
+// every writer of positions); the fader-map index each mixer panel's
+// thumbnail last showed (-1 reloads it).
 extern int32_t pipeline_gui_dirty;
-extern uint8_t pfx_window_reset_flag;
 extern int32_t fader_thumb_shown[3];
 
 // The values above back to their start (tests).

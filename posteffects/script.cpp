@@ -11,6 +11,7 @@
 #include "gfx/picture.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/effects.h"
+#include "posteffects/pipeline.h"
 #include "posteffects/posteffects.h"
 #include "posteffects/script_table.h"
 
@@ -142,6 +143,7 @@ void act_pipeline(const pfx_line& l) {
   for (int i = 0; i < PFX_EFFECTS; ++i) {
     if (std::strcmp(posteffect_rows[i].name, l.args[0]) != 0) continue;
     l.s->pipeline_pos[i] = {x, y};
+    pipeline_gui_dirty = 1;
   }
 }
 

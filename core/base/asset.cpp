@@ -327,12 +327,16 @@ void file_delete(const char* name, uint8_t in_dat_flag) {
   fs_unlink(path.c_str());
 }
 
-int file_create(const char* name, uint8_t overwrite, uint8_t in_dat_flag) {
+int file_create(const char* name, uint8_t overwrite, uint8_t in_dat_flag, std::string* created) {
+  auto create = [&](const std::string& n) {
+    if (created) *created = n;
+    return fs_create_rw(dat_or_given(n.c_str(), in_dat_flag).c_str());
+  };
   if (overwrite) {
     file_delete(name, in_dat_flag);
-    return fs_create_rw(dat_or_given(name, in_dat_flag).c_str());
+    return create(name);
   }
-  if (!asset_exists(name)) return fs_create_rw(dat_or_given(name, in_dat_flag).c_str());
+  if (!asset_exists(name)) return create(name);
   const std::string whole(name);
   const size_t dot = whole.rfind('.');
   const std::string base = dot == std::string::npos ? whole : whole.substr(0, dot);
@@ -341,8 +345,7 @@ int file_create(const char* name, uint8_t overwrite, uint8_t in_dat_flag) {
     char number[24];
     std::snprintf(number, sizeof number, "%03llu", static_cast<unsigned long long>(n));
     const std::string candidate = base + number + "." + ext;
-    if (!asset_exists(candidate.c_str()))
-      return fs_create_rw(dat_or_given(candidate.c_str(), in_dat_flag).c_str());
+    if (!asset_exists(candidate.c_str())) return create(candidate);
   }
 }
 

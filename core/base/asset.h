@@ -7,6 +7,7 @@
 // contains ':' or begins with '/' is a full path and is used unchanged. The
 // loaders look up a lower-cased copy; the dat\ tree is lower case.
 #include <cstdint>
+#include <string>
 
 struct picture;
 
@@ -59,8 +60,9 @@ int32_t asset_size(const char* name);    // pack size, else file length, else -1
 
 // Creates "dat\" + name (in_dat) or name for reading and writing. With
 // overwrite an existing file is replaced, read-only or not; without it an
-// existing name becomes base001.ext, base002.ext, ... Descriptor or -1.
-int file_create(const char* name, uint8_t overwrite, uint8_t in_dat);
+// existing name becomes base001.ext, base002.ext, ... Descriptor or -1;
+// created, when given, receives the name the file was created under.
+int file_create(const char* name, uint8_t overwrite, uint8_t in_dat, std::string* created = nullptr);
 void file_delete(const char* name, uint8_t in_dat);
 // 1 when the pattern ('*', '?') matches at least one entry, folders included.
 int32_t file_exists(const char* pattern, uint8_t in_dat);

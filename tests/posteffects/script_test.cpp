@@ -231,6 +231,22 @@ TEST_F(Script, NoBlockOrNoLineDoesNothing) {
   EXPECT_EQ(block(1)->nega, 0);
 }
 
+// Every writer of diagram places raises the pipeline page's flag: position
+// lines and a combo put in at once; other lines leave it.
+TEST_F(Script, PositionWritersRaiseTheDiagramFlag) {
+  run(1, "nega;zoom,30;pipeline,nosuch,1,1");
+  EXPECT_EQ(pipeline_gui_dirty, 0);
+  run(1, "pipeline,blur,5,5");
+  EXPECT_EQ(pipeline_gui_dirty, 1);
+  pipeline_gui_dirty = 0;
+  put_combo(4, 77);
+  combo_apply(1, 4);
+  EXPECT_EQ(pipeline_gui_dirty, 1);
+  pipeline_gui_dirty = 0;
+  combo_apply(1, 5);  // no combo there
+  EXPECT_EQ(pipeline_gui_dirty, 0);
+}
+
 class ZoomTable : public Script {
  protected:
   void alloc(int w, int h) {

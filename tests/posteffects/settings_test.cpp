@@ -73,7 +73,6 @@ TEST_F(Settings, PositionsStayZeroWithoutTheGui) {
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
   }
-  EXPECT_EQ(pfx_window_reset_flag, 0);
   EXPECT_EQ(pipeline_gui_dirty, 0);
 }
 
@@ -94,7 +93,6 @@ TEST_F(Settings, GuiLayoutRowsAndColumns) {
     const int32_t x = c == 0 ? 0 : c == 4 ? 360 - (w + 3) : 74 * c + 30 - (w + 3) / 2;
     EXPECT_EQ(p[r].x, x) << r;
   }
-  EXPECT_EQ(pfx_window_reset_flag, 1);
   EXPECT_EQ(pipeline_gui_dirty, 1);
 }
 

@@ -42,6 +42,16 @@ std::vector<uint8_t> assetgen_tavrel_badge();
 // byte a row, most significant bit left: the built-in 8 x 8 font with the
 // GUI's own symbols (gui_font.cpp) drawn over its codes, glyph 255 blank.
 std::vector<uint8_t> assetgen_gui_font();
+// The post-effect windows' artwork: "lumenvortex\gui\wpesel_sub.tga" (the
+// deck tabs), "wpe_pipe_in.tga", "wpe_pipe_out.tga", "wpe_pipe_order.tga"
+// (the diagram's marks), "wpe_combo_sel.tga" (64 x 24, keyed on grey 128)
+// and "wpe_combo_seln.tga" (the delete-mark glyphs at x 0, 3 and 6).
+std::vector<uint8_t> assetgen_pfx_tabs();
+std::vector<uint8_t> assetgen_pfx_pipe_in();
+std::vector<uint8_t> assetgen_pfx_pipe_out();
+std::vector<uint8_t> assetgen_pfx_pipe_order();
+std::vector<uint8_t> assetgen_combo_sel();
+std::vector<uint8_t> assetgen_combo_seln();
 
 // The presets and timeline windows' pictures under "lumenvortex\gui\"
 // (gui_windows.cpp): "pst.tga" 376 x 8 and "tml.tga" 1568 x 8 title strips;

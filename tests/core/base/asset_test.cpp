@@ -353,10 +353,15 @@ TEST_F(asset, AssetOpenPrefersThePackThenTheDataFolder) {
 TEST_F(asset, FileCreateNumbersExistingNames) {
   write_file("dat/rec.lvt", "0");
   write_file("dat/rec001.lvt", "1");
-  int fd = file_create("rec.lvt", 0, 1);
+  std::string created;
+  int fd = file_create("rec.lvt", 0, 1, &created);
   ASSERT_GE(fd, 0);
   fs_close(fd);
   EXPECT_TRUE(std::filesystem::exists("dat/rec002.lvt"));
+  EXPECT_EQ(created, "rec002.lvt");  // the name it got, without the folder
+  fd = file_create("new.lvt", 0, 1, &created);
+  fs_close(fd);
+  EXPECT_EQ(created, "new.lvt");
 
   write_file("dat/rec", "no dot");
   fd = file_create("rec", 0, 1);

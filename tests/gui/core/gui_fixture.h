@@ -56,8 +56,10 @@ class GuiTest : public ::testing::Test {
     core_services_reset();
   }
 
-  // A fresh GUI of w x h pixels; font: the bytes to pack (none: no file).
-  void start(int w, int h, const std::vector<uint8_t>* font = nullptr, bool with_font = true) {
+  // A fresh GUI of w x h pixels; font: the bytes to pack (none: no file);
+  // extra: further pack entries.
+  void start(int w, int h, const std::vector<uint8_t>* font = nullptr, bool with_font = true,
+             const std::vector<pack_item>& extra = {}) {
     gui_cells_reset();
     gui_window_list_reset();
     widget_types_reset();
@@ -67,6 +69,7 @@ class GuiTest : public ::testing::Test {
     std::vector<pack_item> items;
     if (with_font) items.push_back({"lumenvortex\\gui\\guidev7.fnt", font ? *font : test_font(), PACK_FORM_PACKED});
     items.push_back({"other.txt", {'x'}, PACK_FORM_PACKED});
+    items.insert(items.end(), extra.begin(), extra.end());
     std::vector<uint8_t> out;
     std::string error;
     ASSERT_TRUE(pack_build(items, &out, &error)) << error;

@@ -117,6 +117,12 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\gui\\tml.tga", PIC_32BIT, 1568, -1},
       {"lumenvortex\\gui\\tml_cur.tga", PIC_32BIT, -21, -1},
       {"lumenvortex\\gui\\tml_buttons.tga", PIC_32BIT, -44, -44},  // four 11 x 11 buttons, four looks
+      {"lumenvortex\\gui\\wpesel_sub.tga", PIC_32BIT, 240, 64},  // four 16-row deck strips
+      {"lumenvortex\\gui\\wpe_pipe_in.tga", PIC_32BIT, 40, 20},   // above the diagram at y 23
+      {"lumenvortex\\gui\\wpe_pipe_out.tga", PIC_32BIT, 40, 16},  // between the diagram and the border
+      {"lumenvortex\\gui\\wpe_pipe_order.tga", PIC_32BIT, 32, 14},
+      {"lumenvortex\\gui\\wpe_combo_sel.tga", PIC_32BIT, 64, 24},
+      {"lumenvortex\\gui\\wpe_combo_seln.tga", PIC_32BIT, 9, 7},  // three 3-pixel glyphs
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
       {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
