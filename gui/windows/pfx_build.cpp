@@ -4,6 +4,7 @@
 
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
+#include "gui/windows/mixer_gen.h"
 #include "posteffects/pipeline.h"
 
 pfx_ranged_defs pfx_ranged;
@@ -24,6 +25,10 @@ void pfx_def_pool_release() {
 }
 
 namespace {
+
+constexpr const char* GEN_LABELS[PFX_GENS] = {"#0e#GN~1~~241~", "#0e#GN~2~~241~", "#0e#GN~3~~241~",
+                                              "#0e#GN~4~~241~", "#0e#GN~5~~241~", "#0e#GN~6~~241~"};
+constexpr int32_t GEN_FREQ_MAX = 128;
 
 // The frame's definition with its page's separators behind it.
 struct set_frame_def {
@@ -58,6 +63,16 @@ void pfx_set_page_head(pfx_page_builder& b, const pfx_separators* lines) {
   // The frame's callbacks reach the separators through the definition.
   static_assert(offsetof(set_frame_def, custom) == 0);
   b.add(wt_custom, 0, 0, set_frame_def{{0, set_frame_pixels, set_frame_cells, nullptr, 0}, lines});
+}
+
+void pfx_gen_panels(pfx_page_builder& b, int32_t first) {
+  for (int32_t k = 0; k < 2; k++) {
+    const int32_t n = first + k;
+    gen_block* block = b.keep(gen_block{});
+    gui_placement rows[GEN_BLOCK_ROWS];
+    gen_block_build(block, rows, &pfx_work().gen[n], k ? 21 : 1, 47, GEN_LABELS[n], GEN_FREQ_MAX);
+    for (const gui_placement& r : rows) b.row(r);
+  }
 }
 
 void pfx_pad_centre(wt_xy_def* d) {

@@ -74,6 +74,12 @@ class pfx_page_builder {
     rows_->push_back({type, x, y, kept});
     return kept;
   }
+  // A definition kept without a row (for builders that place their own).
+  template <typename D>
+  D* keep(const D& def) {
+    return static_cast<D*>(pfx_def_keep(new D(def), [](void* p) { delete static_cast<D*>(p); }));
+  }
+  void row(const gui_placement& r) { rows_->push_back(r); }
   void rows(const gui_placement* src) {
     for (; src->type != GUI_PLACEMENT_END; src++) rows_->push_back(*src);
   }
@@ -169,6 +175,11 @@ struct pfx_separators {
 // The first rows of a SET page: the hook that keeps the maxima and serves
 // the refresh flag, and the page frame with its separators.
 void pfx_set_page_head(pfx_page_builder& b, const pfx_separators* lines);
+
+// The generator panels GN<first + 1> and GN<first + 2> of a SET page: the
+// work copy's generators first and first + 1 at page columns 1 and 21,
+// rows 47 to 51.
+void pfx_gen_panels(pfx_page_builder& b, int32_t first);
 
 // The work picture of a pad: value 128 on a small cross at its centre.
 void pfx_pad_centre(wt_xy_def* d);

@@ -279,6 +279,7 @@ const gui_placement* pfx_set1_table() {
   b.add(wt_button, 18, 43, wt_button_def{"#09#~133~SNAP~2~FMAP~134~", snap_click, "^HELP^"});
   b.choice(17, 45, screenshot_get, screenshot_set, {PFX_SW("#0e#SCREENSHOT~166~")});
 
+  pfx_gen_panels(b, 0);
   b.rows(pfx_set_shared_rows);
   return b.done();
 }

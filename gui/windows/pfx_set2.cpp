@@ -207,6 +207,7 @@ const gui_placement* pfx_set2_table() {
   b.link(25, 16, &s.anaglyph_level_gen, 3, 4);
   b.cycle(21, 17, &s.anaglyph_type, {"r-b", "r-g"});
 
+  pfx_gen_panels(b, 2);
   b.rows(pfx_set_shared_rows);
   return b.done();
 }

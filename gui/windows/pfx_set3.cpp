@@ -225,6 +225,7 @@ const gui_placement* pfx_set3_table() {
   b.link(37, 42, &s.block_swap_size_gen, 5, 6);
   b.add(wt_button, 44, 42, wt_button_def{"#09#a", block_fit, "^HELP^"});
 
+  pfx_gen_panels(b, 4);
   b.rows(pfx_set_shared_rows);
   return b.done();
 }

@@ -76,6 +76,9 @@ const binding bindings[] = {
     {2, 38, 15, WHEEL, "overlay_pos_y", 0, 0},
     {2, 37, 37, WHEEL, "block_swap_rand_seed", 0, 0},
     {2, 33, 44, WHEEL, "block_swap_size", 0, 0},
+    {0, 9, 49, WHEEL, "gen", 0, 0},  // GN1's sin field
+    {1, 3, 48, WHEEL, "gen", 0, 0},  // GN3's sin bar
+    {2, 29, 51, WHEEL, "gen", 0, 0},  // GN6's hold field
     {2, 17, 13, CLICK, nullptr, 3, VG_ON},
     {2, 17, 24, WHEEL, nullptr, 3, VG_LEVEL},
     {2, 21, 20, CLICK, nullptr, 3, VG_MIX},
@@ -152,6 +155,41 @@ TEST_F(PfxSets, GeneratorLinksStoreTheirOwnSourceCodes) {
     key(page_keys[c.page]);
     click_cell(c.col + 4, c.row);
     EXPECT_EQ(pfx_fixture::block(0)->*c.field, c.code) << c.col << "," << c.row;
+  }
+}
+
+TEST_F(PfxSets, GeneratorPanelsEditTheirPagesGenerators) {
+  struct gen_case {
+    int page, col, row;
+    act action;
+    int gen;
+    int32_t param_gen::*field;
+    int32_t start, expected;  // expected -1: above the start (a bar's step)
+  };
+  const gen_case cases[] = {
+      {0, 9, 49, WHEEL, 0, &param_gen::sin, 10, 11},
+      {0, 33, 49, CLICK, 1, &param_gen::wave, 0, 1},     // GN2's wave name steps
+      {1, 13, 49, CLICK, 2, &param_gen::wave, 3, 0},     // trg back to sin
+      {1, 29, 50, WHEEL, 3, &param_gen::freq, 128, 128},  // freq stops at 128
+      {2, 9, 51, WHEEL, 4, &param_gen::hold, 0, 1},
+      {2, 27, 48, WHEEL, 5, &param_gen::hold, 5, -1},     // GN6's hold bar
+  };
+  const uint8_t page_keys[3] = {0x43, 0x44, 0x57};
+  for (const gen_case& c : cases) {
+    key(page_keys[c.page]);
+    param_gen* g = pfx_fixture::block(0)->gen;
+    g[c.gen].*c.field = c.start;
+    const posteffect_settings before = *pfx_fixture::block(0);
+    const int x = page_x(c.col) + 4, y = page_y(c.row) + 4;
+    if (c.action == CLICK) click(x, y);
+    else wheel(x, y, 1);
+    if (c.expected < 0) EXPECT_GT(g[c.gen].*c.field, c.start) << c.col << "," << c.row;
+    else EXPECT_EQ(g[c.gen].*c.field, c.expected) << c.col << "," << c.row;
+    // Nothing else of the block moved.
+    posteffect_settings now = *pfx_fixture::block(0);
+    now.gen[c.gen].*c.field = before.gen[c.gen].*c.field;
+    EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0) << c.col << "," << c.row;
+    *pfx_fixture::block(0) = before;
   }
 }
 
@@ -263,7 +301,8 @@ TEST_F(PfxSets, GammaTextAndCurve) {
   };
   const gamma_case cases[] = {{0, "0.000"}, {128, "1.000"}, {255, "2.984"}, {64, "0.500"}};
   const wt_text_line_def* line = nullptr;
-  for (gui_widget* n = pfxw.pages[PFX_PAGE_SET2].widgets; n; n = n->next)
+  // The page's first text line (the generator panels' wave names follow).
+  for (gui_widget* n = pfxw.pages[PFX_PAGE_SET2].widgets; n && !line; n = n->next)
     if (n->type == wt_text_line) line = static_cast<wt_text_line_def*>(n->def);
   ASSERT_NE(line, nullptr);
   for (const gamma_case& c : cases) {
