@@ -11,6 +11,11 @@
 #
 # lld: links take a fraction of the time of ld.bfd, and the sanitizer test
 # programs are large.
+#
+# --as-needed: a program records only the shared libraries it calls. Every
+# test runs in a process of its own, and each library loaded (FFmpeg alone
+# brings some ninety) costs mapping, relocation and the leak checker's scan
+# of its data at every start.
 
 if(LV_USE_CCACHE)
   find_program(LV_CCACHE_PROGRAM ccache)
@@ -36,3 +41,5 @@ if(LV_LLD)
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+add_link_options(LINKER:--as-needed)
