@@ -43,3 +43,10 @@ if(LV_LLD)
 endif()
 
 add_link_options(LINKER:--as-needed)
+
+# The sanitizer trees keep line tables only: reports and stack traces still
+# give file:line, while objects without full -g's types and variables are a
+# quarter smaller and compile and link faster.
+if(LV_SANITIZE OR LV_TSAN)
+  add_compile_options(-g1)
+endif()
