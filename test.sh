@@ -39,10 +39,22 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 configure() {
   cmake -S . -B "build/$1" -G Ninja "${@:2}" >/dev/null
 }
+# ctest starts the tests it knows to be long first, so a run on few cores
+# does not end on one of them. A tree without timings of its own starts
+# from scripts/test_costs.txt (scripts/test_costs.sh refreshes it).
+seed_costs() {
+  local costs=build/$1/Testing/Temporary/CTestCostData.txt
+  if [ ! -e "$costs" ]; then
+    mkdir -p "${costs%/*}"
+    cp scripts/test_costs.txt "$costs"
+  fi
+}
 asan_tests() {
+  seed_costs asan
   (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300)
 }
 tsan_tests() {
+  seed_costs tsan
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
 }
 
