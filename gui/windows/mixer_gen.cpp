@@ -1,10 +1,7 @@
 // The generator block shared by the mixer panels and the post-effect pages.
 #include "gui/windows/mixer_gen.h"
 
-#include "core/base/log.h"
 #include "gui/core/state.h"
-
-param_gen* gen_wave_targets[GEN_WAVE_SLOTS];
 
 namespace {
 
@@ -19,19 +16,8 @@ wt_int_def level_int(const char* label, int32_t* value, int32_t max) {
   return wt_int_def{label, 0, max, value, -1, "", -1};
 }
 
-// The slot already showing g, else the first free one; GEN_WAVE_SLOTS when
-// every slot is taken.
-uint32_t wave_slot(param_gen* g) {
-  for (uint32_t s = 0; s < GEN_WAVE_SLOTS; s++)
-    if (gen_wave_targets[s] == g || !gen_wave_targets[s]) {
-      gen_wave_targets[s] = g;
-      return s;
-    }
-  log_line("gui generators: no wave slot left");
-  return GEN_WAVE_SLOTS;
-}
-
-param_gen* wave_target(uintptr_t user) { return user < GEN_WAVE_SLOTS ? gen_wave_targets[user] : nullptr; }
+// The generator a wave line shows: its text line's user word.
+param_gen* wave_target(uintptr_t user) { return reinterpret_cast<param_gen*>(user); }
 
 }  // namespace
 
@@ -52,7 +38,7 @@ void gen_block_build(gen_block* b, gui_placement* rows, param_gen* g, int32_t x0
   b->sin_int = level_int("#02#~169~", &g->sin, LEVEL_MAX);
   b->wave = wt_text_line_def{};
   b->wave.get_text = gen_wave_text;
-  b->wave.user = wave_slot(g);
+  b->wave.user = reinterpret_cast<uintptr_t>(g);
   b->wave.on_click = gen_wave_click;
   b->wave.help = "";
   b->freq_int = level_int("#02#~169~frq", &g->freq, freq_max);
@@ -82,8 +68,4 @@ const char* gen_wave_text(uintptr_t user, uint8_t* /*force*/) {
 void gen_wave_click(uintptr_t user) {
   param_gen* g = wave_target(user);
   if (g && gui_in.left_click) g->wave = (g->wave + 1) % 4;
-}
-
-void gen_wave_reset() {
-  for (param_gen*& g : gen_wave_targets) g = nullptr;
 }

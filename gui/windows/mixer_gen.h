@@ -39,15 +39,8 @@ struct gen_block {
 void gen_block_build(gen_block* b, gui_placement* rows, param_gen* g, int32_t x0, int32_t y0, const char* label,
                      int32_t freq_max);
 
-// The wave name text line: user is the slot gen_block_build gave the
-// generator. "#02#sin", "#02#saw", "#02#sqr", and "#02#trg" for 3 and above.
+// The wave name text line, whose user word gen_block_build sets to the
+// generator's address. "#02#sin", "#02#saw", "#02#sqr", and "#02#trg" for 3 and above.
 const char* gen_wave_text(uintptr_t user, uint8_t* force);
 // A left click steps the wave sin, saw, sqr, trg and back to sin.
 void gen_wave_click(uintptr_t user);
-
-// The generators the wave lines show, by slot; a block built while every
-// slot is taken gets a wave line that shows nothing.
-constexpr int GEN_WAVE_SLOTS = 16;
-extern param_gen* gen_wave_targets[GEN_WAVE_SLOTS];
-// Every slot free again (tests).
-void gen_wave_reset();

@@ -250,7 +250,6 @@ void mixer_windows_reset() {
     *p = picture{};
   }
   mixer_bind_reset();
-  gen_wave_reset();
   for (fader_panel& p : fader_panels) p = fader_panel{};
   mixer_master = master_panel{};
   mixer_all = all_panel{};

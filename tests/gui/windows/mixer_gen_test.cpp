@@ -5,7 +5,6 @@
 #include <string>
 
 #include "tests/gui/widgets/value_fixture.h"
-#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -15,12 +14,10 @@ class GenBlock : public ValueWidgetTest {
  protected:
   void SetUp() override {
     ValueWidgetTest::SetUp();
-    gen_wave_reset();
     gen_reset(&g_);
   }
   void TearDown() override {
     gui_window_free(&win_);
-    gen_wave_reset();
     ValueWidgetTest::TearDown();
   }
   void build(int32_t freq_max = 128) {
@@ -119,6 +116,10 @@ TEST_F(GenBlock, FreqStopsAtTheGivenMaximum) {
     EXPECT_EQ(r.g->off, 127);
     EXPECT_EQ(r.g->freq, r.want);
   }
+  // Each wave line steps its own generator.
+  click_at(12, 6 + 2);
+  EXPECT_EQ(g2_.wave, 1);
+  EXPECT_EQ(g_.wave, 0);
 }
 
 TEST_F(GenBlock, ScopeDragNudgesTheOutput) {
@@ -129,29 +130,6 @@ TEST_F(GenBlock, ScopeDragNudgesTheOutput) {
   EXPECT_EQ(g_.nudge, 40);
   release(16 * 8 + 4, 20 - 4);
   EXPECT_EQ(g_.nudge, 0);
-}
-
-TEST_F(GenBlock, WaveSlotsAreSharedPerGeneratorAndRunOut) {
-  param_gen gens[GEN_WAVE_SLOTS + 1]{};
-  gen_block blocks[GEN_WAVE_SLOTS + 1];
-  gui_placement rows[GEN_BLOCK_ROWS];
-  for (int i = 0; i < GEN_WAVE_SLOTS; i++) gen_block_build(&blocks[i], rows, &gens[i], 0, 0, "", 128);
-  gen_block again;
-  gen_block_build(&again, rows, &gens[3], 0, 0, "", 128);
-  EXPECT_EQ(again.wave.user, blocks[3].wave.user);
-  log_capture logs;
-  gen_block_build(&blocks[GEN_WAVE_SLOTS], rows, &gens[GEN_WAVE_SLOTS], 0, 0, "", 128);
-  const uint32_t none = blocks[GEN_WAVE_SLOTS].wave.user;
-  EXPECT_EQ(none, uint32_t(GEN_WAVE_SLOTS));
-  EXPECT_TRUE(logs.has("gui generators: no wave slot left"));
-  uint8_t force = 0;
-  EXPECT_STREQ(gen_wave_text(none, &force), "");
-  gui_in = gui_input_record{};
-  gui_in.left_click = 1;
-  gen_wave_click(none);
-  gen_wave_click(blocks[5].wave.user);
-  EXPECT_EQ(gens[5].wave, 1);
-  EXPECT_EQ(gens[GEN_WAVE_SLOTS].wave, 0);
 }
 
 }  // namespace
