@@ -165,7 +165,7 @@ TEST_F(PagesTest, FieldsKeepTheirRangesAndTexts) {
   wheel(x, y, 1);
   EXPECT_EQ(row("fps_max")->value, 99);
   wheel(x, y, 1);
-  EXPECT_EQ(row("fps_max")->value, 99);  // the spec's maximum
+  EXPECT_EQ(row("fps_max")->value, 99);  // the row's maximum
   // A long configured text is kept whole; the field shows part of it.
   const auto* t = static_cast<wt_text_input_def*>(row("avi_dir")->field);
   EXPECT_EQ(std::string(t->text), text60);
