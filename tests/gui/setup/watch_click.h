@@ -5,6 +5,8 @@
 // window should the click get lost. Run it on a thread of its own beside
 // lv_main.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 
 #include "core/base/runstate.h"
@@ -14,9 +16,19 @@
 inline void click_watch_when_shown(int settle_ms) {
   for (int i = 0; i < 6000 && !(engine_in_loop.load() && gui_dib.ready); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));  // a few turns render the screen
-  void* native = shell_native_of(main_window.load());
   const int x = 57 * 8 + 20, y = 35 * 8 + 3;  // on WATCH
+  // The surface exists before the screen is drawn on it: on a loaded machine
+  // the first turns may come late, so wait for ink on WATCH's row.
+  auto drawn = [&] {
+    if (!gui_dib.ready || !gui_dib.bits) return false;
+    const uint32_t* row = gui_dib.bits + size_t(y) * size_t(gui_dib.header.width);
+    for (int c = x - 20; c < x + 20; ++c)
+      if (row[c] & 0xFFFFFF) return true;
+    return false;
+  };
+  for (int i = 0; i < 6000 && !drawn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));  // a few turns render the rest
+  void* native = shell_native_of(main_window.load());
   // The host reads the mouse once a turn; on a loaded machine one turn may
   // see both the press and the release and lose the click: then click again.
   for (int attempt = 0; attempt < 5 && engine_state.load() != ENGINE_QUIT; ++attempt) {
