@@ -49,9 +49,28 @@ seed_costs() {
     cp scripts/test_costs.txt "$costs"
   fi
 }
+# LeakSanitizer's exit-time check stops every thread with a tracer of its
+# own; now and then, with Mesa's threads about, that tracer itself crashes
+# ("LeakSanitizer has encountered a fatal error") after the test passed.
+# Such tests, and only they, run once more; any other failure stands.
+lsan_crashed() {
+  awk '/^[0-9]+\/[0-9]+ Test: /{name=$0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); crash=0}
+       /LeakSanitizer has encountered a fatal error/{crash=1}
+       /^Test Failed\./{if (crash) print name}' "$1"
+}
 asan_tests() {
   seed_costs asan
-  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300)
+  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300) && return 0
+  local tmp=build/asan/Testing/Temporary numbers=() line
+  mapfile -t crashed < <(lsan_crashed "$tmp/LastTest.log")
+  while IFS= read -r line; do
+    local number=${line%%:*} name=${line#*:}
+    printf '%s\n' "${crashed[@]}" | grep -qxF -- "$name" || return 1
+    numbers+=("$number")
+  done < "$tmp/LastTestsFailed.log"
+  [ ${#numbers[@]} -gt 0 ] || return 1
+  echo "re-running after a leak-check crash at exit: ${crashed[*]}"
+  (cd build/asan && ctest --output-on-failure --timeout 300 -I "0,0,0,$(IFS=,; echo "${numbers[*]}")")
 }
 tsan_tests() {
   seed_costs tsan
