@@ -11,7 +11,7 @@ void src_quorlin(uint8_t msg, source_call* rec);
 void src_kelmlogo(uint8_t msg, source_call* rec);
 
 // Models, sequences, textures, draw lists and dot values released and
-// emptied; the template zeroed.
+// emptied; the template zeroed; the default colour bands white again.
 void view3d_reset();
 
 // The m42 source's events, channels, path, figures and template back to

@@ -18,6 +18,7 @@
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "mixer/mixer.h"
+#include "sources/3d/colours.h"
 #include "sources/3d/sources.h"
 
 view3d_module view3d;
@@ -413,6 +414,7 @@ void view3d_reset() {
     p.sin = p.size_sin = 5000;
   }
   std::memset(&view3d.templ, 0, sizeof view3d.templ);
+  colour_bands_reset();
 }
 
 namespace {

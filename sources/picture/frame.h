@@ -17,6 +17,8 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
+#include "gui/core/window.h"
+#include "gui/widgets/widgets.h"
 
 constexpr int32_t PICTURE_LIST_MAX = 1024;
 constexpr int32_t LIST_LINE_MAX = 512;     // list-file lines: 511 characters
@@ -122,3 +124,37 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
 // ---- small numeric helpers ---------------------------------------------------
 // A double truncated toward zero into the i32 range (NaN gives 0).
 int32_t trunc_i32(double v);
+
+// ---- panels (message 11) -----------------------------------------------------
+// How a source builds its panel:
+//  - its module state holds a source_panel and the widget definitions of the
+//    panel (widget records of gui/widgets/widgets.h), each bound to a field
+//    of the source's template state, never to a slot state: before the GUI
+//    handles a panel it copies the slot state of the deck shown there into
+//    the template, and copies it back after;
+//  - a placement table lists the widgets ({type, cell x, cell y, &def}, ended
+//    by {GUI_PLACEMENT_END}); cells lie in columns 0..45 and rows 0..21. The
+//    standard frame (gui_panel_backdrop, gui_panel_clear) is not listed: the
+//    builder puts it first, at (0, 0);
+//  - a bound that depends on loaded data (a picture number up to count - 1)
+//    is written into its definition before the build: the layout and the
+//    clones take the definitions as they are then;
+//  - on message 11 it calls panel_pair_build(rec, &panel, "TITLE", rows),
+//    which builds two windows from the same definitions, each laid out and
+//    cloned (each owns private copies, so a change in one leaves the other),
+//    and reports them in rec->panel and rec->panel2. A source with one window
+//    calls panel_single_build instead, which leaves rec->panel2 as it was;
+//  - its module reset calls panel_release, which frees both windows with the
+//    pictures their widgets hold (do it while the widget types are still
+//    registered).
+// Building again releases the windows built before.
+struct source_panel {
+  gui_window win[2];
+  wt_custom_def frame;  // the standard frame's definition
+};
+
+void panel_pair_build(source_call* rec, source_panel* panel, const char* title, const gui_placement* rows);
+// One window, laid out, cloned when clone is set, reported in rec->panel.
+void panel_single_build(source_call* rec, source_panel* panel, const char* title, const gui_placement* rows,
+                        bool clone);
+void panel_release(source_panel* panel);
