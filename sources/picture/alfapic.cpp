@@ -57,6 +57,7 @@ struct alfapic_state {
 struct alfapic_module {
   picture_list list;
   alfapic_state templ;
+  source_panel panel;
 };
 alfapic_module alfapic;
 
@@ -350,6 +351,84 @@ void alfapic_defaults(alfapic_state* st) {
   st->on1 = st->on2 = 1;
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+alfapic_state& at = alfapic.templ;
+// ">r<" puts a layer's rest, start and end offsets to 0; ">t<" starts its
+// path again.
+void alfapic_menu_action(int32_t item) {
+  if (item == 0) at.xx1 = at.yy1 = at.xx1s = at.yy1s = at.xx1e = at.yy1e = 0;
+  if (item == 1) at.time1_start = int32_t(rec_clock);
+  if (item == 2) at.xx2 = at.yy2 = at.xx2s = at.yy2s = at.xx2e = at.yy2e = 0;
+  if (item == 3) at.time2_start = int32_t(rec_clock);
+}
+wt_text_menu_of<4> layer_menu{{4, alfapic_menu_action},
+                              {{0, 0, "#09#>r<", "^HELP^"},
+                               {5, 0, "#09#>t<", "^HELP^"},
+                               {0, 11, "#09#>r<", "^HELP^"},
+                               {5, 11, "#09#>t<", "^HELP^"}}};
+
+wt_toggle_def cb_toggle = panel_toggle(&at.clear_bg, "cb~166~#05#~160~~161~", "cb~166~#01#~162~~163~");
+wt_xy_def pad1 = panel_pad(65, 65, 0, 1024, 0, 1024, 512, 512, &at.x1, &at.y1, panel_pad_cross);
+wt_bar_def alfa1_bar = panel_bar("a", 2050, 0, 255, &at.alfa1);
+wt_xy_def pad2 = panel_pad(65, 65, 0, 1024, 0, 1024, 512, 512, &at.x2, &at.y2, panel_pad_cross);
+wt_bar_def alfa2_bar = panel_bar("a", 2050, 0, 255, &at.alfa2);
+wt_bar_def xx1_bar = panel_bar("x", 2049, -4096, 4096, &at.xx1);
+wt_bar_def yy1_bar = panel_bar("y", 2049, -4096, 4096, &at.yy1);
+wt_bar_def xx1s_bar = panel_bar("X", 2049, -4096, 4096, &at.xx1s);
+wt_bar_def yy1s_bar = panel_bar("Y", 2049, -4096, 4096, &at.yy1s);
+wt_bar_def dur1_bar = panel_bar("I", 2049, 0, 20000, &at.time1_dur);
+wt_bar_def still1_bar = panel_bar("S", 2049, 0, 20000, &at.time1_still);
+wt_bar_def fade1_bar = panel_bar("E", 2049, 0, 20000, &at.time1_fade);
+wt_bar_def xx1e_bar = panel_bar("X", 2049, -4096, 4096, &at.xx1e);
+wt_bar_def yy1e_bar = panel_bar("Y", 2049, -4096, 4096, &at.yy1e);
+wt_toggle_def lin1_toggle = panel_toggle(&at.int1_lin, "lin~166~#05#~160~~161~", "lin~166~#01#~162~~163~");
+wt_toggle_def lin2_toggle = panel_toggle(&at.int2_lin, "lin~166~#05#~160~~161~", "lin~166~#01#~162~~163~");
+wt_bar_def x1addt_bar = panel_bar("x+", 2049, 0, 50000, &at.x1addt);
+wt_bar_def x1add_bar = panel_bar("", 2049, 0, 512, &at.x1add);
+wt_bar_def y1addt_bar = panel_bar("y+", 2049, 0, 50000, &at.y1addt);
+wt_bar_def y1add_bar = panel_bar("", 2049, 0, 512, &at.y1add);
+wt_bar_def x2addt_bar = panel_bar("x+", 2049, 0, 50000, &at.x2addt);
+wt_bar_def x2add_bar = panel_bar("", 2049, 0, 512, &at.x2add);
+wt_bar_def y2addt_bar = panel_bar("y+", 2049, 0, 50000, &at.y2addt);
+wt_bar_def y2add_bar = panel_bar("", 2049, 0, 512, &at.y2add);
+wt_toggle_def on1_toggle = panel_toggle(&at.on1, "on1~166~#05#~160~~161~", "on1~166~#01#~162~~163~");
+wt_toggle_def rot1_toggle = panel_toggle(&at.roto1, "rot~166~#05#~160~~161~", "rot~166~#01#~162~~163~");
+wt_bar_def ra1_bar = panel_bar("ra", 2050, 0, 1024, &at.roto1_angle);
+wt_bar_def aa1_bar = panel_bar("a+", 2050, 0, 50000, &at.roto1_angle_add);
+wt_bar_def rt1_bar = panel_bar("rt", 2050, 0, 50000, &at.roto1_time);
+wt_bar_def an1_bar = panel_bar("an", 2050, 0, 1024, &at.roto1_time_angle);
+wt_bar_def sc1_bar = panel_bar("sc", 2050, 0, 1024, &at.roto1_scale);
+wt_toggle_def on2_toggle = panel_toggle(&at.on2, "on2~166~#05#~160~~161~", "on2~166~#01#~162~~163~");
+wt_toggle_def rot2_toggle = panel_toggle(&at.roto2, "rot~166~#05#~160~~161~", "rot~166~#01#~162~~163~");
+wt_bar_def ra2_bar = panel_bar("ra", 2050, 0, 1024, &at.roto2_angle);
+wt_bar_def aa2_bar = panel_bar("a+", 2050, 0, 50000, &at.roto2_angle_add);
+wt_bar_def rt2_bar = panel_bar("rt", 2050, 0, 50000, &at.roto2_time);
+wt_bar_def an2_bar = panel_bar("an", 2050, 0, 1024, &at.roto2_time_angle);
+wt_bar_def sc2_bar = panel_bar("sc", 2050, 0, 1024, &at.roto2_scale);
+wt_toggle_def blend_toggle =
+    panel_toggle(&at.blend_mode, "blend~166~#05#~160~~161~", "blend~166~#01#~162~~163~");
+// The last row has room for a level bar lying down only: 8 x 1 cells, its
+// label at the left.
+wt_bar_def xf_bar = wt_bar_def{BAR_HORIZONTAL, "xf", 8, 1, 0, 255, &at.level, -1, "", 0, nullptr, {}, 0};
+
+const gui_placement alfapic_rows[] = {
+    {wt_toggle, 40, 21, &cb_toggle}, {wt_xy, 1, 0, &pad1},          {wt_bar, 10, 0, &alfa1_bar},
+    {wt_xy, 1, 11, &pad2},           {wt_bar, 10, 11, &alfa2_bar},  {wt_bar, 27, 0, &xx1_bar},
+    {wt_bar, 28, 0, &yy1_bar},       {wt_bar, 30, 0, &xx1s_bar},    {wt_bar, 31, 0, &yy1s_bar},
+    {wt_bar, 33, 0, &dur1_bar},      {wt_bar, 35, 0, &still1_bar},  {wt_bar, 37, 0, &fade1_bar},
+    {wt_bar, 38, 0, &xx1e_bar},      {wt_bar, 39, 0, &yy1e_bar},    {wt_text_menu, 27, 9, &layer_menu},
+    {wt_toggle, 37, 9, &lin1_toggle}, {wt_toggle, 37, 20, &lin2_toggle}, {wt_bar, 41, 0, &x1addt_bar},
+    {wt_bar, 42, 0, &x1add_bar},     {wt_bar, 44, 0, &y1addt_bar},  {wt_bar, 45, 0, &y1add_bar},
+    {wt_bar, 41, 11, &x2addt_bar},   {wt_bar, 42, 11, &x2add_bar},  {wt_bar, 44, 11, &y2addt_bar},
+    {wt_bar, 45, 11, &y2add_bar},    {wt_toggle, 1, 10, &on1_toggle}, {wt_toggle, 8, 10, &rot1_toggle},
+    {wt_bar, 12, 0, &ra1_bar},       {wt_bar, 15, 0, &aa1_bar},     {wt_bar, 18, 0, &rt1_bar},
+    {wt_bar, 21, 0, &an1_bar},       {wt_bar, 24, 0, &sc1_bar},     {wt_toggle, 1, 21, &on2_toggle},
+    {wt_toggle, 8, 21, &rot2_toggle}, {wt_bar, 12, 11, &ra2_bar},   {wt_bar, 15, 11, &aa2_bar},
+    {wt_bar, 18, 11, &rt2_bar},      {wt_bar, 21, 11, &an2_bar},    {wt_bar, 24, 11, &sc2_bar},
+    {wt_toggle, 16, 21, &blend_toggle}, {wt_bar, 27, 21, &xf_bar},  {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
 }  // namespace
 
 void src_alfapic(uint8_t msg, source_call* rec) {
@@ -380,6 +459,9 @@ void src_alfapic(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&alfapic.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      panel_pair_build(rec, &alfapic.panel, "BLACK", alfapic_rows);
+      break;
     default:
       break;
   }
@@ -387,6 +469,7 @@ void src_alfapic(uint8_t msg, source_call* rec) {
 }
 
 void alfapic_reset() {
+  panel_release(&alfapic.panel);
   picture_list_reset(&alfapic.list);
   alfapic.templ = alfapic_state{};
 }

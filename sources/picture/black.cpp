@@ -18,8 +18,19 @@ struct black_state {
 
 struct black_module {
   black_state templ;
+  source_panel panel;
 };
 black_module black;
+
+wt_bar_def red_bar = panel_bar("  r", 2053, 0, 255, &black.templ.red);
+wt_bar_def green_bar = panel_bar("  g", 2053, 0, 255, &black.templ.green);
+wt_bar_def blue_bar = panel_bar("  b", 2053, 0, 255, &black.templ.blue);
+const gui_placement black_rows[] = {
+    {wt_bar, 1, 0, &red_bar},
+    {wt_bar, 7, 0, &green_bar},
+    {wt_bar, 13, 0, &blue_bar},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
 
 // Key rows: the left-hand rows of the keyboard set one level each.
 struct black_key {
@@ -115,10 +126,16 @@ void src_black(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       black_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      panel_pair_build(rec, &black.panel, "BLACK", black_rows);
+      break;
     default:
       break;
   }
   source_report(rec, &black.templ, sizeof(black_state));
 }
 
-void black_reset() { black = black_module{}; }
+void black_reset() {
+  panel_release(&black.panel);
+  black = black_module{};
+}

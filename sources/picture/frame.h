@@ -158,3 +158,33 @@ void panel_pair_build(source_call* rec, source_panel* panel, const char* title, 
 void panel_single_build(source_call* rec, source_panel* panel, const char* title, const gui_placement* rows,
                         bool clone);
 void panel_release(source_panel* panel);
+
+// Definitions as the panels fill them. A bar's style word holds its width
+// and height in cells, low byte first: 2052 is a 4 x 8 vertical bar, 2053
+// 5 x 8, 2050 2 x 8, 1027 3 x 4.
+inline wt_bar_def panel_bar(const char* label, int32_t style, int32_t min, int32_t max, int32_t* field) {
+  return wt_bar_def{0, label, uint8_t(style), uint8_t(style >> 8), min, max, field, -1, "", 0, nullptr, {}, 0};
+}
+inline wt_int_def panel_int(const char* label, int32_t min, int32_t max, int32_t* field) {
+  return wt_int_def{label, min, max, field, -1, "^HELP^", -1};
+}
+// A pad of w x h pixels over x and y; the right button puts (x0, y0).
+inline wt_xy_def panel_pad(int32_t w, int32_t h, int32_t x_min, int32_t x_max, int32_t y_min, int32_t y_max,
+                           int32_t x0, int32_t y0, int32_t* x, int32_t* y, void (*backdrop)(wt_xy_def*) = nullptr) {
+  return wt_xy_def{w, h, x_min, x_max, y_min, y_max, x0, y0, x, y, -1, -1, "^HELP^", backdrop, 0, {}};
+}
+// A pad backdrop: grey 128 along the middle column and the middle row
+// (column and row 32 of a 65 x 65 pad).
+void panel_pad_cross(wt_xy_def* pad);
+// off and on: the labels shown while the byte is 0 and while it is not.
+inline wt_toggle_def panel_toggle(uint8_t* field, const char* off, const char* on) {
+  return wt_toggle_def{field, -1, off, "^HELP^", on, "^HELP^"};
+}
+// The "prev" (item 0) and "next" (item 1) of a picture menu over list
+// entries: prev gives index - 1, or count - 1 below 0; next gives
+// (index + 1) modulo count. Nothing while the list is empty.
+void panel_list_step(int32_t* index, int32_t item, int32_t count);
+// The menu of "prev" and "next", five cells apart; on_click gets the item.
+inline wt_text_menu_of<2> panel_prev_next(void (*on_click)(int32_t item)) {
+  return wt_text_menu_of<2>{{2, on_click}, {{0, 0, "prev", "^HELP^"}, {5, 0, "next", "^HELP^"}}};
+}

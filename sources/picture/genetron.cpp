@@ -55,8 +55,59 @@ struct genetron_state {
 struct genetron_module {
   picture_list list;
   genetron_state templ;
+  source_panel panel;
 };
 genetron_module genetron;
+
+// ---- panel ---------------------------------------------------------------------
+
+genetron_state& gt = genetron.templ;
+void genetron_gui_pic1(int32_t item) { panel_list_step(&gt.pic1, item, genetron.list.count); }
+void genetron_gui_pic2(int32_t item) { panel_list_step(&gt.pic2, item, genetron.list.count); }
+
+wt_int_def type_field = panel_int("-type", 0, 2, &gt.type);
+wt_int_def len_x_field = panel_int("-len x", 1, 64, &gt.len_x);
+wt_int_def len_y_field = panel_int("-len y", 1, 32, &gt.len_y);
+wt_xy_def speed_pad = panel_pad(33, 33, -32, 32, -32, 32, 0, 0, &gt.pos_xspeed, &gt.pos_yspeed);
+wt_bar_def sx_bar = panel_bar("sx", 2050, 1, 512, &gt.size_x);
+wt_bar_def sy_bar = panel_bar("sy", 2050, 1, 512, &gt.size_y);
+wt_bar_def rl_bar = panel_bar("rl", 2050, 1, 256, &gt.row_len);
+wt_bar_def rw_bar = panel_bar("rw", 2050, 1, 64, &gt.row_wid);
+wt_xy_def cross_pad = panel_pad(65, 65, -512, 512, -512, 512, 0, 0, &gt.cross_x, &gt.cross_y, panel_pad_cross);
+wt_xy_def cross2_pad =
+    panel_pad(65, 65, -512, 512, -512, 512, 0, 0, &gt.cross2_x, &gt.cross2_y, panel_pad_cross);
+wt_xy_def cross3_pad =
+    panel_pad(65, 65, -512, 512, -512, 512, 512, 0, &gt.cross3_x, &gt.cross3_y, panel_pad_cross);
+wt_xy_def ang12_pad = panel_pad(33, 33, -256, 256, -256, 256, 0, 0, &gt.rot_ang1, &gt.rot_ang2);
+wt_xy_def ang3_pad = panel_pad(33, 33, -256, 256, 1, 512, 0, 256, &gt.rot_ang3, &gt.rot_zrnd);
+wt_xy_def time12_pad = panel_pad(33, 33, 250, 40000, 250, 40000, 10000, 10000, &gt.rot_time1, &gt.rot_time2);
+wt_xy_def time3_pad = panel_pad(33, 33, 250, 40000, 0, 256, 10000, 128, &gt.rot_time3, &gt.rot_zpos);
+wt_bar_def alfa_bar = panel_bar("al", 2050, 0, 255, &gt.alfa);
+wt_bar_def scale_bar = panel_bar("sc", 2050, 0, 1024, &gt.scale);
+wt_toggle_def clear_toggle = panel_toggle(&gt.clear_bg, "clear~166~#05#~160~~161~", "clear~166~#01#~162~~163~");
+wt_toggle_def keep_toggle = panel_toggle(&gt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_text_menu_of<2> pic1_menu = panel_prev_next(genetron_gui_pic1);
+wt_int_def pic1_field = panel_int("", -4, 0, &gt.pic1);
+wt_text_menu_of<2> pic2_menu = panel_prev_next(genetron_gui_pic2);
+wt_int_def pic2_field = panel_int("", -4, 0, &gt.pic2);
+wt_colour_def colour_picker{&gt.col_r, &gt.col_g, &gt.col_b, -1, "^HELP^", 0, {}, 0, 0};
+
+const gui_placement genetron_rows[] = {
+    {wt_int, 1, 0, &type_field},       {wt_int, 1, 2, &len_x_field},      {wt_int, 1, 3, &len_y_field},
+    {wt_xy, 1, 5, &speed_pad},         {wt_bar, 11, 1, &sx_bar},          {wt_bar, 14, 1, &sy_bar},
+    {wt_bar, 18, 1, &rl_bar},          {wt_bar, 21, 1, &rw_bar},          {wt_xy, 25, 1, &cross_pad},
+    {wt_xy, 35, 1, &cross2_pad},       {wt_xy, 35, 10, &cross3_pad},      {wt_xy, 10, 12, &ang12_pad},
+    {wt_xy, 15, 12, &ang3_pad},        {wt_xy, 10, 17, &time12_pad},      {wt_xy, 15, 17, &time3_pad},
+    {wt_bar, 1, 13, &alfa_bar},        {wt_bar, 4, 13, &scale_bar},       {wt_toggle, 1, 11, &clear_toggle},
+    {wt_toggle, 1, 10, &keep_toggle},  {wt_text_menu, 20, 12, &pic1_menu}, {wt_int, 30, 12, &pic1_field},
+    {wt_text_menu, 20, 13, &pic2_menu}, {wt_int, 30, 13, &pic2_field},    {wt_colour, 30, 15, &colour_picker},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void genetron_panel(source_call* rec) {
+  pic1_field.max = pic2_field.max = genetron.list.count - 1;
+  panel_pair_build(rec, &genetron.panel, "genetron", genetron_rows);
+}
 
 #define GT(n, lo, hi) {#n, offsetof(genetron_state, n), 0, lo, hi}
 #define GT_B(n) {#n, offsetof(genetron_state, n), 1, 0, 1}
@@ -359,6 +410,9 @@ void src_genetron(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&genetron.list, GENETRON_OWNER, genetron_fits);
       break;
+    case MSG_BUILD_GUI:
+      genetron_panel(rec);
+      break;
     default:
       break;
   }
@@ -366,6 +420,7 @@ void src_genetron(uint8_t msg, source_call* rec) {
 }
 
 void genetron_reset() {
+  panel_release(&genetron.panel);
   picture_list_reset(&genetron.list);
   std::memset(&genetron.templ, 0, sizeof genetron.templ);
 }

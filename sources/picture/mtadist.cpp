@@ -31,6 +31,7 @@ struct mtadist_state {
 struct mtadist_module {
   picture_list list;
   mtadist_state templ;
+  source_panel panel;
 };
 mtadist_module mtadist;
 
@@ -121,6 +122,35 @@ void mtadist_apply(const source_call* rec, mtadist_state* st) {
   if (v >= SELECTOR_MIN && v < mtadist.list.count) st->pic = v;
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+mtadist_state& dt = mtadist.templ;
+wt_bar_def d1a_bar = panel_bar("d1a", 2051, 0, 64, &dt.div1_add);
+wt_bar_def d1m_bar = panel_bar("d1m", 2051, 0, 4096, &dt.div1_mul);
+wt_bar_def d2a_bar = panel_bar("d2a", 2051, 0, 64, &dt.div2_add);
+wt_bar_def d2m_bar = panel_bar("d2m", 2051, 0, 4096, &dt.div2_mul);
+wt_bar_def t1_bar = panel_bar("t_1", 2051, 1, 60000, &dt.time1);
+wt_bar_def t1m_bar = panel_bar("t1m", 2051, 0, 64, &dt.time1_mul);
+wt_bar_def t1a_bar = panel_bar("t1a", 2051, 0, 2048, &dt.time1_amp);
+wt_bar_def t2_bar = panel_bar("t_2", 2051, 1, 60000, &dt.time2);
+wt_bar_def t2a_bar = panel_bar("t2a", 2051, 0, 2048, &dt.time2_amp);
+wt_bar_def t2m_bar = panel_bar("t2m", 2051, 1, 30000, &dt.time2_fft_mul);
+wt_bar_def hs_bar = panel_bar("h_s", 2051, 1, 128, &dt.hor_shift_speed);
+wt_bar_def hfm_bar = panel_bar("hfm", 2051, 0, 60000, &dt.hor_fft_mul);
+wt_int_def pic_field = panel_int("", -4, 0, &dt.pic);
+
+const gui_placement mtadist_rows[] = {
+    {wt_bar, 1, 0, &d1a_bar},  {wt_bar, 5, 0, &d1m_bar},  {wt_bar, 9, 0, &d2a_bar},  {wt_bar, 13, 0, &d2m_bar},
+    {wt_bar, 17, 0, &t1_bar},  {wt_bar, 21, 0, &t1m_bar}, {wt_bar, 25, 0, &t1a_bar}, {wt_bar, 29, 0, &t2_bar},
+    {wt_bar, 33, 0, &t2a_bar}, {wt_bar, 37, 0, &t2m_bar}, {wt_bar, 1, 10, &hs_bar},  {wt_bar, 5, 10, &hfm_bar},
+    {wt_int, 20, 10, &pic_field}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void mtadist_panel(source_call* rec) {
+  pic_field.max = mtadist.list.count - 1;
+  panel_pair_build(rec, &mtadist.panel, "BLACK", mtadist_rows);
+}
+
 }  // namespace
 
 void src_mtadist(uint8_t msg, source_call* rec) {
@@ -152,6 +182,9 @@ void src_mtadist(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&mtadist.list, rec->name ? rec->name : MTADIST_OWNER, mtadist_fits);
       break;
+    case MSG_BUILD_GUI:
+      mtadist_panel(rec);
+      break;
     default:
       break;
   }
@@ -159,6 +192,7 @@ void src_mtadist(uint8_t msg, source_call* rec) {
 }
 
 void mtadist_reset() {
+  panel_release(&mtadist.panel);
   picture_list_reset(&mtadist.list);
   std::memset(&mtadist.templ, 0, sizeof mtadist.templ);
 }

@@ -55,10 +55,56 @@ struct noise_state {
 struct noise_module {
   picture_list list;
   noise_state templ;
+  source_panel panel;
 };
 noise_module noise;
 
 constexpr const char* NOISE_OWNER = "noise";
+
+// ---- panel ---------------------------------------------------------------------
+
+noise_state& nt = noise.templ;
+wt_bar_def add_bar = panel_bar("add ", 2052, 1, 1, &nt.add);  // maxima follow the frame height
+wt_bar_def addw_bar = panel_bar("addw", 2052, -1, 1, &nt.addw);
+wt_bar_def hadd_bar = panel_bar("hadd", 2052, -1024, 1024, &nt.hadd);
+wt_bar_def hfrq_bar = panel_bar("hfrq", 2052, 1, 10000, &nt.hadd_freq);
+wt_bar_def hamp_bar = panel_bar("hamp", 2052, 0, 1024, &nt.hadd_amp);
+wt_bar_def hrnd_bar = panel_bar("hrnd", 2052, 0, 16384, &nt.hadd_rand);
+wt_bar_def lrnd_bar = panel_bar("lrnd", 2052, 0, 16384, &nt.hadd_rand_line);
+wt_bar_def ladd_bar = panel_bar("ladd", 2052, 0, 255, &nt.hadd_line);
+wt_bar_def blur_bar = panel_bar("blur", 2052, 0, 127, &nt.blur);
+wt_bar_def brnd_bar = panel_bar("brnd", 2052, 0, 127, &nt.blur_rand);
+wt_toggle_def static_toggle =
+    panel_toggle(&nt.is_static, "static~166~#05#~160~~161~", "static~166~#01#~162~~163~");
+wt_toggle_def solid_toggle = panel_toggle(&nt.solid, "solid~166~#05#~160~~161~", "solid~166~#01#~162~~163~");
+wt_toggle_def burn_toggle = panel_toggle(&nt.blur_type, "burn~166~#05#~160~~161~", "burn~166~#01#~162~~163~");
+wt_int_def pic_field = panel_int("-PIC", -4, 0, &nt.pic);
+
+// ">r<" under "addw" zeroes the position speed width, the one under "hadd"
+// the row drift.
+void noise_gui_zero(int32_t item) {
+  if (item == 0) nt.addw = 0;
+  if (item == 1) nt.hadd = 0;
+}
+wt_text_menu_of<2> zero_menu{{2, noise_gui_zero}, {{0, 0, ">r<", "^HELP^"}, {5, 0, ">r<", "^HELP^"}}};
+
+const gui_placement noise_rows[] = {
+    {wt_bar, 1, 0, &add_bar},          {wt_bar, 6, 0, &addw_bar},         {wt_bar, 11, 0, &hadd_bar},
+    {wt_bar, 16, 0, &hfrq_bar},        {wt_bar, 21, 0, &hamp_bar},        {wt_bar, 26, 0, &hrnd_bar},
+    {wt_bar, 31, 0, &lrnd_bar},        {wt_bar, 36, 0, &ladd_bar},        {wt_bar, 31, 10, &blur_bar},
+    {wt_bar, 36, 10, &brnd_bar},       {wt_toggle, 1, 10, &static_toggle}, {wt_toggle, 2, 11, &solid_toggle},
+    {wt_toggle, 20, 17, &burn_toggle}, {wt_int, 20, 10, &pic_field},      {wt_text_menu, 6, 9, &zero_menu},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void noise_panel(source_call* rec) {
+  const int32_t h4 = 4 * gfx_frame_height;
+  add_bar.max = h4;
+  addw_bar.min = -h4;
+  addw_bar.max = h4;
+  pic_field.max = noise.list.count - 1;
+  panel_pair_build(rec, &noise.panel, "NOISE", noise_rows);
+}
 
 // ---- loading -----------------------------------------------------------------
 
@@ -440,6 +486,9 @@ void src_noise(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&noise.list, rec, noise_fits);
       break;
+    case MSG_BUILD_GUI:
+      noise_panel(rec);
+      break;
     default:
       break;
   }
@@ -447,6 +496,7 @@ void src_noise(uint8_t msg, source_call* rec) {
 }
 
 void noise_reset() {
+  panel_release(&noise.panel);
   picture_list_reset(&noise.list);
   noise.templ = noise_state{};
 }

@@ -39,3 +39,20 @@ void panel_single_build(source_call* rec, source_panel* p, const char* title, co
 void panel_release(source_panel* p) {
   for (gui_window& w : p->win) window_release(&w);
 }
+
+void panel_list_step(int32_t* index, int32_t item, int32_t count) {
+  if (count <= 0) return;
+  if (item == 1)
+    *index = (*index + 1) % count;
+  else if (item == 0 && --*index < 0)
+    *index = count - 1;
+}
+
+void panel_pad_cross(wt_xy_def* d) {
+  picture& p = d->pic;
+  if (!p.pixels || p.type != PIC_8BIT) return;
+  const int32_t cx = d->width / 2, cy = d->height / 2;
+  if (cx >= p.width || cy >= p.height) return;
+  for (int32_t k = 0; k < p.width; ++k) p.pixels[cy * p.width + k] = 128;
+  for (int32_t k = 0; k < p.height; ++k) p.pixels[k * p.width + cx] = 128;
+}

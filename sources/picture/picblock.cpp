@@ -48,6 +48,7 @@ struct picblock_module {
   uint8_t round_ok;   // the mask loaded and holds 320 x 320 bytes
   picture blocks[BLOCK_SLOTS];
   picblock_state templ;
+  source_panel panel;
 };
 picblock_module picblock;
 
@@ -267,6 +268,50 @@ void picblock_input(const source_call* rec, picblock_state* st) {
   if (key == 'W') st->photo = selector_step(st->photo, 1, picblock.list.count);
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+picblock_state& bt = picblock.templ;
+void picblock_gui_photo(int32_t item) { panel_list_step(&bt.photo, item, picblock.list.count); }
+
+wt_bar_def v1_bar = panel_bar("wid", 2052, 1, 512, &bt.v1);
+wt_bar_def v2_bar = panel_bar("hei", 2052, 1, 512, &bt.v2);
+wt_bar_def v3_bar = panel_bar("rndw", 2052, 1, 512, &bt.v3);
+wt_bar_def v4_bar = panel_bar("rndh", 2052, 1, 512, &bt.v4);
+wt_bar_def v5_bar = panel_bar("w+", 2052, 1, 512, &bt.v5);
+wt_bar_def v6_bar = panel_bar("h+", 2052, 1, 512, &bt.v6);
+wt_bar_def v7_bar = panel_bar("w+sn", 2052, 0, 1000, &bt.v7);
+wt_bar_def v8_bar = panel_bar("h+sn", 2052, 0, 1000, &bt.v8);
+wt_bar_def v9_bar = panel_bar("spd", 2052, 1, 1000, &bt.v9);
+wt_bar_def v10_bar = panel_bar("alfa", 2052, 0, 255, &bt.v10);
+wt_bar_def v11_bar = panel_bar("atim", 2052, 1, 2000, &bt.v11);
+wt_bar_def v12_bar = panel_bar("aamp", 2052, 0, 255, &bt.v12);
+wt_toggle_def keep_toggle = panel_toggle(&bt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_toggle_def fade_toggle =
+    panel_toggle(&bt.fade_pic, "fade pic~166~#05#~160~~161~", "fade pic~166~#01#~162~~163~");
+wt_toggle_def shad_toggle = panel_toggle(&bt.shad, "shad~166~#05#~160~~161~", "shad~166~#01#~162~~163~");
+wt_toggle_def shadir_toggle =
+    panel_toggle(&bt.shad_dir, "shadir~166~#05#~160~~161~", "shadir~166~#01#~162~~163~");
+wt_toggle_def clear_toggle =
+    panel_toggle(&bt.clear_bg, "clear bg~166~#05#~160~~161~", "clear bg~166~#01#~162~~163~");
+wt_toggle_def round_toggle = panel_toggle(&bt.round, "round~166~#05#~160~~161~", "round~166~#01#~162~~163~");
+wt_text_menu_of<2> photo_menu = panel_prev_next(picblock_gui_photo);
+wt_int_def photo_field = panel_int("", -4, 0, &bt.photo);
+
+const gui_placement picblock_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},    {wt_bar, 6, 0, &v2_bar},     {wt_bar, 11, 0, &v3_bar},
+    {wt_bar, 16, 0, &v4_bar},   {wt_bar, 21, 0, &v5_bar},    {wt_bar, 26, 0, &v6_bar},
+    {wt_bar, 31, 0, &v7_bar},   {wt_bar, 36, 0, &v8_bar},    {wt_bar, 41, 0, &v9_bar},
+    {wt_bar, 41, 10, &v10_bar}, {wt_bar, 36, 10, &v11_bar},  {wt_bar, 31, 10, &v12_bar},
+    {wt_toggle, 1, 10, &keep_toggle}, {wt_toggle, 1, 12, &fade_toggle}, {wt_toggle, 1, 14, &shad_toggle},
+    {wt_toggle, 1, 16, &shadir_toggle}, {wt_toggle, 1, 18, &clear_toggle}, {wt_toggle, 1, 20, &round_toggle},
+    {wt_text_menu, 20, 10, &photo_menu}, {wt_int, 20, 11, &photo_field}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void picblock_panel(source_call* rec) {
+  photo_field.max = picblock.list.count - 1;
+  panel_pair_build(rec, &picblock.panel, "PICBLOCK", picblock_rows);
+}
+
 }  // namespace
 
 void src_picblock(uint8_t msg, source_call* rec) {
@@ -299,6 +344,9 @@ void src_picblock(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&picblock.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      picblock_panel(rec);
+      break;
     default:
       break;
   }
@@ -306,6 +354,7 @@ void src_picblock(uint8_t msg, source_call* rec) {
 }
 
 void picblock_reset() {
+  panel_release(&picblock.panel);
   picture_list_reset(&picblock.list);
   if (picblock.round.pixels) free_loaded(&picblock.round);
   for (picture& b : picblock.blocks)

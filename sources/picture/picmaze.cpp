@@ -16,6 +16,7 @@
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
+#include "sources/3d/colours.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -55,6 +56,7 @@ struct picmaze_state {
 struct picmaze_module {
   picture_list list;
   picmaze_state templ;
+  source_panel panel;
 };
 picmaze_module picmaze;
 
@@ -266,6 +268,70 @@ void picmaze_apply(const source_call* rec, picmaze_state* st) {
   two_pictures_apply(rec, st, &st->pic1, &st->pic2, &picmaze.list, picmaze_lines, "Picmaze: image %s not found");
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+picmaze_state& mt = picmaze.templ;
+void picmaze_gui_pic1(int32_t item) { panel_list_step(&mt.pic1, item, picmaze.list.count); }
+void picmaze_gui_pic2(int32_t item) { panel_list_step(&mt.pic2, item, picmaze.list.count); }
+// Either item flips the type between 0 and 1.
+void picmaze_gui_type(int32_t item) {
+  if (item == 1) mt.type = (mt.type + 1) % 2;
+  if (item == 0) mt.type = mt.type - 1 < 0 ? 1 : mt.type - 1;
+}
+// The line colour from the viewer's first colour band.
+void picmaze_gui_colour() {
+  mt.col_r = uint8_t(col1[0]), mt.col_g = uint8_t(col1[1]), mt.col_b = uint8_t(col1[2]);
+}
+
+wt_bar_def slides_bar = panel_bar("sl##", 2051, 1, 255, &mt.slides);
+wt_bar_def wid_bar = panel_bar("wid", 2051, 0, 256, &mt.v[0]);
+wt_bar_def hei_bar = panel_bar("hei", 2051, 0, 256, &mt.v[1]);
+wt_bar_def siz_bar = panel_bar("siz", 2051, 1, 128, &mt.v[2]);
+wt_bar_def rnd_bar = panel_bar("rnd", 2051, 1, 256, &mt.v[3]);
+wt_bar_def spd_bar = panel_bar("spd", 2051, 1, 100, &mt.v[4]);
+wt_bar_def lin_bar = panel_bar("LIN", 2051, 1, 800, &mt.v[5]);
+wt_bar_def jitter_bar = panel_bar("rnd", 2051, 0, 800, &mt.jitter);
+wt_bar_def frq_bar = panel_bar("frq", 2051, 1, 30000, &mt.v[6]);
+wt_bar_def frm_bar = panel_bar("fr*", 2051, 0, 1000, &mt.v[7]);
+wt_bar_def lw_bar = panel_bar("lw+", 2051, 1, 128, &mt.v[8]);
+wt_bar_def asin_bar = panel_bar("asin", 2052, 1, 10000, &mt.v[9]);
+wt_bar_def salf_bar = panel_bar("salf", 2052, 0, 256, &mt.v[10]);
+wt_bar_def alfa_bar = panel_bar("alfa", 2052, 0, 255, &mt.v[11]);
+wt_bar_def odis_bar = panel_bar("odis", 2052, 1, 512, &mt.v[12]);
+wt_bar_def wtim_bar = panel_bar("wtim", 2052, 1, 50000, &mt.v[13]);
+wt_bar_def htim_bar = panel_bar("htim", 2052, 1, 50000, &mt.v[14]);
+wt_bar_def oalf_bar = panel_bar("oalf", 2052, 0, 255, &mt.v[15]);
+wt_bar_def lvl_bar = panel_bar("lvl", 2052, 0, 255, &mt.levels);
+wt_toggle_def keep_toggle = panel_toggle(&mt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_toggle_def overlay_toggle =
+    panel_toggle(&mt.overlay, "overlay~166~#05#~160~~161~", "overlay~166~#01#~162~~163~");
+wt_toggle_def mid_toggle = panel_toggle(&mt.mid, "mid~166~#05#~160~~161~", "mid~166~#01#~162~~163~");
+wt_toggle_def skew_toggle = panel_toggle(&mt.skew, "skew~166~#05#~160~~161~", "skew~166~#01#~162~~163~");
+wt_text_menu_of<2> pic1_menu = panel_prev_next(picmaze_gui_pic1);
+wt_int_def pic1_field = panel_int("", -4, 0, &mt.pic1);
+wt_text_menu_of<2> pic2_menu = panel_prev_next(picmaze_gui_pic2);
+wt_int_def pic2_field = panel_int("", -4, 0, &mt.pic2);
+wt_text_menu_of<2> type_menu{{2, picmaze_gui_type}, {{0, 0, "fx++", "^HELP^"}, {5, 0, "fx--", "^HELP^"}}};
+wt_button_def col_button{"col", picmaze_gui_colour, "^HELP^"};
+
+const gui_placement picmaze_rows[] = {
+    {wt_bar, 1, 0, &slides_bar},  {wt_bar, 5, 0, &wid_bar},   {wt_bar, 9, 0, &hei_bar},
+    {wt_bar, 13, 0, &siz_bar},    {wt_bar, 17, 0, &rnd_bar},  {wt_bar, 21, 0, &spd_bar},
+    {wt_bar, 25, 0, &lin_bar},    {wt_bar, 29, 0, &jitter_bar}, {wt_bar, 33, 0, &frq_bar},
+    {wt_bar, 37, 0, &frm_bar},    {wt_bar, 41, 0, &lw_bar},   {wt_bar, 1, 13, &asin_bar},
+    {wt_bar, 6, 13, &salf_bar},   {wt_bar, 11, 13, &alfa_bar}, {wt_bar, 16, 13, &odis_bar},
+    {wt_bar, 21, 13, &wtim_bar},  {wt_bar, 26, 13, &htim_bar}, {wt_bar, 31, 13, &oalf_bar},
+    {wt_bar, 36, 13, &lvl_bar},   {wt_toggle, 1, 10, &keep_toggle}, {wt_toggle, 1, 11, &overlay_toggle},
+    {wt_toggle, 12, 10, &mid_toggle}, {wt_toggle, 12, 11, &skew_toggle}, {wt_text_menu, 20, 10, &pic1_menu},
+    {wt_int, 30, 10, &pic1_field}, {wt_text_menu, 20, 11, &pic2_menu}, {wt_int, 30, 11, &pic2_field},
+    {wt_text_menu, 20, 12, &type_menu}, {wt_button, 43, 21, &col_button}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void picmaze_panel(source_call* rec) {
+  pic1_field.max = pic2_field.max = picmaze.list.count - 1;
+  panel_pair_build(rec, &picmaze.panel, "PICMAZE", picmaze_rows);
+}
+
 }  // namespace
 
 void src_picmaze(uint8_t msg, source_call* rec) {
@@ -293,6 +359,9 @@ void src_picmaze(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&picmaze.list, rec->name ? rec->name : PICMAZE_OWNER, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      picmaze_panel(rec);
+      break;
     default:
       break;
   }
@@ -300,6 +369,7 @@ void src_picmaze(uint8_t msg, source_call* rec) {
 }
 
 void picmaze_reset() {
+  panel_release(&picmaze.panel);
   picture_list_reset(&picmaze.list);
   std::memset(&picmaze.templ, 0, sizeof picmaze.templ);
 }

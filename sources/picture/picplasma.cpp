@@ -29,10 +29,39 @@ struct picplasma_state {
 struct picplasma_module {
   picture_list list;
   picplasma_state templ;
+  source_panel panel;
 };
 picplasma_module picplasma;
 
 constexpr const char* PICPLASMA_OWNER = "picplasma";
+
+// ---- panel ---------------------------------------------------------------------
+
+picplasma_state& pt = picplasma.templ;
+wt_bar_def v1_bar = panel_bar("shtt", 2052, 1, 10000, &pt.sway_period);
+wt_bar_def v2_bar = panel_bar("shta", 2052, 1, 2048, &pt.sway_width);
+wt_bar_def v3_bar = panel_bar("add", 2052, 0, 64, &pt.base_step);
+wt_bar_def v4_bar = panel_bar("sint", 2052, 1, 10000, &pt.step_period);
+wt_bar_def v5_bar = panel_bar("snt2", 2052, 1, 10000, &pt.row_period);
+wt_bar_def v6_bar = panel_bar("tmam", 2052, 0, 64, &pt.row_strength);
+wt_bar_def v7_bar = panel_bar("tam2", 2052, 0, 64, &pt.step_amp);
+wt_bar_def v8_bar = panel_bar("smul", 2052, 0, 1024, &pt.step_gain);
+// Steps as the Q and W keys do, over the decks' frames too.
+wt_text_menu_of<2> pic_menu = panel_prev_next(
+    [](int32_t item) { pt.pic = selector_step(pt.pic, item == 1 ? 1 : -1, picplasma.list.count); });
+wt_int_def pic_field = panel_int("", -4, 0, &pt.pic);
+
+const gui_placement picplasma_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},  {wt_bar, 6, 0, &v2_bar},  {wt_bar, 11, 0, &v3_bar},
+    {wt_bar, 16, 0, &v4_bar}, {wt_bar, 21, 0, &v5_bar}, {wt_bar, 26, 0, &v6_bar},
+    {wt_bar, 31, 0, &v7_bar}, {wt_bar, 36, 0, &v8_bar}, {wt_text_menu, 20, 10, &pic_menu},
+    {wt_int, 20, 11, &pic_field}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void picplasma_panel(source_call* rec) {
+  pic_field.max = picplasma.list.count - 1;
+  panel_pair_build(rec, &picplasma.panel, "PICPLASMA", picplasma_rows);
+}
 
 #define PP_I(n, f) {n, offsetof(picplasma_state, f), 0, 0, 100000}
 const field_line picplasma_lines[] = {
@@ -166,6 +195,9 @@ void src_picplasma(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&picplasma.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      picplasma_panel(rec);
+      break;
     default:
       break;
   }
@@ -173,6 +205,7 @@ void src_picplasma(uint8_t msg, source_call* rec) {
 }
 
 void picplasma_reset() {
+  panel_release(&picplasma.panel);
   picture_list_reset(&picplasma.list);
   std::memset(&picplasma.templ, 0, sizeof picplasma.templ);
 }

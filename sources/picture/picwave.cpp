@@ -10,6 +10,7 @@
 #include "gfx/frames.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/line.h"
+#include "sources/3d/colours.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -44,10 +45,59 @@ struct picwave_state {
 struct picwave_module {
   picture_list list;
   picwave_state templ;
+  source_panel panel;
 };
 picwave_module picwave;
 
 constexpr const char* PICWAVE_OWNER = "picwave";
+
+// ---- panel ---------------------------------------------------------------------
+
+picwave_state& pt = picwave.templ;
+wt_bar_def v1_bar = panel_bar(" v1", 2052, 1, 5000, &pt.fade_period);
+wt_bar_def v2_bar = panel_bar(" v2", 2052, 1, 50, &pt.adv_phase);
+wt_bar_def v3_bar = panel_bar(" v3", 2052, 0, 255, &pt.row_phase);
+wt_bar_def v4_bar = panel_bar(" v4", 2052, 1, 20000, &pt.adv_period);
+wt_bar_def v5_bar = panel_bar(" v5", 2052, 64, 2048, &pt.adv_width);
+wt_bar_def v6_bar = panel_bar(" v6", 2052, 1, 20000, &pt.shift_period);
+wt_bar_def v7_bar = panel_bar(" v7", 2052, 1, 20000, &pt.row_period1);
+wt_bar_def v8_bar = panel_bar(" v8", 2052, 1, 20000, &pt.row_period2);
+wt_bar_def v9_bar = panel_bar(" v9", 2052, 0, 400, &pt.shift_width);
+wt_bar_def cross_bar = panel_bar("cros", 2052, 0, 255, &pt.cross);
+wt_bar_def shift_bar = panel_bar("shft", 2052, -2000, 2000, &pt.line_start);
+wt_bar_def hop_bar = panel_bar("hop", 2052, 0, 64, &pt.line_count);
+wt_bar_def alpha_bar = panel_bar("alfa", 2052, 0, 255, &pt.line_alpha);
+wt_bar_def xmul_bar = panel_bar("xmul", 2052, 0, 255, &pt.line_spacing);
+wt_toggle_def overlay_toggle =
+    panel_toggle(&pt.overlay, "overlay~166~#05#~160~~161~", "overlay~166~#01#~162~~163~");
+wt_toggle_def keep_toggle = panel_toggle(&pt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_text_menu_of<2> pic1_menu =
+    panel_prev_next([](int32_t item) { panel_list_step(&pt.pic1, item, picwave.list.count); });
+wt_int_def pic1_field = panel_int("", -4, 0, &pt.pic1);
+wt_text_menu_of<2> pic2_menu =
+    panel_prev_next([](int32_t item) { panel_list_step(&pt.pic2, item, picwave.list.count); });
+wt_int_def pic2_field = panel_int("", -4, 0, &pt.pic2);
+// The line colour from the viewer's first colour band.
+void picwave_gui_colour() {
+  pt.col_r = uint8_t(col1[0]), pt.col_g = uint8_t(col1[1]), pt.col_b = uint8_t(col1[2]);
+}
+wt_button_def col_button{"col", picwave_gui_colour, "^HELP^"};
+
+const gui_placement picwave_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},      {wt_bar, 6, 0, &v2_bar},        {wt_bar, 11, 0, &v3_bar},
+    {wt_bar, 16, 0, &v4_bar},     {wt_bar, 21, 0, &v5_bar},       {wt_bar, 26, 0, &v6_bar},
+    {wt_bar, 31, 0, &v7_bar},     {wt_bar, 36, 0, &v8_bar},       {wt_bar, 41, 0, &v9_bar},
+    {wt_bar, 6, 12, &cross_bar},  {wt_bar, 26, 12, &shift_bar},   {wt_bar, 31, 12, &hop_bar},
+    {wt_bar, 36, 12, &alpha_bar}, {wt_bar, 41, 12, &xmul_bar},    {wt_toggle, 1, 11, &overlay_toggle},
+    {wt_toggle, 1, 10, &keep_toggle}, {wt_text_menu, 20, 10, &pic1_menu}, {wt_int, 30, 10, &pic1_field},
+    {wt_text_menu, 20, 11, &pic2_menu}, {wt_int, 30, 11, &pic2_field}, {wt_button, 43, 21, &col_button},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void picwave_panel(source_call* rec) {
+  pic1_field.max = pic2_field.max = picwave.list.count - 1;
+  panel_pair_build(rec, &picwave.panel, "PICWAVE", picwave_rows);
+}
 
 #define PW_I(n, f, lo, hi) {n, offsetof(picwave_state, f), 0, lo, hi}
 #define PW_B(n, f, lo, hi) {n, offsetof(picwave_state, f), 1, lo, hi}
@@ -202,6 +252,9 @@ void src_picwave(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&picwave.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      picwave_panel(rec);
+      break;
     default:
       break;
   }
@@ -209,6 +262,7 @@ void src_picwave(uint8_t msg, source_call* rec) {
 }
 
 void picwave_reset() {
+  panel_release(&picwave.panel);
   picture_list_reset(&picwave.list);
   std::memset(&picwave.templ, 0, sizeof picwave.templ);
 }

@@ -36,6 +36,7 @@ struct scheme_state {
 struct scheme_module {
   picture_list list;
   scheme_state templ;
+  source_panel panel;
 };
 scheme_module scheme;
 
@@ -237,6 +238,50 @@ void scheme_apply(const source_call* rec, scheme_state* st) {
     field_lines_apply(&f, st, scheme_flags);
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+scheme_state& qt = scheme.templ;
+void scheme_gui_pic(int32_t item) { panel_list_step(&qt.scheme, item, scheme.list.count); }
+// Steps the type through 0..6; type 6 starts as a 4 x 3 grid of tiles that
+// pulse up to full size. The offsets and window of the new type are made at
+// once and its clock starts.
+void scheme_gui_type(int32_t item) {
+  if (item == 0) qt.type = qt.type - 1 < 0 ? 6 : qt.type - 1;
+  if (item == 1) qt.type = (qt.type + 1) % 7;
+  if (qt.type == 6) qt.v1 = 256, qt.v2 = 4, qt.v3 = 3;
+  source_call rec;
+  rec.state = &qt;
+  scheme_step(&rec, &qt);
+  qt.start = int32_t(rec_clock);
+}
+
+wt_bar_def v1_bar = panel_bar("spd", 2052, 1, 512, &qt.v1);
+wt_bar_def v2_bar = panel_bar("divs", 2052, 1, 4096, &qt.v2);
+wt_bar_def v3_bar = panel_bar("subs", 2052, 0, 128, &qt.v3);
+wt_bar_def v4_bar = panel_bar("amp1", 2052, 1, 1024, &qt.v4);
+wt_bar_def v5_bar = panel_bar("amp2", 2052, 1, 1024, &qt.v5);
+wt_bar_def v6_bar = panel_bar("tim1", 2052, 1, 10000, &qt.v6);
+wt_bar_def v7_bar = panel_bar("tim2", 2052, 1, 10000, &qt.v7);
+wt_bar_def v8_bar = panel_bar("tim3", 2052, 1, 10000, &qt.v8);
+wt_bar_def v9_bar = panel_bar("tim4", 2052, 1, 10000, &qt.v9);
+wt_toggle_def keep_toggle = panel_toggle(&qt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_text_menu_of<2> pic_menu = panel_prev_next(scheme_gui_pic);
+wt_int_def pic_field = panel_int("", -4, 0, &qt.scheme);
+wt_text_menu_of<2> type_menu{{2, scheme_gui_type}, {{0, 0, "fx--", "^HELP^"}, {5, 0, "fx++", "^HELP^"}}};
+
+const gui_placement scheme_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},  {wt_bar, 6, 0, &v2_bar},  {wt_bar, 11, 0, &v3_bar},
+    {wt_bar, 16, 0, &v4_bar}, {wt_bar, 21, 0, &v5_bar}, {wt_bar, 26, 0, &v6_bar},
+    {wt_bar, 31, 0, &v7_bar}, {wt_bar, 36, 0, &v8_bar}, {wt_bar, 41, 0, &v9_bar},
+    {wt_toggle, 1, 10, &keep_toggle}, {wt_text_menu, 20, 10, &pic_menu}, {wt_int, 30, 10, &pic_field},
+    {wt_text_menu, 20, 12, &type_menu}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void scheme_panel(source_call* rec) {
+  pic_field.max = scheme.list.count - 1;
+  panel_pair_build(rec, &scheme.panel, "BLACK", scheme_rows);
+}
+
 }  // namespace
 
 void src_qd_schm(uint8_t msg, source_call* rec) {
@@ -263,6 +308,9 @@ void src_qd_schm(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&scheme.list, SCHEME_OWNER, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      scheme_panel(rec);
+      break;
     default:
       break;
   }
@@ -270,6 +318,7 @@ void src_qd_schm(uint8_t msg, source_call* rec) {
 }
 
 void scheme_reset() {
+  panel_release(&scheme.panel);
   picture_list_reset(&scheme.list);
   std::memset(&scheme.templ, 0, sizeof scheme.templ);
 }
