@@ -375,6 +375,9 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       view3d_collect_textures();
       break;
+    case MSG_BUILD_GUI:
+      view3d_build_panel(rec);
+      break;
     default:
       break;
   }
@@ -382,6 +385,7 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
 }
 
 void view3d_reset() {
+  panel_release(&view3d.panel);
   for (int32_t m = 0; m < VIEW3D_MODELS; ++m)
     for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {
       mesh_list_release(&view3d.model_copy_first[m][s]);

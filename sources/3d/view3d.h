@@ -166,6 +166,7 @@ struct view3d_module {
   int32_t master_morph_saved[VIEW3D_SLOTS][2 * VIEW3D_XFORM];
   view3d_dot_params dots[3];
   view3d_state templ;
+  source_panel panel;
 };
 
 extern view3d_module view3d;
@@ -176,6 +177,16 @@ inline int32_t* view3d_xform(view3d_model* m) { return &m->scale; }
 // The first object of a model's copy in a table for the slot, or null when
 // the model or the slot is out of range or its file gave no object.
 mesh_object* view3d_object(mesh_list (*table)[VIEW3D_SLOTS], int32_t model, int32_t slot);
+
+// Message 11: the panel, one window bound to the template, model and
+// texture numbers bounded by the loaded counts.
+void view3d_build_panel(source_call* rec);
+// The panel's buttons: "col" copies the default colour bands (col1..col5)
+// into the template's colours; the two spin stops zero one model's three
+// spin periods.
+void view3d_reset_colours();
+void view3d_stop_spin1();
+void view3d_stop_spin2();
 
 // The defaults of a fresh deck.
 void view3d_defaults(view3d_state* st);
