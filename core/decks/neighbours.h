@@ -13,6 +13,7 @@
 #include "posteffects/posteffects.h"  // posteffects_handler
 #include "sources/3d/sources.h"       // the 3D sources
 #include "sources/media/aviplay/aviplay.h"  // src_aviplay
+#include "sources/media/pcemu/msdos.h"  // src_ms_dos
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
 
@@ -34,7 +35,6 @@ void src_copper(uint8_t msg, source_call* rec);
 void src_banner(uint8_t msg, source_call* rec);
 void src_slider(uint8_t msg, source_call* rec);
 void src_spectrum(uint8_t msg, source_call* rec);
-void src_ms_dos(uint8_t msg, source_call* rec);
 void src_typer(uint8_t msg, source_call* rec);
 void src_plasma(uint8_t msg, source_call* rec);
 void src_curves(uint8_t msg, source_call* rec);

@@ -26,7 +26,7 @@ extern uint8_t gui_preview_covered;  // a GUI window over the main preview is op
 #include "mixer/control/midi_ports.h"
 
 // Media sources: the PC emulator's keyboard.
-void pcemu_key(int ch, int scan, int ctrl, int alt);
+#include "sources/media/pcemu/pcemu.h"  // pcemu_key
 
 // Display output and the splash.
 #include "core/display/display.h"

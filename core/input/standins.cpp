@@ -9,5 +9,3 @@ uint8_t gui_preview_covered;
 
 // Mixer and live control.
 
-// Media sources.
-void pcemu_key(int, int, int, int) {}

@@ -1,0 +1,22 @@
+#pragma once
+// The "ms-dos" source: the emulated PC of pcemu.h in a deck. Loading and
+// the panel's "reset" button set the machine up from the files "hd.img",
+// "Dos6.22.img" and "bios" in the working folder; every render runs one
+// batch and draws the 80 x 25 text screen with its cursor.
+#include <cstdint>
+
+#include "core/decks/source.h"
+#include "sources/media/pcemu/pcemu.h"
+
+void src_ms_dos(uint8_t msg, source_call* rec);
+
+struct msdos_module {
+  int32_t disk_fd, floppy_fd, bios_fd;  // -1 while closed
+  uint8_t templ;                        // the one-byte template state
+};
+extern msdos_module msdos;
+
+// The set-up of loading and of the "reset" button.
+void msdos_setup();
+// Closes the image files and resets the machine and the module.
+void msdos_reset();
