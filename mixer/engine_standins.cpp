@@ -5,7 +5,6 @@
 #include "core/startup/neighbours.h"
 #include "gfx/picture.h"
 
-deck_request_block deck_request;
 uint8_t hotkeys_save_request;
 picture output_shader;
 int32_t output_shift_x;

@@ -56,6 +56,5 @@ void src_m42intro(uint8_t msg, source_call* rec);
 void combo_load_all();
 
 
-// GUI: the registry rows selected in its two source panels
-// (gui_selected_row, -1 none).
+// GUI: the registry row each GUI side shows (side_source, -1 none).
 #include "gui/core/state.h"

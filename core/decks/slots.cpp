@@ -170,8 +170,8 @@ void render_deck_plain(int deck, uint32_t** frame) {
   rec.focused = deck_focused(deck);
   rec.level = deck_slots[deck].level;
   if (gui_active) {
-    rec.selected_a = deck_slots[deck].source == gui_selected_row[0];
-    rec.selected_b = deck_slots[deck].source == gui_selected_row[1];
+    rec.selected_a = deck_slots[deck].source == side_source[0];
+    rec.selected_b = deck_slots[deck].source == side_source[1];
   }
   slot_render(deck, &rec, target);
 }

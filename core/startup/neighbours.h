@@ -48,8 +48,9 @@ extern picture output_shader;
 extern int32_t output_shift_x;
 extern int32_t output_shift_y;
 
-// The deck request of the hot keys and the GUI, served by the control tick:
-// kind 1 copy, 2 swap, 3 rotate.
+// The deck requests of the hot keys and the GUI's two sides, one channel a
+// side, served by the frame tick for the selected channel: kind 1 copy,
+// 2 swap, 3 rotate (rotate_mode 1: the master deck too).
 struct deck_request_entry {
   uint8_t kind;
   uint8_t with_fx;

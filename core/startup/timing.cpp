@@ -9,6 +9,9 @@
 #include "mixer/control/info.h"
 #include "plat/timer.h"
 
+// Written by the hot keys and the sources windows, served once a frame.
+deck_request_block deck_request;
+
 void frame_timing() {
   engine_settings_block& es = engine_settings;
   if (avi_saving.load(std::memory_order_relaxed) || es.fixed_step) {

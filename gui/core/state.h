@@ -58,8 +58,9 @@ extern uint8_t gui_capture;
 extern gui_capture_record gui_capture_widget;
 extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
-// The registry rows selected in the two source panels (-1 none).
-extern int32_t gui_selected_row[2];
+// The registry row whose panel each GUI side last showed (-1 none); the
+// render of a deck tells its source whether a side shows it.
+extern int32_t side_source[2];
 // Layout switches of the window builders, 0 until something sets them (in
 // this build nothing does): gui_shift 1 is the wide layout, whose extra
 // 20-cell column at the left moves the windows placed after it 20 cells and

@@ -90,6 +90,7 @@ const assetgen_file assetgen_files[] = {
     {"lumenvortex\\gui\\wpe_pipe_order.tga", "wpe_pipe_order.tga", assetgen_pfx_pipe_order, 0},
     {"lumenvortex\\gui\\wpe_combo_sel.tga", "wpe_combo_sel.tga", assetgen_combo_sel, 0},
     {"lumenvortex\\gui\\wpe_combo_seln.tga", "wpe_combo_seln.tga", assetgen_combo_seln, 0},
+    {"lumenvortex\\gui\\wsrc_tabs.tga", "wsrc_tabs.tga", assetgen_sources_tabs, 0},
     {"pelja.tga", "pelja.tga", assetgen_setup_backdrop, 0},
     {"lumenvortex\\info\\cursor.tga", "info_cursor.tga", assetgen_info_cursor, 0},
     {"lumenvortex\\info\\loop_start.tga", "info_loop_start.tga", assetgen_info_loop_start, 0},

@@ -52,6 +52,9 @@ std::vector<uint8_t> assetgen_pfx_pipe_out();
 std::vector<uint8_t> assetgen_pfx_pipe_order();
 std::vector<uint8_t> assetgen_combo_sel();
 std::vector<uint8_t> assetgen_combo_seln();
+// "lumenvortex\gui\wsrc_tabs.tga" (sources_art.cpp): the sources windows'
+// deck tabs, 288 x 16, the selected looks over the plain ones.
+std::vector<uint8_t> assetgen_sources_tabs();
 
 // The presets and timeline windows' pictures under "lumenvortex\gui\"
 // (gui_windows.cpp): "pst.tga" 376 x 8 and "tml.tga" 1568 x 8 title strips;

@@ -206,7 +206,7 @@ inline void reset() {
   gfx_frame_height = H;
   gfx_frame = frame_a;
   gui_active = 0;
-  gui_selected_row[0] = gui_selected_row[1] = -1;
+  side_source[0] = side_source[1] = -1;
 }
 
 // Loads every row of the test registry and starts the chains, then forgets

@@ -214,8 +214,8 @@ TEST_F(Slots, RenderDeckPlain) {
   EXPECT_EQ(calls[0].next_deck, 0);  // untouched
 
   // The GUI's selections while it is shown.
-  gui_selected_row[0] = 1;
-  gui_selected_row[1] = 0;
+  side_source[0] = 1;
+  side_source[1] = 0;
   render_deck_plain(1, nullptr);
   EXPECT_EQ(calls.back().selected_a, 0);  // not shown yet
   gui_active = 1;

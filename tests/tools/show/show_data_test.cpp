@@ -123,6 +123,7 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\gui\\wpe_pipe_order.tga", PIC_32BIT, 32, 14},
       {"lumenvortex\\gui\\wpe_combo_sel.tga", PIC_32BIT, 64, 24},
       {"lumenvortex\\gui\\wpe_combo_seln.tga", PIC_32BIT, 9, 7},  // three 3-pixel glyphs
+      {"lumenvortex\\gui\\wsrc_tabs.tga", PIC_32BIT, -284, 16},  // the last tab ends at x 283
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
       {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
