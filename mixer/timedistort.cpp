@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "gfx/frames.h"
 #include "gfx/picture.h"
@@ -15,6 +16,10 @@
 time_distort_state td = {0, {-1, -1}, 0, 0, TD_RING};
 
 namespace {
+
+// The ring, td and the map are shared by the mixer's output and every copper
+// deck, which call in from the render workers.
+std::mutex td_lock;
 
 int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
 uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + frame_pixels() * s; }
@@ -40,11 +45,9 @@ void build_map(int32_t level, uint32_t* current) {
   uint8_t* map = mixer_bufs.td_map;
   const int32_t k = 2 * (level & 255);
   if (mixer.time_distort_type == 3) {
-    uint32_t** tmp = slot_frame(FRAME_ROLE_WORK, 0);
-    if (tmp && *tmp) {
-      pix_luma8(reinterpret_cast<uint8_t*>(*tmp), current);
-      pix_scale_quarter(reinterpret_cast<uint32_t*>(map), *tmp, k);
-    }
+    // The frame's own luma, scaled in place: no deck's buffer is touched.
+    pix_luma8(map, current);
+    pix_scale_quarter(reinterpret_cast<uint32_t*>(map), reinterpret_cast<const uint32_t*>(map), k);
     td.td_map_cache[0] = td.td_map_cache[1] = -1;
     return;
   }
@@ -124,6 +127,7 @@ void time_distort_render(int32_t level, uint32_t* frame) {
 
 void time_distort_apply(uint32_t* frame, int32_t* filled) {
   if (!mixer_bufs.td_ring || !frame) return;
+  std::lock_guard lock(td_lock);
   int32_t level = mixer.time_distort;
   if (mixer.time_distort_gen) level = std::clamp(level + mixer.global_gen.out_x, 0, 127);
   const size_t bytes = size_t(frame_pixels()) * 4;

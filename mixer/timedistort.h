@@ -24,7 +24,9 @@ extern time_distort_state td;
 // in place. The seed costs one frame's copy: the slots share it until each
 // receives a frame of its own.
 // The level is time_distort, or with time_distort_gen time_distort plus the
-// global generator kept within 0..127.
+// global generator kept within 0..127. Callers on several threads (the
+// copper decks on the render workers) take turns: one lock covers the ring,
+// td and the map.
 void time_distort_apply(uint32_t* frame, int32_t* filled);
 // The distortion proper at that level, with the frame just stored at
 // td_index: map value v takes 16ths between the frames v / 16 + 1 and

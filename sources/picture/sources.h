@@ -17,6 +17,20 @@ void src_render(uint8_t msg, source_call* rec);
 void src_picblock(uint8_t msg, source_call* rec);
 void src_genetron(uint8_t msg, source_call* rec);
 void src_qd_schm(uint8_t msg, source_call* rec);
+void src_copper(uint8_t msg, source_call* rec);
+void src_plasma(uint8_t msg, source_call* rec);
+void src_scratch(uint8_t msg, source_call* rec);
+void src_curves(uint8_t msg, source_call* rec);
+
+// Plasma's maps: map 0 or 1 rebuilt from eight wave parameters (phases
+// walked in single precision, sines summed in double); their pixels (1920 x
+// 1920, null before loading), which tests read and set by hand; the panel
+// menu's callback, which raises the template's request flag of entry index
+// (0: map 1, 1: map 2).
+void plasma_build_map(int map, float s1x, float s2x, float s1y, float s2y, float p1x, float p2x, float p1y,
+                      float p2y);
+uint8_t* plasma_map_pixels(int map);
+void plasma_gen_menu(int32_t index);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
@@ -32,3 +46,7 @@ void render_reset();  // also forgets the frame history (tests fill it by hand)
 void picblock_reset();
 void genetron_reset();
 void scheme_reset();
+void copper_reset();  // also forgets that the time-distortion ring was seeded
+void plasma_reset();  // releases the maps
+void scratch_reset();
+void curves_reset();

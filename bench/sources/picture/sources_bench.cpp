@@ -19,6 +19,13 @@
 //                     fire off (F 0) and on (F 1)
 //   src_picblur_scale_anim/W/H  a 4,000 x 3,000 picture rebuilt by 2 x 2
 //                     averaging every frame while the scale moves
+//   src_copper/W/H    the defaults (five bars, the horizontal pass)
+//   src_copper_full/W/H 32 bars of bar_size 128, shade and both passes
+//   src_copper_td/W/H the defaults through the time distortion at 128
+//   src_plasma/W/H    the two windows through the gradient
+//   src_scratch/W/H   24 hairs and 12 lines
+//   src_curves/W/H    32 strokes
+//   plasma_build_map  one 1920 x 1920 map rebuilt (inside a render)
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -35,8 +42,11 @@
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
+#include "gfx/raster/line.h"
 #include "gfx/tables.h"
 #include "mixer/frame.h"
+#include "mixer/mixer.h"
+#include "mixer/timedistort.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/tables.h"
 #include "sources/picture/picblur.h"
@@ -64,6 +74,7 @@ struct source_env {
     gfx_frame_height = h;
     gfx_frame = frame.data();
     gfx_frames_alloc();
+    gfx_row_table_init();
     for (auto& p : deck_frames_prev) p = prev.data();
     for (size_t i = 0; i < pic_a.size(); ++i) pic_a[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
     for (size_t i = 0; i < pic_b.size(); ++i) pic_b[i] = uint32_t(i * 40503u) | 0xFF000000u;
@@ -75,7 +86,8 @@ struct source_env {
     bilinear_weights_init();
     for (const char* k : {"source_black", "source_noise", "source_alfapic", "source_render", "source_picwave",
                           "source_picplasma", "source_picmaze", "source_mtadist", "source_genetron", "source_qd-schm",
-                          "source_picblock", "source_picblur", "picblur_dir=<none>"})
+                          "source_picblock", "source_picblur", "picblur_dir=<none>", "source_copper", "source_plasma",
+                          "source_scratch", "source_curves"})
       ini_add_line(k);
     sources_init();
     if (!std::strcmp(source, "picblur")) {
@@ -112,6 +124,10 @@ struct source_env {
     genetron_reset();
     scheme_reset();
     picblock_reset();
+    copper_reset();
+    plasma_reset();
+    scratch_reset();
+    curves_reset();
     picblur.entries[0].pic.pixels = nullptr;  // the bench's own vector
     picblur_reset();
     decks_reset();
@@ -173,6 +189,37 @@ void BM_src_picblur_scale_anim(benchmark::State& state) {
   run(state, "picblur", {"scale,200", "scale_anim_min,0", "scale_anim_time,1000", "scale_anim,1"}, 4000, 3000);
 }
 
+void BM_src_copper(benchmark::State& state) { run(state, "copper", {}); }
+void BM_src_copper_full(benchmark::State& state) {
+  run(state, "copper", {"bar_cnt,32", "bar_size,128", "shade,1", "dir_v,1"});
+}
+void BM_src_copper_td(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) * size_t(state.range(1));
+  std::vector<uint32_t> ring(n * TD_RING);
+  std::vector<uint8_t> map(n);
+  mixer_bufs.td_ring = ring.data();
+  mixer_bufs.td_map = map.data();
+  mixer.time_distort_type = 1;
+  mixer.time_distort = 128;
+  run(state, "copper", {"time_ds,1"});
+  mixer_bufs.td_ring = nullptr;
+  mixer_bufs.td_map = nullptr;
+  mixer.time_distort_type = mixer.time_distort = 0;
+  time_distort_reset();
+}
+void BM_src_plasma(benchmark::State& state) { run(state, "plasma", {}); }
+void BM_src_scratch(benchmark::State& state) { run(state, "scratch", {}); }
+void BM_src_curves(benchmark::State& state) { run(state, "curves", {}); }
+void BM_plasma_build_map(benchmark::State& state) {
+  log_set_observer(nullptr);
+  source_env env(1280, 720, "plasma", {});
+  for (auto _ : state) {
+    plasma_build_map(0, 1.5707964f, 3.1415927f, 0.7853982f, 4.712389f, 0.016f, 0.01f, 0.0013f, 0.015f);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
 void BM_src_memcpy(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) * size_t(state.range(1));
   std::vector<uint32_t> a(n, 1), b(n, 2);
@@ -202,6 +249,13 @@ BENCHMARK(BM_src_scheme_6) SIZES;
 BENCHMARK(BM_src_picblock) SIZES;
 BENCHMARK(BM_src_picblur)->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_copper) SIZES;
+BENCHMARK(BM_src_copper_full) SIZES;
+BENCHMARK(BM_src_copper_td) SIZES;
+BENCHMARK(BM_src_plasma) SIZES;
+BENCHMARK(BM_src_scratch) SIZES;
+BENCHMARK(BM_src_curves) SIZES;
+BENCHMARK(BM_plasma_build_map)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -150,6 +150,10 @@ class SourceTest : public ::testing::Test {
     picblock_reset();
     genetron_reset();
     scheme_reset();
+    copper_reset();
+    plasma_reset();
+    scratch_reset();
+    curves_reset();
     decks_reset();
     input_state_reset();
     ini_reset();

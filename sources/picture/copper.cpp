@@ -1,0 +1,211 @@
+// The copper source: soft-edged bars of colour swinging on sine paths inside
+// a wobbling rectangle, over the kept, faded or cleared previous picture,
+// optionally passed through the mixer's time distortion.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "core/startup/clock.h"
+#include "gfx/frames.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/pixel.h"
+#include "mixer/timedistort.h"
+#include "sources/picture/fields.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+constexpr int32_t COPPER_COLOURS = 32;
+
+struct copper_state {
+  uint8_t keep_bg, clear_bg, erase, time_ds, dir_h, dir_v, shade;
+  int32_t levels, shade_size, bar_cnt, alfa, alfa_time, alfa_amp, time1, mul1, bar_size, time2, amp2;
+  int32_t x, y, w, h, sx, ax, sy, ay, sw, aw, sh, ah;
+  int32_t col_r, col_rs, col_ra, col_g, col_gs, col_ga, col_b, col_bs, col_ba, col_rm, col_gm, col_bm;
+};
+
+struct copper_module {
+  copper_state templ;
+  // The time-distortion flag every copper deck shares: the first frame with
+  // time_ds seeds the mixer's ring, later ones only store.
+  int32_t td_filled;
+};
+copper_module copper;
+
+#define CP_I(n, lo, hi) {#n, offsetof(copper_state, n), 0, lo, hi}
+#define CP_B(n) {#n, offsetof(copper_state, n), 1, 0, 1}
+// In the order they are written. w and h are clamped to the frame's size
+// when applied; the rows' ranges here only serve the writer.
+const field_line copper_lines[] = {
+    CP_I(bar_cnt, 0, COPPER_COLOURS), CP_I(bar_size, 0, 20000), CP_I(time2, 1, 20000), CP_I(amp2, 0, 20000),
+    CP_I(time1, 1, 20000), CP_I(mul1, 0, 20000), CP_I(alfa, 0, 20000), CP_I(alfa_time, 1, 20000),
+    CP_I(alfa_amp, 0, 20000), CP_I(levels, 0, 255), CP_B(dir_h), CP_B(dir_v), CP_B(shade),
+    CP_I(shade_size, 0, 20000), CP_B(keep_bg), CP_B(clear_bg), CP_B(erase), CP_B(time_ds),
+    CP_I(x, 0, 20000), CP_I(sx, 1, 20000), CP_I(ax, 0, 20000), CP_I(y, 0, 20000), CP_I(sy, 1, 20000),
+    CP_I(ay, 0, 20000), CP_I(w, 0, 20000), CP_I(sw, 1, 20000), CP_I(aw, 0, 20000), CP_I(h, 0, 20000),
+    CP_I(sh, 1, 20000), CP_I(ah, 0, 20000), CP_I(col_r, 0, 20000), CP_I(col_rs, 1, 20000),
+    CP_I(col_ra, 0, 20000), CP_I(col_rm, 0, 20000), CP_I(col_g, 0, 20000), CP_I(col_gs, 1, 20000),
+    CP_I(col_ga, 0, 20000), CP_I(col_gm, 0, 20000), CP_I(col_b, 0, 20000), CP_I(col_bs, 1, 20000),
+    CP_I(col_ba, 0, 20000), CP_I(col_bm, 0, 20000), {nullptr, 0, 0, 0, 0},
+};
+#undef CP_I
+#undef CP_B
+
+void copper_defaults(copper_state* st) {
+  *st = copper_state{};
+  st->erase = 1;
+  st->dir_h = 1;
+  st->levels = 255;
+  st->shade_size = 64;
+  st->bar_cnt = 5;
+  st->alfa = 128;
+  st->alfa_time = 2000;
+  st->time1 = 5000;
+  st->mul1 = 500;
+  st->bar_size = 32;
+  st->time2 = 10000;
+  st->amp2 = 8;
+  st->w = gfx_frame_width;
+  st->h = gfx_frame_height;
+  st->sx = st->sy = st->sw = st->sh = 5000;
+  st->col_r = st->col_g = st->col_b = 128;
+  st->col_rs = 5000;
+  st->col_gs = 6000;
+  st->col_bs = 7000;
+  st->col_ra = st->col_ga = st->col_ba = 32;
+  st->col_rm = st->col_gm = st->col_bm = 500;
+}
+
+// A wave's value around its trough: trunc(base + amp / 2 + (amp / 2) x sine).
+int32_t wave_value(int32_t base, int32_t amp, double sine) {
+  return trunc_i32(double(int64_t(base) + amp / 2) + double(amp / 2) * sine);
+}
+
+// One blended line of the pass: along the major axis from a to b at
+// position p of the minor axis.
+struct bar_line {
+  uint32_t* frame;
+  bool vertical;
+  const uint8_t* rgb;
+  void draw(int32_t a, int32_t b, int32_t p, int32_t weight) const {
+    const uint8_t wt = uint8_t(std::clamp(weight, 0, 127));
+    if (vertical)
+      gfx_line_blend(frame, p, a, p, b, rgb, wt);
+    else
+      gfx_line_blend(frame, a, p, b, p, rgb, wt);
+  }
+  // Shade: the ends fade in 32 steps of step pixels each around a middle
+  // piece at full weight (which runs backwards on a short line).
+  void shaded(int32_t start, int32_t end, int32_t p, int32_t wt, int32_t step) const {
+    for (int32_t j = 0; j < 32; ++j) draw(start + j * step, start + (j + 1) * step - 1, p, (j * wt) >> 5);
+    draw(start + 32 * step, end - 32 * step, p, wt);
+    const int32_t tail = end - 32 * step + 1;
+    for (int32_t j = 0; j < 32; ++j) draw(tail + j * step, tail + (j + 1) * step - 1, p, ((31 - j) * wt) >> 5);
+  }
+};
+
+// One pass of bars into the rectangle X, Y, W, H (already clamped).
+void copper_draw_bars(uint32_t* frame, const copper_state* st, int32_t X, int32_t Y, int32_t W, int32_t H,
+                      uint8_t vertical, uint8_t erase, uint8_t shade, int32_t shade_size) {
+  const int64_t t = rec_clock_load();
+  const int32_t half = trunc_i32(double(st->bar_size) + double(st->amp2) * periodic_sin(t, st->time2)) >> 1;
+  const int32_t peak = std::clamp(wave_value(st->alfa, st->alfa_amp, periodic_sin(t, st->alfa_time)), 0, 127);
+  const int32_t step = shade_size >> 5;
+  const int32_t bars = std::clamp(st->bar_cnt, 0, COPPER_COLOURS);
+  uint8_t colours[COPPER_COLOURS][3];
+  const int32_t chan[3][4] = {{st->col_r, st->col_rs, st->col_ra, st->col_rm},
+                              {st->col_g, st->col_gs, st->col_ga, st->col_gm},
+                              {st->col_b, st->col_bs, st->col_ba, st->col_bm}};
+  for (int32_t i = 0; i < bars; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const int32_t* k = chan[c];
+      colours[i][c] = uint8_t(std::clamp(wave_value(k[0], k[2], periodic_sin(t - int64_t(i) * k[3], k[1])), 0, 255));
+    }
+  if (erase && H > 0 && W > 0)
+    for (int32_t r = Y; r < Y + H; ++r) std::memset(frame + int64_t(r) * gfx_frame_width + X, 0, size_t(W) * 4);
+  if (half <= 0) return;
+  // The pass's axes: lines run along the major axis over the rectangle, the
+  // bar moves along the minor one.
+  const int32_t lo = vertical ? Y : X, len = vertical ? H : W;
+  const int32_t base = vertical ? X : Y, span = vertical ? W : H;
+  const int32_t start = lo, end = lo + len - 1;
+  for (int32_t i = 0; i < bars; ++i) {
+    const bar_line line{frame, vertical != 0, colours[i]};
+    const double swing = periodic_sin(int64_t(i) * st->mul1 + t, st->time1);
+    const int32_t centre = trunc_i32(double(base + (span >> 1)) + double((span >> 1) - half) * swing);
+    for (int32_t k = 0; k < half; ++k) {
+      const int32_t wt = int32_t(int64_t(k) * peak / half);
+      const int32_t pos[2] = {centre - half + k, centre + k};
+      const int32_t weight[2] = {wt, peak - wt};
+      for (int s = 0; s < 2; ++s) {
+        if (shade)
+          line.shaded(start, end, pos[s], weight[s], step);
+        else
+          line.draw(start, end, pos[s], weight[s]);
+      }
+    }
+  }
+}
+
+void copper_render(source_call* rec, const copper_state* st) {
+  uint32_t* frame = *rec->frame;
+  const int32_t Wf = gfx_frame_width, Hf = gfx_frame_height;
+  const int64_t t = rec_clock_load();
+  const int32_t x = trunc_i32(double(st->x) + double(st->ax) * periodic_sin(t, st->sx));
+  const int32_t y = trunc_i32(double(st->y) + double(st->ay) * periodic_sin(t, st->sy));
+  const int32_t w = trunc_i32(double(st->w) + double(st->aw) * periodic_sin(t, st->sw));
+  const int32_t h = trunc_i32(double(st->h) + double(st->ah) * periodic_sin(t, st->sh));
+  const int32_t X = std::clamp(x, 0, Wf - 1), Y = std::clamp(y, 0, Hf - 1);
+  const int32_t W = std::min(std::clamp(w, 0, Wf), Wf - X), H = std::min(std::clamp(h, 0, Hf), Hf - Y);
+  const size_t bytes = size_t(Wf) * Hf * 4;
+  uint32_t** work = slot_frame(FRAME_ROLE_WORK, rec->slot);
+  uint32_t* kept = st->keep_bg && work ? *work : nullptr;
+  if (kept) std::memcpy(frame, kept, bytes);
+  if (st->clear_bg)
+    gfx_clear_frame(frame);
+  else if (st->levels < 255)
+    pix_scale_channels(frame, uint32_t(std::clamp(st->levels, 0, 255)) * 0x010101u);
+  if (st->dir_h) copper_draw_bars(frame, st, X, Y, W, H, 0, st->erase, st->shade, st->shade_size);
+  if (st->dir_v) copper_draw_bars(frame, st, X, Y, W, H, 1, st->erase, st->shade, st->shade_size);
+  if (st->time_ds) time_distort_apply(frame, &copper.td_filled);
+  if (kept) std::memcpy(kept, frame, bytes);
+}
+
+void copper_apply(const source_call* rec, copper_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  if (!std::strcmp(f.name, "w"))
+    st->w = atoi_clamp(f.value, 0, gfx_frame_width);
+  else if (!std::strcmp(f.name, "h"))
+    st->h = atoi_clamp(f.value, 0, gfx_frame_height);
+  else
+    field_lines_apply(&f, st, copper_lines);
+}
+
+}  // namespace
+
+void src_copper(uint8_t msg, source_call* rec) {
+  copper_state* st = static_cast<copper_state*>(rec->state);
+  switch (msg) {
+    case MSG_ATTACH:
+      copper_defaults(&copper.templ);
+      break;
+    case MSG_RENDER:
+      copper_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      field_lines_write(rec, st, copper_lines);
+      break;
+    case MSG_APPLY_LINE:
+      copper_apply(rec, st);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &copper.templ, sizeof(copper_state));
+}
+
+void copper_reset() { copper = copper_module{}; }

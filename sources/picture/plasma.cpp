@@ -1,0 +1,265 @@
+// The plasma source: two large maps of summed sine waves, built once and on
+// request, laid over each other in frame-sized windows that drift with the
+// clock; the sum of the two map values picks a colour of a gradient.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/base/alloc.h"
+#include "core/base/crt.h"
+#include "core/startup/clock.h"
+#include "gfx/picture.h"
+#include "gfx/raster/pixel.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+constexpr int32_t PLASMA_MAP = 1920;  // both maps are this wide and high
+// Two map values reach 128 at most, so the sum indexes 257 entries.
+constexpr int32_t PLASMA_GRADIENT = 257;
+
+// One map's sixteen-parameter half of the state: start phases, then steps.
+struct plasma_waves {
+  float s1x, s2x, s1y, s2y, p1x, p2x, p1y, p2y;
+};
+
+struct plasma_state {
+  int32_t col1_b, col1_g, col1_r;
+  int32_t col2_b, col2_g, col2_r;
+  int32_t plasma1_tx, plasma1_ty, plasma2_tx, plasma2_ty;
+  plasma_waves plasma1, plasma2;
+  uint8_t gen1, gen2;
+};
+
+struct plasma_module {
+  picture maps[2];
+  // Every deck reads both maps; a requested rebuild writes one of them.
+  std::shared_mutex maps_lock;
+  plasma_state templ;
+};
+plasma_module plasma;
+
+// The state lines in the order they are written: sixteen wave parameters
+// (f32), then the four drift periods (i32).
+struct plasma_line {
+  const char* name;
+  size_t offset;
+  uint8_t is_period;
+};
+#define PL_W(m, f) {#m "_" #f, offsetof(plasma_state, m) + offsetof(plasma_waves, f), 0}
+#define PL_T(f) {#f, offsetof(plasma_state, f), 1}
+const plasma_line plasma_lines[] = {
+    PL_W(plasma1, s1x), PL_W(plasma1, s2x), PL_W(plasma1, s1y), PL_W(plasma1, s2y), PL_W(plasma1, p1x),
+    PL_W(plasma1, p2x), PL_W(plasma1, p1y), PL_W(plasma1, p2y), PL_W(plasma2, s1x), PL_W(plasma2, s2x),
+    PL_W(plasma2, s1y), PL_W(plasma2, s2y), PL_W(plasma2, p1x), PL_W(plasma2, p2x), PL_W(plasma2, p1y),
+    PL_W(plasma2, p2y), PL_T(plasma1_tx),   PL_T(plasma1_ty),   PL_T(plasma2_tx),   PL_T(plasma2_ty),
+    {nullptr, 0, 0},
+};
+#undef PL_W
+#undef PL_T
+
+void plasma_defaults(plasma_state* st) {
+  st->col2_b = st->col2_g = st->col2_r = 255;
+  st->plasma1_tx = 3000;
+  st->plasma1_ty = 4000;
+  st->plasma2_tx = 2000;
+  st->plasma2_ty = 5000;
+  st->plasma1 = {1.5707964f, 3.1415927f, 0.7853982f, 4.712389f, 0.016f, 0.01f, 0.0013f, 0.015f};
+  st->plasma2 = {2.0943952f, 3.7233691f, 0.91060656f, 1.7511772f, 0.0133f, 0.0111f, 0.00023f, 0.01005f};
+}
+
+// 64 plus four sine terms, kept within 0..128 (a value that is not a number
+// counts as 64) so that two values never index past the gradient.
+uint8_t map_value(double v) {
+  if (!std::isfinite(v)) return 64;
+  return uint8_t(std::clamp(v, 0.0, 128.0));
+}
+
+// The fill proper. The odd columns' phases start at c_odd and d_odd, the
+// even ones a step before them; both walk two columns a step in single
+// precision.
+void build_map_from(picture* map, float c_odd, float d_odd, float s1y, float s2y, float p1x, float p2x, float p1y,
+                    float p2y) {
+  if (!map->pixels) return;
+  const float c_even = c_odd - p1x, d_even = d_odd - p2x;
+  const float step_c = 2.0f * p1x, step_d = 2.0f * p2x;
+  float r1 = s1y, r2 = s2y;
+  for (int32_t y = 0; y < PLASMA_MAP; ++y) {
+    const double R = 16.0 * double(sinf(r1)) + 16.0 * double(sinf(r2));
+    uint8_t* row = map->pixels + size_t(y) * PLASMA_MAP;
+    float ce = c_even, de = d_even, co = c_odd, dd = d_odd;
+    for (int32_t x = 0; x < PLASMA_MAP; x += 2) {
+      row[x] = map_value(64.0 + 16.0 * std::sin(double(ce)) + 16.0 * std::sin(double(de)) + R);
+      row[x + 1] = map_value(64.0 + 16.0 * std::sin(double(co)) + 16.0 * std::sin(double(dd)) + R);
+      ce += step_c, de += step_d, co += step_c, dd += step_d;
+    }
+    r1 += p1y;
+    r2 += p2y;
+  }
+}
+
+// Phase 2 pi (t mod period) / period; a period of 0 (a state line can give
+// one) has no drift.
+double drift_phase(int64_t t, int32_t period) {
+  if (period == 0) return 0.0;
+  return 6.283185306 * double(t % period) / period;
+}
+
+// A gradient channel: start + i x (end - start) / 256 with an arithmetic
+// shift, kept to its low byte.
+uint32_t ramp(int64_t from, int64_t to, int64_t i) { return uint32_t(from + ((i * (to - from)) >> 8)) & 255u; }
+
+void plasma_load(source_call* rec) {
+  // The windows are frame-sized parts of the maps.
+  if (gfx_frame_width > PLASMA_MAP || gfx_frame_height > PLASMA_MAP) {
+    rec->error = 1;
+    return;
+  }
+  for (picture& m : plasma.maps)
+    if (!m.pixels && !gfx_picture_alloc8(&m, PLASMA_MAP, PLASMA_MAP)) {
+      rec->error = 1;
+      return;
+    }
+  // The load-time waves, their odd-column starts as stored.
+  build_map_from(&plasma.maps[0], 1.5407959f, 3.1525929f, 0.785398f, 4.86239f, 0.02f, 0.011f, 0.009f, 0.019f);
+  build_map_from(&plasma.maps[1], 2.108695f, 3.8034692f, 0.950607f, 1.791177f, 0.0143f, 0.0201f, 0.00023f, 0.001f);
+}
+
+// A requested rebuild takes the maps for itself; the frame then reads them
+// shared, so no deck sees a map half rebuilt.
+void plasma_rebuild(plasma_state* st) {
+  if (!st->gen1 && !st->gen2) return;
+  std::unique_lock lock(plasma.maps_lock);
+  uint8_t* flags[2] = {&st->gen1, &st->gen2};
+  const plasma_waves* waves[2] = {&st->plasma1, &st->plasma2};
+  for (int m = 0; m < 2; ++m) {
+    const plasma_waves& w = *waves[m];
+    if (*flags[m]) plasma_build_map(m, w.s1x, w.s2x, w.s1y, w.s2y, w.p1x, w.p2x, w.p1y, w.p2y);
+    *flags[m] = 0;
+  }
+}
+
+void plasma_render(source_call* rec) {
+  plasma_state* st = static_cast<plasma_state*>(rec->state);
+  uint32_t* frame = *rec->frame;
+  const int32_t Wf = gfx_frame_width, Hf = gfx_frame_height;
+  plasma_rebuild(st);
+  std::shared_lock lock(plasma.maps_lock);
+  const uint8_t* m1 = plasma.maps[0].pixels;
+  const uint8_t* m2 = plasma.maps[1].pixels;
+  if (!m1 || !m2 || Wf > PLASMA_MAP || Hf > PLASMA_MAP) {  // never loaded
+    gfx_clear_frame(frame);
+    return;
+  }
+  const int32_t FX = (PLASMA_MAP - Wf) / 2, FY = (PLASMA_MAP - Hf) / 2;
+  const int64_t t = rec_clock_load();
+  const double a1 = drift_phase(t, st->plasma1_tx), b1 = drift_phase(t, st->plasma1_ty);
+  const double a2 = drift_phase(t, st->plasma2_tx), b2 = drift_phase(t, st->plasma2_ty);
+  const int32_t col1 = int32_t(FX + FX / 2 + (FX / 2) * std::sin(a1));
+  const int32_t row1 = int32_t(FY + FY / 2 + (FY / 2) * std::cos(b1));
+  const int32_t col2 = int32_t(FX + FX / 2 + (FX / 2) * std::cos(a2));
+  const int32_t row2 = int32_t(FY + FY / 2 + (FY / 2) * std::sin(b2));
+  uint32_t gradient[PLASMA_GRADIENT];
+  for (int32_t i = 0; i < PLASMA_GRADIENT; ++i)
+    gradient[i] = ramp(st->col1_r, st->col2_r, i) << 16 | ramp(st->col1_g, st->col2_g, i) << 8 |
+                  ramp(st->col1_b, st->col2_b, i);
+  for (int32_t y = 0; y < Hf; ++y) {
+    const uint8_t* a = m1 + size_t(row1 + y) * PLASMA_MAP + col1;
+    const uint8_t* b = m2 + size_t(row2 + y) * PLASMA_MAP + col2;
+    uint32_t* out = frame + size_t(y) * Wf;
+    for (int32_t x = 0; x < Wf; ++x) out[x] = gradient[a[x] + b[x]];
+  }
+}
+
+void plasma_write(const source_call* rec, const plasma_state* st) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(st);
+  for (const plasma_line* l = plasma_lines; l->name; ++l) {
+    if (l->is_period) {
+      int32_t v;
+      std::memcpy(&v, base + l->offset, sizeof v);
+      state_write(rec, "%s,%d", l->name, v);
+    } else {
+      float v;
+      std::memcpy(&v, base + l->offset, sizeof v);
+      state_write(rec, "%s,%f", l->name, double(v));
+    }
+  }
+}
+
+// atof's value as a single-precision number; beyond its range it becomes
+// the infinity of that sign.
+float to_f32(double v) {
+  if (v > FLT_MAX) return INFINITY;
+  if (v < -FLT_MAX) return -INFINITY;
+  return float(v);
+}
+
+// No range applies: a period of 0 is rendered without drift.
+void plasma_apply(const source_call* rec, plasma_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  uint8_t* base = reinterpret_cast<uint8_t*>(st);
+  for (const plasma_line* l = plasma_lines; l->name; ++l) {
+    if (std::strcmp(f.name, l->name)) continue;
+    if (l->is_period) {
+      const int32_t v = crt_atoi(f.value);
+      std::memcpy(base + l->offset, &v, sizeof v);
+    } else {
+      const float v = to_f32(std::atof(f.value));
+      std::memcpy(base + l->offset, &v, sizeof v);
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+void plasma_build_map(int map, float s1x, float s2x, float s1y, float s2y, float p1x, float p2x, float p1y,
+                      float p2y) {
+  build_map_from(&plasma.maps[map & 1], s1x + p1x, s2x + p2x, s1y, s2y, p1x, p2x, p1y, p2y);
+}
+
+uint8_t* plasma_map_pixels(int map) { return plasma.maps[map & 1].pixels; }
+
+void plasma_gen_menu(int32_t index) {
+  if (index == 0) plasma.templ.gen1 = 1;
+  if (index == 1) plasma.templ.gen2 = 1;
+}
+
+void src_plasma(uint8_t msg, source_call* rec) {
+  plasma_state* st = static_cast<plasma_state*>(rec->state);
+  switch (msg) {
+    case MSG_LOAD:
+      plasma_load(rec);
+      break;
+    case MSG_ATTACH:
+      plasma_defaults(&plasma.templ);
+      break;
+    case MSG_RENDER:
+      plasma_render(rec);
+      break;
+    case MSG_WRITE_STATE:
+      plasma_write(rec, st);
+      break;
+    case MSG_APPLY_LINE:
+      plasma_apply(rec, st);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &plasma.templ, sizeof(plasma_state));
+}
+
+void plasma_reset() {
+  for (picture& m : plasma.maps) {
+    if (m.pixels) free_loaded(&m);
+    m = picture{};
+  }
+  plasma.templ = plasma_state{};
+}
