@@ -31,6 +31,17 @@ void plasma_build_map(int map, float s1x, float s2x, float s1y, float s2y, float
                       float p2y);
 uint8_t* plasma_map_pixels(int map);
 void plasma_gen_menu(int32_t index);
+void src_banner(uint8_t msg, source_call* rec);
+void src_typer(uint8_t msg, source_call* rec);
+
+// The typer's panel: its two text lines (n 1 or 2; TYPER_LINE_SIZE bytes
+// each, 43 characters typed), the text inputs' change callback and the size
+// field's getter and setter. Each change renders the joined text again.
+constexpr int TYPER_LINE_SIZE = 50;
+char* typer_line(int n);
+void typer_render_text();
+int32_t typer_get_size();
+void typer_set_size(int32_t size);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
@@ -50,3 +61,5 @@ void copper_reset();  // also forgets that the time-distortion ring was seeded
 void plasma_reset();  // releases the maps
 void scratch_reset();
 void curves_reset();
+void banner_reset();  // the banner table, its texts and pictures too
+void typer_reset();

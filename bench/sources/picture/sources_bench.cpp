@@ -30,10 +30,19 @@
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/alloc.h"
+#include "core/base/datapack.h"
 #include "core/base/log.h"
 #include "core/config/ini.h"
 #include "core/decks/slots.h"
@@ -44,6 +53,7 @@
 #include "gfx/picture.h"
 #include "gfx/raster/line.h"
 #include "gfx/tables.h"
+#include "gfx/text/ft.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/timedistort.h"
@@ -51,10 +61,30 @@
 #include "posteffects/kernels/tables.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/sources.h"
+#include "tools/mkpack/pack_writer.h"
 
 namespace {
 
 constexpr double FRAME_BUDGET_S = 0.0167;
+
+// The frame globals on a frame of w x h with the product table, and the
+// deck frames.
+void frame_setup(int w, int h, std::vector<uint8_t>* table, std::vector<uint32_t>* frame) {
+  gfx_mul_table_build(table->data());
+  gfx_mul_table = table->data();
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  gfx_frame = frame->data();
+  gfx_frames_alloc();
+  gfx_row_table_init();
+}
+
+// Deck d runs the named source.
+void attach_named(int d, const char* source) {
+  for (int i = 0; source_rows[i].entry; ++i)
+    if (!std::strcmp(source_rows[i].name, source)) deck_slots[d].source = i;
+  slot_attach(d);
+}
 
 // A frame of w x h, the product table, two frame-sized pictures of another
 // owner and the three sources loaded; deck 0 runs the named source.
@@ -68,13 +98,7 @@ struct source_env {
              int big_h = 0)
       : table(384 * 256), frame(size_t(w) * (h + 1)), pic_a(size_t(w) * h), pic_b(size_t(w) * h),
         prev(size_t(w) * (h + 1)) {
-    gfx_mul_table_build(table.data());
-    gfx_mul_table = table.data();
-    gfx_frame_width = w;
-    gfx_frame_height = h;
-    gfx_frame = frame.data();
-    gfx_frames_alloc();
-    gfx_row_table_init();
+    frame_setup(w, h, &table, &frame);
     for (auto& p : deck_frames_prev) p = prev.data();
     for (size_t i = 0; i < pic_a.size(); ++i) pic_a[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
     for (size_t i = 0; i < pic_b.size(); ++i) pic_b[i] = uint32_t(i * 40503u) | 0xFF000000u;
@@ -97,9 +121,7 @@ struct source_env {
       c = {PIC_32BIT, cw, ch, reinterpret_cast<uint8_t*>(pic_c.data()), nullptr, nullptr, 0};
       sources_notify(0, &c);
     }
-    for (int i = 0; source_rows[i].entry; ++i)
-      if (!std::strcmp(source_rows[i].name, source)) deck_slots[0].source = i;
-    slot_attach(0);
+    attach_named(0, source);
     for (const char* l : lines) {
       source_call rec;
       rec.line = l;
@@ -230,6 +252,120 @@ void BM_src_memcpy(benchmark::State& state) {
   report(state);
 }
 
+// The text sources, in a scratch folder with a data pack of DejaVu Sans and
+// a 10-line banner text (fonts-dejavu-core):
+//   src_banner/W/H     the 10-line text at size 48 revealed half way, cleared,
+//                      rendered and copied every frame
+//   src_banner_contended/W/H  the same while a second thread renders another
+//                      deck showing the same banner (both take its lock)
+//   src_typer/W/H      message 4 alone: clear and copy of a rendered
+//                      two-line text at size 128, beside src_memcpy
+struct text_env {
+  std::filesystem::path old_dir, dir;
+  std::vector<uint32_t> frame, frame2;
+  std::vector<uint8_t> table;
+  uint32_t* out = nullptr;
+  uint32_t* out2 = nullptr;
+  text_env(int w, int h, const char* source)
+      : frame(size_t(w) * (h + 1)), frame2(size_t(w) * (h + 1)), table(384 * 256) {
+    old_dir = std::filesystem::current_path();
+    char tmpl[] = "/tmp/lv_bench_text_XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::filesystem::current_path(dir);
+    std::ifstream font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const std::vector<uint8_t> font{std::istreambuf_iterator<char>(font_file), std::istreambuf_iterator<char>()};
+    std::string text, list = "a text.txt font=sans.ttf size=48\n";
+    for (int i = 0; i < 10; ++i) text += "Line " + std::to_string(i) + " of the banner text\n";
+    std::vector<uint8_t> pack;
+    std::string error;
+    pack_build({{"fonts\\sans.ttf", font, PACK_FORM_PLAIN},
+                {"fonts\\default.ttf", font, PACK_FORM_PLAIN},
+                {"banner\\text.txt", {text.begin(), text.end()}, PACK_FORM_PACKED},
+                {"banner\\list.txt", {list.begin(), list.end()}, PACK_FORM_PACKED}},
+               &pack, &error);
+    std::ofstream("lumenvortex.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
+    datapack_open("");
+    ft_init();
+    frame_setup(w, h, &table, &frame);
+    ini_add_line("source_banner");
+    ini_add_line("source_typer");
+    sources_init();
+    for (int d = 0; d < 2; ++d) attach_named(d, source);
+    out = frame.data();
+    out2 = frame2.data();
+  }
+  static void line(int d, const char* l) {
+    source_call rec;
+    rec.line = l;
+    slot_call(d, MSG_APPLY_LINE, &rec);
+  }
+  ~text_env() {
+    gfx_frames_free();
+    banner_reset();
+    typer_reset();
+    decks_reset();
+    ini_reset();
+    ft_done();
+    datapack_reset();
+    gfx_mul_table = nullptr;
+    gfx_frame = nullptr;
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// Two decks at the banner half revealed: the record clock stays where the
+// reveal is half done.
+void banner_half_way() {
+  rec_clock_store(0);
+  for (int d = 0; d < 2; ++d)
+    for (const char* l : {"banner,banner\\text.txt", "time_show,20000", "time_cycle,9999999", "show"})
+      text_env::line(d, l);
+  rec_clock_store(10000);
+}
+
+void BM_src_banner(benchmark::State& state) {
+  log_set_observer(nullptr);
+  text_env env(int(state.range(0)), int(state.range(1)), "banner");
+  banner_half_way();
+  for (auto _ : state) {
+    render_deck(0, &env.out);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
+void BM_src_banner_contended(benchmark::State& state) {
+  log_set_observer(nullptr);
+  text_env env(int(state.range(0)), int(state.range(1)), "banner");
+  banner_half_way();
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop.load(std::memory_order_relaxed)) render_deck(1, &env.out2);
+  });
+  for (auto _ : state) {
+    render_deck(0, &env.out);
+    benchmark::ClobberMemory();
+  }
+  stop = true;
+  other.join();
+  report(state);
+}
+
+void BM_src_typer(benchmark::State& state) {
+  log_set_observer(nullptr);
+  text_env env(int(state.range(0)), int(state.range(1)), "typer");
+  std::snprintf(typer_line(1), TYPER_LINE_SIZE, "LumenVortex|");
+  std::snprintf(typer_line(2), TYPER_LINE_SIZE, "typed text");
+  typer_set_size(128);
+  for (auto _ : state) {
+    render_deck(0, &env.out);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
 #define SIZES ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_src_memcpy) SIZES;
 BENCHMARK(BM_src_black) SIZES;
@@ -257,5 +393,8 @@ BENCHMARK(BM_src_scratch) SIZES;
 BENCHMARK(BM_src_curves) SIZES;
 BENCHMARK(BM_plasma_build_map)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_banner) SIZES;
+BENCHMARK(BM_src_banner_contended) SIZES;
+BENCHMARK(BM_src_typer) SIZES;
 
 }  // namespace

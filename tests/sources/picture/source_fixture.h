@@ -154,6 +154,8 @@ class SourceTest : public ::testing::Test {
     plasma_reset();
     scratch_reset();
     curves_reset();
+    banner_reset();
+    typer_reset();
     decks_reset();
     input_state_reset();
     ini_reset();
@@ -234,10 +236,11 @@ class SourceTest : public ::testing::Test {
     slot_call(slot, MSG_WRITE_STATE, &rec);
     return written;
   }
-  static void key(int slot, char k, uint8_t ctrl = 0) {
+  static void key(int slot, char k, uint8_t ctrl = 0, uint8_t lalt = 0) {
     input.type = 2;
     input.key = k;
     input.ctrl = ctrl;
+    input.lalt = lalt;
     source_call rec;
     slot_call(slot, MSG_INPUT, &rec);
     input_state_reset();
