@@ -18,7 +18,6 @@
 #include "sources/production/sources.h"  // the production sources
 
 // Entry functions of the registry's modules.
-void src_rotozoom(uint8_t msg, source_call* rec);
 void src_shaders(uint8_t msg, source_call* rec);
 void src_colors(uint8_t msg, source_call* rec);
 void src_launchpad(uint8_t msg, source_call* rec);
@@ -29,15 +28,12 @@ void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_shifter(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
-void src_picliner(uint8_t msg, source_call* rec);
-void src_picslicer(uint8_t msg, source_call* rec);
 void src_slider(uint8_t msg, source_call* rec);
 void src_spectrum(uint8_t msg, source_call* rec);
 void src_poemviz(uint8_t msg, source_call* rec);
 void src_strings(uint8_t msg, source_call* rec);
 void src_vectvid(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);
-void src_lumatron(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
 void src_geoplay(uint8_t msg, source_call* rec);
 void src_btcriver(uint8_t msg, source_call* rec);

@@ -15,7 +15,6 @@
     rec->default_state = nullptr;                     \
   }
 
-SOURCE_STANDIN(src_rotozoom)
 SOURCE_STANDIN(src_shaders)
 SOURCE_STANDIN(src_colors)
 SOURCE_STANDIN(src_launchpad)
@@ -26,15 +25,12 @@ SOURCE_STANDIN(src_clipboard)
 SOURCE_STANDIN(src_generators)
 SOURCE_STANDIN(src_shifter)
 SOURCE_STANDIN(src_capture)
-SOURCE_STANDIN(src_picliner)
-SOURCE_STANDIN(src_picslicer)
 SOURCE_STANDIN(src_slider)
 SOURCE_STANDIN(src_spectrum)
 SOURCE_STANDIN(src_poemviz)
 SOURCE_STANDIN(src_strings)
 SOURCE_STANDIN(src_vectvid)
 SOURCE_STANDIN(src_extra3d)
-SOURCE_STANDIN(src_lumatron)
 SOURCE_STANDIN(src_crypto)
 SOURCE_STANDIN(src_geoplay)
 SOURCE_STANDIN(src_btcriver)

@@ -19,9 +19,7 @@
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/raster/blit.h"
-#include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
-#include "mixer/modes/luma.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -87,16 +85,8 @@ layer layer_of(const alfapic_state* s, int n) {
 // ---- loading -----------------------------------------------------------------
 
 int alfapic_load_line(const char* line, void* user) {
-  if (alfapic.list.count >= PICTURE_LIST_MAX) return 0;
-  char name[LIST_LINE_MAX + 8];
-  std::snprintf(name, sizeof name, "alfapic\\%s", line);
-  picture loaded{};
-  if (load_picture(name, &loaded, -1, -1)) {
-    log_printf("error loading alfapic picture %s", name);
-    return 1;
-  }
-  if (!picture_list_own(&alfapic.list, &loaded, name, static_cast<const char*>(user))) free_loaded(&loaded);
-  return 1;
+  return picture_list_load(&alfapic.list, "alfapic", line, static_cast<const char*>(user),
+                           "error loading alfapic picture %s");
 }
 
 // ---- the path ------------------------------------------------------------------
@@ -169,44 +159,6 @@ void draw_layer(uint32_t* frame, uint8_t slot, const layer& l) {
   gfx_picture_rotated(frame, slot, cx, cy, scale, a, pic);
 }
 
-// ---- blends --------------------------------------------------------------------
-
-// Layer 1 (f) displaced by layer 2 (w) as the map into the deck's aux
-// frame; from level 128 on the displacement weakens again while the result
-// fades toward layer 2. The result is shown in f.
-void blend_displace(uint32_t* f, const uint32_t* w, int32_t level, uint8_t slot) {
-  uint32_t** aux = slot_frame(FRAME_ROLE_AUX, slot);
-  if (!aux || !*aux) return;
-  if (level < 128) {
-    pix_displace(*aux, f, w, level);
-  } else {
-    pix_displace(*aux, f, w, 255 - level);
-    pix_xfade(*aux, w, 2 * level - 256, -1);
-  }
-  std::memcpy(f, *aux, size_t(gfx_frame_width) * gfx_frame_height * 4);
-}
-
-struct alfapic_blend {
-  int32_t number;
-  void (*run)(uint32_t* f, const uint32_t* w, int32_t level, uint8_t slot);
-};
-const alfapic_blend alfapic_blends[] = {
-    {0, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_xfade(f, w, l, -1); }},
-    {1, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t s) {
-       luma_table_build(s, 0);
-       pix_xfade_lumakey(s, f, w, l, -1);
-     }},
-    {2, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t s) { lumashade_apply(s, f, w, l); }},
-    {3, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_multiply(f, w, l); }},
-    {4, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_add_fold(f, w, l, -1); }},
-    {5, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_add(f, w, l, -1); }},
-    {6, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_sub_fold(f, w, l); }},
-    {7, blend_displace},
-    {8, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { lumacut_copy(f, w, l); }},
-    {9, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { lumacutinv_copy(f, w, 255 - l); }},
-    {-1, nullptr},
-};
-
 void alfapic_render(source_call* rec, alfapic_state* st) {
   if (alfapic.list.count == 0) {
     gfx_clear_frame(*rec->frame);
@@ -223,8 +175,7 @@ void alfapic_render(source_call* rec, alfapic_state* st) {
     draw_layer(*rec->frame, rec->slot, l1);
   }
   if (!blending || st->level < 1 || st->level > 254) return;
-  for (const alfapic_blend* b = alfapic_blends; b->run; ++b)
-    if (b->number == st->blend) b->run(*rec->frame, *work, st->level, rec->slot);
+  layer_blend(st->blend, *rec->frame, *work, st->level, rec->slot);
 }
 
 // ---- input ---------------------------------------------------------------------

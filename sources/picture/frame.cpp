@@ -7,12 +7,16 @@
 #include <cstring>
 
 #include "core/base/alloc.h"
+#include "core/base/crt.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
+#include "gfx/frames.h"
 #include "gfx/imgcache.h"
+#include "gfx/raster/kernels.h"
 #include "mixer/modes/fader.h"
+#include "mixer/modes/luma.h"
 
 namespace {
 constexpr int DECK_BANKS = 4;
@@ -67,6 +71,20 @@ picture* picture_list_own(picture_list* list, const picture* loaded, const char*
   picture_list_add(list, own);
   ++list->own;
   return own;
+}
+
+int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
+                      const char* error) {
+  if (list->count >= PICTURE_LIST_MAX) return 0;
+  char name[LIST_LINE_MAX + 64];
+  std::snprintf(name, sizeof name, "%s\\%s", folder, line);
+  picture loaded{};
+  if (load_picture(name, &loaded, -1, -1)) {
+    log_printf(error, name);
+    return 1;
+  }
+  if (!picture_list_own(list, &loaded, name, owner)) free_loaded(&loaded);
+  return 1;
 }
 
 void picture_list_collect(picture_list* list, const char* owner, picture_fits fits) {
@@ -150,6 +168,63 @@ void picture_value_apply(int32_t* selector, const char* value, const picture_lis
     return;
   }
   *selector = index;
+}
+
+void picture_index_apply(int32_t* index, const char* value, const picture_list* list, const char* not_found) {
+  if (const picture* pic = imgcache_find(value)) {
+    const int32_t i = picture_list_index(list, pic);
+    if (i >= 0) *index = i;
+    return;
+  }
+  log_printf(not_found, value);
+  const int32_t n = crt_atoi(value);
+  if (n >= 0 && n < list->count) *index = n;
+}
+
+namespace {
+
+void blend_displace(uint32_t* f, const uint32_t* w, int32_t level, uint8_t slot) {
+  uint32_t** aux = slot_frame(FRAME_ROLE_AUX, slot);
+  if (!aux || !*aux) return;
+  if (level < 128) {
+    pix_displace(*aux, f, w, level);
+  } else {
+    pix_displace(*aux, f, w, 255 - level);
+    pix_xfade(*aux, w, 2 * level - 256, -1);
+  }
+  std::memcpy(f, *aux, size_t(gfx_frame_width) * gfx_frame_height * 4);
+}
+
+struct layer_blend_row {
+  int32_t number;
+  void (*run)(uint32_t* f, const uint32_t* w, int32_t level, uint8_t slot);
+};
+const layer_blend_row layer_blends[] = {
+    {0, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_xfade(f, w, l, -1); }},
+    {1, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t s) {
+       luma_table_build(s, 0);
+       pix_xfade_lumakey(s, f, w, l, -1);
+     }},
+    {2, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t s) { lumashade_apply(s, f, w, l); }},
+    {3, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_multiply(f, w, l); }},
+    {4, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_add_fold(f, w, l, -1); }},
+    {5, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_add(f, w, l, -1); }},
+    {6, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { pix_mix_sub_fold(f, w, l); }},
+    {7, blend_displace},
+    {8, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { lumacut_copy(f, w, l); }},
+    {9, [](uint32_t* f, const uint32_t* w, int32_t l, uint8_t) { lumacutinv_copy(f, w, 255 - l); }},
+    {-1, nullptr},
+};
+
+// Luma table slots 4..6 belong to the faders.
+constexpr uint8_t FADER_LUMA_SLOTS = 4;
+
+}  // namespace
+
+void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t level, uint8_t slot) {
+  if (slot >= FADER_LUMA_SLOTS && (blend == 1 || blend == 2)) blend = 0;
+  for (const layer_blend_row* b = layer_blends; b->run; ++b)
+    if (b->number == blend) b->run(frame, work, level, slot);
 }
 
 int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user) {

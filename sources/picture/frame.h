@@ -62,6 +62,13 @@ picture* picture_list_at(const picture_list* list, int32_t index);
 // allocation failed (the loaded pixels are then the caller's to release).
 picture* picture_list_own(picture_list* list, const picture* loaded, const char* name, const char* owner);
 
+// One line of a list file: folder, a backslash and line, loaded at its own
+// size as one of the source's own pictures (picture_list_own). A picture
+// that does not load logs error (one %s, the path). 0 once the list is
+// full, else 1.
+int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
+                      const char* error);
+
 // A source's further condition on a borrowed picture (null: none).
 using picture_fits = int (*)(const picture* pic);
 
@@ -113,6 +120,23 @@ void picture_value_write(const source_call* rec, const char* name, int32_t selec
 // entry logs not_found (a format with one %s, such as
 // "Noise: image %s not found") and leaves the selector.
 void picture_value_apply(int32_t* selector, const char* value, const picture_list* list, const char* not_found);
+
+// A list index applied from a cache name, else from a number: a cached
+// picture in the list selects its first index (one not in the list changes
+// nothing); a name the cache lacks logs not_found (one %s) and is then read
+// as a number, taken when it lies in 0 .. count - 1.
+void picture_index_apply(int32_t* index, const char* value, const picture_list* list, const char* not_found);
+
+// ---- layer blends ------------------------------------------------------------
+// One of the ten blends of two frame-sized layers at level 1..254: frame
+// (d) takes work (s); work is only read. 0 cross-fade, 1 luma-keyed
+// cross-fade, 2 luma shade, 3 multiply, 4 fold-over add, 5 add, 6 fold-over
+// subtract, 7 frame displaced by work as the map (through the slot's aux
+// frame; from level 128 on the displacement weakens again while the result
+// fades toward work), 8 luma cut, 9 inverse luma cut; any other number does
+// nothing. Slots 4 and 5 take blends 1 and 2 as 0: their luma table slots
+// are the faders', which only the engine thread rebuilds.
+void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t level, uint8_t slot);
 
 // ---- list files ------------------------------------------------------------
 // Reads the data-pack text entry name and hands each line (at most 511

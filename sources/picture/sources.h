@@ -42,6 +42,16 @@ char* typer_line(int n);
 void typer_render_text();
 int32_t typer_get_size();
 void typer_set_size(int32_t size);
+void src_rotozoom(uint8_t msg, source_call* rec);
+void src_lumatron(uint8_t msg, source_call* rec);
+void src_picliner(uint8_t msg, source_call* rec);
+void src_picslicer(uint8_t msg, source_call* rec);
+
+// Panel steps over the template state: entry 1 "next", entry 0 "prev".
+void lumatron_pic1_step(int32_t entry);
+void lumatron_pic2_step(int32_t entry);
+void picliner_menu_step(int32_t entry);
+void picslicer_menu_step(int32_t entry);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
@@ -63,3 +73,7 @@ void scratch_reset();
 void curves_reset();
 void banner_reset();  // the banner table, its texts and pictures too
 void typer_reset();
+void rotozoom_reset();
+void lumatron_reset();
+void picliner_reset();
+void picslicer_reset();

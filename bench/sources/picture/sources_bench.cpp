@@ -26,6 +26,11 @@
 //   src_scratch/W/H   24 hairs and 12 lines
 //   src_curves/W/H    32 strokes
 //   plasma_build_map  one 1920 x 1920 map rebuilt (inside a render)
+//   src_rotozoom/W/H  two rotated layers cross-faded at strength 128
+//   src_lumatron/W/H  two frame-sized pictures keyed by brightness
+//   src_picliner/W/H  64 lines and 64 bands
+//   src_picslicer/W/H/S the defaults (S 0), and with shade edges of 16
+//                     and the overlay (S 1)
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
@@ -111,7 +116,8 @@ struct source_env {
     for (const char* k : {"source_black", "source_noise", "source_alfapic", "source_render", "source_picwave",
                           "source_picplasma", "source_picmaze", "source_mtadist", "source_genetron", "source_qd-schm",
                           "source_picblock", "source_picblur", "picblur_dir=<none>", "source_copper", "source_plasma",
-                          "source_scratch", "source_curves"})
+                          "source_scratch", "source_curves",
+                          "source_rotozoom", "source_lumatron", "source_picliner", "source_picslicer"})
       ini_add_line(k);
     sources_init();
     if (!std::strcmp(source, "picblur")) {
@@ -152,6 +158,10 @@ struct source_env {
     curves_reset();
     picblur.entries[0].pic.pixels = nullptr;  // the bench's own vector
     picblur_reset();
+    rotozoom_reset();
+    lumatron_reset();
+    picliner_reset();
+    picslicer_reset();
     decks_reset();
     render_reset();
     ini_reset();
@@ -240,6 +250,15 @@ void BM_plasma_build_map(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state);
+}
+void BM_src_rotozoom(benchmark::State& state) { run(state, "rotozoom", {"alfa,128", "blend,0", "p2,b", "ans1,30"}); }
+void BM_src_lumatron(benchmark::State& state) { run(state, "lumatron", {"pic2,b"}); }
+void BM_src_picliner(benchmark::State& state) { run(state, "picliner", {"v1,64", "ver,1", "keep_bg,1"}); }
+void BM_src_picslicer(benchmark::State& state) {
+  if (state.range(2))
+    run(state, "picslicer", {"shade,1", "v9,16", "overlay,1"});
+  else
+    run(state, "picslicer", {});
 }
 
 void BM_src_memcpy(benchmark::State& state) {
@@ -392,6 +411,11 @@ BENCHMARK(BM_src_plasma) SIZES;
 BENCHMARK(BM_src_scratch) SIZES;
 BENCHMARK(BM_src_curves) SIZES;
 BENCHMARK(BM_plasma_build_map)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_rotozoom) SIZES;
+BENCHMARK(BM_src_lumatron) SIZES;
+BENCHMARK(BM_src_picliner) SIZES;
+BENCHMARK(BM_src_picslicer)->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_banner) SIZES;
 BENCHMARK(BM_src_banner_contended) SIZES;

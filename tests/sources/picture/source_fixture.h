@@ -156,6 +156,10 @@ class SourceTest : public ::testing::Test {
     curves_reset();
     banner_reset();
     typer_reset();
+    rotozoom_reset();
+    lumatron_reset();
+    picliner_reset();
+    picslicer_reset();
     decks_reset();
     input_state_reset();
     ini_reset();

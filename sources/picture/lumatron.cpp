@@ -1,0 +1,174 @@
+// The lumatron source: two layers keyed by the brightness of a first
+// picture. Layer 1 shows picture 1 where its brightness lies in band 1,
+// layer 2 shows picture 2 where picture 1's brightness lies in band 2; each
+// layer slides across the frame at its own speed. A picture is a frame-sized
+// picture of another owner or the live frame of another deck.
+#include <cstddef>
+#include <cstring>
+
+#include "gfx/frames.h"
+#include "gfx/raster/blit.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/pixel.h"
+#include "sources/picture/fields.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+
+namespace {
+
+struct lumatron_state {
+  int32_t pic1, pic2;
+  int32_t x1, y1, x2, y2;
+  int32_t dx1, dy1;  // pixels per millisecond
+  int32_t lo1, hi1;  // brightness band of layer 1 (low bytes)
+  int32_t dx2, dy2;
+  int32_t lo2, hi2;
+  uint8_t keep_bg;
+  uint8_t overlay;  // stored and written back only
+  uint8_t col_r, col_g, col_b;
+};
+
+struct lumatron_module {
+  picture_list list;
+  lumatron_state templ;
+};
+lumatron_module lumatron;
+
+constexpr const char* LUMATRON_OWNER = "lumatron";
+
+#define LT_B(n, f, lo, hi) {n, offsetof(lumatron_state, f), 1, lo, hi}
+// In the order they are written, after the two pictures.
+const field_line lumatron_lines[] = {
+    LT_B("keep_bg", keep_bg, 0, 1), LT_B("overlay", overlay, 0, 1), LT_B("col_r", col_r, 0, 255),
+    LT_B("col_g", col_g, 0, 255),   LT_B("col_b", col_b, 0, 255),   {nullptr, 0, 0, 0, 0},
+};
+#undef LT_B
+
+void lumatron_defaults(lumatron_state* st) {
+  *st = lumatron_state{};
+  st->keep_bg = 1;
+  st->col_r = st->col_g = st->col_b = 255;
+}
+
+int frame_sized(const picture* pic) { return pic->width == gfx_frame_width && pic->height == gfx_frame_height; }
+
+// One position moved by step x speed, then brought back into 0 .. size - 1
+// by one correction (a step past a whole size stays outside and is clipped).
+int32_t slide(int32_t pos, int32_t speed, int32_t step, int32_t size) {
+  int64_t p = int64_t(pos) + int64_t(step) * speed;
+  if (p < 0)
+    p += size;
+  else if (p >= size)
+    p -= size;
+  return int32_t(p);  // a position far outside wraps in 32 bits and stays clipped away
+}
+
+void lumatron_step(const source_call* rec, lumatron_state* st) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height, s = rec->time_step;
+  st->x1 = slide(st->x1, st->dx1, s, W);
+  st->y1 = slide(st->y1, st->dy1, s, H);
+  st->x2 = slide(st->x2, st->dx2, s, W);
+  st->y2 = slide(st->y2, st->dy2, s, H);
+}
+
+// The layer of pic's pixels, opaque where the brightness lies in lo..hi and
+// clear elsewhere, built in layer and drawn at (x, y).
+void draw_layer(uint32_t* frame, uint32_t* layer, const uint8_t* luma, const picture& pic, int32_t lo, int32_t hi,
+                int32_t x, int32_t y) {
+  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(pic.pixels);
+  const uint8_t l = uint8_t(lo), h = uint8_t(hi);
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t v = luma[i];
+    layer[i] = v >= l && v <= h ? px[i] | 0xFF000000u : 0u;
+  }
+  const picture built{PIC_32BIT, gfx_frame_width, gfx_frame_height, reinterpret_cast<uint8_t*>(layer), nullptr,
+                      nullptr, 0};
+  gfx_blit_alpha(frame, x, y, -1, -1, &built, 0, 0, 1, 0, 255);
+}
+
+// pix_luma8 covers whole groups of eight columns; a frame width that is not
+// a multiple of eight leaves pixels at the end of the run, taken here with
+// the kernel's formula.
+void luma_tail(uint8_t* luma, const uint32_t* src) {
+  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
+  for (int64_t i = int64_t(gfx_frame_width / 8) * 8 * gfx_frame_height; i < n; ++i) {
+    const uint32_t v = src[i];
+    luma[i] = uint8_t(((v & 255) * 28 + (v >> 8 & 255) * 151) / 256 + (v >> 16 & 255) * 76 / 256);
+  }
+}
+
+void lumatron_render(source_call* rec, const lumatron_state* st) {
+  uint32_t* frame = *rec->frame;
+  const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
+  uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
+  if (keep) std::memcpy(frame, keep, bytes);
+  uint32_t** work = slot_frame(FRAME_ROLE_WORK, rec->slot);
+  uint32_t** aux = slot_frame(FRAME_ROLE_AUX, rec->slot);
+  picture p1{}, p2{};
+  if (work && *work && aux && *aux && picture_resolve(rec->slot, st->pic1, &lumatron.list, &p1) &&
+      picture_resolve(rec->slot, st->pic2, &lumatron.list, &p2) && frame_sized(&p1) && frame_sized(&p2)) {
+    gfx_clear_frame(frame);
+    uint8_t* luma = reinterpret_cast<uint8_t*>(*work);
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(p1.pixels);
+    pix_luma8(luma, src);
+    luma_tail(luma, src);
+    draw_layer(frame, *aux, luma, p1, st->lo1, st->hi1, st->x1, st->y1);
+    draw_layer(frame, *aux, luma, p2, st->lo2, st->hi2, st->x2, st->y2);
+  }
+  if (keep) std::memcpy(keep, frame, bytes);
+}
+
+// "next" (1) steps a selector to (v + 1) mod count, the remainder taking the
+// dividend's sign, so deck selectors step up toward the list; "prev" (0)
+// steps down, below 0 to the last entry.
+void selector_menu_step(int32_t* v, int32_t entry) {
+  const int32_t count = lumatron.list.count;
+  if (entry == 1) {
+    if (count > 0) *v = int32_t((int64_t(*v) + 1) % count);
+  } else if (entry == 0) {
+    *v = *v - 1 < 0 ? count - 1 : *v - 1;
+  }
+}
+
+}  // namespace
+
+void lumatron_pic1_step(int32_t entry) { selector_menu_step(&lumatron.templ.pic1, entry); }
+void lumatron_pic2_step(int32_t entry) { selector_menu_step(&lumatron.templ.pic2, entry); }
+
+void src_lumatron(uint8_t msg, source_call* rec) {
+  lumatron_state* st = static_cast<lumatron_state*>(rec->state);
+  switch (msg) {
+    case MSG_ATTACH:
+      lumatron_defaults(&lumatron.templ);
+      break;
+    case MSG_TIME_STEP:
+      lumatron_step(rec, st);
+      break;
+    case MSG_INPUT:
+      two_pictures_keys(rec, &st->pic1, &st->pic2, lumatron.list.count);
+      break;
+    case MSG_RENDER:
+      lumatron_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      two_pictures_write(rec, st->pic1, st->pic2, &lumatron.list);
+      field_lines_write(rec, st, lumatron_lines);
+      break;
+    case MSG_APPLY_LINE:
+      two_pictures_apply(rec, st, &st->pic1, &st->pic2, &lumatron.list, lumatron_lines,
+                         "lumatron: image %s not found");
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&lumatron.list, rec->name ? rec->name : LUMATRON_OWNER, frame_sized);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &lumatron.templ, sizeof(lumatron_state));
+}
+
+void lumatron_reset() {
+  picture_list_reset(&lumatron.list);
+  lumatron.templ = lumatron_state{};
+}

@@ -1,0 +1,237 @@
+// The picliner source: a photo cut into moving lines. One-pixel vertical
+// lines and 11-row horizontal bands each show the photo at their own place
+// (plus a sample offset), with position, offset and opacity on sine waves of
+// the clock, every line shifted in phase against the one before. With
+// keep_bg the lines build up over the source's own previous output.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "core/config/ini.h"
+#include "core/base/log.h"
+#include "core/startup/clock.h"
+#include "gfx/frames.h"
+#include "gfx/raster/pixel.h"
+#include "sources/picture/fields.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+#include "sources/picture/strips.h"
+
+namespace {
+
+struct picliner_state {
+  int32_t photo;
+  int32_t v1;   // lines per pass
+  int32_t v2;   // scroll period
+  int32_t v3;   // position wobble period
+  int32_t v4;   // position wobble, peak to peak
+  int32_t v5;   // wobble phase step per line
+  int32_t v6;   // position offset
+  int32_t v7;   // spacing between lines
+  int32_t v8;   // sample-offset period
+  int32_t v9;   // sample-offset amplitude, 1/1024 of the excess
+  int32_t v9_m;  // sample-offset phase step per line
+  int32_t v9_s;  // period of that step's modulation
+  int32_t v9_a;  // extra phase step, peak to peak
+  int32_t v10;  // base opacity
+  int32_t v11;  // opacity period
+  int32_t v12;  // opacity wave, peak to peak
+  int32_t v13;  // opacity phase step per line
+  uint8_t keep_bg;
+  uint8_t hor, ver;    // the vertical lines, the horizontal bands
+  uint8_t dirh, dirv;  // mirror them
+};
+
+struct picliner_module {
+  picture_list list;
+  picliner_state templ;
+};
+picliner_module picliner;
+
+constexpr const char* PICLINER_OWNER = "picliner";
+constexpr int32_t BAND_ROWS = 11;
+
+#define PL_I(n, f) {n, offsetof(picliner_state, f), 0, 0, 100000}
+#define PL_B(n, f) {n, offsetof(picliner_state, f), 1, 0, 1}
+// In the order they are written, "photo" between the two tables.
+const field_line picliner_waves[] = {
+    PL_I("v1", v1),   PL_I("v2", v2),   PL_I("v3", v3),   PL_I("v4", v4),     PL_I("v5", v5),     PL_I("v6", v6),
+    PL_I("v7", v7),   PL_I("v8", v8),   PL_I("v9", v9),   PL_I("v9_m", v9_m), PL_I("v9_s", v9_s), PL_I("v9_a", v9_a),
+    PL_I("v10", v10), PL_I("v11", v11), PL_I("v12", v12), PL_I("v13", v13),   {nullptr, 0, 0, 0, 0},
+};
+const field_line picliner_flags[] = {
+    PL_B("hor", hor), PL_B("ver", ver), PL_B("dirh", dirh), PL_B("dirv", dirv), PL_B("keep_bg", keep_bg),
+    {nullptr, 0, 0, 0, 0},
+};
+#undef PL_I
+#undef PL_B
+
+void picliner_defaults(picliner_state* st) {
+  *st = picliner_state{};
+  st->v1 = 16;
+  st->v2 = 1000;
+  st->v3 = 1;
+  st->v4 = 200;
+  st->v8 = 1;
+  st->v9_s = 1;
+  st->v10 = 255;
+  st->v11 = 1000;
+  st->v12 = 128;
+  st->keep_bg = 1;
+  st->hor = 1;
+}
+
+// ---- loading -------------------------------------------------------------------
+
+int picliner_load_line(const char* line, void* user) {
+  if (!line[0] || line[0] == '#' || line[0] == ';') return picliner.list.count < PICTURE_LIST_MAX;
+  return picture_list_load(&picliner.list, "picliner", line, static_cast<const char*>(user),
+                           "picliner error load %s");
+}
+
+void picliner_load(const char* owner) {
+  char list[LIST_LINE_MAX + 16];
+  const char* name = ini_has("picliner_list") ? ini_get_str("picliner_list") : "list.txt";
+  std::snprintf(list, sizeof list, "picliner\\%s", name ? name : "");
+  if (list_file_read(list, picliner_load_line, const_cast<char*>(owner)) < 0)
+    log_printf("picliner error access %s", list);
+}
+
+// ---- render --------------------------------------------------------------------
+
+// The waves of line i: the photo's sample offset and the line's opacity.
+// Products and times are 64-bit; a period of 0 has no wave.
+struct line_look {
+  int64_t ox, oy;
+  int32_t alpha;
+};
+
+line_look look_of(const picliner_state* st, int64_t now, int64_t i, const picture* p) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  const int64_t m = st->v9_a / 2;
+  const int64_t k = int64_t(double(m) + double(m) * periodic_sin(now, st->v9_s));
+  const double s = periodic_sin(now - (st->v9_m + k) * i, st->v8);
+  line_look l{0, 0, 0};
+  if (W == p->width) {
+    const int64_t e = int64_t(st->v9) * (p->height - H) / 1024;
+    l.oy = int64_t(double(e) + double(e) * s);
+  } else {
+    const int64_t e = int64_t(st->v9) * (p->width - W) / 1024;
+    l.ox = int64_t(double(e) + double(e) * s);
+  }
+  const int32_t half = st->v12 / 2;
+  const double a = double(st->v10) + half + half * periodic_sin(now - int64_t(st->v13) * i, st->v11);
+  l.alpha = int32_t(std::clamp(a, 0.0, 255.0));
+  return l;
+}
+
+// Where line i lies along size: the scroll, the spacing, the offset and the
+// wobble, as the remainder by size (the dividend's sign).
+int64_t line_place(const picliner_state* st, int64_t now, int64_t i, int64_t size) {
+  const int64_t scroll = st->v2 ? (now % st->v2) * size / st->v2 : 0;
+  const int64_t q = int64_t(st->v7) * i + st->v6 + scroll;
+  const int32_t half = st->v4 / 2;
+  const double wobble = half + half * periodic_sin(now - int64_t(st->v5) * i, st->v3);
+  return int64_t(double(q) + wobble) % size;
+}
+
+void picliner_render(source_call* rec, const picliner_state* st) {
+  uint32_t* frame = *rec->frame;
+  const picture* p = picture_list_at(&picliner.list, st->photo);
+  if (!p) {
+    gfx_clear_frame(frame);
+    return;
+  }
+  const int64_t W = gfx_frame_width, H = gfx_frame_height, now = rec_clock;
+  const size_t bytes = size_t(W) * H * 4;
+  uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
+  if (keep) std::memcpy(frame, keep, bytes);
+  uint32_t** aux = slot_frame(FRAME_ROLE_AUX, rec->slot);
+  uint32_t* scratch = aux ? *aux : nullptr;  // an 8-bit photo's rectangle, expanded
+  if (st->hor)
+    for (int64_t i = 0; i < st->v1; ++i) {
+      const line_look l = look_of(st, now, i, p);
+      int64_t x = line_place(st, now, i, W);
+      if (st->dirh) x = W - 1 - x;
+      photo_blit_alpha(frame, x, 0, 1, H, p, wrap_into(x + l.ox, p->width), wrap_into(l.oy, p->height), l.alpha, 1,
+                       scratch);
+    }
+  if (st->ver)
+    for (int64_t i = 0; i < st->v1; ++i) {
+      const line_look l = look_of(st, now, i, p);
+      int64_t y = line_place(st, now, i, H);
+      if (st->dirv) y = H - 1 - y;
+      // The band's source row is not wrapped: rows outside the photo stay.
+      photo_blit_alpha(frame, l.ox < 0 ? -l.ox : 0, y, W, BAND_ROWS, p, l.ox < 0 ? 0 : l.ox, l.oy + y, l.alpha, 1,
+                       scratch);
+    }
+  if (keep) std::memcpy(keep, frame, bytes);
+}
+
+// ---- state lines ---------------------------------------------------------------
+
+void picliner_write(const source_call* rec, const picliner_state* st) {
+  field_lines_write(rec, st, picliner_waves);
+  picture_value_write(rec, "photo", st->photo, &picliner.list);
+  field_lines_write(rec, st, picliner_flags);
+}
+
+void picliner_apply(const source_call* rec, picliner_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  if (!std::strcmp(f.name, "photo"))
+    picture_index_apply(&st->photo, f.value, &picliner.list, "Picliner: image %s not found");
+  else if (!field_lines_apply(&f, st, picliner_waves))
+    field_lines_apply(&f, st, picliner_flags);
+}
+
+void picliner_attach(const source_call* rec) {
+  picliner_defaults(&picliner.templ);
+  uint32_t** work = slot_frame(FRAME_ROLE_WORK, rec->slot);
+  if (work && *work) gfx_clear_frame(*work);
+}
+
+}  // namespace
+
+void picliner_menu_step(int32_t entry) {
+  photo_menu_step(&picliner.templ.photo, entry, picliner.list.count);
+}
+
+void src_picliner(uint8_t msg, source_call* rec) {
+  picliner_state* st = static_cast<picliner_state*>(rec->state);
+  const char* owner = rec->name ? rec->name : PICLINER_OWNER;
+  switch (msg) {
+    case MSG_LOAD:
+      picliner_load(owner);
+      break;
+    case MSG_ATTACH:
+      picliner_attach(rec);
+      break;
+    case MSG_INPUT:
+      photo_keys(rec, &st->photo, picliner.list.count);
+      break;
+    case MSG_RENDER:
+      picliner_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      picliner_write(rec, st);
+      break;
+    case MSG_APPLY_LINE:
+      picliner_apply(rec, st);
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&picliner.list, owner, nullptr);
+      break;
+    case MSG_NOTIFY:
+      picture_list_notify(&picliner.list, rec, nullptr);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &picliner.templ, sizeof(picliner_state));
+}
+
+void picliner_reset() {
+  picture_list_reset(&picliner.list);
+  picliner.templ = picliner_state{};
+}

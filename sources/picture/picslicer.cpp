@@ -1,0 +1,274 @@
+// The picslicer source: a photo cut into strips, each shifted inside the
+// photo. The vertical pass fills the frame left to right with strips of
+// varying width at vertical offsets, the horizontal pass top to bottom with
+// strips of varying height at horizontal offsets; sizes and offsets follow
+// sine waves whose phases move with the strip's position. Soft edges
+// instead of whole strips, skipped strips, dimming, the kept canvas and a
+// brightness-displaced lattice over the result are options.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/startup/clock.h"
+#include "gfx/frames.h"
+#include "gfx/imgcache.h"
+#include "gfx/raster/blit.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/pixel.h"
+#include "posteffects/kernels/frame_misc.h"
+#include "sources/picture/fields.h"
+#include "sources/picture/frame.h"
+#include "sources/picture/sources.h"
+#include "sources/picture/strips.h"
+
+namespace {
+
+struct picslicer_state {
+  int32_t photo;
+  int32_t photo_alfa;
+  uint8_t dir_h, dir_v;
+  uint8_t overlay;
+  int32_t levels;
+  int32_t v1;  // base strip size
+  int32_t v2;  // strip-size period
+  int32_t v3;  // strip-size wave, peak to peak
+  int32_t v4;  // strip-size phase step per pixel
+  int32_t v5;  // first offset period
+  int32_t v6;  // its phase step per pixel
+  int32_t v7;  // second offset period
+  int32_t v8;  // its phase step per pixel
+  int32_t v9;  // shade edge width
+  int32_t skip, skip_add;
+  int32_t pos_x, pos_y, pos2_x, pos2_y;
+  int32_t level_x, level_y, level2_x, level2_y;
+  uint8_t col_r, col_g, col_b;
+  int32_t overlay_alfa;
+  uint8_t keep_bg;
+  uint8_t shade;
+};
+
+struct picslicer_module {
+  picture_list list;
+  picslicer_state templ;
+};
+picslicer_module picslicer;
+
+constexpr const char* PICSLICER_OWNER = "picslicer";
+
+#define PS_I(n, lo, hi) {#n, offsetof(picslicer_state, n), 0, lo, hi}
+#define PS_B(n, lo, hi) {#n, offsetof(picslicer_state, n), 1, lo, hi}
+// In the order they are written, "photo" between the two tables.
+const field_line picslicer_sizes[] = {
+    PS_I(v1, 0, 100000), PS_I(v2, 0, 100000), PS_I(v3, 0, 100000), PS_I(v4, 0, 100000), PS_I(v5, 0, 100000),
+    PS_I(v6, 0, 100000), PS_I(v7, 0, 100000), PS_I(v8, 0, 100000), PS_I(v9, 0, 100000), {nullptr, 0, 0, 0, 0},
+};
+const field_line picslicer_rest[] = {
+    PS_I(photo_alfa, 0, 255),     PS_B(dir_h, 0, 1),           PS_B(dir_v, 0, 1),
+    PS_I(skip, 0, 100000),        PS_I(skip_add, 0, 100000),   PS_I(levels, 0, 255),
+    PS_B(keep_bg, 0, 1),          PS_B(shade, 0, 1),           PS_B(overlay, 0, 1),
+    PS_I(overlay_alfa, 0, 255),   PS_I(pos_x, -20000, 20000),  PS_I(pos_y, -20000, 20000),
+    PS_I(level_x, -20000, 20000), PS_I(level_y, -20000, 20000), PS_I(pos2_x, -20000, 20000),
+    PS_I(pos2_y, -20000, 20000),  PS_I(level2_x, -20000, 20000), PS_I(level2_y, -20000, 20000),
+    PS_B(col_r, 0, 255),          PS_B(col_g, 0, 255),         PS_B(col_b, 0, 255),
+    {nullptr, 0, 0, 0, 0},
+};
+#undef PS_I
+#undef PS_B
+
+void picslicer_defaults(picslicer_state* st) {
+  *st = picslicer_state{};
+  st->photo_alfa = 255;
+  st->dir_v = 1;
+  st->levels = 255;
+  st->v1 = 16;
+  st->v2 = 1000;
+  st->v4 = 200;
+  st->v5 = 10000;
+  st->v6 = 1;
+  st->v7 = 6000;
+  st->v8 = 2;
+  st->v9 = 16;
+  st->pos2_x = st->pos2_y = 5;
+  st->level_x = st->level_y = st->level2_x = st->level2_y = 128;
+  st->col_r = st->col_g = st->col_b = 255;
+  st->overlay_alfa = 255;
+}
+
+// ---- render --------------------------------------------------------------------
+
+// floor(v / 2) halved toward zero: a quarter of a size excess.
+int64_t quarter(int64_t excess) {
+  const int64_t half = excess >= 0 ? excess / 2 : -((-excess + 1) / 2);
+  return half / 2;
+}
+
+// A strip at position p along the pass: its size (at least 1) and its
+// offset across the pass, from amplitude A (a quarter of the excess).
+struct strip {
+  int64_t size, offset;
+};
+
+strip strip_at(const picslicer_state* st, int64_t now, int64_t p, int64_t A) {
+  const int32_t half = st->v3 / 2;
+  int64_t size = int64_t(double(st->v1) + half + half * periodic_sin(now - p * st->v4, st->v2));
+  if (size < 1) size = 1;
+  const int64_t u = int64_t(double(A) + double(A) * periodic_sin(now - p * st->v6, st->v5));
+  const int64_t off = int64_t(double(u) + double(A) + double(A) * periodic_sin(now - p * st->v8, st->v7));
+  return {size, off};
+}
+
+bool skipped(const picslicer_state* st, int64_t n) { return st->skip != 0 && (n + st->skip_add) % st->skip != 0; }
+
+// The opacity of shade edge k: falling from photo_alfa at the boundary.
+int32_t edge_alpha(const picslicer_state* st, int32_t k) { return st->photo_alfa - k * st->photo_alfa / st->v9; }
+
+void strip_blit(const picslicer_state* st, uint32_t* frame, int64_t x, int64_t y, int64_t w, int64_t h,
+                const picture* p, int32_t sx, int32_t sy) {
+  if (st->photo_alfa == 255)
+    gfx_blit(frame, int32_t(x), int32_t(y), int32_t(std::min<int64_t>(w, gfx_frame_width)),
+             int32_t(std::min<int64_t>(h, gfx_frame_height)), p, sx, sy);
+  else
+    photo_blit_alpha(frame, x, y, w, h, p, sx, sy, st->photo_alfa, 0, nullptr);
+}
+
+void vertical_pass(const picslicer_state* st, uint32_t* frame, const picture* p, int64_t now) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height, A = quarter(int64_t(p->height) - H);
+  for (int64_t x = 0, n = 0; x < W; ++n) {
+    const strip s = strip_at(st, now, x, A);
+    if (!skipped(st, n)) {
+      const int32_t sy = wrap_into(s.offset, p->height);
+      if (!st->shade) {
+        strip_blit(st, frame, x, 0, s.size, H, p, wrap_into(x, p->width), sy);
+      } else {
+        for (int32_t k = 0; k < st->v9; ++k) {
+          const int32_t a = edge_alpha(st, k);
+          if (x - k >= 0) photo_blit_alpha(frame, x - k, 0, 1, H, p, wrap_into(x - k, p->width), sy, a, 0, nullptr);
+          if (x + s.size + k < W)
+            photo_blit_alpha(frame, x + s.size + k, 0, 1, H, p, wrap_into(x + s.size + k, p->width), sy, a, 0,
+                             nullptr);
+        }
+      }
+    }
+    x += s.size;
+  }
+}
+
+void horizontal_pass(const picslicer_state* st, uint32_t* frame, const picture* p, int64_t now) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height, B = quarter(int64_t(p->width) - W);
+  for (int64_t y = 0, n = 0; y < H; ++n) {
+    const strip s = strip_at(st, now, y, B);
+    if (!skipped(st, n)) {
+      strip_blit(st, frame, 0, y, W, s.size, p, wrap_into(s.offset, p->width), wrap_into(y, p->height));
+      // The edge rows read the photo where they lie, clipped to it.
+      for (int32_t k = 0; st->shade && k < st->v9; ++k) {
+        const int32_t a = edge_alpha(st, k);
+        if (y - k >= 0) photo_blit_alpha(frame, 0, y - k, W, 1, p, s.offset, y - k, a, 0, nullptr);
+        if (y + s.size + k < H) photo_blit_alpha(frame, 0, y + s.size + k, W, 1, p, s.offset, y + s.size + k, a, 0, nullptr);
+      }
+    }
+    y += s.size;
+  }
+}
+
+void picslicer_overlay(uint32_t* frame, const picslicer_state* st) {
+  if (!st->overlay || !frame) return;
+  const uint8_t rgb[3] = {st->col_r, st->col_g, st->col_b};
+  frame_slice_sample(frame, 0, st->pos_x, st->pos_y, st->level_x, st->level_y, st->pos2_x, st->pos2_y, st->level2_x,
+                     st->level2_y, rgb, uint8_t(st->overlay_alfa));
+}
+
+void picslicer_render(source_call* rec, const picslicer_state* st) {
+  uint32_t* frame = *rec->frame;
+  const picture* p = picture_list_at(&picslicer.list, st->photo);
+  if (!p) {
+    gfx_clear_frame(frame);
+    return;
+  }
+  const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
+  uint32_t** work = slot_frame(FRAME_ROLE_WORK, rec->slot);
+  uint32_t* keep = st->keep_bg && work ? *work : nullptr;
+  if (keep) std::memcpy(frame, keep, bytes);
+  const int64_t now = rec_clock;
+  if (st->dir_v) vertical_pass(st, frame, p, now);
+  if (st->dir_h) horizontal_pass(st, frame, p, now);
+  if (st->levels < 255) pix_scale_channels(frame, uint32_t(st->levels) * 0x010101u);
+  if (keep) std::memcpy(keep, frame, bytes);
+  picslicer_overlay(frame, st);
+}
+
+// ---- state lines ---------------------------------------------------------------
+
+void picslicer_write(const source_call* rec, const picslicer_state* st) {
+  field_lines_write(rec, st, picslicer_sizes);
+  picture_value_write(rec, "photo", st->photo, &picslicer.list);
+  field_lines_write(rec, st, picslicer_rest);
+}
+
+void picslicer_apply(const source_call* rec, picslicer_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  const int32_t count = picslicer.list.count;
+  if (!std::strcmp(f.name, "photo")) {
+    if (is_integer(f.value)) {
+      if (count > 0) st->photo = atoi_clamp(f.value, 0, count - 1);
+      return;
+    }
+    const picture* pic = imgcache_find(f.value);
+    const int32_t i = pic ? picture_list_index(&picslicer.list, pic) : -1;
+    if (i < 0)
+      log_printf("Picslicer: image %s not found", f.value);
+    else
+      st->photo = i;
+  } else if (!std::strcmp(f.name, "dir")) {
+    (crt_atoi(f.value) == 0 ? st->dir_v : st->dir_h) = 1;
+  } else if (!field_lines_apply(&f, st, picslicer_sizes)) {
+    field_lines_apply(&f, st, picslicer_rest);
+  }
+}
+
+}  // namespace
+
+void picslicer_menu_step(int32_t entry) {
+  photo_menu_step(&picslicer.templ.photo, entry, picslicer.list.count);
+}
+
+void src_picslicer(uint8_t msg, source_call* rec) {
+  picslicer_state* st = static_cast<picslicer_state*>(rec->state);
+  switch (msg) {
+    case MSG_ATTACH:
+      picslicer_defaults(&picslicer.templ);
+      break;
+    case MSG_INPUT:
+      photo_keys(rec, &st->photo, picslicer.list.count);
+      break;
+    case MSG_RENDER:
+      picslicer_render(rec, st);
+      break;
+    case MSG_WRITE_STATE:
+      picslicer_write(rec, st);
+      break;
+    case MSG_APPLY_LINE:
+      picslicer_apply(rec, st);
+      break;
+    case MSG_NONE_12:
+      if (rec->frame && st) picslicer_overlay(*rec->frame, st);
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&picslicer.list, rec->name ? rec->name : PICSLICER_OWNER, nullptr);
+      break;
+    case MSG_NOTIFY:
+      picture_list_notify(&picslicer.list, rec, nullptr);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &picslicer.templ, sizeof(picslicer_state));
+}
+
+void picslicer_reset() {
+  picture_list_reset(&picslicer.list);
+  picslicer.templ = picslicer_state{};
+}
