@@ -50,3 +50,12 @@ add_link_options(LINKER:--as-needed)
 if(LV_SANITIZE OR LV_TSAN)
   add_compile_options(-g1)
 endif()
+
+# The engine's libraries in a Debug sanitizer tree compile at -O1: at -O0
+# every sanitizer check of the pixel loops runs on values spilled to the
+# stack, and the tests spend most of their time in those loops. The test
+# files themselves stay at -O0. Reports still give file:line.
+set(LV_LIBRARY_COMPILE_OPTIONS "")
+if(LV_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(LV_LIBRARY_COMPILE_OPTIONS -O1)
+endif()

@@ -221,7 +221,7 @@ void mixer_init() {
   for (int i = 0; i < 512; ++i) mixer_bufs.sat_add_table[i] = static_cast<uint8_t>(i < 256 ? i : 255);
   for (int i = 0; i < 768; ++i) mixer_bufs.gray_lut[i] = static_cast<uint8_t>(i / 3);
   for (int n = 1; n <= MIXER_FKEYS; ++n) {
-    char key[8];
+    char key[16];  // room for any int after "cf"
     std::snprintf(key, sizeof key, "f%d", n);
     if (ini_has(key)) std::snprintf(mixer_bufs.fkey_source_names[n - 1], MIXER_FKEY_NAME, "%s", ini_get_str(key));
     std::snprintf(key, sizeof key, "cf%d", n);

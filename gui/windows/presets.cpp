@@ -169,8 +169,10 @@ wt_cycle_named_def midi_def = {NO_NOTE_ITEM + 1, nullptr, -1, midi_name, midi_ge
 
 void midi_names_build() {
   static const char* const notes[12] = {"c ", "c##", "d ", "d##", "e ", "f ", "f##", "g ", "g##", "a ", "a##", "b "};
-  for (int v = 0; v < NO_NOTE_ITEM; ++v)
-    std::snprintf(pst.midi_names[v], sizeof pst.midi_names[v], "%s%2d", notes[v % 12], v / 12 - 2);
+  for (int v = 0; v < NO_NOTE_ITEM; ++v) {
+    const int8_t octave = static_cast<int8_t>(v / 12 - 2);  // -2..8: the narrow type shows the text fits
+    std::snprintf(pst.midi_names[v], sizeof pst.midi_names[v], "%s%2d", notes[v % 12], octave);
+  }
   std::snprintf(pst.midi_names[NO_NOTE_ITEM], sizeof pst.midi_names[NO_NOTE_ITEM], "none");
 }
 

@@ -227,7 +227,7 @@ void pad_event(int32_t v) {
     return;
   }
   for (int b = 1; b <= 12; ++b) {
-    char name[24];
+    char name[32];  // room for any int after "midi_touchpad_but"
     std::snprintf(name, sizeof name, "midi_touchpad_but%d", b);
     if (!midi_map_changed(name)) continue;
     if (v > 0) t.button = static_cast<uint8_t>(b);

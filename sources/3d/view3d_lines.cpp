@@ -193,7 +193,7 @@ void view3d_apply_line(const source_call* rec, view3d_state* st) {
   const int32_t now = rec_clock;
   for (int k = 0; k < 2; ++k) {
     const char* sfx = k ? "2" : "";
-    char name[24];
+    char name[32];  // room for any int after "show_effect_obj"
     std::snprintf(name, sizeof name, "model%s", sfx);
     if (!std::strcmp(n, name)) return model_apply(&st->obj[k].model, f.value, k == 0);
     std::snprintf(name, sizeof name, "model%s_txt", sfx);
