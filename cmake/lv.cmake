@@ -89,6 +89,41 @@ function(lv_shared_pch name kind)
   target_precompile_headers(${name} REUSE_FROM ${base})
 endfunction()
 
+# With LV_UNITY_TESTS, a test program compiles its *_test.cpp files in
+# batches of LV_UNITY_TESTS_BATCH, one translation unit a batch: GoogleTest
+# and the standard headers are parsed once a batch instead of once a file.
+# Other sources of the program (shared fixtures, engine files) stay alone,
+# and so does a test file that defines macros for the headers it includes
+# (a header's implementation switch must not reach, or miss, its neighbours).
+# Names at file scope (anonymous namespaces, statics) must be unique across
+# the test files of one folder.
+function(lv_unity_tests name)
+  if(NOT LV_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LV_UNITY_TESTS_BATCH})
+  # g++ takes every file a batch includes for a header and warns that a
+  # test class derives from a fixture in an anonymous namespace; each test
+  # file is still included once only, so no type crosses translation units.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  foreach(src ${ARGN})
+    set(alone OFF)
+    if(NOT src MATCHES "_test\\.cpp$")
+      set(alone ON)
+    else()
+      file(STRINGS ${src} defines REGEX "^[ \t]*#[ \t]*define")
+      if(defines)
+        set(alone ON)
+      endif()
+    endif()
+    if(alone)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 function(lv_test name)
   cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
@@ -108,6 +143,7 @@ function(lv_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  lv_unity_tests(${name} ${srcs})
   # g++ 12 at -O2 reports out-of-bounds and overlap warnings inside its own
   # inlined std::string and std::vector code for the tests' byte builders
   # (its false positives, fixed in later releases); the engine keeps them.

@@ -10,10 +10,10 @@
 
 namespace {
 
-std::vector<std::string> got;
+std::vector<std::string> midi_got;
 void handler(int port, uint8_t status, uint8_t d1, uint8_t d2) {
-  got.push_back(std::to_string(port) + ":" + std::to_string(status) + "," + std::to_string(d1) + "," +
-                std::to_string(d2));
+  midi_got.push_back(std::to_string(port) + ":" + std::to_string(status) + "," + std::to_string(d1) + "," +
+                     std::to_string(d2));
 }
 
 }  // namespace
@@ -36,13 +36,13 @@ TEST(MidiBackends, FakeDropsSystemMessagesAndKeepsTimingOnlyWhereAsked) {
   midi_fake_reset();
   midi_fake_ports.in_ports = {"a", "b"};
   midi_fake_ports.out_ports = {"out"};
-  got.clear();
+  midi_got.clear();
   ASSERT_EQ(midi_fake.in_open(0, handler, 0), 0);
   ASSERT_EQ(midi_fake.in_open(1, handler, 1), 0);
   const std::vector<uint8_t> bytes = {0xF8, 0, 0, 0xFE, 0, 0, 0xF0, 1, 2, 0xB0, 0x87, 0xFF};
   midi_fake_inject(0, bytes);
   midi_fake_inject(1, bytes);
-  EXPECT_EQ(got, (std::vector<std::string>{"0:176,7,127", "1:248,0,0", "1:176,7,127"}));
+  EXPECT_EQ(midi_got, (std::vector<std::string>{"0:176,7,127", "1:248,0,0", "1:176,7,127"}));
   midi_fake.out_send(0, 0x90, 1, 2);  // not open yet
   ASSERT_EQ(midi_fake.out_open(0), 0);
   midi_fake.out_send(0, 0x90, 1, 2);

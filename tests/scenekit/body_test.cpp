@@ -14,7 +14,7 @@
 namespace {
 
 // Four frames: hip turns 90 degrees about z in frame 2 and moves by x in 3.
-const char* const WALK =
+const char* const BODY_WALK =
     "HIERARCHY ROOT hip { OFFSET 0 0 0 CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation "
     "JOINT abdomen { OFFSET 0 1 0 CHANNELS 3 Zrotation Xrotation Yrotation End Site { OFFSET 0 1 0 } } } "
     "MOTION Frames: 4 Frame Time: 0.0333333 "
@@ -59,7 +59,7 @@ TEST(BodyFrames, SelectionAndStepping) {
     EXPECT_EQ(s.t, r.t) << r.frame << " " << r.f;
   }
   temp_cwd cwd("body_frames");
-  auto b = make_body(WALK);  // F = 4
+  auto b = make_body(BODY_WALK);  // F = 4
   EXPECT_EQ(b->frame, 1.0f);
   EXPECT_EQ(b->draw_mode, 1);
   EXPECT_EQ(b->head_shift, 0);
@@ -143,7 +143,7 @@ class BodyDraw : public KitGlTest {
 }  // namespace
 
 TEST_F(BodyDraw, BonesUnderTheirJointsInTwoColours) {
-  auto b = make_body(WALK);
+  auto b = make_body(BODY_WALK);
   b->draw_mode = 0;
   b->frame = 1.0f;  // motion matrix 2: hip turned 90 degrees about z
   const auto prims = capture(*b);

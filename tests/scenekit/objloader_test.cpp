@@ -46,7 +46,7 @@ class ObjloaderTest : public ::testing::Test {
   std::string out;
 };
 
-const char* const SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+const char* const SQUARE_OBJ = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
 
 }  // namespace
 
@@ -89,7 +89,7 @@ TEST_F(ObjloaderTest, MissingFilesThrowAfterTheirLine) {
       {"x\\y.obj", "file \"x\\y.obj\" not found\n"},  // only '/' splits
   };
   temp_cwd::write("data/a.mtl", "Kd 1 1 1\n");
-  temp_cwd::write("data/m.obj", std::string(SQUARE) + "f 1 2 3\nmtllib a.mtl\nf 1 2 3\nmtllib missing.mtl\n");
+  temp_cwd::write("data/m.obj", std::string(SQUARE_OBJ) + "f 1 2 3\nmtllib a.mtl\nf 1 2 3\nmtllib missing.mtl\n");
   for (const auto& r : rows) {
     EXPECT_THROW(load(r.name), fileNotFound) << r.name;
     EXPECT_EQ(out, r.line);
@@ -112,7 +112,7 @@ TEST_F(ObjloaderTest, FolderSplitAtTheLastSlash) {
 TEST_F(ObjloaderTest, FacesFanFollowTheirLibraryAndSkipOtherRecords) {
   temp_cwd::write("a.mtl", "Kd 1 0 0\n");
   temp_cwd::write("b.mtl", "Kd 0 1 0\n");
-  temp_cwd::write("m.obj", std::string("# a comment\no thing\ng part\ns 1\n") + SQUARE +
+  temp_cwd::write("m.obj", std::string("# a comment\no thing\ng part\ns 1\n") + SQUARE_OBJ +
                                "vt 0 0\nvn 0 0 1\nusemtl x\n"
                                "f 1 2 3 4\n"                    // before any library: the default material
                                "mtllib a.mtl\nf 1/1 2/1 3/1\n"  // the other corner forms count positions only
@@ -152,7 +152,7 @@ TEST_F(ObjloaderTest, VertexNormalsSumTheirFaces) {
 }
 
 TEST_F(ObjloaderTest, FacesNamingNoVertexAreSkipped) {
-  temp_cwd::write("m.obj", std::string("f 1 2 3\n") + SQUARE +
+  temp_cwd::write("m.obj", std::string("f 1 2 3\n") + SQUARE_OBJ +
                                "f 0 1 2\nf 1 2 5\nf -5 1 2\nf 1 2\nf 1 2 3\nf 2/1 x 3\n");
   const auto o = load("m.obj");
   EXPECT_EQ(o->skipped_faces, 6);

@@ -11,9 +11,6 @@ namespace {
 
 class CircleTest : public DrawTest {};
 
-const uint8_t kWhite[3] = {255, 255, 255};
-const uint8_t kColour[3] = {0x12, 0x34, 0x56};
-
 uint8_t blend_once(uint8_t d, uint8_t c, int alpha) {
   return uint8_t((((255 - alpha) * d) >> 8) + ((c * alpha) >> 8));
 }

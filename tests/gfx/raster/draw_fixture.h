@@ -10,6 +10,7 @@
 #include "gfx/picture.h"
 #include "gfx/tables.h"
 #include "gfx/raster/line.h"
+#include "tests/gfx/raster/bytes.h"
 
 // Deterministic byte source for fixtures.
 struct fixture_rng {
@@ -101,4 +102,6 @@ class DrawTest : public ::testing::Test {
   }
 };
 
-inline uint8_t byte_of(uint32_t v, int k) { return uint8_t(v >> (8 * k)); }
+// The drawing tests' plain colours.
+inline const uint8_t kWhite[3] = {255, 255, 255};
+inline const uint8_t kColour[3] = {0x12, 0x34, 0x56};

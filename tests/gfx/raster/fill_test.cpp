@@ -9,8 +9,6 @@
 
 namespace {
 
-const uint8_t kColour[3] = {0x12, 0x34, 0x56};
-
 // A face with its own three corners.
 struct tri {
   mesh_vertex va{}, vb{}, vc{};

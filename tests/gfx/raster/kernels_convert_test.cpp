@@ -7,8 +7,6 @@ namespace {
 
 class ConvertKernels : public KernelTest {};
 
-int luma_of(uint32_t p) { return (byte_of(p, 0) * 28 + byte_of(p, 1) * 151) / 256 + byte_of(p, 2) * 76 / 256; }
-
 TEST_F(ConvertKernels, LumaKernelsOverAllColours) {
   frame(4096, 4096);
   std::vector<uint32_t> all(size_t(1) << 24);

@@ -9,6 +9,7 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "tests/gfx/raster/bytes.h"
 
 class KernelTest : public ::testing::Test {
  protected:
@@ -37,7 +38,8 @@ class KernelTest : public ::testing::Test {
 
 inline const uint8_t PIX_PATHS[] = {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2};
 
-inline uint8_t byte_of(uint32_t p, int k) { return uint8_t(p >> (8 * k)); }
+// The kernels' luma of a pixel: 28, 151 and 76 parts of 256 of blue, green and red.
+inline int luma_of(uint32_t p) { return (byte_of(p, 0) * 28 + byte_of(p, 1) * 151) / 256 + byte_of(p, 2) * 76 / 256; }
 
 // floor(a / b) for b > 0, also for negative a.
 inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

@@ -47,9 +47,6 @@ model_fn bytewise(byte_fn op) {
 
 int fade(int d, int s, int64_t f) { return int(d + floor_div((s - d) * f, 256)); }
 int sat(int64_t v) { return int(std::clamp<int64_t>(v, 0, 255)); }
-int luma_of(uint32_t p) {
-  return (byte_of(p, 0) * 28 + byte_of(p, 1) * 151) / 256 + byte_of(p, 2) * 76 / 256;
-}
 
 // Mask and lookup of the masked fade; the luma key slot of the keyed fade.
 uint8_t g_mask[1 << 16];

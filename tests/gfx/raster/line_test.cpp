@@ -10,17 +10,14 @@ namespace {
 
 class LineTest : public DrawTest {};
 
-const uint8_t kWhite[3] = {255, 255, 255};
-const uint8_t kColour[3] = {0x12, 0x34, 0x56};
-
-struct clip_case {
+struct line_clip_case {
   const char* what;
   int32_t x1, y1, x2, y2;
   int32_t rc, ex1, ey1, ex2, ey2;
 };
 
 // Frame 64 x 48.
-const clip_case k_clip_cases[] = {
+const line_clip_case k_line_clip_cases[] = {
     {"inside stays", 3, 4, 60, 40, 0, 3, 4, 60, 40},
     {"both left", -10, 5, -1, 40, -1, 0, 0, 0, 0},
     {"both right", 64, 5, 100, 40, -1, 0, 0, 0, 0},
@@ -37,7 +34,7 @@ const clip_case k_clip_cases[] = {
 };
 
 TEST_F(LineTest, ClipperCases) {
-  for (const clip_case& c : k_clip_cases) {
+  for (const line_clip_case& c : k_line_clip_cases) {
     SCOPED_TRACE(c.what);
     int32_t x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
     ASSERT_EQ(gfx_clip_line(&x1, &y1, &x2, &y2), c.rc);

@@ -11,8 +11,6 @@ namespace {
 
 class PixelTest : public DrawTest {};
 
-const uint8_t kColour[3] = {0x12, 0x34, 0x56};
-
 TEST_F(PixelTest, FillRectIsInclusiveAndSkipsReversedRectangles) {
   const std::vector<uint32_t> blank = frame;
   gfx_fill_rect(buf(), 5, 6, 5, 6, kColour);

@@ -29,7 +29,7 @@ std::vector<uint32_t> random_pixels(size_t n, unsigned seed) {
   return v;
 }
 
-uint32_t byte_of(uint32_t p, int b) { return (p >> (8 * b)) & 255; }
+uint32_t channel_of(uint32_t p, int b) { return (p >> (8 * b)) & 255; }
 
 enum class rule { keep, blend, opaque };
 
@@ -46,9 +46,9 @@ std::vector<uint32_t> oracle_bilinear32(const std::vector<uint32_t>& src, int sw
       uint32_t& out = dst[j * dp + i];
       uint32_t v = 0;
       for (int byte = 0; byte < 4; ++byte) {
-        uint32_t m = (byte_of(a, byte) * w[0] + byte_of(b, byte) * w[1] + byte_of(c, byte) * w[2] +
-                      byte_of(d, byte) * w[3]) >> 8;
-        if (byte == 3 && r == rule::keep) m = byte_of(out, 3);
+        uint32_t m = (channel_of(a, byte) * w[0] + channel_of(b, byte) * w[1] + channel_of(c, byte) * w[2] +
+                      channel_of(d, byte) * w[3]) >> 8;
+        if (byte == 3 && r == rule::keep) m = channel_of(out, 3);
         if (byte == 3 && r == rule::opaque) m = 255;
         v |= m << (8 * byte);
       }
@@ -190,7 +190,7 @@ TEST_F(Resample, AveragingMatchesTheFormulas) {
         uint32_t p[4] = {src[r0 * sp + c0], src[r0 * sp + c1], src[r1 * sp + c0], src[r1 * sp + c1]};
         uint32_t want = 0;
         for (int b = 0; b < 4; ++b)
-          want |= ((byte_of(p[0], b) + byte_of(p[1], b) + byte_of(p[2], b) + byte_of(p[3], b)) >> 2) << (8 * b);
+          want |= ((channel_of(p[0], b) + channel_of(p[1], b) + channel_of(p[2], b) + channel_of(p[3], b)) >> 2) << (8 * b);
         size_t o = size_t(j) * c.dw + i;
         ASSERT_EQ(rgba[o], want);
         ASSERT_EQ(rgb[o], (want & 0xFFFFFFu) | (dst0[o] & 0xFF000000u));
@@ -199,7 +199,7 @@ TEST_F(Resample, AveragingMatchesTheFormulas) {
         ASSERT_EQ(d8[o], m8);
         if (sp == c.sw) {
           ASSERT_EQ(packed[o], rgb[o]);
-          uint32_t m = (byte_of(want, 1));  // s8 holds the green bytes
+          uint32_t m = (channel_of(want, 1));  // s8 holds the green bytes
           ASSERT_EQ(grey[o], m * 0x010101u | (dst0[o] & 0xFF000000u));
         }
       }

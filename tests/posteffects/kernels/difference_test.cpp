@@ -19,8 +19,6 @@ class Difference : public PfxKernelTest {
   }
 };
 
-uint32_t rgb(int r, int g, int b, int a = 0) { return uint32_t(a) << 24 | r << 16 | g << 8 | b; }
-
 TEST_F(Difference, TableSaturatesAtZero) {
   diff_table_init();
   ASSERT_NE(pfx_diff_table, nullptr);

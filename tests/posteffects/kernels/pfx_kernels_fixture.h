@@ -71,3 +71,6 @@ void expect_paths_agree(F f) {
       EXPECT_EQ(got, first) << "path " << int(path);
   }
 }
+
+// A packed pixel from its channels, alpha in the top byte.
+inline uint32_t rgb(int r, int g, int b, int a = 0) { return uint32_t(a) << 24 | r << 16 | g << 8 | b; }

@@ -12,8 +12,6 @@ class Tone : public PfxKernelTest {
   }
 };
 
-uint32_t rgb(int r, int g, int b, int a = 0) { return uint32_t(a) << 24 | r << 16 | g << 8 | b; }
-
 TEST_F(Tone, HueTravelsThroughThePhases) {
   const struct {
     int level;
