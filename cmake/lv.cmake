@@ -162,7 +162,10 @@ function(lv_test name)
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # ctest lists each program's tests as it starts; on a loaded machine a
+  # sanitizer program can take longer than the default five seconds to list
+  # them, which failed the whole run before any test started.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES ${props})
 endfunction()
