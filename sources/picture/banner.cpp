@@ -35,6 +35,7 @@ struct banner_module {
   banner_entry entries[BANNER_MAX];
   int32_t count;
   banner_state templ;
+  source_panel panel;
   // Decks render on the workers, and two decks may show one banner: the
   // clear, render and copy of a banner's picture, and the table's growth,
   // happen under this lock.
@@ -297,6 +298,31 @@ void banner_apply(const source_call* rec, banner_state* st) {
   }
 }
 
+// ---- panel -----------------------------------------------------------------------
+
+banner_state& bt = banner.templ;
+wt_int_def banner_field = panel_int("-banner", -1, -1, &bt.banner);
+wt_int_def banner2_field = panel_int("-banner2", -1, -1, &bt.banner2);
+wt_bar_def x_bar = panel_bar("x ", 2050, -100, 1920, &bt.pos_x);
+wt_bar_def y_bar = panel_bar("y ", 2050, -100, 1080, &bt.pos_y);
+wt_bar_def x2_bar = panel_bar("x2", 2050, -100, 1920, &bt.pos2_x);
+wt_bar_def y2_bar = panel_bar("y2", 2050, -100, 1080, &bt.pos2_y);
+wt_bar_def t1_bar = panel_bar("t1", 2050, 0, 30000, &bt.time_show);
+wt_bar_def t2_bar = panel_bar("t2", 2050, 0, 30000, &bt.time2_show);
+wt_bar_def c1_bar = panel_bar("c1", 2050, 1000, 60000, &bt.time_cycle);
+wt_bar_def c2_bar = panel_bar("c2", 2050, 1000, 60000, &bt.time2_cycle);
+const gui_placement banner_rows[] = {
+    {wt_int, 1, 0, &banner_field}, {wt_int, 1, 1, &banner2_field}, {wt_bar, 13, 0, &x_bar},
+    {wt_bar, 16, 0, &y_bar},       {wt_bar, 13, 11, &x2_bar},      {wt_bar, 16, 11, &y2_bar},
+    {wt_bar, 20, 0, &t1_bar},      {wt_bar, 20, 11, &t2_bar},      {wt_bar, 24, 0, &c1_bar},
+    {wt_bar, 24, 11, &c2_bar},     {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void banner_panel(source_call* rec) {
+  banner_field.max = banner2_field.max = banner.count - 1;
+  panel_pair_build(rec, &banner.panel, "BANNER", banner_rows);
+}
+
 void banner_defaults(banner_state* t) {
   t->banner = t->banner2 = -1;
   t->time_show = t->time2_show = 5000;
@@ -328,6 +354,9 @@ void src_banner(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       banner_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      banner_panel(rec);
+      break;
     default:
       break;
   }
@@ -347,6 +376,7 @@ int32_t banner_count() { return banner.count; }
 const banner_entry* banner_at(int32_t i) { return i >= 0 && i < banner.count ? &banner.entries[i] : nullptr; }
 
 void banner_reset() {
+  panel_release(&banner.panel);
   for (banner_entry& e : banner.entries) banner_entry_clear(&e);
   banner.count = 0;
   banner.templ = banner_state{};

@@ -28,6 +28,7 @@ struct typer_module {
   char line2[TYPER_LINE_SIZE];
   picture text;  // no pixels until a render succeeds
   typer_state templ;
+  source_panel panel;
   // The panel's callbacks replace the picture while decks copy it on the
   // render workers: the replacement and every copy happen under this lock.
   std::mutex lock;
@@ -50,6 +51,28 @@ void typer_render(source_call* rec, const typer_state* st) {
     y = (gfx_frame_height - p->height) >> 1;
   }
   gfx_blit8(*rec->frame, x, y, -1, -1, p, 0, 0);
+}
+
+// ---- panel -----------------------------------------------------------------------
+
+constexpr int32_t TYPER_TYPED = 43;  // characters a line takes
+wt_text_input_def line1_input{"", typer.line1, TYPER_TYPED, TYPER_TYPED, 0, typer_render_text, "^HELP^", nullptr, 0, 0};
+wt_text_input_def line2_input{"", typer.line2, TYPER_TYPED, TYPER_TYPED, 0, typer_render_text, "^HELP^", nullptr, 0, 0};
+wt_xy_def place_pad = panel_pad(64, 48, 0, 639, 0, 479, 320, 240, &typer.templ.x, &typer.templ.y);
+wt_int_cb_def size_field{"~169~size", 8, 128, typer_get_size, typer_set_size, -1, "^HELP^"};
+wt_toggle_def center_toggle = panel_toggle(&typer.templ.center, "center~166~~160~~161~", "center~166~~162~~163~");
+const gui_placement typer_rows[] = {
+    {wt_text_input, 1, 1, &line1_input}, {wt_text_input, 1, 2, &line2_input}, {wt_xy, 1, 4, &place_pad},
+    {wt_int_cb, 10, 4, &size_field},     {wt_toggle, 10, 5, &center_toggle},  {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+// One window, not cloned; the pad then spans the frame.
+void typer_panel(source_call* rec) {
+  panel_single_build(rec, &typer.panel, "TYPER", typer_rows, false);
+  place_pad.x_max = gfx_frame_width - 1;
+  place_pad.y_max = gfx_frame_height - 1;
+  place_pad.x_default = gfx_frame_width >> 1;
+  place_pad.y_default = gfx_frame_height >> 1;
 }
 
 }  // namespace
@@ -95,6 +118,9 @@ void src_typer(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       typer_render(rec, static_cast<const typer_state*>(rec->state));
       break;
+    case MSG_BUILD_GUI:
+      typer_panel(rec);
+      break;
     default:
       break;
   }
@@ -102,6 +128,7 @@ void src_typer(uint8_t msg, source_call* rec) {
 }
 
 void typer_reset() {
+  panel_release(&typer.panel);
   std::lock_guard<std::mutex> hold(typer.lock);
   typer_free_picture();
   std::memset(typer.line1, 0, sizeof typer.line1);
