@@ -10,6 +10,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
+#include "sources/3d/colours.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -31,6 +32,7 @@ struct lumatron_state {
 struct lumatron_module {
   picture_list list;
   lumatron_state templ;
+  source_panel panel;
 };
 lumatron_module lumatron;
 
@@ -131,7 +133,45 @@ void selector_menu_step(int32_t* v, int32_t entry) {
   }
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+lumatron_state& lt = lumatron.templ;
+wt_int_def dx1_field = panel_int("-x", -32, 32, &lt.dx1);
+wt_int_def dy1_field = panel_int("-y", -32, 32, &lt.dy1);
+wt_bar_def lo1_bar = panel_bar("1s", 1026, 0, 255, &lt.lo1);
+wt_bar_def hi1_bar = panel_bar("1e", 1026, 0, 255, &lt.hi1);
+wt_int_def dx2_field = panel_int("-x", -32, 32, &lt.dx2);
+wt_int_def dy2_field = panel_int("-y", -32, 32, &lt.dy2);
+wt_bar_def lo2_bar = panel_bar("2s", 1026, 0, 255, &lt.lo2);
+wt_bar_def hi2_bar = panel_bar("2e", 1026, 0, 255, &lt.hi2);
+wt_toggle_def overlay_toggle =
+    panel_toggle(&lt.overlay, "overlay~166~#05#~160~~161~", "overlay~166~#01#~162~~163~");
+wt_toggle_def keep_toggle = panel_toggle(&lt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_text_menu_of<2> pic1_menu = panel_prev_next(lumatron_pic1_step);
+wt_int_def pic1_field = panel_int("", SELECTOR_MIN, 0, &lt.pic1);
+wt_text_menu_of<2> pic2_menu = panel_prev_next(lumatron_pic2_step);
+wt_int_def pic2_field = panel_int("", SELECTOR_MIN, 0, &lt.pic2);
+wt_button_def col_button{"col", lumatron_col_take, "^HELP^"};
+
+const gui_placement lumatron_rows[] = {
+    {wt_int, 1, 2, &dx1_field},         {wt_int, 1, 3, &dy1_field},        {wt_bar, 1, 4, &lo1_bar},
+    {wt_bar, 4, 4, &hi1_bar},           {wt_int, 6, 2, &dx2_field},        {wt_int, 6, 3, &dy2_field},
+    {wt_bar, 6, 4, &lo2_bar},           {wt_bar, 10, 4, &hi2_bar},         {wt_toggle, 1, 11, &overlay_toggle},
+    {wt_toggle, 1, 10, &keep_toggle},   {wt_text_menu, 20, 10, &pic1_menu}, {wt_int, 30, 10, &pic1_field},
+    {wt_text_menu, 20, 11, &pic2_menu}, {wt_int, 30, 11, &pic2_field},     {wt_button, 43, 21, &col_button},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void lumatron_panel(source_call* rec) {
+  pic1_field.max = pic2_field.max = lumatron.list.count - 1;
+  panel_pair_build(rec, &lumatron.panel, "lumatron", lumatron_rows);
+}
+
 }  // namespace
+
+void lumatron_col_take() {
+  lt.col_r = uint8_t(col1[0]), lt.col_g = uint8_t(col1[1]), lt.col_b = uint8_t(col1[2]);
+}
 
 void lumatron_pic1_step(int32_t entry) { selector_menu_step(&lumatron.templ.pic1, entry); }
 void lumatron_pic2_step(int32_t entry) { selector_menu_step(&lumatron.templ.pic2, entry); }
@@ -162,6 +202,9 @@ void src_lumatron(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&lumatron.list, rec->name ? rec->name : LUMATRON_OWNER, frame_sized);
       break;
+    case MSG_BUILD_GUI:
+      lumatron_panel(rec);
+      break;
     default:
       break;
   }
@@ -169,6 +212,7 @@ void src_lumatron(uint8_t msg, source_call* rec) {
 }
 
 void lumatron_reset() {
+  panel_release(&lumatron.panel);
   picture_list_reset(&lumatron.list);
   lumatron.templ = lumatron_state{};
 }

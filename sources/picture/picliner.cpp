@@ -45,6 +45,7 @@ struct picliner_state {
 struct picliner_module {
   picture_list list;
   picliner_state templ;
+  source_panel panel;
 };
 picliner_module picliner;
 
@@ -191,11 +192,46 @@ void picliner_attach(const source_call* rec) {
   if (work && *work) gfx_clear_frame(*work);
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+picliner_state& pt = picliner.templ;
+wt_bar_def v1_bar = panel_bar("cnt", 2050, 1, 64, &pt.v1);
+wt_bar_def v2_bar = panel_bar("spd", 2050, 1, 10000, &pt.v2);
+wt_bar_def v3_bar = panel_bar("sin", 2050, 1, 20000, &pt.v3);
+wt_bar_def v4_bar = panel_bar("sam", 2050, 0, 640, &pt.v4);
+wt_bar_def v5_bar = panel_bar("sml", 2050, 0, 2000, &pt.v5);
+wt_bar_def v6_bar = panel_bar("x+", 2050, 1, 4000, &pt.v6);
+wt_bar_def v7_bar = panel_bar("x+*", 2050, 1, 20000, &pt.v7);
+wt_bar_def v8_bar = panel_bar("tps", 2050, 1, 20000, &pt.v8);
+wt_bar_def v9_bar = panel_bar("pos", 2050, 0, 512, &pt.v9);
+wt_bar_def v9_m_bar = panel_bar("m", 2050, 0, 2000, &pt.v9_m);
+wt_bar_def v9_s_bar = panel_bar("s", 2050, 1, 20000, &pt.v9_s);
+wt_bar_def v9_a_bar = panel_bar("a", 2050, 0, 2000, &pt.v9_a);
+wt_bar_def v10_bar = panel_bar("al", 2050, 0, 255, &pt.v10);
+wt_bar_def v11_bar = panel_bar("at", 2050, 1, 20000, &pt.v11);
+wt_bar_def v12_bar = panel_bar("aa", 2050, 0, 255, &pt.v12);
+wt_bar_def v13_bar = panel_bar("mm", 2050, 0, 10000, &pt.v13);
+wt_toggle_def keep_toggle = panel_toggle(&pt.keep_bg, "keep bg~166~#05#~160~~161~", "keep bg~166~#01#~162~~163~");
+wt_toggle_def hor_toggle = panel_toggle(&pt.hor, "hor~166~#05#~160~~161~", "hor~166~#01#~162~~163~");
+wt_toggle_def ver_toggle = panel_toggle(&pt.ver, "ver~166~#05#~160~~161~", "ver~166~#01#~162~~163~");
+wt_toggle_def dirh_toggle = panel_toggle(&pt.dirh, "dirH~166~#05#~160~~161~", "dirH~166~#01#~162~~163~");
+wt_toggle_def dirv_toggle = panel_toggle(&pt.dirv, "dirV~166~#05#~160~~161~", "dirV~166~#01#~162~~163~");
+wt_text_menu_of<2> photo_menu = panel_prev_next(picliner_menu_step);
+
+const gui_placement picliner_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},          {wt_bar, 5, 0, &v2_bar},          {wt_bar, 9, 0, &v3_bar},
+    {wt_bar, 13, 0, &v4_bar},         {wt_bar, 17, 0, &v5_bar},         {wt_bar, 21, 0, &v6_bar},
+    {wt_bar, 25, 0, &v7_bar},         {wt_bar, 29, 0, &v8_bar},         {wt_bar, 33, 0, &v9_bar},
+    {wt_bar, 37, 0, &v9_m_bar},       {wt_bar, 40, 0, &v9_s_bar},       {wt_bar, 43, 0, &v9_a_bar},
+    {wt_bar, 21, 12, &v10_bar},       {wt_bar, 24, 12, &v11_bar},       {wt_bar, 27, 12, &v12_bar},
+    {wt_bar, 30, 12, &v13_bar},       {wt_toggle, 1, 10, &keep_toggle}, {wt_toggle, 1, 12, &hor_toggle},
+    {wt_toggle, 1, 14, &ver_toggle},  {wt_toggle, 1, 16, &dirh_toggle}, {wt_toggle, 1, 18, &dirv_toggle},
+    {wt_text_menu, 20, 10, &photo_menu}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
 }  // namespace
 
-void picliner_menu_step(int32_t entry) {
-  photo_menu_step(&picliner.templ.photo, entry, picliner.list.count);
-}
+void picliner_menu_step(int32_t entry) { panel_list_step(&pt.photo, entry, picliner.list.count); }
 
 void src_picliner(uint8_t msg, source_call* rec) {
   picliner_state* st = static_cast<picliner_state*>(rec->state);
@@ -225,6 +261,9 @@ void src_picliner(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&picliner.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      panel_pair_build(rec, &picliner.panel, "BLACK", picliner_rows);
+      break;
     default:
       break;
   }
@@ -232,6 +271,7 @@ void src_picliner(uint8_t msg, source_call* rec) {
 }
 
 void picliner_reset() {
+  panel_release(&picliner.panel);
   picture_list_reset(&picliner.list);
   picliner.templ = picliner_state{};
 }

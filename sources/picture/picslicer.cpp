@@ -19,6 +19,7 @@
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
 #include "posteffects/kernels/frame_misc.h"
+#include "sources/3d/colours.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -53,6 +54,7 @@ struct picslicer_state {
 struct picslicer_module {
   picture_list list;
   picslicer_state templ;
+  source_panel panel;
 };
 picslicer_module picslicer;
 
@@ -229,10 +231,64 @@ void picslicer_apply(const source_call* rec, picslicer_state* st) {
   }
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+picslicer_state& ps = picslicer.templ;
+// The bars of rows 10 and 21 lie down, 4 x 1 cells, clear of the bars below
+// and beside them.
+wt_bar_def lying_bar(const char* label, int32_t min, int32_t max, int32_t* field) {
+  return wt_bar_def{BAR_HORIZONTAL, label, 4, 1, min, max, field, -1, "", 0, nullptr, {}, 0};
+}
+wt_bar_def v1_bar = panel_bar("size", 2052, 1, 320, &ps.v1);
+wt_bar_def v2_bar = panel_bar("sizs", 2052, 1, 10000, &ps.v2);
+wt_bar_def v3_bar = panel_bar("siza", 2052, 1, 320, &ps.v3);
+wt_bar_def v4_bar = panel_bar("sizm", 2052, 0, 4000, &ps.v4);
+wt_bar_def v5_bar = panel_bar("sin1", 2052, 1, 20000, &ps.v5);
+wt_bar_def v6_bar = panel_bar("mul1", 2052, 1, 4000, &ps.v6);
+wt_bar_def v7_bar = panel_bar("sin2", 2052, 1, 20000, &ps.v7);
+wt_bar_def v8_bar = panel_bar("mul2", 2052, 1, 4000, &ps.v8);
+wt_bar_def v9_bar = panel_bar("shds", 2052, 1, 128, &ps.v9);
+wt_text_menu_of<2> photo_menu{{2, picslicer_menu_step}, {{0, 0, "<<", "^HELP^"}, {2, 0, ">>", "^HELP^"}}};
+wt_toggle_def shade_toggle = panel_toggle(&ps.shade, "sh~166~#05#~160~~161~", "sh~166~#01#~162~~163~");
+wt_toggle_def dir_h_toggle = panel_toggle(&ps.dir_h, "H~166~#05#~160~~161~", "H~166~#01#~162~~163~");
+wt_toggle_def dir_v_toggle = panel_toggle(&ps.dir_v, "V~166~#05#~160~~161~", "V~166~#01#~162~~163~");
+wt_bar_def skip_bar = lying_bar("sk", 0, 8, &ps.skip);
+wt_bar_def skip_add_bar = lying_bar("sa", 0, 8, &ps.skip_add);
+wt_bar_def photo_alfa_bar = lying_bar("pal", 0, 255, &ps.photo_alfa);
+wt_bar_def pos_x_bar = panel_bar("p x", 2052, -128, 128, &ps.pos_x);
+wt_bar_def pos_y_bar = panel_bar("p y", 2052, -128, 128, &ps.pos_y);
+wt_bar_def level_x_bar = panel_bar("l x", 2052, -1024, 1024, &ps.level_x);
+wt_bar_def level_y_bar = panel_bar("l y", 2052, -1024, 1024, &ps.level_y);
+wt_bar_def pos2_x_bar = panel_bar("p2x", 2052, -128, 128, &ps.pos2_x);
+wt_bar_def pos2_y_bar = panel_bar("p2y", 2052, -128, 128, &ps.pos2_y);
+wt_bar_def level2_x_bar = panel_bar("l2x", 2052, -1024, 1024, &ps.level2_x);
+wt_bar_def level2_y_bar = panel_bar("l2y", 2052, -1024, 1024, &ps.level2_y);
+wt_bar_def overlay_alfa_bar = panel_bar("alfa", 2052, 0, 255, &ps.overlay_alfa);
+wt_toggle_def keep_toggle = panel_toggle(&ps.keep_bg, "kb~166~#05#~160~~161~", "kb~166~#01#~162~~163~");
+wt_toggle_def overlay_toggle =
+    panel_toggle(&ps.overlay, "3dplane~166~#05#~160~~161~", "3dplane~166~#01#~162~~163~");
+wt_bar_def levels_bar = lying_bar("lvl", 0, 255, &ps.levels);
+wt_button_def col_button{"col", picslicer_colour_button, "^HELP^"};
+
+const gui_placement picslicer_rows[] = {
+    {wt_bar, 1, 0, &v1_bar},            {wt_bar, 6, 0, &v2_bar},             {wt_bar, 11, 0, &v3_bar},
+    {wt_bar, 16, 0, &v4_bar},           {wt_bar, 21, 0, &v5_bar},            {wt_bar, 26, 0, &v6_bar},
+    {wt_bar, 31, 0, &v7_bar},           {wt_bar, 36, 0, &v8_bar},            {wt_bar, 41, 0, &v9_bar},
+    {wt_text_menu, 1, 10, &photo_menu}, {wt_toggle, 6, 10, &shade_toggle},   {wt_toggle, 12, 10, &dir_h_toggle},
+    {wt_toggle, 16, 10, &dir_v_toggle}, {wt_bar, 34, 10, &skip_bar},         {wt_bar, 41, 10, &skip_add_bar},
+    {wt_bar, 23, 10, &photo_alfa_bar},  {wt_bar, 1, 12, &pos_x_bar},         {wt_bar, 6, 12, &pos_y_bar},
+    {wt_bar, 11, 12, &level_x_bar},     {wt_bar, 16, 12, &level_y_bar},      {wt_bar, 21, 12, &pos2_x_bar},
+    {wt_bar, 26, 12, &pos2_y_bar},      {wt_bar, 31, 12, &level2_x_bar},     {wt_bar, 36, 12, &level2_y_bar},
+    {wt_bar, 41, 12, &overlay_alfa_bar}, {wt_toggle, 1, 21, &keep_toggle},   {wt_toggle, 7, 21, &overlay_toggle},
+    {wt_bar, 23, 21, &levels_bar},      {wt_button, 43, 21, &col_button},    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
 }  // namespace
 
-void picslicer_menu_step(int32_t entry) {
-  photo_menu_step(&picslicer.templ.photo, entry, picslicer.list.count);
+void picslicer_menu_step(int32_t entry) { panel_list_step(&ps.photo, entry, picslicer.list.count); }
+
+void picslicer_colour_button() {
+  ps.col_r = uint8_t(col1[0]), ps.col_g = uint8_t(col1[1]), ps.col_b = uint8_t(col1[2]);
 }
 
 void src_picslicer(uint8_t msg, source_call* rec) {
@@ -262,6 +318,9 @@ void src_picslicer(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&picslicer.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &picslicer.panel, "BLACK", picslicer_rows, false);
+      break;
     default:
       break;
   }
@@ -269,6 +328,7 @@ void src_picslicer(uint8_t msg, source_call* rec) {
 }
 
 void picslicer_reset() {
+  panel_release(&picslicer.panel);
   picture_list_reset(&picslicer.list);
   picslicer.templ = picslicer_state{};
 }

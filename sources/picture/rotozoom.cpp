@@ -40,6 +40,7 @@ struct rotozoom_state {
 struct rotozoom_module {
   picture_list list;
   rotozoom_state templ;
+  source_panel panel;
 };
 rotozoom_module rotozoom;
 
@@ -75,6 +76,44 @@ int rotozoom_load_line(const char* line, void* user) {
   return picture_list_load(&rotozoom.list, "rotozoom", line, static_cast<const char*>(user),
                            "error loading rotozoom picture %s");
 }
+
+// ---- panel ---------------------------------------------------------------------
+
+rotozoom_state& rt = rotozoom.templ;
+wt_bar_def alpha_bar = panel_bar("al", 2050, 0, 255, &rt.alpha);
+wt_bar_def alpha_period_bar = panel_bar("aT", 2050, 0, 50000, &rt.alpha_period);
+wt_bar_def alpha_amp_bar = panel_bar("aA", 2050, 0, 255, &rt.alpha_amp);
+
+// The nine widgets of one layer, at row y0 of the panel.
+struct layer_widgets {
+  wt_xy_def pad;
+  wt_bar_def spin, angle, angle_period, angle_amp, zoom, zoom_period, zoom_amp;
+  wt_toggle_def dir;
+};
+layer_widgets layer_widgets_of(int n, const char* off, const char* on) {
+  return {panel_pad(65, 65, -1024, 1024, -1024, 1024, 0, 0, n ? &rt.x2 : &rt.x1, n ? &rt.y2 : &rt.y1,
+                    panel_pad_cross),
+          panel_bar("anp", 2051, 0, 100000, &rt.spin_period[n]),
+          panel_bar("rot", 2051, 0, 256, &rt.angle[n]),
+          panel_bar("ant", 2051, 0, 50000, &rt.angle_period[n]),
+          panel_bar("ans", 2051, 0, 256, &rt.angle_amp[n]),
+          panel_bar("zms", 2051, 1, 256, &rt.zoom[n]),
+          panel_bar("zmt", 2051, 0, 50000, &rt.zoom_period[n]),
+          panel_bar("zms", 2051, 0, 256, &rt.zoom_amp[n]),
+          panel_toggle(&rt.dir[n], off, on)};
+}
+layer_widgets layer1 = layer_widgets_of(0, "dir1~166~#05#~160~~161~", "dir1~166~#01#~162~~163~");
+layer_widgets layer2 = layer_widgets_of(1, "dir2~166~#05#~160~~161~", "dir2~166~#01#~162~~163~");
+
+#define RZ_LAYER(l, y)                                                                                  \
+  {wt_xy, 1, y, &l.pad}, {wt_bar, 10, y, &l.spin}, {wt_toggle, 10, y + 9, &l.dir}, {wt_bar, 14, y, &l.angle}, \
+      {wt_bar, 18, y, &l.angle_period}, {wt_bar, 22, y, &l.angle_amp}, {wt_bar, 26, y, &l.zoom},               \
+      {wt_bar, 30, y, &l.zoom_period}, {wt_bar, 34, y, &l.zoom_amp}
+const gui_placement rotozoom_rows[] = {
+    {wt_bar, 38, 0, &alpha_bar}, {wt_bar, 41, 0, &alpha_period_bar}, {wt_bar, 44, 0, &alpha_amp_bar},
+    RZ_LAYER(layer1, 0),         RZ_LAYER(layer2, 10),               {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+#undef RZ_LAYER
 
 // ---- render --------------------------------------------------------------------
 
@@ -191,6 +230,9 @@ void src_rotozoom(uint8_t msg, source_call* rec) {
     case MSG_NOTIFY:
       picture_list_notify(&rotozoom.list, rec, nullptr);
       break;
+    case MSG_BUILD_GUI:
+      panel_pair_build(rec, &rotozoom.panel, "BLACK", rotozoom_rows);
+      break;
     default:
       break;
   }
@@ -198,6 +240,7 @@ void src_rotozoom(uint8_t msg, source_call* rec) {
 }
 
 void rotozoom_reset() {
+  panel_release(&rotozoom.panel);
   picture_list_reset(&rotozoom.list);
   rotozoom.templ = rotozoom_state{};
 }

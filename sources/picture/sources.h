@@ -52,6 +52,9 @@ void lumatron_pic1_step(int32_t entry);
 void lumatron_pic2_step(int32_t entry);
 void picliner_menu_step(int32_t entry);
 void picslicer_menu_step(int32_t entry);
+// The "col" buttons: the viewer's first colour band into the template.
+void lumatron_col_take();
+void picslicer_colour_button();
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.

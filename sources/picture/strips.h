@@ -28,9 +28,3 @@ inline void photo_keys(const source_call* rec, int32_t* photo, int32_t count) {
   const char k = source_key(rec);
   if (count > 0 && (k == 'Q' || k == 'W')) *photo = list_step(*photo, k == 'W' ? 1 : -1, count);
 }
-
-// The photo menu of a panel: entry 1 one on, entry 0 one back; nothing with
-// an empty list.
-inline void photo_menu_step(int32_t* photo, int32_t entry, int32_t count) {
-  if (count > 0 && (entry == 0 || entry == 1)) *photo = list_step(*photo, entry ? 1 : -1, count);
-}

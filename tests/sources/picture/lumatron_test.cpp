@@ -1,18 +1,12 @@
 // The lumatron source: brightness bands, the kept output, sliding layers,
 // selectors and the panel's picture steps.
-#include "tests/sources/picture/source_fixture.h"
+#include "tests/sources/picture/line_sources.h"
 
 namespace {
 
 using namespace src_test;
 
 constexpr uint32_t RGB = 0xFFFFFFu;
-
-// The slot state's layout, as the source keeps it.
-struct lumatron_state {
-  int32_t pic1, pic2, x1, y1, x2, y2, dx1, dy1, lo1, hi1, dx2, dy2, lo2, hi2;
-  uint8_t keep_bg, overlay, col_r, col_g, col_b;
-};
 
 // A frame-sized 32-bit picture of another owner drawn by fn.
 struct frame_picture {

@@ -2,19 +2,13 @@
 // and opacity, the kept canvas, loading and the photo line.
 #include <numeric>
 
-#include "tests/sources/picture/source_fixture.h"
+#include "tests/sources/picture/line_sources.h"
 
 namespace {
 
 using namespace src_test;
 
 constexpr uint32_t OPAQUE = 0xFF000000u, RGB = 0xFFFFFFu;
-
-// The slot state's layout, as the source keeps it.
-struct picliner_state {
-  int32_t photo, v1, v2, v3, v4, v5, v6, v7, v8, v9, v9_m, v9_s, v9_a, v10, v11, v12, v13;
-  uint8_t keep_bg, hor, ver, dirh, dirv;
-};
 
 uint32_t photo_px(int32_t x, int32_t y) { return place(x, y, 7) | OPAQUE; }
 

@@ -1,23 +1,12 @@
 // The picslicer source: strips and their offsets, skipping, shade edges,
 // both passes, levels, the kept canvas, the overlay and the photo line.
-#include "tests/sources/picture/source_fixture.h"
+#include "tests/sources/picture/line_sources.h"
 
 namespace {
 
 using namespace src_test;
 
 constexpr uint32_t OPAQUE = 0xFF000000u, RGB = 0xFFFFFFu;
-
-// The slot state's layout, as the source keeps it.
-struct picslicer_state {
-  int32_t photo, photo_alfa;
-  uint8_t dir_h, dir_v, overlay;
-  int32_t levels, v1, v2, v3, v4, v5, v6, v7, v8, v9, skip, skip_add;
-  int32_t pos_x, pos_y, pos2_x, pos2_y, level_x, level_y, level2_x, level2_y;
-  uint8_t col_r, col_g, col_b;
-  int32_t overlay_alfa;
-  uint8_t keep_bg, shade;
-};
 
 class Picslicer : public SourceTest {
  protected:

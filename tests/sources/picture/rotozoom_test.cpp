@@ -4,7 +4,7 @@
 
 #include "gfx/raster/kernels.h"
 #include "posteffects/kernels/frame_misc.h"
-#include "tests/sources/picture/source_fixture.h"
+#include "tests/sources/picture/line_sources.h"
 
 namespace {
 
@@ -12,14 +12,6 @@ using namespace src_test;
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 using frame_copy = std::vector<uint32_t>;
-
-// The slot state's layout, as the source keeps it.
-struct rotozoom_state {
-  int32_t blend, alpha, alpha_period, alpha_amp, reserved0, pic1, pic2, reserved1[3];
-  int32_t x1, y1, x2, y2;
-  uint8_t dir[4];
-  int32_t angle[2], spin_period[2], angle_period[2], angle_amp[2], zoom[2], zoom_period[2], zoom_amp[2];
-};
 
 class Rotozoom : public SourceTest {
  protected:
