@@ -136,7 +136,47 @@ void strip_blit(const picslicer_state* st, uint32_t* frame, int64_t x, int64_t y
     photo_blit_alpha(frame, x, y, w, h, p, sx, sy, st->photo_alfa, 0, nullptr);
 }
 
-void vertical_pass(const picslicer_state* st, uint32_t* frame, const picture* p, int64_t now) {
+// Shade edge columns first .. first + n - 1, each from the photo's column at
+// its own place (wrapped) from row sy, at the opacity of its distance k =
+// sign x (column - origin) from the boundary. One column blit each would
+// weigh each pixel by (alpha x opacity) >> 9, or alpha >> 1 at opacity 255;
+// the columns are gathered into scratch with that weight doubled in the
+// alpha byte and blended in one blit at opacity 255, whose weight alpha >> 1
+// is the same, so the bytes are those of the column blits.
+constexpr int32_t EDGE_CHUNK = 256;
+
+void shade_columns(const picslicer_state* st, uint32_t* frame, const picture* p, int64_t first, int64_t n,
+                   int64_t origin, int32_t sign, int32_t sy, uint32_t* scratch) {
+  const int64_t h = std::min<int64_t>(gfx_frame_height, int64_t(p->height) - sy);
+  if (h <= 0) return;
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(p->pixels);
+  for (int64_t c0 = first; c0 < first + n; c0 += EDGE_CHUNK) {
+    const int32_t m = int32_t(std::min<int64_t>(EDGE_CHUNK, first + n - c0));
+    // The weight's factor: opacity, or 256 at 255 (alpha >> 1).
+    uint32_t mul[EDGE_CHUNK];
+    int32_t col[EDGE_CHUNK];
+    for (int32_t j = 0; j < m; ++j) {
+      const uint32_t op = uint32_t(edge_alpha(st, int32_t(sign * (c0 + j - origin)))) & 0xFF;
+      mul[j] = op == 255 ? 256 : op;
+      col[j] = wrap_into(c0 + j, p->width);
+    }
+    const bool straight = col[m - 1] - col[0] == m - 1;  // no wrap inside the chunk
+    for (int64_t r = 0; r < h; ++r) {
+      const uint32_t* row = px + (sy + r) * p->width;
+      uint32_t* out = scratch + r * m;
+      if (straight) {
+        const uint32_t* src = row + col[0];
+        for (int32_t j = 0; j < m; ++j) out[j] = (src[j] & 0xFFFFFFu) | ((src[j] >> 24) * mul[j] >> 9) << 25;
+      } else {
+        for (int32_t j = 0; j < m; ++j) out[j] = (row[col[j]] & 0xFFFFFFu) | ((row[col[j]] >> 24) * mul[j] >> 9) << 25;
+      }
+    }
+    const picture gathered{PIC_32BIT, m, int32_t(h), reinterpret_cast<uint8_t*>(scratch), nullptr, nullptr, 0};
+    gfx_blit_alpha(frame, int32_t(c0), 0, m, int32_t(h), &gathered, 0, 0, 1, 0, 255);
+  }
+}
+
+void vertical_pass(const picslicer_state* st, uint32_t* frame, const picture* p, int64_t now, uint32_t* scratch) {
   const int64_t W = gfx_frame_width, H = gfx_frame_height, A = quarter(int64_t(p->height) - H);
   for (int64_t x = 0, n = 0; x < W; ++n) {
     const strip s = strip_at(st, now, x, A);
@@ -144,14 +184,12 @@ void vertical_pass(const picslicer_state* st, uint32_t* frame, const picture* p,
       const int32_t sy = wrap_into(s.offset, p->height);
       if (!st->shade) {
         strip_blit(st, frame, x, 0, s.size, H, p, wrap_into(x, p->width), sy);
-      } else {
-        for (int32_t k = 0; k < st->v9; ++k) {
-          const int32_t a = edge_alpha(st, k);
-          if (x - k >= 0) photo_blit_alpha(frame, x - k, 0, 1, H, p, wrap_into(x - k, p->width), sy, a, 0, nullptr);
-          if (x + s.size + k < W)
-            photo_blit_alpha(frame, x + s.size + k, 0, 1, H, p, wrap_into(x + s.size + k, p->width), sy, a, 0,
-                             nullptr);
-        }
+      } else if (st->v9 > 0 && scratch) {
+        // Left of the boundary x - v9 + 1 .. x, right of it x + w .. x + w + v9 - 1,
+        // inside the frame.
+        const int64_t left = std::min<int64_t>(st->v9, x + 1), right = std::min<int64_t>(st->v9, W - x - s.size);
+        shade_columns(st, frame, p, x - left + 1, left, x, -1, sy, scratch);
+        if (right > 0) shade_columns(st, frame, p, x + s.size, right, x + s.size, 1, sy, scratch);
       }
     }
     x += s.size;
@@ -194,7 +232,8 @@ void picslicer_render(source_call* rec, const picslicer_state* st) {
   uint32_t* keep = st->keep_bg && work ? *work : nullptr;
   if (keep) std::memcpy(frame, keep, bytes);
   const int64_t now = rec_clock;
-  if (st->dir_v) vertical_pass(st, frame, p, now);
+  uint32_t** aux = slot_frame(FRAME_ROLE_AUX, rec->slot);
+  if (st->dir_v) vertical_pass(st, frame, p, now, aux ? *aux : nullptr);
   if (st->dir_h) horizontal_pass(st, frame, p, now);
   if (st->levels < 255) pix_scale_channels(frame, uint32_t(st->levels) * 0x010101u);
   if (keep) std::memcpy(keep, frame, bytes);

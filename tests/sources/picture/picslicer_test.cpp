@@ -1,5 +1,6 @@
 // The picslicer source: strips and their offsets, skipping, shade edges,
 // both passes, levels, the kept canvas, the overlay and the photo line.
+#include "gfx/raster/blit.h"
 #include "tests/sources/picture/line_sources.h"
 
 namespace {
@@ -98,6 +99,32 @@ TEST_F(Picslicer, ShadeDrawsOnlyFadingEdgesAroundEachBoundary) {
   EXPECT_LT(b14, b15);
   EXPECT_NEAR(double(b13), 64.0, 2.0);
   EXPECT_EQ(at(1, 16, 10) & RGB, 0xFFFFFFu);
+}
+
+TEST_F(Picslicer, ShadeEdgesEqualOneBlitPerColumn) {
+  // 40 x 48: as tall as the frame (no shift), narrower (columns wrap); the
+  // alpha bytes vary, so every weight rounding shows.
+  std::vector<uint32_t> px(40 * size_t(H));
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u);
+  picture pic{PIC_32BIT, 40, H, reinterpret_cast<uint8_t*>(px.data()), nullptr, nullptr, 0};
+  ASSERT_EQ(imgcache_add(&pic, "noisy", "other"), 1);
+  ready();
+  apply(1, "shade,1");
+  for (int32_t v9 : {4, 20})
+    for (int32_t alfa : {255, 200}) {
+      apply(1, "v9," + std::to_string(v9));
+      apply(1, "photo_alfa," + std::to_string(alfa));
+      draw(0, 0x406080u);
+      std::vector<uint32_t> want(size_t(W) * (H + 1), 0x406080u);
+      for (int32_t x = 0; x < W; x += 16)  // strips of 16
+        for (int32_t k = 0; k < v9; ++k) {
+          const int32_t a = alfa - k * alfa / v9;
+          if (x - k >= 0) gfx_blit_alpha(want.data(), x - k, 0, 1, H, &pic, (x - k) % 40, 0, 1, 0, a);
+          if (x + 16 + k < W) gfx_blit_alpha(want.data(), x + 16 + k, 0, 1, H, &pic, (x + 16 + k) % 40, 0, 1, 0, a);
+        }
+      want.resize(size_t(W) * H);
+      EXPECT_EQ(shown(), want) << v9 << " " << alfa;
+    }
 }
 
 TEST_F(Picslicer, HorizontalStripsCoverVerticalOnes) {
