@@ -29,6 +29,7 @@ struct copper_state {
 
 struct copper_module {
   copper_state templ;
+  source_panel panel;
   // The time-distortion flag every copper deck shares: the first frame with
   // time_ds seeds the mixer's ring, later ones only store.
   int32_t td_filled;
@@ -53,6 +54,77 @@ const field_line copper_lines[] = {
 };
 #undef CP_I
 #undef CP_B
+
+// ---- panel ---------------------------------------------------------------------
+
+copper_state& ct = copper.templ;
+constexpr int32_t WIDE = 2051, THIN = 2049;  // 3 x 8 and 1 x 8 bars
+wt_bar_def cnt_bar = panel_bar("cnt", WIDE, 1, 32, &ct.bar_cnt);
+wt_bar_def size_bar = panel_bar("size", WIDE, 1, 128, &ct.bar_size);
+wt_bar_def stim_bar = panel_bar("stim", WIDE, 1, 20000, &ct.time2);
+wt_bar_def samp_bar = panel_bar("samp", WIDE, 1, 64, &ct.amp2);
+wt_bar_def tpos_bar = panel_bar("tpos", WIDE, 1, 20000, &ct.time1);
+wt_bar_def tadd_bar = panel_bar("tadd", WIDE, 1, 2048, &ct.mul1);
+wt_bar_def alfa_bar = panel_bar("alfa", WIDE, 0, 128, &ct.alfa);
+wt_bar_def at_bar = panel_bar("at", WIDE, 1, 20000, &ct.alfa_time);
+wt_bar_def aa_bar = panel_bar("aa", WIDE, 0, 128, &ct.alfa_amp);
+wt_bar_def lvl_bar = panel_bar("lvl", WIDE, 0, 255, &ct.levels);
+wt_bar_def x_bar = panel_bar("x", THIN, 0, 1280, &ct.x);
+wt_bar_def y_bar = panel_bar("y", THIN, 0, 720, &ct.y);
+wt_bar_def w_bar = panel_bar("w", THIN, 0, 0, &ct.w);  // maxima: the frame's size
+wt_bar_def h_bar = panel_bar("h", THIN, 0, 0, &ct.h);
+wt_bar_def sx_bar = panel_bar("x", THIN, 1, 20000, &ct.sx);
+wt_bar_def ax_bar = panel_bar("x", THIN, 0, 640, &ct.ax);
+wt_bar_def sy_bar = panel_bar("y", THIN, 1, 20000, &ct.sy);
+wt_bar_def ay_bar = panel_bar("y", THIN, 0, 480, &ct.ay);
+wt_bar_def sw_bar = panel_bar("w", THIN, 1, 20000, &ct.sw);
+wt_bar_def aw_bar = panel_bar("w", THIN, 0, 640, &ct.aw);
+wt_bar_def sh_bar = panel_bar("h", THIN, 1, 20000, &ct.sh);
+wt_bar_def ah_bar = panel_bar("h", THIN, 0, 480, &ct.ah);
+wt_bar_def r_bar = panel_bar("R", THIN, 0, 255, &ct.col_r);
+wt_bar_def rs_bar = panel_bar("t", THIN, 1, 20000, &ct.col_rs);
+wt_bar_def ra_bar = panel_bar("a", THIN, 0, 255, &ct.col_ra);
+wt_bar_def rm_bar = panel_bar("m", THIN, 0, 3000, &ct.col_rm);
+wt_bar_def g_bar = panel_bar("G", THIN, 0, 255, &ct.col_g);
+wt_bar_def gs_bar = panel_bar("t", THIN, 1, 20000, &ct.col_gs);
+wt_bar_def ga_bar = panel_bar("a", THIN, 0, 255, &ct.col_ga);
+wt_bar_def gm_bar = panel_bar("m", THIN, 0, 3000, &ct.col_gm);
+wt_bar_def b_bar = panel_bar("B", THIN, 0, 255, &ct.col_b);
+wt_bar_def bs_bar = panel_bar("t", THIN, 1, 20000, &ct.col_bs);
+wt_bar_def ba_bar = panel_bar("a", THIN, 0, 255, &ct.col_ba);
+wt_bar_def bm_bar = panel_bar("m", THIN, 0, 3000, &ct.col_bm);
+wt_bar_def ss_bar = panel_bar("ss", THIN, 32, 256, &ct.shade_size);
+wt_toggle_def keep_toggle = panel_toggle(&ct.keep_bg, "keep bg", "keep bg");
+wt_toggle_def clear_toggle = panel_toggle(&ct.clear_bg, "clear bg", "clear bg");
+wt_toggle_def erase_toggle = panel_toggle(&ct.erase, "erase", "erase");
+wt_toggle_def td_toggle = panel_toggle(&ct.time_ds, "time ds", "time ds");
+wt_toggle_def hor_toggle = panel_toggle(&ct.dir_h, "hor", "hor");
+wt_toggle_def ver_toggle = panel_toggle(&ct.dir_v, "ver", "ver");
+wt_toggle_def shade_toggle = panel_toggle(&ct.shade, "shade", "shade");
+
+const gui_placement copper_rows[] = {
+    {wt_bar, 1, 0, &cnt_bar},        {wt_bar, 6, 0, &size_bar},        {wt_bar, 11, 0, &stim_bar},
+    {wt_bar, 16, 0, &samp_bar},      {wt_bar, 21, 0, &tpos_bar},       {wt_bar, 26, 0, &tadd_bar},
+    {wt_bar, 31, 0, &alfa_bar},      {wt_bar, 36, 0, &at_bar},         {wt_bar, 39, 0, &aa_bar},
+    {wt_bar, 43, 0, &lvl_bar},       {wt_bar, 1, 10, &x_bar},          {wt_bar, 2, 10, &y_bar},
+    {wt_bar, 3, 10, &w_bar},         {wt_bar, 4, 10, &h_bar},          {wt_bar, 6, 10, &sx_bar},
+    {wt_bar, 7, 10, &ax_bar},        {wt_bar, 8, 10, &sy_bar},         {wt_bar, 9, 10, &ay_bar},
+    {wt_bar, 10, 10, &sw_bar},       {wt_bar, 11, 10, &aw_bar},        {wt_bar, 12, 10, &sh_bar},
+    {wt_bar, 13, 10, &ah_bar},       {wt_bar, 15, 10, &r_bar},         {wt_bar, 16, 10, &rs_bar},
+    {wt_bar, 17, 10, &ra_bar},       {wt_bar, 18, 10, &rm_bar},        {wt_bar, 20, 10, &g_bar},
+    {wt_bar, 21, 10, &gs_bar},       {wt_bar, 22, 10, &ga_bar},        {wt_bar, 23, 10, &gm_bar},
+    {wt_bar, 25, 10, &b_bar},        {wt_bar, 26, 10, &bs_bar},        {wt_bar, 27, 10, &ba_bar},
+    {wt_bar, 28, 10, &bm_bar},       {wt_bar, 30, 10, &ss_bar},        {wt_toggle, 35, 10, &keep_toggle},
+    {wt_toggle, 35, 12, &clear_toggle}, {wt_toggle, 35, 14, &erase_toggle}, {wt_toggle, 35, 16, &td_toggle},
+    {wt_toggle, 35, 18, &hor_toggle},  {wt_toggle, 35, 19, &ver_toggle},  {wt_toggle, 35, 21, &shade_toggle},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void copper_panel(source_call* rec) {
+  w_bar.max = gfx_frame_width;
+  h_bar.max = gfx_frame_height;
+  panel_single_build(rec, &copper.panel, "JZ-COPPER", copper_rows, false);
+}
 
 void copper_defaults(copper_state* st) {
   *st = copper_state{};
@@ -202,10 +274,16 @@ void src_copper(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       copper_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      copper_panel(rec);
+      break;
     default:
       break;
   }
   source_report(rec, &copper.templ, sizeof(copper_state));
 }
 
-void copper_reset() { copper = copper_module{}; }
+void copper_reset() {
+  panel_release(&copper.panel);
+  copper = copper_module{};
+}

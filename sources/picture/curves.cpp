@@ -29,6 +29,7 @@ struct curves_state {
 
 struct curves_module {
   curves_state templ;
+  source_panel panel;  // the standard frame only
 };
 curves_module curves;
 
@@ -82,10 +83,16 @@ void src_curves(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       curves_render(*rec->frame, st);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &curves.panel, "BLACK", nullptr, false);
+      break;
     default:
       break;
   }
   source_report(rec, &curves.templ, sizeof(curves_state));
 }
 
-void curves_reset() { curves = curves_module{}; }
+void curves_reset() {
+  panel_release(&curves.panel);
+  curves = curves_module{};
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 #include <shared_mutex>
 
@@ -14,6 +15,7 @@
 #include "core/base/crt.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -42,8 +44,45 @@ struct plasma_module {
   // Every deck reads both maps; a requested rebuild writes one of them.
   std::shared_mutex maps_lock;
   plasma_state templ;
+  source_panel panel;
 };
 plasma_module plasma;
+
+// ---- panel ---------------------------------------------------------------------
+
+plasma_state& pt = plasma.templ;
+constexpr float PHASE_MAX = 6.2831855f;
+wt_colour_def col1_pick{&pt.col1_r, &pt.col1_g, &pt.col1_b, -1, "^HELP^", 0, {}, 0, 0};
+wt_colour_def col2_pick{&pt.col2_r, &pt.col2_g, &pt.col2_b, -1, "^HELP^", 0, {}, 0, 0};
+wt_bar_def tx1_bar = panel_bar("tx", 2051, 200, 20000, &pt.plasma1_tx);
+wt_bar_def ty1_bar = panel_bar("ty", 2051, 200, 20000, &pt.plasma1_ty);
+wt_bar_def tx2_bar = panel_bar("tx", 2051, 200, 20000, &pt.plasma2_tx);
+wt_bar_def ty2_bar = panel_bar("ty", 2051, 200, 20000, &pt.plasma2_ty);
+wt_float_def wave_float(const char* label, float min, float max, float step, float* field) {
+  return wt_float_def{label, min, max, step, field, -1, "^HELP^", 0, 0};
+}
+// The eight parameters of one map: start phases, then steps.
+struct wave_floats {
+  wt_float_def f[8];
+  explicit wave_floats(plasma_waves* w)
+      : f{wave_float("s1x", 0.1f, PHASE_MAX, 0.01f, &w->s1x), wave_float("s2x", 0.1f, PHASE_MAX, 0.01f, &w->s2x),
+          wave_float("s1y", 0.1f, PHASE_MAX, 0.01f, &w->s1y), wave_float("s2y", 0.1f, PHASE_MAX, 0.01f, &w->s2y),
+          wave_float("p1x", 0.001f, 1, 0.001f, &w->p1x),      wave_float("p2x", 0.001f, 1, 0.001f, &w->p2x),
+          wave_float("p1y", 0.001f, 1, 0.001f, &w->p1y),      wave_float("p2y", 0.001f, 1, 0.001f, &w->p2y)} {}
+};
+wave_floats waves1(&pt.plasma1), waves2(&pt.plasma2);
+wt_text_menu_of<2> gen_menu{{2, plasma_gen_menu}, {{0, 0, "gen1", "^HELP^"}, {6, 0, "gen2", "^HELP^"}}};
+
+const gui_placement plasma_rows[] = {
+    {wt_colour, 1, 1, &col1_pick},       {wt_colour, 10, 1, &col2_pick},  {wt_bar, 1, 10, &tx1_bar},
+    {wt_bar, 4, 10, &ty1_bar},           {wt_bar, 10, 10, &tx2_bar},      {wt_bar, 14, 10, &ty2_bar},
+    {wt_float, 18, 1, &waves1.f[0]},     {wt_float, 18, 2, &waves1.f[1]}, {wt_float, 18, 3, &waves1.f[2]},
+    {wt_float, 18, 4, &waves1.f[3]},     {wt_float, 18, 5, &waves1.f[4]}, {wt_float, 18, 6, &waves1.f[5]},
+    {wt_float, 18, 7, &waves1.f[6]},     {wt_float, 18, 8, &waves1.f[7]}, {wt_float, 28, 1, &waves2.f[0]},
+    {wt_float, 28, 2, &waves2.f[1]},     {wt_float, 28, 3, &waves2.f[2]}, {wt_float, 28, 4, &waves2.f[3]},
+    {wt_float, 28, 5, &waves2.f[4]},     {wt_float, 28, 6, &waves2.f[5]}, {wt_float, 28, 7, &waves2.f[6]},
+    {wt_float, 28, 8, &waves2.f[7]},     {wt_text_menu, 18, 10, &gen_menu}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
 
 // The state lines in the order they are written: sixteen wave parameters
 // (f32), then the four drift periods (i32).
@@ -145,6 +184,28 @@ void plasma_rebuild(plasma_state* st) {
   }
 }
 
+void plasma_row_scalar(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_t x, int32_t n,
+                       const uint32_t* gradient) {
+  for (; x < n; ++x) out[x] = gradient[a[x] + b[x]];
+}
+
+// Sixteen sums a step in two 16-bit halves, then their look-ups.
+void plasma_row(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_t n, const uint32_t* gradient) {
+  const __m128i z = _mm_setzero_si128();
+  alignas(16) uint16_t idx[16];
+  int32_t x = 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR)
+    for (; x + 16 <= n; x += 16) {
+      const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_add_epi16(_mm_unpacklo_epi8(va, z), _mm_unpacklo_epi8(vb, z)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx + 8),
+                      _mm_add_epi16(_mm_unpackhi_epi8(va, z), _mm_unpackhi_epi8(vb, z)));
+      for (int k = 0; k < 16; ++k) out[x + k] = gradient[idx[k]];
+    }
+  plasma_row_scalar(out, a, b, x, n, gradient);
+}
+
 void plasma_render(source_call* rec) {
   plasma_state* st = static_cast<plasma_state*>(rec->state);
   uint32_t* frame = *rec->frame;
@@ -172,8 +233,7 @@ void plasma_render(source_call* rec) {
   for (int32_t y = 0; y < Hf; ++y) {
     const uint8_t* a = m1 + size_t(row1 + y) * PLASMA_MAP + col1;
     const uint8_t* b = m2 + size_t(row2 + y) * PLASMA_MAP + col2;
-    uint32_t* out = frame + size_t(y) * Wf;
-    for (int32_t x = 0; x < Wf; ++x) out[x] = gradient[a[x] + b[x]];
+    plasma_row(frame + size_t(y) * Wf, a, b, Wf, gradient);
   }
 }
 
@@ -250,6 +310,9 @@ void src_plasma(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       plasma_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &plasma.panel, "BLACK", plasma_rows, false);
+      break;
     default:
       break;
   }
@@ -257,6 +320,7 @@ void src_plasma(uint8_t msg, source_call* rec) {
 }
 
 void plasma_reset() {
+  panel_release(&plasma.panel);
   for (picture& m : plasma.maps) {
     if (m.pixels) free_loaded(&m);
     m = picture{};

@@ -37,6 +37,7 @@ struct scratch_state {
 
 struct scratch_module {
   scratch_state templ;
+  source_panel panel;  // the standard frame only
 };
 scratch_module scratch;
 
@@ -125,10 +126,16 @@ void src_scratch(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       scratch_render(*rec->frame, st);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &scratch.panel, "BLACK", nullptr, false);
+      break;
     default:
       break;
   }
   source_report(rec, &scratch.templ, sizeof(scratch_state));
 }
 
-void scratch_reset() { scratch = scratch_module{}; }
+void scratch_reset() {
+  panel_release(&scratch.panel);
+  scratch = scratch_module{};
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/raster/kernels.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -78,6 +79,30 @@ TEST_F(Plasma, AFrameAsWideAsTheMapsDoesNotDriftSideways) {
   const int32_t FY = (MAP - 64) / 2;
   expect_windows(1, 0, int32_t(FY + FY / 2 + (FY / 2) * std::cos(6.283185306 * 700 / 4000)), 0,
                  int32_t(FY + FY / 2 + (FY / 2) * std::sin(6.283185306 * 700 / 5000)));
+}
+
+// Rows are summed sixteen pixels a step where the processor allows, the
+// rest one by one: both give the same frame.
+TEST_F(Plasma, EveryPathGivesTheSameFrame) {
+  finish();
+  start(100, 30);
+  ready();
+  rec_clock = 333;
+  render(1);
+  const std::vector<uint32_t> fast(out_ptr[1], out_ptr[1] + 100 * 30);
+  pix_path_set(PIX_PATH_SCALAR);
+  render(1);
+  pix_kernels_reset();
+  EXPECT_EQ(std::vector<uint32_t>(out_ptr[1], out_ptr[1] + 100 * 30), fast);
+  const int32_t FX = 910, FY = 945;
+  const int32_t c1 = int32_t(FX + FX / 2 + (FX / 2) * std::sin(6.283185306 * 333 / 3000));
+  const int32_t r1 = int32_t(FY + FY / 2 + (FY / 2) * std::cos(6.283185306 * 333 / 4000));
+  const int32_t c2 = int32_t(FX + FX / 2 + (FX / 2) * std::cos(6.283185306 * 333 / 2000));
+  const int32_t r2 = int32_t(FY + FY / 2 + (FY / 2) * std::sin(6.283185306 * 333 / 5000));
+  for (int32_t x : {0, 15, 16, 95, 96, 99})
+    EXPECT_EQ(fast[size_t(29) * 100 + x],
+              uint32_t(map_at(0, c1 + x, r1 + 29) + map_at(1, c2 + x, r2 + 29)) * 255 / 256 * 0x010101u)
+        << x;
 }
 
 TEST_F(Plasma, LoadTimeMapsFollowTheirWavesInTheirPrecisions) {
