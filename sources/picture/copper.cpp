@@ -9,8 +9,8 @@
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
 #include "gfx/raster/kernels.h"
-#include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
+#include "gfx/raster/raster_ops.h"
 #include "mixer/timedistort.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
@@ -156,70 +156,202 @@ int32_t wave_value(int32_t base, int32_t amp, double sine) {
   return trunc_i32(double(int64_t(base) + amp / 2) + double(amp / 2) * sine);
 }
 
-// One blended line of the pass: along the major axis from a to b at
-// position p of the minor axis.
-struct bar_line {
-  uint32_t* frame;
-  bool vertical;
-  const uint8_t* rgb;
-  void draw(int32_t a, int32_t b, int32_t p, int32_t weight) const {
-    const uint8_t wt = uint8_t(std::clamp(weight, 0, 127));
-    if (vertical)
-      gfx_line_blend(frame, p, a, p, b, rgb, wt);
-    else
-      gfx_line_blend(frame, a, p, b, p, rgb, wt);
+// ---- bars ----------------------------------------------------------------------
+// Every line of a pass runs over the same stretch of the major axis and is
+// cut into the same pieces (one, or 65 with shade), each blended through the
+// product table over its positions from first to last, both ends and in
+// either order, clipped to the frame. A pixel therefore receives the blends
+// of the lines through it in drawing order, each line's covering pieces in
+// piece order. The pass is drawn pixel by pixel in that order, row after
+// row; a pixel whose input and pieces equal its neighbour's before it takes
+// the neighbour's result, so the flat bands of a bar cost a compare a pixel.
+
+constexpr int PIECES = 65, MIDDLE = 32;
+
+// The pieces covering a stretch of positions, bit p for piece p.
+struct piece_mask {
+  uint64_t lo;  // pieces 0..63
+  uint8_t hi;   // piece 64
+  bool operator==(const piece_mask&) const = default;
+};
+
+// Stretches from..to - 1 of the major axis over which the covering pieces
+// stay the same; stretches that no piece covers are left out.
+struct piece_run {
+  int32_t from, to;
+  piece_mask mask;
+};
+constexpr int MAX_RUNS = 2 * PIECES + 1;
+
+int piece_runs(int32_t start, int32_t end, uint8_t shade, int32_t step, int32_t extent, piece_run* runs) {
+  int32_t lo[PIECES], hi[PIECES];
+  bool used[PIECES] = {};
+  auto piece = [&](int p, int64_t a, int64_t b) {
+    const int64_t first = std::max<int64_t>(std::min(a, b), 0), last = std::min<int64_t>(std::max(a, b), extent - 1);
+    if (first > last) return;
+    used[p] = true, lo[p] = int32_t(first), hi[p] = int32_t(last);
+  };
+  if (!shade) {
+    piece(MIDDLE, start, end);
+  } else {
+    const int64_t tail = int64_t(end) - 32 * step + 1;
+    for (int j = 0; j < 32; ++j) {
+      piece(j, start + int64_t(j) * step, start + int64_t(j + 1) * step - 1);
+      piece(MIDDLE + 1 + j, tail + int64_t(j) * step, tail + int64_t(j + 1) * step - 1);
+    }
+    piece(MIDDLE, start + int64_t(32) * step, int64_t(end) - 32 * step);
   }
-  // Shade: the ends fade in 32 steps of step pixels each around a middle
-  // piece at full weight (which runs backwards on a short line).
-  void shaded(int32_t start, int32_t end, int32_t p, int32_t wt, int32_t step) const {
-    for (int32_t j = 0; j < 32; ++j) draw(start + j * step, start + (j + 1) * step - 1, p, (j * wt) >> 5);
-    draw(start + 32 * step, end - 32 * step, p, wt);
-    const int32_t tail = end - 32 * step + 1;
-    for (int32_t j = 0; j < 32; ++j) draw(tail + j * step, tail + (j + 1) * step - 1, p, ((31 - j) * wt) >> 5);
+  int32_t cuts[2 * PIECES];
+  int n = 0;
+  for (int p = 0; p < PIECES; ++p)
+    if (used[p]) cuts[n++] = lo[p], cuts[n++] = hi[p] + 1;
+  std::sort(cuts, cuts + n);
+  n = int(std::unique(cuts, cuts + n) - cuts);
+  int count = 0;
+  for (int c = 0; c + 1 < n; ++c) {
+    piece_mask m{};
+    for (int p = 0; p < PIECES; ++p)
+      if (used[p] && lo[p] <= cuts[c] && hi[p] >= cuts[c]) {
+        if (p < 64)
+          m.lo |= uint64_t(1) << p;
+        else
+          m.hi = 1;
+      }
+    if (m.lo || m.hi) runs[count++] = {cuts[c], cuts[c + 1], m};
+  }
+  return count;
+}
+
+// Piece p's weight on a line of weight wt: the end fades in 32 steps.
+inline int32_t piece_weight(int p, int32_t wt) {
+  if (p < MIDDLE) return (p * wt) >> 5;
+  if (p == MIDDLE) return wt;
+  return ((64 - p) * wt) >> 5;
+}
+
+inline void blend_pixel(uint32_t* px, const uint8_t* rgb, int32_t alpha) {
+  const uint8_t* src = gfx_mul_row(alpha);
+  const uint8_t pre[3] = {src[rgb[2]], src[rgb[1]], src[rgb[0]]};
+  gfx_table_blend3_pre(reinterpret_cast<uint8_t*>(px), pre, gfx_mul_row(127 - alpha));
+}
+
+// One line's pieces of a run over one pixel.
+inline void blend_pieces(uint32_t* px, const uint8_t* rgb, int32_t wt, const piece_mask& m) {
+  for (uint64_t bits = m.lo; bits; bits &= bits - 1) blend_pixel(px, rgb, piece_weight(__builtin_ctzll(bits), wt));
+  if (m.hi) blend_pixel(px, rgb, piece_weight(64, wt));
+}
+
+// The lines of a pass: bar i's upper half at centre - half + k with weight
+// k x peak / half, then its lower half at centre + k with peak less that.
+struct bar_set {
+  int32_t bars, half, peak;
+  int32_t centre[COPPER_COLOURS];
+  uint8_t colours[COPPER_COLOURS][3];
+  int32_t weight(int32_t k) const { return int32_t(int64_t(k) * peak / half); }
+  // Calls fn(rgb, wt, pos) for every line at a position in 0..extent - 1,
+  // in drawing order.
+  template <typename Fn>
+  void each_line(int32_t extent, Fn fn) const {
+    for (int32_t i = 0; i < bars; ++i)
+      for (int s = 0; s < 2; ++s) {
+        const int64_t first = s ? centre[i] : int64_t(centre[i]) - half;
+        const int64_t k0 = std::max<int64_t>(0, -first), k1 = std::min<int64_t>(half, extent - first);
+        for (int64_t k = k0; k < k1; ++k) {
+          const int32_t w = weight(int32_t(k));
+          fn(colours[i], s ? peak - w : w, int32_t(first + k));
+        }
+      }
   }
 };
+
+// Horizontal lines: a row at a time, the lines through it in order.
+void bars_horizontal(uint32_t* frame, const bar_set& b, const piece_run* runs, int nruns) {
+  const int32_t Wf = gfx_frame_width, Hf = gfx_frame_height;
+  struct row_line {
+    const uint8_t* rgb;
+    int32_t wt;
+  } lines[2 * COPPER_COLOURS];
+  for (int32_t y = 0; y < Hf; ++y) {
+    int n = 0;
+    for (int32_t i = 0; i < b.bars; ++i) {
+      const int64_t up = int64_t(y) - (int64_t(b.centre[i]) - b.half), down = int64_t(y) - b.centre[i];
+      if (up >= 0 && up < b.half) lines[n++] = {b.colours[i], b.weight(int32_t(up))};
+      if (down >= 0 && down < b.half) lines[n++] = {b.colours[i], b.peak - b.weight(int32_t(down))};
+    }
+    if (!n) continue;
+    uint32_t* row = frame + int64_t(y) * Wf;
+    for (int r = 0; r < nruns; ++r) {
+      const piece_run& run = runs[r];
+      uint32_t in = 0, out = 0;
+      for (int32_t x = run.from; x < run.to; ++x) {
+        if (x > run.from && row[x] == in) {
+          row[x] = out;
+          continue;
+        }
+        in = row[x];
+        for (int l = 0; l < n; ++l) blend_pieces(&row[x], lines[l].rgb, lines[l].wt, run.mask);
+        out = row[x];
+      }
+    }
+  }
+}
+
+// Vertical lines: a row at a time, every line's pixel in that row in order;
+// a row whose input equals the one above it within a run takes its result.
+void bars_vertical(uint32_t* frame, const bar_set& b, const piece_run* runs, int nruns) {
+  constexpr int32_t MEMO_WIDTH = 2048;
+  const int32_t Wf = gfx_frame_width;
+  uint32_t above[MEMO_WIDTH];  // the input of the row above
+  const bool memo = Wf <= MEMO_WIDTH;
+  const size_t bytes = size_t(Wf) * 4;
+  for (int r = 0; r < nruns; ++r) {
+    const piece_run& run = runs[r];
+    for (int32_t y = run.from; y < run.to; ++y) {
+      uint32_t* row = frame + int64_t(y) * Wf;
+      if (memo && y > run.from && !std::memcmp(row, above, bytes)) {
+        std::memcpy(row, row - Wf, bytes);
+        continue;
+      }
+      if (memo) std::memcpy(above, row, bytes);
+      b.each_line(Wf, [&](const uint8_t* rgb, int32_t wt, int32_t x) { blend_pieces(&row[x], rgb, wt, run.mask); });
+    }
+  }
+}
 
 // One pass of bars into the rectangle X, Y, W, H (already clamped).
 void copper_draw_bars(uint32_t* frame, const copper_state* st, int32_t X, int32_t Y, int32_t W, int32_t H,
                       uint8_t vertical, uint8_t erase, uint8_t shade, int32_t shade_size) {
   const int64_t t = rec_clock_load();
-  const int32_t half = trunc_i32(double(st->bar_size) + double(st->amp2) * periodic_sin(t, st->time2)) >> 1;
-  const int32_t peak = std::clamp(wave_value(st->alfa, st->alfa_amp, periodic_sin(t, st->alfa_time)), 0, 127);
-  const int32_t step = shade_size >> 5;
-  const int32_t bars = std::clamp(st->bar_cnt, 0, COPPER_COLOURS);
-  uint8_t colours[COPPER_COLOURS][3];
+  bar_set b;
+  b.half = trunc_i32(double(st->bar_size) + double(st->amp2) * periodic_sin(t, st->time2)) >> 1;
+  b.peak = std::clamp(wave_value(st->alfa, st->alfa_amp, periodic_sin(t, st->alfa_time)), 0, 127);
+  b.bars = std::clamp(st->bar_cnt, 0, COPPER_COLOURS);
   const int32_t chan[3][4] = {{st->col_r, st->col_rs, st->col_ra, st->col_rm},
                               {st->col_g, st->col_gs, st->col_ga, st->col_gm},
                               {st->col_b, st->col_bs, st->col_ba, st->col_bm}};
-  for (int32_t i = 0; i < bars; ++i)
+  for (int32_t i = 0; i < b.bars; ++i)
     for (int c = 0; c < 3; ++c) {
       const int32_t* k = chan[c];
-      colours[i][c] = uint8_t(std::clamp(wave_value(k[0], k[2], periodic_sin(t - int64_t(i) * k[3], k[1])), 0, 255));
+      b.colours[i][c] = uint8_t(std::clamp(wave_value(k[0], k[2], periodic_sin(t - int64_t(i) * k[3], k[1])), 0, 255));
     }
   if (erase && H > 0 && W > 0)
     for (int32_t r = Y; r < Y + H; ++r) std::memset(frame + int64_t(r) * gfx_frame_width + X, 0, size_t(W) * 4);
-  if (half <= 0) return;
+  if (b.half <= 0) return;
   // The pass's axes: lines run along the major axis over the rectangle, the
   // bar moves along the minor one.
   const int32_t lo = vertical ? Y : X, len = vertical ? H : W;
   const int32_t base = vertical ? X : Y, span = vertical ? W : H;
-  const int32_t start = lo, end = lo + len - 1;
-  for (int32_t i = 0; i < bars; ++i) {
-    const bar_line line{frame, vertical != 0, colours[i]};
+  for (int32_t i = 0; i < b.bars; ++i) {
     const double swing = periodic_sin(int64_t(i) * st->mul1 + t, st->time1);
-    const int32_t centre = trunc_i32(double(base + (span >> 1)) + double((span >> 1) - half) * swing);
-    for (int32_t k = 0; k < half; ++k) {
-      const int32_t wt = int32_t(int64_t(k) * peak / half);
-      const int32_t pos[2] = {centre - half + k, centre + k};
-      const int32_t weight[2] = {wt, peak - wt};
-      for (int s = 0; s < 2; ++s) {
-        if (shade)
-          line.shaded(start, end, pos[s], weight[s], step);
-        else
-          line.draw(start, end, pos[s], weight[s]);
-      }
-    }
+    b.centre[i] = trunc_i32(double(base + (span >> 1)) + double((span >> 1) - b.half) * swing);
   }
+  piece_run runs[MAX_RUNS];
+  const int32_t extent = vertical ? gfx_frame_height : gfx_frame_width;
+  const int nruns = piece_runs(lo, lo + len - 1, shade, shade_size >> 5, extent, runs);
+  if (vertical)
+    bars_vertical(frame, b, runs, nruns);
+  else
+    bars_horizontal(frame, b, runs, nruns);
 }
 
 void copper_render(source_call* rec, const copper_state* st) {

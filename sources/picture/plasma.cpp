@@ -189,8 +189,41 @@ void plasma_row_scalar(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_
   for (; x < n; ++x) out[x] = gradient[a[x] + b[x]];
 }
 
-// Sixteen sums a step in two 16-bit halves, then their look-ups.
-void plasma_row(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_t n, const uint32_t* gradient) {
+// The gradient's rule as arithmetic on 16-bit lanes: channel start c and
+// rise d with (i x d) >> 8 taken as the high half of (i << 6) x (d << 2),
+// exact while |d| < 8192.
+struct gradient_lanes {
+  __m128i c[3], d[3];  // red, green, blue
+  bool usable;
+};
+
+gradient_lanes lanes_of(const plasma_state* st) {
+  gradient_lanes g{};
+  const int32_t from[3] = {st->col1_r, st->col1_g, st->col1_b}, to[3] = {st->col2_r, st->col2_g, st->col2_b};
+  g.usable = true;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t d = int64_t(to[k]) - from[k];
+    if (d <= -8192 || d >= 8192) g.usable = false;
+    g.c[k] = _mm_set1_epi16(int16_t(from[k] & 255));  // the channel is kept modulo 256
+    g.d[k] = _mm_set1_epi16(int16_t(d * 4));
+  }
+  return g;
+}
+
+// Eight sums into eight pixels.
+inline void gradient_8(uint32_t* out, __m128i sums, const gradient_lanes& g) {
+  const __m128i i6 = _mm_slli_epi16(sums, 6), low = _mm_set1_epi16(255);
+  __m128i ch[3];
+  for (int k = 0; k < 3; ++k) ch[k] = _mm_and_si128(_mm_add_epi16(g.c[k], _mm_mulhi_epi16(i6, g.d[k])), low);
+  const __m128i bg = _mm_or_si128(ch[2], _mm_slli_epi16(ch[1], 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, ch[0]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(bg, ch[0]));
+}
+
+// Sixteen pixels a step: the sums in two 16-bit halves, the colours from
+// the rule (or looked up where the colours are too far apart).
+void plasma_row(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_t n, const uint32_t* gradient,
+                const gradient_lanes& g) {
   const __m128i z = _mm_setzero_si128();
   alignas(16) uint16_t idx[16];
   int32_t x = 0;
@@ -198,9 +231,15 @@ void plasma_row(uint32_t* out, const uint8_t* a, const uint8_t* b, int32_t n, co
     for (; x + 16 <= n; x += 16) {
       const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
       const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-      _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_add_epi16(_mm_unpacklo_epi8(va, z), _mm_unpacklo_epi8(vb, z)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(idx + 8),
-                      _mm_add_epi16(_mm_unpackhi_epi8(va, z), _mm_unpackhi_epi8(vb, z)));
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(va, z), _mm_unpacklo_epi8(vb, z));
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(va, z), _mm_unpackhi_epi8(vb, z));
+      if (g.usable) {
+        gradient_8(out + x, lo, g);
+        gradient_8(out + x + 8, hi, g);
+        continue;
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx), lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx + 8), hi);
       for (int k = 0; k < 16; ++k) out[x + k] = gradient[idx[k]];
     }
   plasma_row_scalar(out, a, b, x, n, gradient);
@@ -230,10 +269,11 @@ void plasma_render(source_call* rec) {
   for (int32_t i = 0; i < PLASMA_GRADIENT; ++i)
     gradient[i] = ramp(st->col1_r, st->col2_r, i) << 16 | ramp(st->col1_g, st->col2_g, i) << 8 |
                   ramp(st->col1_b, st->col2_b, i);
+  const gradient_lanes lanes = lanes_of(st);
   for (int32_t y = 0; y < Hf; ++y) {
     const uint8_t* a = m1 + size_t(row1 + y) * PLASMA_MAP + col1;
     const uint8_t* b = m2 + size_t(row2 + y) * PLASMA_MAP + col2;
-    plasma_row(frame + size_t(y) * Wf, a, b, Wf, gradient);
+    plasma_row(frame + size_t(y) * Wf, a, b, Wf, gradient, lanes);
   }
 }
 

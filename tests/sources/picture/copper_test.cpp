@@ -1,5 +1,7 @@
 // The copper source: the bars' rows, weights and colours, the rectangle and
 // background rules, the state lines and the time distortion.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -188,6 +190,84 @@ TEST_F(Copper, StateLinesRoundTripAndClamp) {
   const copper_state before = st();
   apply(1, "nothing,5");
   EXPECT_EQ(std::memcmp(&before, &st(1), sizeof before), 0);
+}
+
+// The bars drawn line by line as the design states them, each line (or
+// each of its 65 pieces with shade) one gfx_line_blend, on a frame whose
+// rectangle is already erased or kept.
+void reference_pass(uint32_t* f, const copper_state& s, int64_t t, int32_t X, int32_t Y, int32_t W, int32_t H,
+                    bool vertical) {
+  auto wave = [t](int32_t p) { return std::sin(6.283185306 * double(t % p) / p); };
+  const int32_t half = int32_t(double(s.bar_size) + s.amp2 * wave(s.time2)) >> 1;
+  const int32_t peak =
+      std::clamp(int32_t(double(s.alfa + s.alfa_amp / 2) + (s.alfa_amp / 2) * wave(s.alfa_time)), 0, 127);
+  const int32_t step = s.shade_size >> 5;
+  for (int32_t i = 0; i < std::min(s.bar_cnt, 32); ++i) {
+    uint8_t rgb[3];
+    const int32_t ch[3][4] = {{s.col_r, s.col_rs, s.col_ra, s.col_rm},
+                              {s.col_g, s.col_gs, s.col_ga, s.col_gm},
+                              {s.col_b, s.col_bs, s.col_ba, s.col_bm}};
+    for (int c = 0; c < 3; ++c) {
+      const int32_t* k = ch[c];
+      const double v = double(k[0] + k[2] / 2) + (k[2] / 2) * std::sin(6.283185306 * double((t - i * k[3]) % k[1]) / k[1]);
+      rgb[c] = uint8_t(std::clamp(int32_t(v), 0, 255));
+    }
+    if (half <= 0) continue;
+    const int32_t base = vertical ? X : Y, span = vertical ? W : H;
+    const int32_t a = vertical ? Y : X, b = a + (vertical ? H : W) - 1;
+    const double sw = std::sin(6.283185306 * double((i * s.mul1 + t) % s.time1) / s.time1);
+    const int32_t centre = int32_t(double(base + (span >> 1)) + double((span >> 1) - half) * sw);
+    auto line = [&](int32_t from, int32_t to, int32_t p, int32_t w) {
+      if (vertical)
+        gfx_line_blend(f, p, from, p, to, rgb, uint8_t(w));
+      else
+        gfx_line_blend(f, from, p, to, p, rgb, uint8_t(w));
+    };
+    auto draw = [&](int32_t p, int32_t wt) {
+      if (!s.shade) return line(a, b, p, wt);
+      for (int32_t j = 0; j < 32; ++j) line(a + j * step, a + (j + 1) * step - 1, p, (j * wt) >> 5);
+      line(a + 32 * step, b - 32 * step, p, wt);
+      for (int32_t j = 0; j < 32; ++j)
+        line(b - 32 * step + 1 + j * step, b - 32 * step + (j + 1) * step, p, ((31 - j) * wt) >> 5);
+    };
+    for (int32_t k = 0; k < half; ++k) draw(centre - half + k, k * peak / half);
+    for (int32_t k = 0; k < half; ++k) draw(centre + k, peak - k * peak / half);
+  }
+}
+
+// Over a background of noise, so that no two neighbours share an input.
+TEST_F(Copper, BarsMatchTheLineByLineDrawing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"bar_cnt,32", "bar_size,40", "erase,0"},
+      {"bar_cnt,7", "bar_size,30", "shade,1", "shade_size,90", "erase,0", "dir_v,1", "dir_h,0"},
+      {"bar_cnt,3", "shade,1", "shade_size,40", "x,20", "w,12", "y,5", "h,9", "erase,0", "dir_v,1"},
+      {"bar_cnt,5", "shade,1", "shade_size,0", "erase,0", "mul1,2000", "alfa_amp,90"},
+      {"bar_cnt,4", "bar_size,200", "shade,1", "shade_size,700", "erase,0", "dir_v,1", "col_ra,500"},
+      {"bar_cnt,9", "bar_size,20", "shade,1", "x,60", "y,40", "dir_v,1"},
+  };
+  for (const std::vector<std::string>& lines : cases) {
+    SCOPED_TRACE(lines[0] + " " + lines[1]);
+    for (int64_t t : {0, 1234, 7777}) {
+      attach(1, "copper");
+      for (const std::string& l : lines) apply(1, l);
+      const copper_state s = st();
+      rec_clock = int32_t(t);
+      std::vector<uint32_t> want(size_t(W) * (H + 1));
+      uint32_t seed = 12345;
+      for (int32_t i = 0; i < W * H; ++i) out_ptr[1][i] = want[i] = (seed = seed * 1664525u + 1013904223u) >> 8;
+      render(1);
+      // The rectangle as the render clamps it: no wobble in these cases.
+      const int32_t X = std::min(s.x, W - 1), Y = std::min(s.y, H - 1);
+      const int32_t Wr = std::min(s.w, W - X), Hr = std::min(s.h, H - Y);
+      for (int pass = 0; pass < 2; ++pass) {
+        if (!(pass ? s.dir_v : s.dir_h)) continue;
+        if (s.erase)
+          for (int32_t r = Y; r < Y + Hr; ++r) std::fill_n(&want[size_t(r) * W + X], Wr, 0u);
+        reference_pass(want.data(), s, t, X, Y, Wr, Hr, pass == 1);
+      }
+      ASSERT_EQ(std::vector<uint32_t>(out_ptr[1], out_ptr[1] + W * H), std::vector<uint32_t>(want.begin(), want.begin() + W * H)) << t;
+    }
+  }
 }
 
 // The mixer's ring and map, allocated as the mixer does at start-up.

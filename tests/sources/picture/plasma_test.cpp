@@ -81,19 +81,38 @@ TEST_F(Plasma, AFrameAsWideAsTheMapsDoesNotDriftSideways) {
                  int32_t(FY + FY / 2 + (FY / 2) * std::sin(6.283185306 * 700 / 5000)));
 }
 
-// Rows are summed sixteen pixels a step where the processor allows, the
-// rest one by one: both give the same frame.
+// Rows are made sixteen pixels a step where the processor allows (colours
+// by the gradient's rule, or looked up when they lie far apart), the rest
+// one by one: every way gives the same frame.
 TEST_F(Plasma, EveryPathGivesTheSameFrame) {
   finish();
   start(100, 30);
   ready();
   rec_clock = 333;
+  const int32_t colours[][6] = {{250, 3, 100, 5, 200, 255}, {1000, -7, 0, -9000, 30000, 255}};
+  for (const auto& c : colours) {
+    plasma_state& s = st();
+    s.col1_r = c[0], s.col1_g = c[1], s.col1_b = c[2], s.col2_r = c[3], s.col2_g = c[4], s.col2_b = c[5];
+    std::vector<uint32_t> frames[2];
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+      pix_path_set(path);
+      render(1);
+      frames[path == PIX_PATH_SSE2].assign(out_ptr[1], out_ptr[1] + 100 * 30);
+    }
+    pix_kernels_reset();
+    EXPECT_EQ(frames[1], frames[0]) << c[0];
+  }
+  // Both maps at 128: the 257th entry, colour 2.
+  std::memset(map(0), 128, size_t(MAP) * MAP);
+  std::memset(map(1), 128, size_t(MAP) * MAP);
+  render(1);
+  EXPECT_EQ(at(1, 50, 10), uint32_t((-9000 & 255) << 16 | (30000 & 255) << 8 | 255));
+  plasma_state& s = st();
+  s.col1_r = s.col1_g = s.col1_b = 0;
+  s.col2_r = s.col2_g = s.col2_b = 255;
+  call(src_plasma, MSG_LOAD);  // the load-time maps again
   render(1);
   const std::vector<uint32_t> fast(out_ptr[1], out_ptr[1] + 100 * 30);
-  pix_path_set(PIX_PATH_SCALAR);
-  render(1);
-  pix_kernels_reset();
-  EXPECT_EQ(std::vector<uint32_t>(out_ptr[1], out_ptr[1] + 100 * 30), fast);
   const int32_t FX = 910, FY = 945;
   const int32_t c1 = int32_t(FX + FX / 2 + (FX / 2) * std::sin(6.283185306 * 333 / 3000));
   const int32_t r1 = int32_t(FY + FY / 2 + (FY / 2) * std::cos(6.283185306 * 333 / 4000));
