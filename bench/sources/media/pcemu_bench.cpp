@@ -1,6 +1,7 @@
 // The PC emulator: one 65,536-instruction batch of a loop of string moves,
 // ALU work and jumps, and the source's render of a full text screen at
-// 1280 x 720 and 1920 x 1080, beside a memcpy of one frame (the yardstick)
+// 1280 x 720 and 1920 x 1080 (the render message with its batch, and the
+// drawing alone), beside a memcpy of one frame (the yardstick)
 // and the 16.7 ms frame budget ("ms" the fastest call, "budget" its share
 // of the budget); the batch reports instructions per second.
 #include <benchmark/benchmark.h>
@@ -64,8 +65,17 @@ void BM_render(benchmark::State& st) {
   timed(st, [&] { src_ms_dos(MSG_RENDER, &rec); });
 }
 
+// The drawing alone.
+void BM_draw(benchmark::State& st) {
+  frame f(int32_t(st.range(0)), int32_t(st.range(1)));
+  std::vector<uint8_t> screen(MSDOS_SCREEN_BYTES);
+  for (int i = 0; i < 2000; ++i) screen[size_t(2 * i)] = uint8_t('A' + i % 26), screen[size_t(2 * i + 1)] = uint8_t(i % 127 + 1);
+  timed(st, [&] { msdos_draw_screen(f.px.data(), screen.data(), 40, 12); });
+}
+
 BENCHMARK(BM_batch)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_memcpy)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_render)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

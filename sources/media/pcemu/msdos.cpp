@@ -22,7 +22,6 @@ constexpr uint8_t bg_colours[8][3] = {{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0
                                       {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA}};
 constexpr uint8_t cursor_colour[3] = {0xC0, 0xC0, 0xC0};
 constexpr int CELL_W = 16, CELL_H = 28;
-constexpr uint32_t SCREEN_BYTES = PCEMU_COLS * PCEMU_ROWS * 2;
 
 void close_fd(int32_t& fd) {
   if (fd >= 0) fs_close(fd);
@@ -38,7 +37,7 @@ void fill_clipped(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 
 void render(source_call* rec) {
   uint32_t* buf = *rec->frame;
-  uint8_t screen[SCREEN_BYTES];
+  uint8_t screen[MSDOS_SCREEN_BYTES];
   uint8_t cx, cy;
   const size_t frame_bytes = size_t(gfx_width()) * size_t(gfx_height()) * 4;
   gfx_clear_frame(buf);
@@ -47,9 +46,15 @@ void render(source_call* rec) {
     pcemu_run();
     // The memory image over the frame's start, as far as the frame reaches.
     std::memcpy(buf, pcemu.mem, frame_bytes < PCEMU_MEM_SIZE ? frame_bytes : PCEMU_MEM_SIZE);
-    std::memcpy(screen, pcemu.mem + PCEMU_SCREEN, SCREEN_BYTES);
+    std::memcpy(screen, pcemu.mem + PCEMU_SCREEN, MSDOS_SCREEN_BYTES);
     cx = pcemu.cursor_x, cy = pcemu.cursor_y;
   }
+  msdos_draw_screen(buf, screen, cx, cy);
+}
+
+}  // namespace
+
+void msdos_draw_screen(uint32_t* buf, const uint8_t* screen, uint8_t cursor_x, uint8_t cursor_y) {
   for (int r = 0; r < PCEMU_ROWS; ++r)
     for (int c = 0; c < PCEMU_COLS; ++c) {
       const uint8_t ch = screen[(r * PCEMU_COLS + c) * 2];
@@ -58,10 +63,9 @@ void render(source_call* rec) {
       fill_clipped(buf, x, y, x + CELL_W, y + CELL_H, bg_colours[attr >> 4 & 7]);
       font_putc_2x(buf, uint16_t(x), uint16_t(y), 5, ch, fg_colours[attr & 15]);
     }
-  fill_clipped(buf, CELL_W * cx + 2, CELL_H * cy + 26, CELL_W * cx + 14, CELL_H * cy + 28, cursor_colour);
+  fill_clipped(buf, CELL_W * cursor_x + 2, CELL_H * cursor_y + 26, CELL_W * cursor_x + 14, CELL_H * cursor_y + 28,
+               cursor_colour);
 }
-
-}  // namespace
 
 void msdos_setup() {
   std::lock_guard<std::mutex> hold(pcemu_lock);
@@ -86,7 +90,7 @@ void msdos_setup() {
     fs_seek(msdos.bios_fd, 0, SEEK_SET);
     fs_read(msdos.bios_fd, pcemu.mem + 0xF0100, 0xFF00);
   }
-  std::memset(pcemu.mem + PCEMU_SCREEN, 0, SCREEN_BYTES);
+  std::memset(pcemu.mem + PCEMU_SCREEN, 0, MSDOS_SCREEN_BYTES);
 }
 
 void msdos_reset() {

@@ -16,6 +16,13 @@ struct msdos_module {
 };
 extern msdos_module msdos;
 
+constexpr uint32_t MSDOS_SCREEN_BYTES = PCEMU_COLS * PCEMU_ROWS * 2;
+
+// The render's drawing: 80 x 25 cells (character, attribute) in 16 x 28
+// pixels from the frame's top-left corner, cut to the frame, and the cursor
+// underline in cell (cursor_x, cursor_y).
+void msdos_draw_screen(uint32_t* buf, const uint8_t* screen, uint8_t cursor_x, uint8_t cursor_y);
+
 // The set-up of loading and of the "reset" button.
 void msdos_setup();
 // Closes the image files and resets the machine and the module.

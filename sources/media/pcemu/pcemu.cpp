@@ -28,7 +28,10 @@ pcemu_machine& m = pcemu;
 // ---- memory, registers and tables ----
 
 inline uint32_t rd(uint32_t a, int wide) {
-  return wide ? uint32_t(m.mem[a]) | uint32_t(m.mem[a + 1]) << 8 : m.mem[a];
+  if (!wide) return m.mem[a];
+  uint16_t v;
+  std::memcpy(&v, m.mem + a, 2);  // the machine and the host are both little-endian
+  return v;
 }
 inline void wr(uint32_t a, int wide, uint32_t v) {
   m.mem[a] = uint8_t(v);
@@ -51,7 +54,8 @@ inline uint32_t phys(uint16_t seg, uint16_t off) { return 16 * uint32_t(seg) + o
 // read outside memory gives 0.
 inline uint8_t table(uint32_t k, uint32_t i) {
   if (k >= uint32_t(PCEMU_TABLE_COUNT)) return 0;
-  const uint32_t a = rd(PCEMU_TABLES + 4 * k, 1) | rd(PCEMU_TABLES + 4 * k + 2, 1) << 16;
+  uint32_t a;
+  std::memcpy(&a, m.mem + PCEMU_TABLES + 4 * k, 4);
   return a < PCEMU_MEM_SIZE - i && i < PCEMU_MEM_SIZE ? m.mem[a + i] : 0;
 }
 
