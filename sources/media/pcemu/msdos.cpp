@@ -10,7 +10,7 @@
 #include "gfx/text/font.h"
 #include "plat/fs.h"
 
-msdos_module msdos = {-1, -1, -1, 0};
+msdos_module msdos;
 
 namespace {
 
@@ -51,6 +51,12 @@ void render(source_call* rec) {
   }
   msdos_draw_screen(buf, screen, cx, cy);
 }
+
+wt_button_def reset_button{"reset", msdos_setup, "^HELP^"};
+const gui_placement panel_rows[] = {
+    {wt_button, 0, 0, &reset_button},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
 
 }  // namespace
 
@@ -97,7 +103,8 @@ void msdos_reset() {
   close_fd(msdos.disk_fd);
   close_fd(msdos.floppy_fd);
   close_fd(msdos.bios_fd);
-  msdos.templ = 0;
+  panel_release(&msdos.panel);
+  msdos = msdos_module{};
   pcemu_reset();
 }
 
@@ -107,6 +114,7 @@ void src_ms_dos(uint8_t msg, source_call* rec) {
     case MSG_ATTACH: pcemu_keyboard = 1; break;
     case MSG_RENDER: render(rec); break;
     case MSG_LEAVE: pcemu_keyboard = 0; break;
+    case MSG_BUILD_GUI: panel_single_build(rec, &msdos.panel, "MS-DOS", panel_rows, false); break;
     default: break;
   }
   rec->default_state = &msdos.templ;

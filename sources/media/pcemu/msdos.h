@@ -7,12 +7,14 @@
 
 #include "core/decks/source.h"
 #include "sources/media/pcemu/pcemu.h"
+#include "sources/picture/frame.h"  // source_panel
 
 void src_ms_dos(uint8_t msg, source_call* rec);
 
 struct msdos_module {
-  int32_t disk_fd, floppy_fd, bios_fd;  // -1 while closed
-  uint8_t templ;                        // the one-byte template state
+  int32_t disk_fd = -1, floppy_fd = -1, bios_fd = -1;  // -1 while closed
+  uint8_t templ = 0;                                   // the one-byte template state
+  source_panel panel{};                                // "MS-DOS": the "reset" button
 };
 extern msdos_module msdos;
 
@@ -25,5 +27,6 @@ void msdos_draw_screen(uint32_t* buf, const uint8_t* screen, uint8_t cursor_x, u
 
 // The set-up of loading and of the "reset" button.
 void msdos_setup();
-// Closes the image files and resets the machine and the module.
+// Closes the image files, releases the panel and resets the machine and the
+// module.
 void msdos_reset();

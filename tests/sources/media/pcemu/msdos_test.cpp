@@ -2,6 +2,10 @@
 // the machine booting the generated BIOS in a deck.
 #include <filesystem>
 
+#include "gui/core/widget.h"
+#include "gui/core/window.h"
+#include "gui/widgets/panel_frame.h"
+#include "gui/widgets/widgets.h"
 #include "tests/sources/media/pcemu/msdos_fixture.h"
 
 namespace {
@@ -36,7 +40,7 @@ TEST_F(MsdosTest, SetUpLoadsTheBiosAndSizesTheDisk) {
   EXPECT_GE(msdos.bios_fd, 0);
   EXPECT_GE(msdos.disk_fd, 0);
   // Every other message only reports the template.
-  for (uint8_t msg : {MSG_TIME_STEP, MSG_FREE, MSG_BUILD_GUI, MSG_WRITE_STATE}) {
+  for (uint8_t msg : {MSG_TIME_STEP, MSG_FREE, MSG_WRITE_STATE, MSG_APPLY_LINE}) {
     const source_call r = call(src_ms_dos, msg);
     EXPECT_EQ(r.state_size, 1u);
     EXPECT_EQ(r.default_state, &msdos.templ);
@@ -148,6 +152,36 @@ TEST_F(MsdosTest, KeysReachTheMachineOnlyWhileInADeck) {
   press('A', 0x1E);
   keyboard_input();
   EXPECT_EQ(pcemu.key_pending, 0);
+}
+
+TEST_F(MsdosTest, PanelIsOneWindowWhoseResetButtonRunsTheSetUp) {
+  gui_widgets_register();
+  write_file("bios", biosgen_image());
+  source_call rec;
+  src_ms_dos(MSG_BUILD_GUI, &rec);
+  ASSERT_EQ(rec.panel, &msdos.panel.win[0]);
+  EXPECT_EQ(rec.panel2, nullptr);
+  EXPECT_EQ(rec.state_size, 1u);
+  const gui_window& w = *rec.panel;
+  EXPECT_STREQ(w.title, "MS-DOS");
+  EXPECT_EQ(w.x | w.y | w.w | w.h, 0);
+  std::vector<gui_widget*> n;
+  for (gui_widget* k = w.widgets; k; k = k->next) n.push_back(k);
+  ASSERT_EQ(n.size(), 2u);
+  EXPECT_EQ(static_cast<wt_custom_def*>(n[0]->def)->draw_pixels, gui_panel_backdrop);
+  EXPECT_EQ(n[1]->type, wt_button);
+  EXPECT_EQ(n[1]->x | n[1]->y, 0);
+  const auto* button = static_cast<wt_button_def*>(n[1]->def);
+  EXPECT_STREQ(button->text, "reset");
+  // A click starts the machine again from the files.
+  pcemu.ip = 0x1234;
+  button->on_click();
+  EXPECT_EQ(pcemu.ip, 0x0100);
+  EXPECT_EQ(pcemu.mem[0xF0100], 0xE9);
+  EXPECT_TRUE(logged("DL: 0 - hd.img"));
+  msdos_reset();  // while the widget types are registered
+  widget_types_reset();
+  gui_widget_assets_reset();
 }
 
 // A frame smaller than the text screen and than the memory image: the
