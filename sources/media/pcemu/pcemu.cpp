@@ -600,6 +600,14 @@ void execute() {
   }
 }
 
+// Groups whose routine reads the r/m, from- or to-address of the decode.
+constexpr bool uses_operands[49] = {
+    false, false, false, false, false, true,  true,  false, true,  true,  true,  false, true,
+    false, false, true,  false, false, false, false, true,  false, false, false, true,  false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false,
+};
+
 // Steps 2 to 6 for the instruction at CS:IP.
 void step() {
   m.ports[0x20] = 0;
@@ -622,10 +630,12 @@ void step() {
   if ((m.mod == 0 && m.rm == 6) || m.mod == 2) m.data2 = word_at(at + 4);
   else if (m.mod == 1) m.data1 = int8_t(uint8_t(m.data1));
   else m.data2 = m.data1;
-  addresses();
   m.cls = table(PCT_OPCODE_CLASS, m.opcode);
   m.group = table(PCT_CLASS_GROUP, m.cls);
   m.sub = table(PCT_CLASS_SUB, m.cls);
+  // The operand addresses, for the routines that read them (the others
+  // set their own or use none): the registers are as at decode either way.
+  if (m.group < 49 && uses_operands[m.group]) addresses();
   m.src = m.dst = m.res = 0;
 
   execute();
