@@ -63,7 +63,7 @@ uint8_t tab(int k, uint32_t i) {
   return pcemu.mem[a + i];
 }
 
-TEST(GeneratedBios, InstructionLengthsMatchThe8086) {
+TEST(PcemuBios, InstructionLengthsMatchThe8086) {
   load({});
   for (uint8_t cls : {PCC_INDIRECT, PCC_INTERRUPT})
     EXPECT_EQ(tab(PCT_LEN_BASE, cls) + tab(PCT_LEN_WIDTH, cls) + tab(PCT_LEN_MODRM, cls), 0) << int(cls);

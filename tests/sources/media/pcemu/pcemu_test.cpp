@@ -11,12 +11,12 @@ using namespace pcemu_test;
 
 constexpr uint32_t DS0 = 0x10000, ES0 = 0x20000;  // DS:0 and ES:0 of every program
 
-class Machine : public ::testing::Test {
+class PcemuMachine : public ::testing::Test {
  protected:
   void TearDown() override { pcemu_reset(); }
 };
 
-TEST_F(Machine, MovesAluAndFlags) {
+TEST_F(PcemuMachine, MovesAluAndFlags) {
   run_cases({
       {"mov ax,imm", {0xB8, 0x34, 0x12}, {}, {{PC_AX, 0x1234}}},
       {"add al,1 overflows", {0xB0, 0x7F, 0x04, 0x01}, {}, {{PC_AX, 0x0080}}, "", "OSA", "CZP"},
@@ -60,7 +60,7 @@ TEST_F(Machine, MovesAluAndFlags) {
   });
 }
 
-TEST_F(Machine, AllSixteenConditionalJumps) {
+TEST_F(PcemuMachine, AllSixteenConditionalJumps) {
   // Each opcode with flags that take it; the paired opcode (bit 0 set) is
   // then not taken, and both are checked with flags that reverse them.
   struct jump_case {
@@ -84,7 +84,7 @@ TEST_F(Machine, AllSixteenConditionalJumps) {
       }
 }
 
-TEST_F(Machine, LoopsCallsAndReturns) {
+TEST_F(PcemuMachine, LoopsCallsAndReturns) {
   const uint16_t sp = 0xFFF0;
   run_cases({
       {"loop counts", {0xB9, 0x05, 0x00, 0x40, 0xE2, 0xFD}, {}, {{PC_AX, 5}, {PC_CX, 0}}},
@@ -116,7 +116,7 @@ TEST_F(Machine, LoopsCallsAndReturns) {
   });
 }
 
-TEST_F(Machine, StackAndInterrupts) {
+TEST_F(PcemuMachine, StackAndInterrupts) {
   run_cases({
       {"push, pop", {0xB8, 0x34, 0x12, 0x50, 0x5B}, {}, {{PC_BX, 0x1234}, {PC_SP, 0xFFF0}}, "", "", "",
        {}, {{0x3FFEE, 0x34}, {0x3FFEF, 0x12}}},
@@ -140,7 +140,7 @@ TEST_F(Machine, StackAndInterrupts) {
   }
 }
 
-TEST_F(Machine, MultiplyDivideAndDecimal) {
+TEST_F(PcemuMachine, MultiplyDivideAndDecimal) {
   run_cases({
       {"mul r/m8", {0xF6, 0xE3}, {{PC_AX, 0x10}, {PC_BX, 0x10}}, {{PC_AX, 0x100}}, "", "CO"},
       {"mul r/m16", {0xF7, 0xE3}, {{PC_AX, 0x1234}, {PC_BX, 0x100}}, {{PC_AX, 0x3400}, {PC_DX, 0x0012}}, "", "CO"},
@@ -159,7 +159,7 @@ TEST_F(Machine, MultiplyDivideAndDecimal) {
   });
 }
 
-TEST_F(Machine, DivideErrorsRaiseInterruptZeroAndChangeNoRegister) {
+TEST_F(PcemuMachine, DivideErrorsRaiseInterruptZeroAndChangeNoRegister) {
   // The handler marks SI and stops the batch.
   struct fault {
     const char* name;
@@ -189,7 +189,7 @@ TEST_F(Machine, DivideErrorsRaiseInterruptZeroAndChangeNoRegister) {
   }
 }
 
-TEST_F(Machine, ShiftsAndRotates) {
+TEST_F(PcemuMachine, ShiftsAndRotates) {
   run_cases({
       {"rol by 0 keeps, CF = bit 0", {0xD2, 0xC0}, {{PC_AX, 0x81}, {PC_CX, 0}}, {{PC_AX, 0x81}}, "", "C"},
       {"rol by 0 of an even value", {0xD2, 0xC0}, {{PC_AX, 0x80}, {PC_CX, 0}}, {{PC_AX, 0x80}}, "C", "", "C"},
@@ -212,7 +212,7 @@ TEST_F(Machine, ShiftsAndRotates) {
   });
 }
 
-TEST_F(Machine, StringsAndPrefixes) {
+TEST_F(PcemuMachine, StringsAndPrefixes) {
   const bytes abcde = {{DS0, 'A'}, {DS0 + 1, 'B'}, {DS0 + 2, 'C'}, {DS0 + 3, 'D'}, {DS0 + 4, 'E'}, {DS0 + 5, 'F'}};
   bytes abxde = abcde;
   abxde.insert(abxde.end(), {{ES0, 'A'}, {ES0 + 1, 'B'}, {ES0 + 2, 'X'}, {ES0 + 3, 'D'}, {ES0 + 4, 'E'}});
@@ -236,7 +236,7 @@ TEST_F(Machine, StringsAndPrefixes) {
   });
 }
 
-TEST_F(Machine, DisplayPortsKeepTheCursorBytes) {
+TEST_F(PcemuMachine, DisplayPortsKeepTheCursorBytes) {
   // mov dx,3D4; mov al,14; out; inc dx; mov al,0; out; dec dx; mov al,15;
   // out; inc dx; mov al,165; out: offset 165 is row 2, column 5.
   program_case c = {"cursor registers",
@@ -252,7 +252,7 @@ TEST_F(Machine, DisplayPortsKeepTheCursorBytes) {
   run_case({"plain port", {0xB8, 0x34, 0x12, 0xE7, 0x60, 0x31, 0xC0, 0xE5, 0x60}, {}, {{PC_AX, 0x1234}}});
 }
 
-TEST_F(Machine, ConsoleTeletypeAndCursor) {
+TEST_F(PcemuMachine, ConsoleTeletypeAndCursor) {
   const uint32_t row3 = PCEMU_SCREEN + 3 * 160, row23 = PCEMU_SCREEN + 23 * 160, row24 = PCEMU_SCREEN + 24 * 160;
   const std::vector<uint8_t> put_a = {0xB4, 0x0E, 0xB0, 0x41, 0xCD, 0x10};
   load(put_a);
@@ -308,7 +308,7 @@ void vector_stops(uint8_t n, uint32_t at) {
   set_vector(n, uint16_t(at));
 }
 
-TEST_F(Machine, TimerTicksEvery4095InstructionsWhenAllowed) {
+TEST_F(PcemuMachine, TimerTicksEvery4095InstructionsWhenAllowed) {
   load(idle);
   vector_stops(8, 0x9000);
   pcemu_run();
@@ -338,7 +338,7 @@ TEST_F(Machine, TimerTicksEvery4095InstructionsWhenAllowed) {
   EXPECT_FALSE(pcemu.stopped);
 }
 
-TEST_F(Machine, TrapFlagRaisesInterruptOneAfterTheNextInstruction) {
+TEST_F(PcemuMachine, TrapFlagRaisesInterruptOneAfterTheNextInstruction) {
   // pushf; pop ax; or ah,1; push ax; popf; inc bx; inc bx
   load({0x9C, 0x58, 0x80, 0xCC, 0x01, 0x50, 0x9D, 0x43, 0x43});
   vector_stops(1, 0x9000);
@@ -347,7 +347,7 @@ TEST_F(Machine, TrapFlagRaisesInterruptOneAfterTheNextInstruction) {
   EXPECT_EQ(pcemu_reg16(PC_BX), 1);
 }
 
-TEST_F(Machine, LatchedKeyReachesTheKeyboardVectorAtTheNextTick) {
+TEST_F(PcemuMachine, LatchedKeyReachesTheKeyboardVectorAtTheNextTick) {
   struct key_case {
     int ch, scan;
     uint8_t kind, value;
@@ -370,7 +370,7 @@ TEST_F(Machine, LatchedKeyReachesTheKeyboardVectorAtTheNextTick) {
   }
 }
 
-TEST_F(Machine, KeyRules) {
+TEST_F(PcemuMachine, KeyRules) {
   struct key_case {
     int ch, scan, ctrl, alt;
     uint8_t out_ch, out_scan, alt_bytes;
@@ -391,7 +391,7 @@ TEST_F(Machine, KeyRules) {
   }
 }
 
-TEST_F(Machine, BatchesEndWhenTheCounterWraps) {
+TEST_F(PcemuMachine, BatchesEndWhenTheCounterWraps) {
   log_capture cap;
   // inc ax; jmp back: two instructions a turn.
   load({0x40, 0xEB, 0xFD});
@@ -405,7 +405,7 @@ TEST_F(Machine, BatchesEndWhenTheCounterWraps) {
   EXPECT_TRUE(cap.has("mem update"));
 }
 
-TEST_F(Machine, StopAtZeroRestartsTheBiosNextBatch) {
+TEST_F(PcemuMachine, StopAtZeroRestartsTheBiosNextBatch) {
   log_capture cap;
   pcemu.ports[0x3B8] = 2;
   load({0x40});
@@ -427,7 +427,7 @@ TEST_F(Machine, StopAtZeroRestartsTheBiosNextBatch) {
   EXPECT_EQ(pcemu.cursor_y, 1);
 }
 
-TEST_F(Machine, PortFortyCountsDownEachInstruction) {
+TEST_F(PcemuMachine, PortFortyCountsDownEachInstruction) {
   load({0x90, 0x90, 0x90});
   pcemu.ports[0x20] = 5;
   pcemu_run();
@@ -435,7 +435,7 @@ TEST_F(Machine, PortFortyCountsDownEachInstruction) {
   EXPECT_EQ(pcemu.ports[0x20], 0);
 }
 
-TEST_F(Machine, HostHooks) {
+TEST_F(PcemuMachine, HostHooks) {
   run_case({"hook 0 writes AL", {0xB0, 0x41, BIOSGEN_HOOK_OPCODE, 0x00, 0xB0, 0x42, BIOSGEN_HOOK_OPCODE, 0x00}, {}, {}});
   EXPECT_EQ(output, "AB");
   run_case({"hooks 2 and 3 transfer nothing", {0xB0, 0x55, BIOSGEN_HOOK_OPCODE, 0x02, 0xB4, 0x66, BIOSGEN_HOOK_OPCODE,
@@ -452,7 +452,7 @@ TEST_F(Machine, HostHooks) {
 
 // Accesses at the top of memory and the port space stay inside, and table
 // addresses from the BIOS file are checked.
-TEST_F(Machine, AccessesNearTheTopStayInside) {
+TEST_F(PcemuMachine, AccessesNearTheTopStayInside) {
   // The time written at FFFF:FFF0 keeps the bytes that fit in memory.
   load({BIOSGEN_HOOK_OPCODE, 0x01});
   pcemu_set_reg16(PC_ES, 0xFFFF);
@@ -481,7 +481,7 @@ TEST_F(Machine, AccessesNearTheTopStayInside) {
   }
 }
 
-TEST_F(Machine, RandomBytesRunAsAProgram) {
+TEST_F(PcemuMachine, RandomBytesRunAsAProgram) {
   std::mt19937 rng(7);
   for (int round = 0; round < 8; ++round) {
     std::vector<uint8_t> code(4096);
