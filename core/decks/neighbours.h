@@ -26,7 +26,6 @@ void src_gifmaker(uint8_t msg, source_call* rec);
 void src_browser(uint8_t msg, source_call* rec);
 void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
-void src_shifter(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
 void src_slider(uint8_t msg, source_call* rec);
 void src_spectrum(uint8_t msg, source_call* rec);

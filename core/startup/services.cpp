@@ -6,6 +6,7 @@
 #include "posteffects/posteffects.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/picture/picblur.h"
+#include "sources/picture/shifter.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
 #include "plat/shell.h"
@@ -54,4 +55,5 @@ void interp_bind() {
   pfx_svc.midi_map_value = midi_map_value;
   picblur.svc = picblur_services{touchpad_is_target, midi_map_changed, midi_map_value};
   aviplay.svc = picblur.svc;
+  shifter_bind(picblur.svc);
 }

@@ -55,6 +55,10 @@ void picslicer_menu_step(int32_t entry);
 // The "col" buttons: the viewer's first colour band into the template.
 void lumatron_col_take();
 void picslicer_colour_button();
+void src_shifter(uint8_t msg, source_call* rec);
+// Compiled in without a registry row: nothing in the program loads them.
+void src_twister(uint8_t msg, source_call* rec);
+void src_mapping(uint8_t msg, source_call* rec);
 
 // Each module back to its start: templates zeroed, own pictures released,
 // picture lists emptied. The picture cache must be emptied first.
@@ -80,3 +84,6 @@ void rotozoom_reset();
 void lumatron_reset();
 void picliner_reset();
 void picslicer_reset();
+void shifter_reset();
+void twister_reset();
+void mapping_reset();

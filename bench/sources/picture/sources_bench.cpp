@@ -31,10 +31,18 @@
 //   src_picliner/W/H  64 lines and 64 bands
 //   src_picslicer/W/H/S the defaults (S 0), and with shade edges of 16
 //                     and the overlay (S 1)
+//   src_shifter_all/W/H   shifter with every step on: clear, fade, scroll,
+//                     twirl, shift map and fire
+//   src_shifter_scroll/W/H  shifter's scroll alone
+//   src_twister/W/H   the tunnel with the spectrum's turn (1280 x 720 drawn,
+//                     the rest of a larger frame cleared)
+//   src_twister_load  twister's start-up: its tables and two 1536 x 1536 maps
+//   src_mapping/W/H   32 triangles that each cover the whole frame
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +57,7 @@
 #include "core/base/alloc.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "core/base/text.h"
 #include "core/config/ini.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
@@ -64,7 +73,10 @@
 #include "mixer/timedistort.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/tables.h"
+#include "sources/picture/mapping.h"
 #include "sources/picture/picblur.h"
+#include "sources/picture/shifter.h"
+#include "sources/picture/twister.h"
 #include "sources/picture/sources.h"
 #include "tools/mkpack/pack_writer.h"
 
@@ -95,8 +107,14 @@ void attach_named(int d, const char* source) {
 // owner and the three sources loaded; deck 0 runs the named source.
 struct source_env {
   std::vector<uint8_t> table;
-  std::vector<uint32_t> frame, pic_a, pic_b, prev, pic_c;
-  picture a{}, b{}, c{};
+  std::vector<uint32_t> frame, pic_a, pic_b, prev, pic_c, texels;
+  picture a{}, b{}, c{}, tex{};
+  // The sources without a registry row, enabled through a table of their own.
+  source_row own_rows[3] = {
+      {src_twister, "twister", "twister", SOURCE_KIND_SOURCE, SOURCE_OFF, nullptr, nullptr, nullptr, 0},
+      {src_mapping, "mapping", "mapping", SOURCE_KIND_SOURCE, SOURCE_OFF, nullptr, nullptr, nullptr, 0},
+      {nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, 0},
+  };
   uint32_t* out = nullptr;
   // big_w x big_h: the picture announced to picblur (frame size when 0).
   source_env(int w, int h, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
@@ -117,8 +135,19 @@ struct source_env {
                           "source_picplasma", "source_picmaze", "source_mtadist", "source_genetron", "source_qd-schm",
                           "source_picblock", "source_picblur", "picblur_dir=<none>", "source_copper", "source_plasma",
                           "source_scratch", "source_curves",
-                          "source_rotozoom", "source_lumatron", "source_picliner", "source_picslicer"})
+                          "source_rotozoom", "source_lumatron", "source_picliner", "source_picslicer",
+                          "source_shifter"})
       ini_add_line(k);
+    if (!std::strcmp(source, "twister") || !std::strcmp(source, "mapping")) {
+      texels.resize(size_t(TWISTER_TEXTURE_SIZE) * TWISTER_TEXTURE_SIZE);
+      for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 2246822519u);
+      tex = {PIC_32BIT, TWISTER_TEXTURE_SIZE, TWISTER_TEXTURE_SIZE, reinterpret_cast<uint8_t*>(texels.data()),
+             nullptr, nullptr, 0};
+      imgcache_add(&tex, "tex", "other");
+      source_rows = own_rows;
+      ini_add_line("source_twister");
+      ini_add_line("source_mapping");
+    }
     sources_init();
     if (!std::strcmp(source, "picblur")) {
       const int cw = big_w ? big_w : w, ch = big_h ? big_h : h;
@@ -162,6 +191,9 @@ struct source_env {
     lumatron_reset();
     picliner_reset();
     picslicer_reset();
+    shifter_reset();
+    twister_reset();
+    mapping_reset();
     decks_reset();
     render_reset();
     ini_reset();
@@ -175,10 +207,7 @@ void report(benchmark::State& state) {
       benchmark::Counter(FRAME_BUDGET_S, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
-         int big_h = 0) {
-  log_set_observer(nullptr);
-  source_env env(int(state.range(0)), int(state.range(1)), source, lines, big_w, big_h);
+void loop(benchmark::State& state, source_env& env) {
   for (auto _ : state) {
     rec_clock += 16;
     source_call step;
@@ -188,6 +217,13 @@ void run(benchmark::State& state, const char* source, std::initializer_list<cons
     benchmark::ClobberMemory();
   }
   report(state);
+}
+
+void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
+         int big_h = 0) {
+  log_set_observer(nullptr);
+  source_env env(int(state.range(0)), int(state.range(1)), source, lines, big_w, big_h);
+  loop(state, env);
 }
 
 void BM_src_noise(benchmark::State& state) { run(state, "noise", {"attr_blur_rand,20"}); }
@@ -259,6 +295,60 @@ void BM_src_picslicer(benchmark::State& state) {
     run(state, "picslicer", {"shade,1", "v9,16", "overlay,1"});
   else
     run(state, "picslicer", {});
+// Shifter's maps made in place of the pack's: a twirl table pulling from up
+// to 3 pixels aside and 7 rows below, and a shift map of 0..15 pixels.
+void shifter_maps(int32_t w, int32_t h) {
+  ALLOC_MEM(&shifter.twirl_table, w * h * 4, 1);
+  gfx_picture_alloc8(&shifter.shift_map, w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t r = uint32_t(y * w + x) * 2654435761u;
+      const int32_t tx = std::min(std::max(x + int32_t(r >> 29) - 4, 0), w - 1), ty = std::min(y + int32_t(r >> 26 & 7), h - 1);
+      shifter.twirl_table[y * w + x] = ty * w + tx;
+      shifter.shift_map.pixels[y * w + x] = uint8_t(r >> 20 & 15);
+    }
+  shifter.map_w = w, shifter.map_h = h;
+}
+
+void BM_src_shifter_all(benchmark::State& state) {
+  log_set_observer(nullptr);
+  source_env env(int(state.range(0)), int(state.range(1)), "shifter",
+                 {"clear_count,9", "fade_speed,120", "shift_x,3", "shift_y,-2", "twirl", "shift", "fire"});
+  shifter_maps(int32_t(state.range(0)), int32_t(state.range(1)));
+  loop(state, env);
+}
+void BM_src_shifter_scroll(benchmark::State& state) { run(state, "shifter", {"shift_x,3", "shift_y,-2"}); }
+
+void BM_src_twister(benchmark::State& state) {
+  std::fill(std::begin(sound_spectrum), std::end(sound_spectrum), 0.01f);
+  run(state, "twister", {"fft,1"});
+  spectrum_reset();
+}
+
+void BM_src_twister_load(benchmark::State& state) {
+  log_set_observer(nullptr);
+  source_env env(1280, 720, "twister", {});
+  for (auto _ : state) {
+    source_call rec;
+    src_twister(MSG_LOAD, &rec);
+    benchmark::ClobberMemory();
+  }
+}
+
+// Triangles corner (-10, -10), (10, -10), (0, 20) at depth 1: each covers the
+// whole frame.
+void BM_src_mapping(benchmark::State& state) {
+  log_set_observer(nullptr);
+  source_env env(int(state.range(0)), int(state.range(1)), "mapping", {});
+  mapping_state* st = static_cast<mapping_state*>(deck_slots[0].state);
+  st->count = MAPPING_TRIANGLES;
+  for (int t = 0; t < MAPPING_TRIANGLES; ++t) {
+    mapping_triangle& tri = st->triangles[t];
+    tri.vertex1.x = -10, tri.vertex1.y = -10, tri.vertex2.x = 10, tri.vertex2.y = -10, tri.vertex3.x = 0, tri.vertex3.y = 20;
+    tri.pic = t % 3;
+  }
+  st->active = 0;  // the edit copy stays out of the triangles
+  loop(state, env);
 }
 
 void BM_src_memcpy(benchmark::State& state) {
@@ -416,6 +506,11 @@ BENCHMARK(BM_src_lumatron) SIZES;
 BENCHMARK(BM_src_picliner) SIZES;
 BENCHMARK(BM_src_picslicer)->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_shifter_all) SIZES;
+BENCHMARK(BM_src_shifter_scroll) SIZES;
+BENCHMARK(BM_src_twister) SIZES;
+BENCHMARK(BM_src_twister_load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_mapping) SIZES;
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_banner) SIZES;
 BENCHMARK(BM_src_banner_contended) SIZES;

@@ -160,6 +160,9 @@ class SourceTest : public ::testing::Test {
     lumatron_reset();
     picliner_reset();
     picslicer_reset();
+    shifter_reset();
+    twister_reset();
+    mapping_reset();
     decks_reset();
     input_state_reset();
     ini_reset();

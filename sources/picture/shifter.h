@@ -1,0 +1,34 @@
+#pragma once
+// The shifter source's state and module data, shared with its panel and
+// its tests.
+#include <cstdint>
+
+#include "gfx/picture.h"
+#include "sources/picture/picblur.h"  // picblur_services: the MIDI mapper's queries
+
+struct shifter_state {
+  float pos_x, pos_y;      // scroll velocity in pixels a frame
+  int32_t shift_x, shift_y;  // extra scroll, scaled by (64 - smooth) / 64
+  int32_t smooth;
+  float step_x, step_y;    // added to the velocity every frame
+  int32_t pulse_x, pulse_y;
+  int32_t fade_speed, fade_satur;  // their sum is the fade's table row
+  int32_t drag_x, drag_y;
+  uint8_t wrap, hold, pulse_mode, clear_request;
+  int32_t clear_count;
+  uint8_t clear_countdown, twirl, twirl_hold, shift, fire;
+};
+
+struct shifter_module {
+  int32_t* twirl_table;  // per frame pixel, the index it is pulled from
+  picture shift_map;     // 8-bit, at least frame-sized; null pixels: no shift step
+  int32_t map_w, map_h;  // the frame size the table and the map were checked for
+  uint8_t dragging;      // a drag on the second button is in progress (every deck)
+  picblur_services svc;
+  picture previews[2];   // the panel pair's pictures
+  shifter_state templ;
+};
+extern shifter_module shifter;
+
+// The services the engine binds (tests bind fakes).
+void shifter_bind(const picblur_services& svc);

@@ -1,0 +1,221 @@
+// The twister source: a 1024 x 1024 texture wrapped round a tube seen from
+// inside, whose centre circles the middle of a 1280 x 720 picture and bends
+// with depth. Each pixel costs five table and map loads: the angle round the
+// tunnel's axis and a depth from two maps built once at load, the texture
+// column and the next pixel's centre from two tables. The sound spectrum can
+// turn the texture along the tunnel.
+#include "sources/picture/twister.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/alloc.h"
+#include "core/base/asset.h"
+#include "core/base/crt.h"
+#include "core/base/log.h"
+#include "core/base/text.h"
+#include "gfx/imgcache.h"
+#include "gfx/raster/pixel.h"
+#include "sources/picture/sources.h"
+
+twister_module twister;
+
+namespace {
+
+constexpr const char* TWISTER_OWNER = "twister";
+constexpr int32_t M = TWISTER_MAP_SIZE;
+
+bool is_texture(const picture* p) {
+  return p->pixels && p->type == PIC_32BIT && p->width == TWISTER_TEXTURE_SIZE && p->height == TWISTER_TEXTURE_SIZE;
+}
+
+int twister_fits(const picture* p) { return twister.textures.count < TWISTER_TEXTURES && is_texture(p); }
+
+struct load_ctx {
+  const char* owner;
+};
+
+// Own textures other than 32-bit 1024 x 1024 are refused like those that
+// do not load: the render reads every texture at that size.
+int twister_load_line(const char* line, void* user) {
+  if (twister.textures.count >= TWISTER_TEXTURES) return 0;
+  char path[LIST_LINE_MAX + 16];
+  std::snprintf(path, sizeof path, "twister\\%s", line);
+  picture loaded{};
+  if (load_picture(path, &loaded, -1, -1) || !is_texture(&loaded)) {
+    if (loaded.pixels) free_loaded(&loaded);
+    log_printf("error loading twister picture %s", path);
+    return 1;
+  }
+  if (!picture_list_own(&twister.textures, &loaded, path, static_cast<load_ctx*>(user)->owner)) free_loaded(&loaded);
+  return twister.textures.count < TWISTER_TEXTURES;
+}
+
+void build_tables() {
+  for (int32_t i = 0; i < TWISTER_TABLE; ++i) {
+    const float s = float(std::sin(i * 0.006135923150390625));
+    const float c = float(std::sin(i * 0.006135923150390625 + 1.5707963265));
+    twister.centre_x[i] = int32_t(s * 128) + 640;
+    twister.centre_y[i] = int32_t(c * 128) + 360;
+    const float q = float(i / 4);
+    twister.depth_column[i] = 1023 - int32_t(std::sqrt(q * 1023.0));
+    twister.depth_twist[i] = int32_t(float(std::sin(i * 0.0030679615751953125)) * 128) + i / 2;
+  }
+}
+
+// The depth picture is read as M x M bytes row by row from its first pixel;
+// a missing or short picture reads 0 where it has no byte. The depth at
+// (x, y) from the map's corner is that byte plus half the distance from the
+// corner; it is stored at both signs of the offsets from the middle.
+void build_maps(const picture& depth) {
+  const int64_t bpp = depth.type == PIC_32BIT ? 4 : 1;
+  const int64_t have = depth.pixels ? int64_t(depth.width) * depth.height * bpp : 0;
+  for (int32_t v = 0; v < M; ++v)
+    for (int32_t u = 0; u < M; ++u) {
+      const int32_t x = std::abs(u - M / 2), y = std::abs(v - M / 2);
+      const int64_t i = int64_t(y) * M + x;
+      const int32_t r = int32_t(std::sqrt(double(float(x * x + y * y))));
+      const uint32_t z = uint32_t((i < have ? depth.pixels[i] : 0) + r / 2);
+      twister.maps[int64_t(v) * M + u] = z | uint32_t(angle1024(M / 2, M / 2, u, v) % 1024) << 16;
+    }
+}
+
+void release_maps() {
+  std::free(twister.maps);
+  twister.maps = nullptr;
+}
+
+void twister_load(const source_call* rec) {
+  load_ctx ctx{rec->name ? rec->name : TWISTER_OWNER};
+  list_file_read("twister\\list.txt", twister_load_line, &ctx);
+  picture depth{};
+  if (load_picture("twister\\d.tga", &depth, -1, -1) && depth.pixels) {
+    free_loaded(&depth);
+    depth = picture{};
+  }
+  release_maps();
+  build_tables();
+  if (ALLOC_MEM(&twister.maps, M * M * 4, 1)) build_maps(depth);
+  if (depth.pixels) free_loaded(&depth);
+}
+
+// The spectrum's turn of the texture, 0..255.
+int32_t twister_turn(int32_t level) {
+  const float* spec = spectrum_bins();
+  float S = 0;
+  for (int i = 0; i < spectrum_count; ++i) S += spec[i];
+  const int32_t v = trunc_i32(float(level) * S);
+  return ((v % 256) + 256) % 256;
+}
+
+// The tunnel in its pixel order over 1280 x 720: each pixel's centre
+// follows from the depth of the pixel before it. Only pixels inside the
+// frame are written, at the frame's pitch, and the rest of a larger frame is
+// cleared.
+//
+// The chain from one pixel's depth to the next pixel's map entry is what
+// limits the speed, so it is kept to two loads: per frame, each depth gets
+// the map offset of the centre it leads to, and a pixel's entry is its own
+// offset less that one.
+void twister_render(source_call* rec, const twister_state* st) {
+  uint32_t* F = *rec->frame;
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const picture* tex = picture_list_at(&twister.textures, st->pic);
+  if (!tex || !twister.maps) {
+    gfx_clear_frame(F);
+    return;
+  }
+  const uint32_t* T = reinterpret_cast<const uint32_t*>(tex->pixels);
+  const int32_t turn = st->fft ? twister_turn(st->level) : 0;
+  const int32_t step = twister.step;
+  int64_t centre[TWISTER_DEPTHS];  // less the map offset of the next pixel's centre
+  int32_t column[TWISTER_DEPTHS];  // texture column, turned
+  for (int32_t z = 0; z < TWISTER_DEPTHS; ++z) {
+    const int32_t j = twister.depth_twist[z] + step;
+    centre[z] = -(twister.centre_y[j] * M + twister.centre_x[j]);
+    column[z] = (turn + twister.depth_column[z]) & 1023;
+  }
+  const uint32_t* maps = twister.maps;
+  const int32_t rows = H < TWISTER_H ? H : TWISTER_H, cols = W < TWISTER_W ? W : TWISTER_W;
+  int64_t off = -(twister.centre_y[step] * M + twister.centre_x[step]);  // k = 0
+  for (int32_t y = 0; y < rows; ++y) {
+    uint32_t* out = F + int64_t(y) * W;
+    const uint32_t* p = maps + (y + M / 2) * M + M / 2;  // the pixel's entry about centre 0
+    for (int32_t x = 0; x < cols; ++x, ++p) {
+      const uint32_t e = p[off];
+      const uint32_t z = e & 0xFFFF;
+      out[x] = T[(e >> 16) * TWISTER_TEXTURE_SIZE + column[z]];
+      off = centre[z];
+    }
+    for (int32_t x = cols; x < TWISTER_W; ++x, ++p) off = centre[p[off] & 0xFFFF];
+    if (W > TWISTER_W) std::memset(out + TWISTER_W, 0, size_t(W - TWISTER_W) * 4);
+  }
+  if (H > rows) std::memset(F + int64_t(rows) * W, 0, size_t(W) * (H - rows) * 4);
+}
+
+void twister_apply(const source_call* rec, twister_state* st) {
+  state_fields f;
+  state_split(rec->line, &f);
+  if (!std::strcmp(f.name, "fft")) st->fft = 1;
+  if (std::strcmp(f.name, "pic")) return;
+  if (const picture* p = imgcache_find(f.value)) {
+    const int32_t i = picture_list_index(&twister.textures, p);
+    if (i >= 0) st->pic = i;
+    return;
+  }
+  const int32_t v = crt_atoi(f.value);
+  if (v >= 0 && v < twister.textures.count) st->pic = v;
+}
+
+}  // namespace
+
+void src_twister(uint8_t msg, source_call* rec) {
+  twister_state* st = static_cast<twister_state*>(rec->state);
+  switch (msg) {
+    case MSG_LOAD:
+      twister_load(rec);
+      break;
+    case MSG_ATTACH:
+      twister.templ.level = 255;
+      twister.templ.fft = 0;
+      break;
+    case MSG_TIME_STEP:
+      twister.phase = float(double(twister.phase) + rec->time_step * 0.2);
+      if (twister.phase > 1023.0f) twister.phase -= 1023.0f;
+      twister.step = int32_t(twister.phase);
+      break;
+    case MSG_INPUT: {
+      const int32_t n = twister.textures.count;
+      const char key = source_key(rec);
+      if (key == 'Q' && n) st->pic = st->pic - 1 < 0 ? n - 1 : st->pic - 1;
+      if (key == 'W' && n) st->pic = list_step(st->pic, 1, n);
+      if (key == 'F') st->fft ^= 1;
+      break;
+    }
+    case MSG_RENDER:
+      twister_render(rec, st);
+      break;
+    case MSG_WRITE_STATE: {
+      const picture* p = picture_list_at(&twister.textures, st->pic);
+      state_write(rec, "pic,%s", p ? imgcache_name_of(p) : "unknown");
+      break;
+    }
+    case MSG_APPLY_LINE:
+      twister_apply(rec, st);
+      break;
+    case MSG_ALL_LOADED:
+      picture_list_collect(&twister.textures, rec->name ? rec->name : TWISTER_OWNER, twister_fits);
+      break;
+    default:
+      break;
+  }
+  source_report(rec, &twister.templ, sizeof(twister_state));
+}
+
+void twister_reset() {
+  picture_list_reset(&twister.textures);
+  release_maps();
+  std::memset(&twister, 0, sizeof twister);
+}
