@@ -17,7 +17,7 @@
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
-mapping_module mapping = {{}, 0, 1, {}, {}};
+mapping_module mapping;
 
 namespace {
 
@@ -121,6 +121,58 @@ void mapping_collect() {
 
 }  // namespace
 
+// ---- panel ---------------------------------------------------------------------
+
+namespace {
+
+mapping_triangle& me = mapping.templ.edit;
+
+const char* count_line(uintptr_t, uint8_t*) { return mapping_count_text(); }
+
+#define MAP_XYZ(v, f) wt_float_def{"#02#~169~" #f, -1000.0f, 1000.0f, 0.01f, &me.v.f, -1, "", 0, 0}
+#define MAP_UV(v, f) wt_float_def{"#02#~169~" #f, 0.0f, 1.0f, 0.001f, &me.v.f, -1, "", 0, 0}
+wt_int_cb_def active_field{"#02#~169~active", 1, 1, mapping_get_active, mapping_set_active, -1, "^HELP^"};
+wt_text_line_def count_text{{}, count_line, 0, nullptr, "^HELP^", 10};
+wt_text_menu_of<3> triangle_menu{{3, mapping_gui_menu},
+                                 {{0, 0, "#09#~133~add~134~", "^HELP^"},
+                                  {6, 0, "#09#~133~del~134~", "^HELP^"},
+                                  {12, 0, "#09#~133~cpy~134~", "^HELP^"}}};
+wt_label_def vertex_heads{"#0e#VERTEX 1   VERTEX 2   VERTEX 3"};
+wt_float_def vertex_fields[15] = {
+    MAP_XYZ(vertex1, x), MAP_XYZ(vertex1, y), MAP_XYZ(vertex1, z), MAP_UV(vertex1, u), MAP_UV(vertex1, v),
+    MAP_XYZ(vertex2, x), MAP_XYZ(vertex2, y), MAP_XYZ(vertex2, z), MAP_UV(vertex2, u), MAP_UV(vertex2, v),
+    MAP_XYZ(vertex3, x), MAP_XYZ(vertex3, y), MAP_XYZ(vertex3, z), MAP_UV(vertex3, u), MAP_UV(vertex3, v),
+};
+#undef MAP_XYZ
+#undef MAP_UV
+wt_int_def pic_field = panel_int("", 0, 0, &me.pic);
+
+// Vertex columns at cells 1, 12 and 23: x, y, z in rows 5-7, u and v two
+// cells further right in rows 8 and 9.
+#define MAP_VERTEX(k, col)                                                                              \
+  {wt_float, col, 5, &vertex_fields[5 * k]}, {wt_float, col, 6, &vertex_fields[5 * k + 1]},             \
+      {wt_float, col, 7, &vertex_fields[5 * k + 2]}, {wt_float, col + 2, 8, &vertex_fields[5 * k + 3]}, \
+      {wt_float, col + 2, 9, &vertex_fields[5 * k + 4]}
+const gui_placement mapping_rows[] = {
+    {wt_int_cb, 1, 1, &active_field}, {wt_text_line, 12, 1, &count_text}, {wt_text_menu, 23, 1, &triangle_menu},
+    {wt_label, 1, 3, &vertex_heads},   MAP_VERTEX(0, 1),                  MAP_VERTEX(1, 12),
+    MAP_VERTEX(2, 23),                 {wt_int, 1, 11, &pic_field},       {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+#undef MAP_VERTEX
+
+// Built once: later messages report the same window. The picture number
+// reaches the last list entry (0 with an empty list, which draws nothing).
+void mapping_panel(source_call* rec) {
+  if (!mapping.panel.win[0].widgets) {
+    active_field.max = mapping.active_max;
+    pic_field.max = mapping.picture_count > 0 ? mapping.picture_count - 1 : 0;
+    panel_single_build(rec, &mapping.panel, "MAPPING", mapping_rows, false);
+  }
+  rec->panel = &mapping.panel.win[0];
+}
+
+}  // namespace
+
 int32_t mapping_get_active() { return mapping.templ.active; }
 
 void mapping_set_active(int32_t v) {
@@ -141,6 +193,7 @@ void mapping_gui_menu(int32_t item) {
   st.count = st.count < 0 ? 1 : st.count + 1;
   st.active = st.count;
   if (st.count > mapping.active_max) mapping.active_max = st.count;
+  active_field.max = mapping.active_max;
   st.edit = st.triangles[st.count - 1];
 }
 
@@ -156,6 +209,9 @@ void src_mapping(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       mapping_render(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      mapping_panel(rec);
+      break;
     case MSG_ALL_LOADED:
       mapping_collect();
       break;
@@ -166,6 +222,6 @@ void src_mapping(uint8_t msg, source_call* rec) {
 }
 
 void mapping_reset() {
+  panel_release(&mapping.panel);
   mapping = mapping_module{};
-  mapping.active_max = 1;
 }

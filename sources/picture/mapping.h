@@ -5,6 +5,7 @@
 
 #include "gfx/3d/mesh.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 
 constexpr int32_t MAPPING_TRIANGLES = 32;
 constexpr int32_t MAPPING_PICTURES = 256;
@@ -24,9 +25,10 @@ struct mapping_state {
 struct mapping_module {
   picture* pictures[MAPPING_PICTURES];  // borrowed: every owner's 32-bit pictures
   int32_t picture_count;
-  int32_t active_max;  // the maximum of the panel's "active" field
+  int32_t active_max = 1;  // the maximum of the panel's "active" field
   char count_text[32];
   mapping_state templ;
+  source_panel panel;  // one window, built once
 };
 extern mapping_module mapping;
 

@@ -16,6 +16,7 @@
 #include "core/base/crt.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
+#include "gui/core/cells.h"
 #include "gfx/frames.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/raster_ops.h"
@@ -379,6 +380,69 @@ void shifter_apply(const source_call* rec, shifter_state* st) {
 
 }  // namespace
 
+// ---- panel ---------------------------------------------------------------------
+
+namespace {
+
+shifter_state& sp = shifter.templ;
+
+// Toggles show the frame's on and off texts after their label.
+#define SHIFTER_TOGGLE(field, label) panel_toggle(&sp.field, label "~166~#05#~160~~161~", label "~166~#01#~162~~163~")
+
+wt_hook_def preview_hook{HOOK_UPDATE, shifter_preview_hook};
+wt_xy_def shift_pad = panel_pad(65, 65, -64, 64, -64, 64, 0, 0, &sp.shift_x, &sp.shift_y, shifter_pad_draw);
+wt_text_menu_of<3> zero_menu{{3, shifter_menu_zero},
+                             {{0, 0, "~165~~135~rst~134~", "^HELP^"},
+                              {0, 1, "~165~~135~r~134~", "^HELP^"},
+                              {0, 2, "~165~~135~r~134~", "^HELP^"}}};
+wt_bar_def smooth_bar = panel_bar("", 2051, 0, 64, &sp.smooth);
+wt_bar_def fade_bar = panel_bar("", 2051, 0, 127, &sp.fade_speed);
+wt_picture_def preview{nullptr, "", nullptr, nullptr, 0};
+wt_int_def shift_x_field = panel_int("~169~~167~~167~~170~shift x", -64, 64, &sp.shift_x);
+wt_int_def shift_y_field = panel_int("~169~~167~~167~~170~shift y", -64, 64, &sp.shift_y);
+wt_int_def fade_field = panel_int("~169~~167~~167~~170~fade", 0, 238, &sp.fade_speed);
+wt_int_def smooth_field = panel_int("~169~~167~~167~~170~smooth", 0, 64, &sp.smooth);
+wt_int_def clear_field = panel_int("~169~~167~~167~~170~clear", 0, 32, &sp.clear_count);
+wt_int_def satur_field = panel_int("~169~~167~~167~~170~satur", 0, 32, &sp.fade_satur);
+wt_toggle_def fire_toggle = SHIFTER_TOGGLE(fire, "fire");
+wt_toggle_def twirl_toggle = SHIFTER_TOGGLE(twirl, "twirl");
+wt_toggle_def shift_toggle = SHIFTER_TOGGLE(shift, "shift");
+#undef SHIFTER_TOGGLE
+
+const gui_placement shifter_rows[] = {
+    {wt_hook, 0, 0, &preview_hook},      {wt_xy, 5, 0, &shift_pad},          {wt_text_menu, 13, 5, &zero_menu},
+    {wt_bar, 14, 0, &smooth_bar},        {wt_bar, 1, 0, &fade_bar},          {wt_picture, 1, 9, &preview},
+    {wt_int, 20, 0, &shift_x_field},     {wt_int, 20, 1, &shift_y_field},    {wt_int, 20, 3, &fade_field},
+    {wt_int, 20, 4, &smooth_field},      {wt_int, 20, 6, &clear_field},      {wt_int, 20, 7, &satur_field},
+    {wt_toggle, 21, 9, &fire_toggle},    {wt_toggle, 20, 10, &twirl_toggle}, {wt_toggle, 20, 11, &shift_toggle},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+// The pair, each window with a fresh 80 x 60 picture that nothing draws into.
+void shifter_panel(source_call* rec) {
+  panel_pair_build(rec, &shifter.panel, "SHIFTER", shifter_rows);
+  gui_window* wins[2] = {rec->panel, rec->panel2};
+  for (int k = 0; k < 2; ++k) {
+    picture& p = shifter.previews[k];
+    if (p.pixels) free_loaded(&p);
+    p = picture{};
+    gfx_picture_alloc32(&p, 80, 60);
+    for (gui_widget* n = wins[k]->widgets; n; n = n->next)
+      if (n->type == wt_picture && n->copy) static_cast<wt_picture_def*>(n->copy)->pic = &p;
+  }
+}
+
+}  // namespace
+
+void shifter_preview_hook(uint32_t) { preview.redraw = gui_redraw_frames; }
+
+void shifter_pad_draw(wt_xy_def* pad) { panel_pad_cross(pad); }
+
+void shifter_menu_zero(int32_t item) {
+  if (item == 0 || item == 1) sp.shift_x = 0;
+  if (item == 0 || item == 2) sp.shift_y = 0;
+}
+
 void src_shifter(uint8_t msg, source_call* rec) {
   shifter_state* st = static_cast<shifter_state*>(rec->state);
   switch (msg) {
@@ -408,6 +472,9 @@ void src_shifter(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       shifter_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      shifter_panel(rec);
+      break;
     default:
       break;
   }
@@ -417,6 +484,7 @@ void src_shifter(uint8_t msg, source_call* rec) {
 void shifter_bind(const picblur_services& svc) { shifter.svc = svc; }
 
 void shifter_reset() {
+  panel_release(&shifter.panel);
   release_maps();
   for (picture& p : shifter.previews)
     if (p.pixels) free_loaded(&p);

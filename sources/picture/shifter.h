@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 #include "sources/picture/picblur.h"  // picblur_services: the MIDI mapper's queries
 
 struct shifter_state {
@@ -27,8 +28,16 @@ struct shifter_module {
   picblur_services svc;
   picture previews[2];   // the panel pair's pictures
   shifter_state templ;
+  source_panel panel;
 };
 extern shifter_module shifter;
 
 // The services the engine binds (tests bind fakes).
 void shifter_bind(const picblur_services& svc);
+
+// Panel callbacks. The hook keeps the handled window's picture redrawing;
+// the pad's backdrop is grey 128 along its middle column and row; menu entry
+// 0 zeroes both extra scrolls of the template, entry 1 the x and 2 the y.
+void shifter_preview_hook(uint32_t bit);
+void shifter_pad_draw(wt_xy_def* pad);
+void shifter_menu_zero(int32_t item);

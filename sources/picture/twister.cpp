@@ -171,6 +171,15 @@ void twister_apply(const source_call* rec, twister_state* st) {
 
 }  // namespace
 
+// ---- panel ---------------------------------------------------------------------
+
+namespace {
+
+wt_bar_def level_bar = panel_bar("hi", 2051, 0, 255, &twister.templ.level);
+const gui_placement twister_rows[] = {{wt_bar, 38, 0, &level_bar}, {GUI_PLACEMENT_END, 0, 0, nullptr}};
+
+}  // namespace
+
 void src_twister(uint8_t msg, source_call* rec) {
   twister_state* st = static_cast<twister_state*>(rec->state);
   switch (msg) {
@@ -208,6 +217,9 @@ void src_twister(uint8_t msg, source_call* rec) {
     case MSG_ALL_LOADED:
       picture_list_collect(&twister.textures, rec->name ? rec->name : TWISTER_OWNER, twister_fits);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &twister.panel, "BLACK", twister_rows, false);
+      break;
     default:
       break;
   }
@@ -215,6 +227,7 @@ void src_twister(uint8_t msg, source_call* rec) {
 }
 
 void twister_reset() {
+  panel_release(&twister.panel);
   picture_list_reset(&twister.textures);
   release_maps();
   std::memset(&twister, 0, sizeof twister);

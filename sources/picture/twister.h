@@ -32,5 +32,6 @@ struct twister_module {
   float phase;   // the animation phase of every deck, 0..1023
   int32_t step;  // its whole part
   twister_state templ;
+  source_panel panel;
 };
 extern twister_module twister;
