@@ -117,6 +117,12 @@ const shifter_pulse shifter_pulses[] = {
     {'B', -1, 1},  {'N', 0, 1},  {'M', 1, 1},  {0, 0, 0},
 };
 
+// A state line may have left a field at the end of the int range.
+int32_t add_sat(int32_t v, int32_t d) {
+  const int64_t r = int64_t(v) + d;
+  return int32_t(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
+}
+
 void shifter_key_down(char key, shifter_state* st) {
   if (key == '0') st->clear_count = 0, st->clear_countdown = 0;
   if (key >= '3' && key <= '9') st->clear_count = st->clear_countdown = uint8_t(key - '0');
@@ -125,7 +131,7 @@ void shifter_key_down(char key, shifter_state* st) {
   if (key == 'P') st->pos_y = 0, st->step_y = 0, st->shift_y = 0;
   for (const shifter_key* k = shifter_moves; k->key; ++k)
     if (k->key == key) {
-      st->shift_x += k->shift_x, st->shift_y += k->shift_y;
+      st->shift_x = add_sat(st->shift_x, k->shift_x), st->shift_y = add_sat(st->shift_y, k->shift_y);
       st->step_x += k->step_x * 0.25f, st->step_y += k->step_y * 0.25f;
     }
   for (const shifter_pulse* p = shifter_pulses; p->key; ++p)
@@ -302,7 +308,7 @@ void shifter_render(source_call* rec, shifter_state* st) {
   }
 
   if (st->clear_count != 0) {
-    const int32_t c = st->clear_countdown < st->clear_count ? st->clear_countdown : st->clear_count;
+    const int64_t c = st->clear_countdown < st->clear_count ? st->clear_countdown : st->clear_count;
     st->clear_countdown = uint8_t(c - 1);
   }
 

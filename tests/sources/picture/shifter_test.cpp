@@ -114,6 +114,14 @@ TEST_F(Shifter, ClearCountAndClearKeys) {
   key(1, '0');
   key(1, 'I');
   EXPECT_EQ(cleared_frames(2), std::vector<int>{1});
+  // Counts at the ends of the int range count down without overflow.
+  for (const char* line : {"clear_count,-2147483648", "clear_count,2147483647"}) {
+    apply(1, line);
+    cleared_frames(2);
+  }
+  apply(1, "shift_x,2147483647");
+  key(1, 'W');
+  EXPECT_EQ(st().shift_x, INT32_MAX);
 }
 
 TEST_F(Shifter, FadeRowHoldAndItsRange) {
