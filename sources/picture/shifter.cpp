@@ -56,19 +56,22 @@ void release_maps() {
   shifter.shift_map = picture{};
 }
 
-// A map byte moves the source 0..7 pixels down and -4..+3 across.
+// A map byte moves the source 0..7 pixels down and -4..+3 across, kept
+// inside the frame. Each pixel's move is stored as one byte, its column
+// step + 4 in bits 0-2 and its row step in bits 3-5: a quarter of the
+// memory of a table of source indexes, which is what a twirl's time goes on.
 void build_twirl_table(const picture& mx, const picture& my) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
-  if (!ALLOC_MEM(&shifter.twirl_table, W * H * 4, 1)) return;
+  if (!ALLOC_MEM(&shifter.twirl_table, W * H, 1)) return;
   for (int32_t y = 0; y < H; ++y) {
     const uint8_t* rx = mx.pixels + int64_t(y) * mx.width;
     const uint8_t* ry = my.pixels + int64_t(y) * my.width;
-    int32_t* row = shifter.twirl_table + int64_t(y) * W;
+    uint8_t* row = shifter.twirl_table + int64_t(y) * W;
     for (int32_t x = 0; x < W; ++x) {
       int32_t tx = x + (rx[x] >> 5) - 4, ty = y + (ry[x] >> 5);
       tx = tx < 0 ? 0 : tx > W - 1 ? W - 1 : tx;
       ty = ty > H - 1 ? H - 1 : ty;
-      row[x] = ty * W + tx;
+      row[x] = uint8_t((tx - x + 4) | (ty - y) << 3);
     }
   }
 }
@@ -220,14 +223,36 @@ void fade_frame(uint32_t* F, size_t n, const fade_words& fade) {
   for (size_t i = 0; i < n; ++i) F[i] = fade(F[i]);
 }
 
+// Row y (0 .. H - 4), columns 1 .. W - 2: each colour byte becomes the sum
+// of four neighbours below it, each shifted right by 2 first. A row reads
+// only rows below it, which are not yet written, so the four terms of a
+// pixel are added as whole words: no byte of the sum can carry.
+void fire_row(uint32_t* F, int32_t W, int32_t y) {
+  constexpr uint32_t Q = 0x3F3F3Fu;
+  uint32_t* r0 = F + int64_t(y) * W;
+  const uint32_t *r1 = r0 + W, *r2 = r1 + W, *r3 = r2 + W;
+  for (int32_t x = 1; x < W - 1; ++x)
+    r0[x] = (r0[x] & 0xFF000000u) +
+            (((r1[x] >> 2) & Q) + ((r2[x - 1] >> 2) & Q) + ((r2[x + 1] >> 2) & Q) + ((r3[x] >> 2) & Q));
+}
+
+// Rows top to bottom, in place.
+void fire_frame(uint32_t* F, int32_t W, int32_t H) {
+  for (int32_t y = 0; y + 3 < H; ++y) fire_row(F, W, y);
+}
+
 // The twirl and the shift map as one pass: V[i] = F[t(s(i))], where s(i) is
 // i - m[i] with the shift map (pixels before the frame's first read that
 // pixel), else i, and t the twirl table, else none. A fade still owed is
 // done on the way, as it treats every pixel alike. The same pixels as the
-// steps one after the other, with one frame written instead of two.
+// steps one after the other, with one frame written instead of two. The
+// fire, when it is to follow, burns each row as soon as the three below it
+// are written, while they are still at hand.
 template <bool twirl, bool shift, bool fade>
-void gather_frame(uint32_t* V, const uint32_t* F, const int32_t* table, const picture& m, int32_t W, int32_t H,
-                  const fade_words* fw) {
+void gather_frame(uint32_t* V, const uint32_t* F, const uint8_t* table, const picture& m, int32_t W, int32_t H,
+                  const fade_words* fw, bool fire) {
+  int64_t move[64];  // index step of each twirl byte
+  for (int32_t b = 0; b < 64; ++b) move[b] = int64_t(b >> 3) * W + (b & 7) - 4;
   for (int32_t y = 0; y < H; ++y) {
     const uint8_t* mr = shift ? m.pixels + int64_t(y) * m.width : nullptr;
     const int64_t o = int64_t(y) * W;
@@ -238,36 +263,22 @@ void gather_frame(uint32_t* V, const uint32_t* F, const int32_t* table, const pi
         s -= mr[x];
         if (o < 255) s = s < 0 ? 0 : s;
       }
-      uint32_t p = twirl ? F[table[s]] : F[s];
+      uint32_t p = twirl ? F[s + move[table[s] & 63]] : F[s];
       if constexpr (fade) p = (*fw)(p);
       v[x] = p;
     }
+    if (fire && y >= 3) fire_row(V, W, y - 3);
   }
 }
 
-using gather_fn = void (*)(uint32_t*, const uint32_t*, const int32_t*, const picture&, int32_t, int32_t,
-                           const fade_words*);
+using gather_fn = void (*)(uint32_t*, const uint32_t*, const uint8_t*, const picture&, int32_t, int32_t,
+                           const fade_words*, bool);
 // Indexed [twirl][shift][fade]; neither twirl nor shift has no pass.
 constexpr gather_fn gathers[2][2][2] = {
     {{nullptr, nullptr}, {gather_frame<false, true, false>, gather_frame<false, true, true>}},
     {{gather_frame<true, false, false>, gather_frame<true, false, true>},
      {gather_frame<true, true, false>, gather_frame<true, true, true>}},
 };
-
-// Rows 0 .. H - 4, columns 1 .. W - 2: each colour byte becomes the sum of
-// four neighbours below it, each shifted right by 2 first. A row reads
-// only rows below it, which are not yet written, so the four terms of a
-// pixel are added as whole words: no byte of the sum can carry.
-void fire_frame(uint32_t* F, int32_t W, int32_t H) {
-  constexpr uint32_t Q = 0x3F3F3Fu;
-  for (int32_t y = 0; y + 3 < H; ++y) {
-    uint32_t* r0 = F + int64_t(y) * W;
-    const uint32_t *r1 = r0 + W, *r2 = r1 + W, *r3 = r2 + W;
-    for (int32_t x = 1; x < W - 1; ++x)
-      r0[x] = (r0[x] & 0xFF000000u) +
-              (((r1[x] >> 2) & Q) + ((r2[x - 1] >> 2) & Q) + ((r2[x + 1] >> 2) & Q) + ((r3[x] >> 2) & Q));
-  }
-}
 
 void shifter_render(source_call* rec, shifter_state* st) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
@@ -312,11 +323,13 @@ void shifter_render(source_call* rec, shifter_state* st) {
     st->clear_countdown = uint8_t(c - 1);
   }
 
+  const bool fire = st->fire && H >= 4;
   if (twirl || shift) {
-    gathers[twirl][shift][fade](*work, *rec->frame, shifter.twirl_table, shifter.shift_map, W, H, &fw);
+    gathers[twirl][shift][fade](*work, *rec->frame, shifter.twirl_table, shifter.shift_map, W, H, &fw, fire);
     swap_ptr(rec->frame, work);
+  } else if (fire) {
+    fire_frame(*rec->frame, W, H);
   }
-  if (st->fire && H >= 4) fire_frame(*rec->frame, W, H);
 }
 
 // ---- state lines ---------------------------------------------------------------

@@ -21,7 +21,7 @@ struct shifter_state {
 };
 
 struct shifter_module {
-  int32_t* twirl_table;  // per frame pixel, the index it is pulled from
+  uint8_t* twirl_table;  // per frame pixel, the move to the pixel it is pulled from
   picture shift_map;     // 8-bit, at least frame-sized; null pixels: no shift step
   int32_t map_w, map_h;  // the frame size the table and the map were checked for
   uint8_t dragging;      // a drag on the second button is in progress (every deck)

@@ -298,13 +298,13 @@ void BM_src_picslicer(benchmark::State& state) {
 // Shifter's maps made in place of the pack's: a twirl table pulling from up
 // to 3 pixels aside and 7 rows below, and a shift map of 0..15 pixels.
 void shifter_maps(int32_t w, int32_t h) {
-  ALLOC_MEM(&shifter.twirl_table, w * h * 4, 1);
+  ALLOC_MEM(&shifter.twirl_table, w * h, 1);
   gfx_picture_alloc8(&shifter.shift_map, w, h);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t r = uint32_t(y * w + x) * 2654435761u;
       const int32_t tx = std::min(std::max(x + int32_t(r >> 29) - 4, 0), w - 1), ty = std::min(y + int32_t(r >> 26 & 7), h - 1);
-      shifter.twirl_table[y * w + x] = ty * w + tx;
+      shifter.twirl_table[y * w + x] = uint8_t((tx - x + 4) | (ty - y) << 3);
       shifter.shift_map.pixels[y * w + x] = uint8_t(r >> 20 & 15);
     }
   shifter.map_w = w, shifter.map_h = h;

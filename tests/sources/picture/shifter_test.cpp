@@ -251,24 +251,38 @@ TEST_F(Shifter, TwirlAndShiftMaps) {
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(at(1, x, 0), painted(0, 0)) << x;  // before the frame: pixel 0
 }
 
-// Fade, twirl and shift map in one frame: each pixel as the three steps
+// Fade, twirl, shift map and fire in one frame: each pixel as the steps
 // would leave it one after the other.
-TEST_F(Shifter, FadeTwirlAndShiftTogether) {
+TEST_F(Shifter, FadeTwirlShiftAndFireTogether) {
   maps(0, 32, 3);
   ready();
-  paint();
-  for (const char* l : {"twirl", "shift", "fade_speed,64"}) apply(1, l);
-  render(1);
   const uint8_t* row = gfx_mul_row(64);
-  auto twirled = [](int32_t i) {  // 4 pixels left, one row down, inside the frame
-    const int32_t x = std::max(i % W - 4, 0), y = std::min(i / W + 1, H - 1);
-    return painted(x, y);
+  auto faded = [&](uint32_t p) {
+    return (p & 0xFF000000u) | uint32_t(row[p >> 16 & 0xFF]) << 16 | uint32_t(row[p >> 8 & 0xFF]) << 8 | row[p & 0xFF];
   };
-  for (int32_t i : {0, 2, 3, 70, W * H - 1}) {
-    const uint32_t p = twirled(std::max(i - 3, 0));
-    const uint32_t want = (p & 0xFF000000u) | uint32_t(row[p >> 16 & 0xFF]) << 16 |
-                          uint32_t(row[p >> 8 & 0xFF]) << 8 | row[p & 0xFF];
-    EXPECT_EQ(at(1, i % W, i / W), want) << i;
+  auto twirled = [](int32_t i) {  // 4 pixels left, one row down, inside the frame
+    return painted(std::max(i % W - 4, 0), std::min(i / W + 1, H - 1));
+  };
+  std::vector<uint32_t> want(W * H);
+  for (int32_t i = 0; i < W * H; ++i) want[i] = faded(twirled(std::max(i - 3, 0)));
+  for (bool fire : {false, true}) {
+    attach(1, "shifter");
+    paint();
+    for (const char* l : {"twirl", "shift", "fade_speed,64"}) apply(1, l);
+    if (fire) {
+      apply(1, "fire");
+      for (int32_t y = 0; y + 3 < H; ++y)
+        for (int32_t x = 1; x < W - 1; ++x) {
+          uint32_t v = want[y * W + x] & 0xFF000000u;
+          for (int c = 0; c < 24; c += 8) {
+            auto b = [&](int32_t xx, int32_t yy) { return ((want[yy * W + xx] >> c) & 0xFF) >> 2; };
+            v |= (b(x, y + 1) + b(x - 1, y + 2) + b(x + 1, y + 2) + b(x, y + 3)) << c;
+          }
+          want[y * W + x] = v;
+        }
+    }
+    render(1);
+    for (int32_t i = 0; i < W * H; ++i) ASSERT_EQ(at(1, i % W, i / W), want[i]) << "fire " << fire << " at " << i;
   }
 }
 
