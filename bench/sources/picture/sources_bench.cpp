@@ -36,7 +36,7 @@
 //   src_shifter_scroll/W/H  shifter's scroll alone
 //   src_twister/W/H   the tunnel with the spectrum's turn (1280 x 720 drawn,
 //                     the rest of a larger frame cleared)
-//   src_twister_load  twister's start-up: its tables and two 1536 x 1536 maps
+//   src_twister_load  twister's start-up: its tables and its 1536 x 1536 map
 //   src_mapping/W/H   32 triangles that each cover the whole frame
 //   src_memcpy/W/H    one frame copied
 // The "of_budget" counter is the time over a 16.7 ms frame.
