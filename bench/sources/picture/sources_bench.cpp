@@ -295,6 +295,7 @@ void BM_src_picslicer(benchmark::State& state) {
     run(state, "picslicer", {"shade,1", "v9,16", "overlay,1"});
   else
     run(state, "picslicer", {});
+}
 // Shifter's maps made in place of the pack's: a twirl table pulling from up
 // to 3 pixels aside and 7 rows below, and a shift map of 0..15 pixels.
 void shifter_maps(int32_t w, int32_t h) {

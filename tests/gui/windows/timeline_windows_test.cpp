@@ -7,7 +7,7 @@
 
 namespace {
 
-using calls = std::vector<std::string>;
+using call_list = std::vector<std::string>;
 using rows = std::vector<rec_row>;
 
 constexpr int RULER_X = 8, RULER_Y = 800;  // the ruler's and the strips' cell, pixels
@@ -183,7 +183,7 @@ TEST_F(TimelineWindows, TheMusicSwitchNeedsLoadedMusicAndSwitchingItOffStopsIt) 
   music_fake_log.calls.clear();
   click_at(8 * 8 + 2, BUTTONS_Y + 3);
   EXPECT_EQ(tl.timeline_music_on, 0);
-  EXPECT_EQ(music_fake_log.calls, (calls{"pause"}));
+  EXPECT_EQ(music_fake_log.calls, (call_list{"pause"}));
   // The timeline now plays without its music.
   timeline_stop();
   music_fake_log.calls.clear();

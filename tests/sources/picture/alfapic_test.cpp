@@ -25,7 +25,6 @@ struct alfapic_state {
   uint8_t overlay;
 };
 
-constexpr uint32_t OPAQUE = 0xFF000000u;
 
 class Alfapic : public SourceTest {
  protected:

@@ -8,7 +8,6 @@ namespace {
 
 using namespace src_test;
 
-constexpr uint32_t OPAQUE = 0xFF000000u, RGB = 0xFFFFFFu;
 
 uint32_t photo_px(int32_t x, int32_t y) { return place(x, y, 7) | OPAQUE; }
 

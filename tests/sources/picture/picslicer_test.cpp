@@ -7,7 +7,6 @@ namespace {
 
 using namespace src_test;
 
-constexpr uint32_t OPAQUE = 0xFF000000u, RGB = 0xFFFFFFu;
 
 class Picslicer : public SourceTest {
  protected:

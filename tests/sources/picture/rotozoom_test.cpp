@@ -10,7 +10,6 @@ namespace {
 
 using namespace src_test;
 
-constexpr uint32_t OPAQUE = 0xFF000000u;
 using frame_copy = std::vector<uint32_t>;
 
 class Rotozoom : public SourceTest {

@@ -42,6 +42,9 @@
 
 namespace src_test {
 
+// The alpha byte and the colour bytes of a pixel.
+inline constexpr uint32_t OPAQUE = 0xFF000000u, RGB = 0xFFFFFFu;
+
 using pixel_fn = std::function<uint32_t(int32_t x, int32_t y)>;
 
 // An uncompressed TGA: 32-bit (type 2) or 8-bit grey (type 3).

@@ -14,6 +14,12 @@
 
 namespace src_test {
 
+// The typer's slot state.
+struct typer_state {
+  int32_t x, y, size;
+  uint8_t center;
+};
+
 inline const char* const dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* const dejavu_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 

@@ -15,11 +15,6 @@ namespace {
 
 using namespace src_test;
 
-struct typer_state {
-  int32_t x, y, size;
-  uint8_t center;
-};
-
 class TextPanels : public TextSourceTest {
  protected:
   void SetUp() override {

@@ -11,11 +11,6 @@ namespace {
 
 using namespace src_test;
 
-struct typer_state {
-  int32_t x, y, size;
-  uint8_t center;
-};
-
 class Typer : public TextSourceTest {
  protected:
   static typer_state& st(int d = 0) { return *state<typer_state>(d); }
