@@ -183,6 +183,26 @@ void panel_single_build(source_call* rec, source_panel* panel, const char* title
                         bool clone);
 void panel_release(source_panel* panel);
 
+// The live previews of the render and picblur panels: an 80 x 60 picture
+// per deck 0..3, allocated by message 11, and a flag per deck that skips
+// the deck's next render into it (cleared after each update; nothing in
+// this build sets it).
+constexpr int32_t PANEL_PREVIEW_W = 80, PANEL_PREVIEW_H = 60;
+struct panel_previews {
+  picture pic[4];
+  uint8_t done[4];
+};
+void panel_previews_alloc(panel_previews* p);
+void panel_previews_release(panel_previews* p);
+// A panel's update hook for the deck the panel shows: points the picture
+// widget at that deck's preview and, unless the deck's flag is set, renders
+// the deck without effects into deck 0's work buffer and scales that frame
+// into the preview. It runs in the GUI pass between frames, never while
+// workers render. A deck outside 0..3 shows no preview.
+void panel_preview_update(panel_previews* p, wt_picture_def* shown, int32_t deck);
+// The deck the panel being handled shows (the GUI side's deck).
+int32_t panel_shown_deck();
+
 // Definitions as the panels fill them. A bar's style word holds its width
 // and height in cells, low byte first: 2052 is a 4 x 8 vertical bar, 2053
 // 5 x 8, 2050 2 x 8, 1027 3 x 4.

@@ -21,6 +21,7 @@
 #include "gfx/files/gif_anim.h"
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
+#include "gui/core/state.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -237,6 +238,66 @@ void bank_step(picblur_state* st, int32_t dir) {
 }  // namespace
 
 picblur_module picblur{};
+
+namespace {
+
+// ---- panel ---------------------------------------------------------------------
+
+picblur_state& bt = picblur.templ;
+// The wheel over the thumbnail steps through the bank, a step per notch.
+void picblur_gui_thumb(wt_picture_def*) {
+  if (!gui_in.wheel || !gui_hit(0, 0, PANEL_PREVIEW_W - 1, PANEL_PREVIEW_H - 1)) return;
+  const int32_t dir = gui_in.wheel < 0 ? -1 : 1;
+  for (int64_t n = std::abs(int64_t(gui_in.wheel)); n > 0; --n) bank_step(&bt, dir);
+}
+wt_picture_def thumb_def{nullptr, "^HELP^", picblur_gui_thumb, nullptr, 0};
+// The deck the panel shows, rendered plain and scaled into its thumbnail.
+void picblur_gui_hook(uint32_t) { panel_preview_update(&picblur.thumbs, &thumb_def, panel_shown_deck()); }
+// "prev" and "next": the nearest entry of the bank below or above.
+void picblur_gui_menu(int32_t item) { bank_step(&bt, item == 1 ? 1 : -1); }
+
+wt_hook_def thumb_hook{HOOK_UPDATE, picblur_gui_hook};
+wt_text_menu_of<2> pic_menu{{2, picblur_gui_menu},
+                            {{0, 0, "~175~prev~134~", "^HELP^"}, {6, 0, "~175~next~134~", "^HELP^"}}};
+wt_int_def blur_field = panel_int("~169~~167~~167~~170~blur", 0, 127, &bt.blur);
+wt_toggle_def fire_toggle = panel_toggle(&bt.fire, "fire~166~#05#~160~~161~", "fire~166~#01#~162~~163~");
+wt_toggle_def flash_toggle = panel_toggle(&bt.flash, "flash~166~#05#~160~~161~", "flash~166~#01#~162~~163~");
+wt_toggle_def red_toggle = panel_toggle(&bt.red, "red~166~#05#~160~~161~", "red~166~#01#~162~~163~");
+wt_toggle_def green_toggle = panel_toggle(&bt.green, "green~166~#05#~160~~161~", "green~166~#01#~162~~163~");
+wt_toggle_def blue_toggle = panel_toggle(&bt.blue, "blue~166~#05#~160~~161~", "blue~166~#01#~162~~163~");
+wt_int_def rand_field = panel_int("~169~~167~~167~~170~rand size", 0, 999, &bt.rand_size);
+wt_int_def rot_size_field = panel_int("~169~~167~~167~~170~rot size", 0, 999, &bt.rot_size);
+wt_int_def rot_speed_field = panel_int("~169~~167~~167~~170~rot speed", 0, 999, &bt.rot_speed);
+wt_int_def shift_field = panel_int("~169~~167~~167~~170~shift", -99, 99, &bt.shift_size);
+wt_int_def cut_field = panel_int("~169~~167~~167~~170~color cut", 0, 7, &bt.color_cut);
+wt_int_def cut_type_field = panel_int("~169~~167~~167~~170~cut type", 0, 2, &bt.color_cut_type);
+wt_toggle_def cut_rand_toggle =
+    panel_toggle(&bt.color_cut_rand, "cut rand~166~#05#~160~~161~", "cut rand~166~#01#~162~~163~");
+wt_bar_def scale_bar = panel_bar("SCL", 1027, 0, 255, &bt.scale);
+wt_bar_def anim_time_bar = panel_bar("scT", 1027, 2, 10000, &bt.scale_anim_time);
+wt_bar_def anim_min_bar = panel_bar("scM", 1027, 0, 255, &bt.scale_anim_min);
+wt_bar_def gif_bar = panel_bar("gif", 1027, 0, 255, &bt.gif_speed);
+wt_toggle_def anim_toggle = panel_toggle(&bt.scale_anim, "sc anim~166~#05#~160~~161~", "sc anim~166~#01#~162~~163~");
+wt_bar_def rot_bar = panel_bar("rot", 1027, 0, 512, &bt.rot_speed);
+
+const gui_placement picblur_rows[] = {
+    {wt_hook, 0, 0, &thumb_hook},       {wt_picture, 1, 0, &thumb_def},        {wt_text_menu, 12, 1, &pic_menu},
+    {wt_int, 15, 3, &blur_field},       {wt_toggle, 15, 5, &fire_toggle},      {wt_toggle, 15, 6, &flash_toggle},
+    {wt_toggle, 15, 8, &red_toggle},    {wt_toggle, 15, 9, &green_toggle},     {wt_toggle, 15, 10, &blue_toggle},
+    {wt_int, 15, 12, &rand_field},      {wt_int, 15, 14, &rot_size_field},     {wt_int, 15, 15, &rot_speed_field},
+    {wt_int, 15, 17, &shift_field},     {wt_int, 15, 19, &cut_field},          {wt_int, 15, 20, &cut_type_field},
+    {wt_toggle, 15, 21, &cut_rand_toggle}, {wt_bar, 30, 1, &scale_bar},        {wt_bar, 34, 1, &anim_time_bar},
+    {wt_bar, 38, 1, &anim_min_bar},     {wt_bar, 42, 1, &gif_bar},             {wt_toggle, 34, 7, &anim_toggle},
+    {wt_bar, 1, 10, &rot_bar},          {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void picblur_panel(source_call* rec) {
+  panel_previews_alloc(&picblur.thumbs);
+  panel_pair_build(rec, &picblur.panel, "PICBLUR", picblur_rows);
+}
+
+}  // namespace
+
 
 // ---- the table ---------------------------------------------------------------
 
@@ -720,6 +781,9 @@ void src_picblur(uint8_t msg, source_call* rec) {
     case MSG_ROTATE:
       if (st) st->refresh = 1;
       break;
+    case MSG_BUILD_GUI:
+      picblur_panel(rec);
+      break;
     default:
       break;
   }
@@ -727,6 +791,8 @@ void src_picblur(uint8_t msg, source_call* rec) {
 }
 
 void picblur_reset() {
+  panel_release(&picblur.panel);
+  panel_previews_release(&picblur.thumbs);
   for (int32_t i = 0; i < picblur.count; ++i) {
     picblur_entry* e = &picblur.entries[i];
     entry_free_pixels(e);

@@ -15,6 +15,7 @@
 #include "core/decks/source.h"
 #include "gfx/files/gif.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 
 constexpr int32_t PICBLUR_MAX = 1024;
 constexpr int32_t PICBLUR_DECKS = 4;
@@ -87,6 +88,8 @@ struct picblur_module {
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;
+  source_panel panel;
+  panel_previews thumbs;  // picblur_thumbs
 };
 extern picblur_module picblur;
 

@@ -21,6 +21,8 @@ struct render_state {
 
 struct render_module {
   render_state templ;
+  panel_previews previews;
+  source_panel panel;
 };
 render_module render;
 
@@ -59,6 +61,27 @@ void render_apply(const source_call* rec, render_state* st) {
   if (!std::strcmp(f.name, "clear")) st->clear = 1;
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+render_state& rt = render.templ;
+wt_picture_def preview_def{nullptr, "^HELP^", nullptr, nullptr, 0};
+// The deck the panel shows, rendered plain and scaled into its preview.
+void render_panel_hook(uint32_t) { panel_preview_update(&render.previews, &preview_def, panel_shown_deck()); }
+wt_hook_def preview_hook{HOOK_UPDATE, render_panel_hook};
+// The store point is the engine's one value, not a deck's.
+wt_cycle_of<2> store_point{{2, &history_after_colour, -1}, {{"mixer2", "^HELP^"}, {"output", "^HELP^"}}};
+wt_int_def pos_field = panel_int("~169~~167~~167~~170~len", 0, HISTORY_FRAMES - 1, &rt.pos);
+
+const gui_placement render_rows[] = {
+    {wt_hook, 0, 0, &preview_hook}, {wt_picture, 1, 0, &preview_def}, {wt_cycle, 12, 1, &store_point},
+    {wt_int, 12, 2, &pos_field},    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void render_panel(source_call* rec) {
+  panel_previews_alloc(&render.previews);
+  panel_pair_build(rec, &render.panel, "RENDER", render_rows);
+}
+
 }  // namespace
 
 void src_render(uint8_t msg, source_call* rec) {
@@ -88,6 +111,9 @@ void src_render(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE:
       render_apply(rec, st);
       break;
+    case MSG_BUILD_GUI:
+      render_panel(rec);
+      break;
     default:
       break;
   }
@@ -95,6 +121,8 @@ void src_render(uint8_t msg, source_call* rec) {
 }
 
 void render_reset() {
+  panel_release(&render.panel);
+  panel_previews_release(&render.previews);
   render.templ = render_state{};
   for (uint32_t*& f : history_frames) f = nullptr;
   history_index = history_users = history_after_colour = 0;

@@ -1,14 +1,21 @@
 // The panels the picture sources build on message 11: one walk over every
 // panel, then the panels' own callbacks on the template state.
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/core/cells.h"
+#include "gui/core/draw.h"
+#include "gui/core/state.h"
 #include "gui/core/widget.h"
 #include "gui/widgets/panel_frame.h"
 #include "gui/widgets/widgets.h"
+#include "gui/windows/sources_windows.h"
+#include "posteffects/kernels/tables.h"
 #include "sources/3d/colours.h"
+#include "sources/picture/picblur.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -22,7 +29,7 @@ struct panel_row {
 const panel_row panel_rows[] = {
     {"black", src_black},     {"noise", src_noise},     {"picwave", src_picwave}, {"picplasma", src_picplasma},
     {"genetron", src_genetron}, {"qd-schm", src_qd_schm}, {"picmaze", src_picmaze}, {"picblock", src_picblock},
-    {"mtadist", src_mtadist}, {"alfapic", src_alfapic},
+    {"mtadist", src_mtadist}, {"alfapic", src_alfapic}, {"render", src_render}, {"picblur", src_picblur},
 };
 
 // The state bytes a widget is bound to: address and size of each field.
@@ -32,7 +39,7 @@ std::vector<std::pair<const void*, size_t>> bound_fields(const gui_widget* n) {
     case wt_bar: return {{static_cast<const wt_bar_def*>(d)->value, 4}};
     case wt_int: return {{static_cast<const wt_int_def*>(d)->value, 4}};
     case wt_toggle: return {{static_cast<const wt_toggle_def*>(d)->value, 1}};
-    case wt_cycle: return {{static_cast<const wt_cycle_def*>(d)->value, 1}};
+    // wt_cycle: only the render panel's, over the engine's one store point.
     case wt_xy: {
       const auto* p = static_cast<const wt_xy_def*>(d);
       return {{p->x_value, 4}, {p->y_value, 4}};
@@ -145,6 +152,45 @@ TEST_F(Panels, EveryPanelIsAClonedPairOfTheFrameThenWidgetsBoundInsideTheTemplat
       }
     }
   }
+}
+
+// Every panel drawn and updated on a GUI at cell (4, 3): nothing it draws
+// leaves the panel's 46 x 22 cells.
+TEST_F(Panels, EveryPanelDrawsInsideItsCells) {
+  std::vector<uint8_t> font(GUI_FONT_BYTES);
+  for (size_t i = 0; i < font.size(); ++i) font[i] = uint8_t(i / 8);
+  pack_text("other.txt", "x");
+  items.push_back({"lumenvortex\\gui\\guidev7.fnt", font, PACK_FORM_PACKED});
+  open_pack();
+  std::vector<uint32_t> pixels(640 * 400);
+  gui_width = 640, gui_height = 400;
+  gui_svc.dirty_rect = gui_svc.dirty_rect_merge = [](int32_t, int32_t, int32_t, int32_t) {};
+  gui_setup_init();
+  gui_pixels = pixels.data();
+  gui_pitch = 640 * 4;
+  constexpr int32_t X = 4, Y = 3;
+  for (const panel_row& row : panel_rows) {
+    SCOPED_TRACE(row.name);
+    const source_call rec = build(row);
+    std::fill(gui_cells.chars, gui_cells.chars + gui_cells.cols * gui_cells.rows, uint8_t('x'));
+    gui_window* w = rec.panel;
+    w->x = X, w->y = Y;
+    gui_window_load(w);
+    gui_window_show(w);
+    for (int k = 0; k < 3; ++k) gui_window_update(w);
+    gui_window_store(w);
+    for (int r = 0; r < gui_cells.rows; ++r)
+      for (int c = 0; c < gui_cells.cols; ++c)
+        if (c < X || c > X + 45 || r < Y || r > Y + 21) {
+          ASSERT_EQ(gui_cells.chars[r * gui_cells.cols + c], 'x') << "cell " << c - X << "," << r - Y;
+        }
+    w->x = w->y = 0;
+  }
+  clean();  // the panels go while the GUI is still there
+  gui_cells_reset();
+  gui_draw_reset();
+  gui_state_reset();
+  gui_services_reset();
 }
 
 TEST_F(Panels, NoiseBarsFollowTheFrameHeight) {
@@ -280,6 +326,69 @@ TEST_F(Panels, CallbacksWorkOnTheTemplate) {
               "1 2 44");
     colour_bands_reset();
   }
+}
+
+TEST_F(Panels, PreviewHooksShowTheSidesDeckRenderedPlainIntoDeckZerosWorkBuffer) {
+  bilinear_weights_init();  // the post-effects' start-up builds it
+  load({"black", "render", "picblur"});
+  attach(2, "black");
+  apply(2, "red,255");
+  attach(0, "black");  // deck 0's own state and frame stay as they are
+  uint32_t* own = *slot_frame(FRAME_ROLE_WORK, 0);
+  for (const char* name : {"render", "picblur"}) {
+    SCOPED_TRACE(name);
+    source_call rec;
+    source_rows[row_of(name)].entry(MSG_BUILD_GUI, &rec);
+    auto* hook = static_cast<wt_hook_def*>(widget_at(rec.panel, wt_hook, 0, 0)->def);
+    auto* shown = static_cast<wt_picture_def*>(widget_at(rec.panel, wt_picture, 1, 0)->def);
+    EXPECT_EQ(hook->mask, uint32_t(HOOK_UPDATE));
+    gui_side = 1, side_deck[0] = 3, side_deck[1] = 2;
+    std::fill(own, own + W * H, 0x123456u);
+    hook->hook(HOOK_UPDATE);
+    ASSERT_NE(shown->pic, nullptr);
+    EXPECT_EQ(shown->pic->width * 100 + shown->pic->height, 8060);
+    EXPECT_EQ(shown->redraw, gui_redraw_frames);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(shown->pic->pixels);
+    for (uint32_t p : {px[0], px[80 * 60 - 1]}) {  // red, scaled (the weights sum to 255 at most)
+      EXPECT_GE(p >> 16 & 0xFF, 0xF0u);
+      EXPECT_EQ(p & 0xFFFF, 0u);
+    }
+    EXPECT_EQ(own[0] & 0xFFFFFF, 0xFF0000u);  // the render went into deck 0's work buffer
+    EXPECT_EQ(state<int32_t>(0)[0], 0);       // deck 0's red level
+    // A tool deck has no preview.
+    side_deck[1] = 5;
+    hook->hook(HOOK_UPDATE);
+    EXPECT_EQ(shown->pic, nullptr);
+  }
+  gui_side = 0, side_deck[0] = side_deck[1] = 0;
+}
+
+TEST_F(Panels, PicblurMenuAndWheelPickTheNearestEntryOfTheBank) {
+  const source_call rec = build(row_named("picblur"));
+  picblur.count = 6;
+  const uint8_t banks[6] = {0, 1, 0, 0, 1, 0};
+  for (int i = 0; i < 6; ++i) picblur.entries[i].bank = banks[i];
+  picblur.templ.pic = 0, picblur.templ.bank = 0;
+  auto* menu = def_at<wt_text_menu_def>(rec, wt_text_menu, 12, 1);
+  std::vector<int32_t> seen;
+  for (int item : {1, 1, 1, 1, 0, 0, 0, 0}) {
+    menu->on_click(item);
+    seen.push_back(picblur.templ.pic);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 3, 5, 5, 3, 2, 0, 0}));
+  auto* thumb = def_at<wt_picture_def>(rec, wt_picture, 1, 0);
+  struct wheel_case {
+    int32_t x, y, wheel, pic;
+  };
+  for (const wheel_case& c : {wheel_case{10, 10, 2, 3}, {79, 59, -1, 2}, {80, 10, 1, 2}, {10, 60, -1, 2},
+                              {40, 30, 0, 2}, {40, 30, 5, 5}}) {
+    gui_in = gui_input_record{};
+    gui_in.x = c.x, gui_in.y = c.y, gui_in.wheel = c.wheel;
+    thumb->on_input(thumb);
+    EXPECT_EQ(picblur.templ.pic, c.pic) << c.x << "," << c.y << " wheel " << c.wheel;
+  }
+  gui_in = gui_input_record{};
+  picblur.count = 0;
 }
 
 }  // namespace
