@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/base/alloc.h"
-#include "core/base/crt.h"
 #include "core/base/asset.h"
+#include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"

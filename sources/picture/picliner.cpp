@@ -5,10 +5,11 @@
 // keep_bg the lines build up over the source's own previous output.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
-#include "core/config/ini.h"
 #include "core/base/log.h"
+#include "core/config/ini.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
 #include "gfx/raster/pixel.h"

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/base/crt.h"
 #include "core/base/text.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
