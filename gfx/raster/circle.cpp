@@ -5,12 +5,14 @@
 // area returns before stepping (it would draw nothing anyway).
 #include "gfx/raster/circle.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/base/crt.h"
 #include "gfx/picture.h"
-#include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
 
 namespace {
@@ -75,12 +77,16 @@ void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* 
   const int64_t n = int64_t(std::trunc(double(rf) * 0.7071067810822859));
   if (n + 1 < 0) return;
   // Every pixel lies within |r| + 1 of the centre on both axes.
-  if (box_misses(cx, cy, std::abs(int64_t(r)) + 1, gfx_clip_left, gfx_clip_top)) return;
+  const int64_t reach = std::abs(int64_t(r)) + 1;
+  if (box_misses(cx, cy, reach, gfx_clip_left, gfx_clip_top)) return;
   const gfx_bgr c = gfx_bgr_of(rgb);
   const double alpha_d = double(float(alpha));
   const int64_t W = gfx_width();
+  // A circle wholly inside the clip window needs no test per pixel.
+  const bool inside = gfx_in_clip(int64_t(cx) - reach, int64_t(cy) - reach) &&
+                      gfx_in_clip(int64_t(cx) + reach, int64_t(cy) + reach);
   auto blend = [&](int64_t x, int64_t y, uint32_t w) {
-    if (gfx_in_clip(x, y)) gfx_blend_pixel_bytes(reinterpret_cast<uint8_t*>(buf + (y * W + x)), c, w);
+    if (inside || gfx_in_clip(x, y)) gfx_blend_pixel_bytes(reinterpret_cast<uint8_t*>(buf + (y * W + x)), c, w);
   };
   for (int64_t i = 0; i <= n + 1; ++i) {
     const float fi = float(i);
@@ -107,13 +113,81 @@ void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* 
   }
 }
 
-// A 64-bit coordinate kept within i32 for the line routines; positions
-// beyond i32 are far outside the frame either way, so the visible part of a
-// horizontal span is the same.
-int32_t to_i32(int64_t v) {
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return int32_t(v);
+// The weights of one disc's anti-aliased lines. Every line of a disc lies
+// on one row, so the line walk's fraction is 0 at every position: each pixel
+// of the line keeps d1 / 65536 of itself and takes the colour's share, and
+// its pair pixel (below, or right of a single point) keeps 65535 / 65536,
+// which takes one from every non-zero byte.
+struct disc_paint {
+  uint8_t bgr[3];
+  uint32_t d1;
+  __m128i keep;  // d1 in the colour lanes, 0 in the fourth byte's
+  __m128i add;   // the colour's share per byte
+};
+
+disc_paint disc_paint_of(const uint8_t* rgb, uint8_t alpha) {
+  disc_paint d{};
+  d.bgr[0] = rgb[2], d.bgr[1] = rgb[1], d.bgr[2] = rgb[0];
+  d.d1 = ((255u - alpha) * 65535u) >> 8;
+  const uint32_t cw = 65535u - d.d1;
+  const auto share = [&](int i) { return short((d.bgr[i] * cw) >> 16); };
+  const auto k = short(uint16_t(d.d1));
+  d.keep = _mm_setr_epi16(k, k, k, 0, k, k, k, 0);
+  d.add = _mm_setr_epi16(share(0), share(1), share(2), 0, share(0), share(1), share(2), 0);
+  return d;
+}
+
+// Four pixels under the line: the colour bytes blended, the fourth byte kept.
+inline __m128i disc_blend4(__m128i p, const disc_paint& d) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha = _mm_and_si128(p, _mm_set1_epi32(int32_t(0xFF000000u)));
+  __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+  // The high half of the unsigned 16-bit product is (p * d1) >> 16.
+  lo = _mm_add_epi16(_mm_mulhi_epu16(lo, d.keep), d.add);
+  hi = _mm_add_epi16(_mm_mulhi_epu16(hi, d.keep), d.add);
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), alpha);
+}
+
+inline void disc_blend1(uint8_t* p, const disc_paint& d) {
+  const uint32_t cw = 65535u - d.d1;
+  for (int i = 0; i < 3; ++i) p[i] = uint8_t(((d.bgr[i] * cw) >> 16) + ((p[i] * d.d1) >> 16));
+}
+
+inline void pair_fade1(uint8_t* p) {
+  for (int i = 0; i < 3; ++i) p[i] = uint8_t((p[i] * 65535u) >> 16);
+}
+
+// gfx_line_aa from (x1, y) to (x2, y), pixel for pixel: the clipper keeps
+// the row and cuts the ends to the frame, then both ends and the row are
+// held one short of the right and bottom edges so that the pair pixel
+// exists.
+void disc_line(uint32_t* buf, int64_t x1, int64_t x2, int64_t y, const disc_paint& d) {
+  const int64_t W = gfx_frame_width, H = gfx_frame_height;
+  if (y < 0 || y >= H || W < 2 || H < 2) return;
+  int64_t lo = std::min(x1, x2), hi = std::max(x1, x2);
+  if (hi < 0 || lo >= W) return;
+  lo = std::clamp<int64_t>(lo, 0, W - 2);
+  hi = std::min(hi, W - 2);
+  y = std::min(y, H - 2);
+  uint32_t* row = buf + y * W;
+  if (lo == hi) {
+    disc_blend1(reinterpret_cast<uint8_t*>(row + lo), d);
+    pair_fade1(reinterpret_cast<uint8_t*>(row + lo + 1));
+    return;
+  }
+  uint32_t* under = row + W;
+  const __m128i one = _mm_set1_epi32(0x00010101);
+  int64_t x = lo;
+  for (; x + 4 <= hi + 1; x += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + x);
+    auto* q = reinterpret_cast<__m128i*>(under + x);
+    _mm_storeu_si128(p, disc_blend4(_mm_loadu_si128(p), d));
+    _mm_storeu_si128(q, _mm_subs_epu8(_mm_loadu_si128(q), one));
+  }
+  for (; x <= hi; ++x) {
+    disc_blend1(reinterpret_cast<uint8_t*>(row + x), d);
+    pair_fade1(reinterpret_cast<uint8_t*>(under + x));
+  }
 }
 
 }  // namespace
@@ -160,11 +234,12 @@ void gfx_fill_circle(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uin
                      uint8_t alpha) {
   if (r < 0 || box_misses(cx, cy, r, 0, 0)) return;
   const int64_t X = cx, Y = cy;
+  const disc_paint d = disc_paint_of(rgb, alpha);
   midpoint(r, [&](int64_t x, int64_t y) {
-    gfx_line_aa(buf, to_i32(X - x), to_i32(Y + y), to_i32(X + x), to_i32(Y + y), rgb, alpha, 0);
-    gfx_line_aa(buf, to_i32(X - x), to_i32(Y - y), to_i32(X + x), to_i32(Y - y), rgb, alpha, 0);
-    gfx_line_aa(buf, to_i32(X - y), to_i32(Y + x), to_i32(X + y), to_i32(Y + x), rgb, alpha, 0);
-    gfx_line_aa(buf, to_i32(X - y), to_i32(Y - x), to_i32(X + y), to_i32(Y - x), rgb, alpha, 0);
+    disc_line(buf, X - x, X + x, Y + y, d);
+    disc_line(buf, X - x, X + x, Y - y, d);
+    disc_line(buf, X - y, X + y, Y + x, d);
+    disc_line(buf, X - y, X + y, Y - x, d);
   });
 }
 

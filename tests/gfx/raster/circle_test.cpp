@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/crt.h"
+#include "gfx/raster/line.h"
 #include "draw_fixture.h"
 
 namespace {
@@ -142,6 +143,43 @@ TEST_F(CircleTest, DiscOfAntiAliasedSpans) {
   }
   EXPECT_EQ(at(20, 30), 0u);
   EXPECT_EQ(at(5, 20), 0u);
+}
+
+// The disc as four anti-aliased lines a midpoint step, drawn through the
+// general line routine.
+void disc_by_lines(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb, uint8_t alpha) {
+  int32_t x = 0, y = r, d = 1 - r, e = 3, f = 2 - 2 * r;
+  do {
+    gfx_line_aa(buf, cx - x, cy + y, cx + x, cy + y, rgb, alpha, 0);
+    gfx_line_aa(buf, cx - x, cy - y, cx + x, cy - y, rgb, alpha, 0);
+    gfx_line_aa(buf, cx - y, cy + x, cx + y, cy + x, rgb, alpha, 0);
+    gfx_line_aa(buf, cx - y, cy - x, cx + y, cy - x, rgb, alpha, 0);
+    if (d >= 0) d += f, f += 2, --y;
+    ++x, d += e, e += 2;
+  } while (x <= y);
+}
+
+// Every pixel of a disc, its fourth byte included, is what the line routine
+// gives: over noise, at the frame's edges and corners (the last row and
+// column are held back by one), off the frame, and on odd frame widths.
+TEST_F(CircleTest, DiscEqualsItsAntiAliasedLines) {
+  fixture_rng rng(11);
+  for (auto [w, h] : {std::pair{64, 48}, {37, 9}, {2, 2}, {5, 3}}) {
+    for (int n = 0; n < 300; ++n) {
+      use_frame(w, h);
+      for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
+      std::vector<uint32_t> expect = frame;
+      const int32_t cx = int32_t(rng.next() % uint32_t(w + 40)) - 20;
+      const int32_t cy = int32_t(rng.next() % uint32_t(h + 40)) - 20;
+      const int32_t r = int32_t(rng.next() % 45);
+      const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+      const uint8_t alpha = n % 3 ? rng.byte() : uint8_t(n % 2 ? 255 : 0);
+      disc_by_lines(expect.data(), cx, cy, r, rgb, alpha);
+      gfx_fill_circle(buf(), cx, cy, r, rgb, alpha);
+      ASSERT_EQ(frame, expect) << w << "x" << h << " centre " << cx << "," << cy << " r " << r
+                               << " alpha " << int(alpha);
+    }
+  }
 }
 
 // Centres and radii anywhere in the i32 range draw their visible part or
