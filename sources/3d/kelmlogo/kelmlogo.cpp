@@ -181,6 +181,9 @@ void src_kelmlogo(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       if (rec->state) kelmlogo_render(rec);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &kelmlogo.panel, "EXTRA3D", nullptr, false);
+      break;
     case MSG_APPLY_LINE:
       // The source has no settings: a line is split and goes no further.
       if (rec->line) {
@@ -220,5 +223,6 @@ void kelmlogo_reset() {
   std::free(kelmlogo.walks);
   std::free(kelmlogo.logo_frame);
   std::free(kelmlogo.settled);
+  panel_release(&kelmlogo.panel);
   std::memset(&kelmlogo, 0, sizeof kelmlogo);
 }

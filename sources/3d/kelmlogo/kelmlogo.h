@@ -16,6 +16,7 @@
 #include "core/decks/source.h"
 #include "gfx/3d/model.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 
 constexpr int32_t KELMLOGO_DISCS = 131072;
 constexpr int32_t KELMLOGO_EASE = 1025;      // samples of each easing curve
@@ -80,6 +81,7 @@ struct kelmlogo_module {
   double ease_depth[KELMLOGO_EASE], ease_turn[KELMLOGO_EASE], ease_shift[KELMLOGO_EASE];
   float elapsed;  // ms since the rendered deck's attach
   kelmlogo_state templ;
+  source_panel panel;  // "EXTRA3D": the standard frame, no control
 };
 
 extern kelmlogo_module kelmlogo;

@@ -9,6 +9,9 @@
 
 #include "core/base/crt.h"
 #include "gfx/raster/circle.h"
+#include "gui/core/widget.h"
+#include "gui/widgets/panel_frame.h"
+#include "gui/widgets/widgets.h"
 #include "tests/sources/3d/kelmlogo/kelmlogo_fixture.h"
 
 namespace kelmlogo_test {
@@ -16,6 +19,7 @@ namespace {
 
 using KelmlogoEntry = KelmlogoTest;
 using KelmlogoFlyIn = KelmlogoTest;
+using KelmlogoPanel = KelmlogoTest;
 using KelmlogoPacking = KelmlogoTest;
 
 TEST_F(KelmlogoEntry, ReportsTheTemplateAndKeepsNoSettings) {
@@ -47,6 +51,33 @@ TEST_F(KelmlogoEntry, ReportsTheTemplateAndKeepsNoSettings) {
   src_test::written.clear();
   src_kelmlogo(MSG_WRITE_STATE, &rec);
   EXPECT_TRUE(src_test::written.empty());
+}
+
+// One uncloned "EXTRA3D" window holding the standard frame and nothing
+// else; building again replaces it, and the reset frees it.
+TEST_F(KelmlogoPanel, TheStandardFrameAlone) {
+  gui_widgets_register();
+  load_standard();
+  for (int round = 0; round < 2; ++round) {
+    source_call rec;
+    src_kelmlogo(MSG_BUILD_GUI, &rec);
+    ASSERT_EQ(rec.panel, &kelmlogo.panel.win[0]);
+    EXPECT_EQ(rec.panel2, nullptr);
+    EXPECT_STREQ(rec.panel->title, "EXTRA3D");
+    EXPECT_EQ(rec.panel->cloned, 0);
+    const gui_widget* w = rec.panel->widgets;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->next, nullptr);
+    EXPECT_EQ(w->type, wt_custom);
+    EXPECT_EQ(w->x, 0);
+    EXPECT_EQ(w->y, 0);
+    const auto* frame = static_cast<const wt_custom_def*>(w->def);
+    EXPECT_EQ(frame->draw_pixels, gui_panel_backdrop);
+    EXPECT_EQ(frame->draw_cells, gui_panel_clear);
+  }
+  kelmlogo_reset();
+  widget_types_reset();
+  gui_widget_assets_reset();
 }
 
 TEST_F(KelmlogoFlyIn, StepsAndMotion) {
