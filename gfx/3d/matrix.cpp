@@ -140,17 +140,23 @@ void gfx_rotate2d(float* ox, float* oy, float x, float y, float cx, float cy, fl
   *oy = float(cy + dx * s + dy * c);
 }
 
+gfx_rotation gfx_rotation_of(float ax, float ay, float az) {
+  return {std::cos(double(ax)), std::sin(double(ax)), std::cos(double(ay)),
+          std::sin(double(ay)), std::cos(double(az)), std::sin(double(az))};
+}
+
+void gfx_rotate3d_by(const gfx_rotation& r, float* ox, float* oy, float* oz, float x, float y, float z) {
+  const float x1 = float(x * r.cy - z * r.sy);
+  const float z1 = float(x * r.sy + z * r.cy);
+  const float y2 = float(y * r.cx + z1 * r.sx);
+  *oz = float(z1 * r.cx - y * r.sx);
+  *ox = float(x1 * r.cz + y2 * r.sz);
+  *oy = float(y2 * r.cz - x1 * r.sz);
+}
+
 void gfx_rotate3d(float* ox, float* oy, float* oz, float x, float y, float z, float ax, float ay,
                   float az) {
-  const double cx = std::cos(double(ax)), sx = std::sin(double(ax));
-  const double cy = std::cos(double(ay)), sy = std::sin(double(ay));
-  const double cz = std::cos(double(az)), sz = std::sin(double(az));
-  const float x1 = float(x * cy - z * sy);
-  const float z1 = float(x * sy + z * cy);
-  const float y2 = float(y * cx + z1 * sx);
-  *oz = float(z1 * cx - y * sx);
-  *ox = float(x1 * cz + y2 * sz);
-  *oy = float(y2 * cz - x1 * sz);
+  gfx_rotate3d_by(gfx_rotation_of(ax, ay, az), ox, oy, oz, x, y, z);
 }
 
 void gfx_rotate3d_offset(float* ox, float* oy, float* oz, float x, float y, float z, float dx,

@@ -35,6 +35,13 @@ void mat4_transform_plane(const float* in, float* out, const float* m);
 void gfx_project_point(float* x, float* y, float* z, float focal);
 void gfx_rotate2d(float* ox, float* oy, float x, float y, float cx, float cy, float angle);
 // About y by ay, then x by ax, then z by az.
+// The sines and cosines of three angles, for turning many points by one
+// rotation: gfx_rotate3d_by gives what gfx_rotate3d gives for the angles.
+struct gfx_rotation {
+  double cx, sx, cy, sy, cz, sz;
+};
+gfx_rotation gfx_rotation_of(float ax, float ay, float az);
+void gfx_rotate3d_by(const gfx_rotation& r, float* ox, float* oy, float* oz, float x, float y, float z);
 void gfx_rotate3d(float* ox, float* oy, float* oz, float x, float y, float z, float ax, float ay,
                   float az);
 void gfx_rotate3d_offset(float* ox, float* oy, float* oz, float x, float y, float z, float dx,

@@ -134,9 +134,10 @@ void kelmlogo_render(source_call* rec) {
   const kelmlogo_motion m = kelmlogo_motion_at(kelmlogo.elapsed);
   const int32_t n = particle_count();
   kelmlogo_particle* parts = kelmlogo.particles;
+  const gfx_rotation turn = gfx_rotation_of(0.0f, m.ay, 0.0f);
   for (int32_t i = 0; i < n; ++i) {
     kelmlogo_particle& p = parts[i];
-    gfx_rotate3d_offset(&p.mx, &p.my, &p.mz, p.x, p.y, p.z, m.dx, 0.0f, m.dz, 0.0f, m.ay, 0.0f);
+    gfx_rotate3d_by(turn, &p.mx, &p.my, &p.mz, p.x + m.dx, p.y + 0.0f, p.z + m.dz);
     if (!(p.mz > 0.0f)) continue;
     float z = p.mz;
     p.sx = p.mx;
