@@ -422,6 +422,13 @@ const char* dir_get_entry(const char* pattern, int32_t index, uint8_t as_given, 
   return assets.dir_name.c_str();
 }
 
+std::vector<dir_entry> dir_entries(const char* pattern, uint8_t as_given) {
+  std::vector<dir_entry> out;
+  for (fs_dir_entry& e : fs_dir_search(dat_or_given(pattern, !as_given).c_str()))
+    out.push_back({std::move(e.name), uint8_t(e.is_dir ? 1 : 0)});
+  return out;
+}
+
 int32_t dir_list(const char* folder, void* ignored, void (*callback)(const char* folder, const char* name),
                  uint8_t as_given) {
   const std::string prefixed = dat_or_given(folder, !as_given);

@@ -8,6 +8,7 @@
 // loaders look up a lower-cased copy; the dat\ tree is lower case.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct picture;
 
@@ -100,6 +101,13 @@ int32_t dir_count(const char* pattern, uint8_t as_given);
 // Name of entry `index` in a buffer the next call overwrites, or null; is_dir
 // (when not null) gets 1 for a folder.
 const char* dir_get_entry(const char* pattern, int32_t index, uint8_t as_given, uint8_t* is_dir);
+// Every entry of one search, sorted by name: a listing that cannot change
+// between counting and fetching.
+struct dir_entry {
+  std::string name;
+  uint8_t is_dir;
+};
+std::vector<dir_entry> dir_entries(const char* pattern, uint8_t as_given);
 // Counts the files of a tree, calling callback(folder, lower-cased name) for
 // each; "." and ".." are skipped, subfolders logged as "dir: %s".
 int32_t dir_list(const char* folder, void* ignored, void (*callback)(const char* folder, const char* name),

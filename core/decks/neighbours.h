@@ -16,14 +16,11 @@
 #include "sources/media/pcemu/msdos.h"  // src_ms_dos
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
+#include "gui/tools/picture_tools.h"  // the GIF maker, browser, painter and colours tools
 
 // Entry functions of the registry's modules.
 void src_shaders(uint8_t msg, source_call* rec);
-void src_colors(uint8_t msg, source_call* rec);
 void src_launchpad(uint8_t msg, source_call* rec);
-void src_painter(uint8_t msg, source_call* rec);
-void src_gifmaker(uint8_t msg, source_call* rec);
-void src_browser(uint8_t msg, source_call* rec);
 void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);

@@ -16,11 +16,7 @@
   }
 
 SOURCE_STANDIN(src_shaders)
-SOURCE_STANDIN(src_colors)
 SOURCE_STANDIN(src_launchpad)
-SOURCE_STANDIN(src_painter)
-SOURCE_STANDIN(src_gifmaker)
-SOURCE_STANDIN(src_browser)
 SOURCE_STANDIN(src_clipboard)
 SOURCE_STANDIN(src_generators)
 SOURCE_STANDIN(src_capture)

@@ -519,6 +519,14 @@ TEST_F(asset, FolderSearches) {
   EXPECT_EQ(is_dir, 1);
   EXPECT_STREQ(dir_get_entry("dat\\pics\\*", 3, 1, &is_dir), "a1.tga");
   EXPECT_EQ(is_dir, 0);
+  // One search gives the same listing as counting and fetching.
+  const std::vector<dir_entry> all = dir_entries("pics\\*", 0);
+  ASSERT_EQ(int32_t(all.size()), dir_count("pics\\*", 0));
+  for (int32_t i = 0; i < int32_t(all.size()); ++i) {
+    EXPECT_EQ(all[size_t(i)].name, dir_get_entry("pics\\*", i, 0, &is_dir));
+    EXPECT_EQ(all[size_t(i)].is_dir, is_dir);
+  }
+  EXPECT_TRUE(dir_entries("nowhere\\*", 0).empty());
   EXPECT_EQ(file_exists("pics\\b*.tga", 1), 1);
   EXPECT_EQ(file_exists("pics\\b*.jpg", 1), 0);
   EXPECT_EQ(file_exists("dat\\pics", 0), 1);
