@@ -33,7 +33,6 @@ void src_extra3d(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
 void src_geoplay(uint8_t msg, source_call* rec);
 void src_btcriver(uint8_t msg, source_call* rec);
-void src_vuxel(uint8_t msg, source_call* rec);
 void src_izocube(uint8_t msg, source_call* rec);
 void src_gridconnect(uint8_t msg, source_call* rec);
 void src_m42intro(uint8_t msg, source_call* rec);

@@ -17,3 +17,8 @@ void pastelor_reset();
 void src_particles(uint8_t msg, source_call* rec);
 // Releases the pictures and the canvas and clears the module (tests).
 void particles_reset();
+
+// The voxel grid and its editor (row 49).
+void src_vuxel(uint8_t msg, source_call* rec);
+// Releases the grid and the panel and clears the module (tests).
+void vuxel_reset();
