@@ -160,3 +160,55 @@ TEST_F(VuxelTest, AMissingLoadFileKeepsTheGridAndAnUnwritableFolderSavesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vuxel_test;
+
+// End to end through the registry and the deck: the seeded slabs on deck 0,
+// cells added between frames through the editor, the grid saved and edited
+// on, then the copy loaded: grid and picture are the saved ones again.
+TEST_F(VuxelTest, ADeckShowsTheSlabsAndASavedGridComesBackFromItsCopy) {
+  ready();
+  std::filesystem::create_directories("dat");
+  render(0);
+  int lit = 0;
+  for (uint32_t p : frame_of(0)) lit += (p & src_test::RGB) != 0;
+  EXPECT_GT(lit, VW * VH / 10);
+
+  for (int32_t x : {3, 4, 5}) {
+    vuxel_cursor_set(VUXEL_AXIS_X, x);
+    vuxel_cursor_set(VUXEL_AXIS_Y, 200);
+    vuxel_cursor_set(VUXEL_AXIS_Z, 20);
+    vuxel_brush_set(VUXEL_BRUSH_SZ, x);
+    vuxel_brush_set(VUXEL_BRUSH_COL, x);
+    vuxel_menu_edit(0);
+    render(0);
+  }
+  vuxel.templ.palette_c[5][1] = 200;
+  st() = vuxel.templ;  // the GUI's store into the shown deck
+  vuxel_menu_edit(3);
+  const auto saved = occupied();
+  render(0);
+  const std::vector<uint32_t> saved_frame = frame_of(0);
+
+  vuxel_menu_object(2);  // object 1 deleted
+  vuxel.templ.palette_c[5][1] = 0;
+  render(0);
+  EXPECT_FALSE(frame_of(0) == saved_frame);
+
+  std::filesystem::rename("dat/izosave.dat", "dat/izoload.dat");
+  vuxel_menu_edit(4);
+  const auto loaded = occupied();
+  ASSERT_EQ(loaded.size(), saved.size());
+  for (size_t k = 0; k < saved.size(); ++k) {
+    EXPECT_EQ(loaded[k].first, saved[k].first);
+    EXPECT_TRUE(same_cell(loaded[k].second, saved[k].second)) << k;
+  }
+  EXPECT_EQ(vuxel.templ.palette_c[5][1], 200);
+  st() = vuxel.templ;
+  render(0);
+  EXPECT_TRUE(frame_of(0) == saved_frame);
+}
+
+}  // namespace
