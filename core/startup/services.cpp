@@ -7,6 +7,7 @@
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/shifter.h"
+#include "sources/picture/slider.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
 #include "plat/shell.h"
@@ -56,4 +57,5 @@ void interp_bind() {
   picblur.svc = picblur_services{touchpad_is_target, midi_map_changed, midi_map_value};
   aviplay.svc = picblur.svc;
   shifter_bind(picblur.svc);
+  slider_bind(picblur.svc);
 }

@@ -56,6 +56,7 @@ void picslicer_menu_step(int32_t entry);
 void lumatron_col_take();
 void picslicer_colour_button();
 void src_shifter(uint8_t msg, source_call* rec);
+void src_slider(uint8_t msg, source_call* rec);
 // Compiled in without a registry row: nothing in the program loads them.
 void src_twister(uint8_t msg, source_call* rec);
 void src_mapping(uint8_t msg, source_call* rec);
@@ -87,3 +88,4 @@ void picslicer_reset();
 void shifter_reset();
 void twister_reset();
 void mapping_reset();
+void slider_reset();  // also releases the pictures decks still hold

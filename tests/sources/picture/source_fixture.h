@@ -166,6 +166,7 @@ class SourceTest : public ::testing::Test {
     shifter_reset();
     twister_reset();
     mapping_reset();
+    slider_reset();
     decks_reset();
     input_state_reset();
     ini_reset();
