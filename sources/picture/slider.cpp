@@ -468,6 +468,7 @@ void src_slider(uint8_t msg, source_call* rec) {
   if (!slider.svc.touchpad_is_target) slider.svc = slider_default_svc;
   switch (msg) {
     case MSG_LOAD:
+      slider_defaults(&slider.templ);
       slider_load();
       break;
     case MSG_ATTACH:
@@ -498,6 +499,9 @@ void src_slider(uint8_t msg, source_call* rec) {
     case MSG_SWAP:
       slider_swap(rec);
       break;
+    case MSG_BUILD_GUI:
+      slider_panel_create(rec);
+      break;
     default:
       // Message 15: the state block moves with its slot and keeps owning
       // its pictures.
@@ -507,6 +511,7 @@ void src_slider(uint8_t msg, source_call* rec) {
 }
 
 void slider_reset() {
+  slider_panel_release();
   // Pictures still held by decks go with the module (the decks' state
   // blocks are released after it).
   for (int s = 0; s < DECK_SLOTS; ++s) {
@@ -518,5 +523,5 @@ void slider_reset() {
   for (int32_t i = 0; i < slider.pic_count; ++i) slider.pics[i] = slider_pic{};
   slider.pic_count = 0;
   slider.svc = slider_default_svc;
-  slider.templ = slider_state{};
+  slider_defaults(&slider.templ);
 }

@@ -81,7 +81,8 @@ struct slider_module {
   picture previews[SLIDER_SLOTS];
   uint8_t fresh[SLIDER_SLOTS];
   uint8_t previews_made;
-  int32_t key_grid[SLIDER_GRID_CELLS];
+  int32_t key_grid[SLIDER_GRID_CELLS];  // bank number of each keyboard cell, -1 none
+  char bank_text[34];
   slider_window win[2];
   source_panel panel;
 };
@@ -108,3 +109,37 @@ void slider_select(slider_state* st, int32_t bank);
 
 // The services the engine binds (tests bind fakes).
 void slider_bind(const picblur_services& svc);
+
+// Message 11: six previews, the key grid and the "SLIDER" pair. Release
+// frees them (the module reset).
+void slider_panel_create(source_call* rec);
+void slider_panel_release();
+
+// The panel's callbacks, on the template's bank (getters 0 and setters
+// nothing without one). A time set while the other time is 0 becomes 40 ms,
+// so the cycle never vanishes.
+int32_t slider_still_get();
+void slider_still_set(int32_t v);  // units of 40 ms
+int32_t slider_cross_get();
+void slider_cross_set(int32_t v);
+int32_t slider_rand_get();
+void slider_rand_set(int32_t v);
+int32_t slider_blend_get();
+void slider_blend_set(int32_t v);
+// The bank's folder name upper-cased in 33 characters, or "~174~none~175~"
+// padded to 33.
+const char* slider_bank_text(uintptr_t user, uint8_t* force);
+// The 80 x 60 preview area: pattern 10 without a bank, else kept redrawing.
+void slider_preview_draw(int32_t x, int32_t y, wt_custom_def* def);
+// The key grid: rows shifted 0, 0, 7 and 28 pixels; cells of 36 x 27.
+int32_t slider_cell_active(int32_t i);
+int32_t slider_cell_hit(int32_t i, int32_t x, int32_t y);
+void slider_cell_click(int32_t i, int32_t hit, int32_t button);
+void slider_cell_draw(int32_t i, int32_t active, int32_t x, int32_t y, int32_t hovered);
+// The selected cell of the handled window: the deck's live 36 x 27 picture,
+// its outlines under the pointer, the key letter blinking once a second.
+void slider_grid_overlay(int32_t x, int32_t y, wt_custom_def* def);
+// Every GUI update: the selection follows the template's bank; the shown
+// deck's preview (rendered once plainly when the deck did not render this
+// frame) feeds the selected cell's picture.
+void slider_panel_hook(uint32_t bit);
