@@ -13,7 +13,10 @@
 #include "posteffects/posteffects.h"  // posteffects_handler
 #include "sources/3d/sources.h"       // the 3D sources
 #include "sources/media/aviplay/aviplay.h"  // src_aviplay
+#include "sources/media/geoplay/geoplay.h"  // src_geoplay
 #include "sources/media/pcemu/msdos.h"  // src_ms_dos
+#include "sources/media/spectrum/spectrum.h"  // src_spectrum
+#include "sources/media/vectvid/vectvid.h"  // src_vectvid
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
 #include "gui/tools/picture_tools.h"  // the GIF maker, browser, painter and colours tools
@@ -24,13 +27,10 @@ void src_launchpad(uint8_t msg, source_call* rec);
 void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
-void src_spectrum(uint8_t msg, source_call* rec);
 void src_poemviz(uint8_t msg, source_call* rec);
 void src_strings(uint8_t msg, source_call* rec);
-void src_vectvid(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
-void src_geoplay(uint8_t msg, source_call* rec);
 void src_btcriver(uint8_t msg, source_call* rec);
 void src_izocube(uint8_t msg, source_call* rec);
 void src_gridconnect(uint8_t msg, source_call* rec);
