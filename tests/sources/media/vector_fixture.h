@@ -3,6 +3,8 @@
 // picture-source fixture with the three modules, the renderer and the sound
 // spectrum reset around each test, files built byte by byte into the
 // fixture pack and tiny ".3d" meshes.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,14 @@ inline bytes repeat(const bytes& part, int n) {
   bytes b;
   for (int k = 0; k < n; ++k) b.insert(b.end(), part.begin(), part.end());
   return b;
+}
+
+// A malloc'd copy of exactly b's size (at least one byte), so that a read
+// past a file's end is caught; the caller frees it.
+inline uint8_t* exact_copy(const bytes& b) {
+  auto* p = static_cast<uint8_t*>(std::malloc(std::max<size_t>(b.size(), 1)));
+  if (!b.empty()) std::memcpy(p, b.data(), b.size());
+  return p;
 }
 
 // A small flat-shaded object in file axes (x, depth, height): a cube of

@@ -12,8 +12,7 @@ using namespace geoplay_test;
 struct stream_index {
   geoplay_video v{};
   explicit stream_index(const bytes& b) {
-    v.data = static_cast<uint8_t*>(std::malloc(std::max<size_t>(b.size(), 1)));
-    if (!b.empty()) std::memcpy(v.data, b.data(), b.size());
+    v.data = exact_copy(b);
     v.size = int32_t(b.size());
     vecvid_index_frames(&v);
   }

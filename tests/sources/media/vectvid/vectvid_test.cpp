@@ -19,8 +19,7 @@ bytes tri(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t x3, uint8_t y3
 struct indexed {
   vector_video v{};
   explicit indexed(const bytes& b) {
-    v.data = static_cast<uint8_t*>(std::malloc(std::max<size_t>(b.size(), 1)));
-    if (!b.empty()) std::memcpy(v.data, b.data(), b.size());
+    v.data = exact_copy(b);
     v.size = int32_t(b.size());
     vectvid_index(&v);
   }
