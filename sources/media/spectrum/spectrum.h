@@ -82,6 +82,8 @@ void spectrum_lines(spectrum_state* st, uint32_t* frame, const float* row);
 // The widening after the lines: every lit pixel lights its right neighbour
 // white, walking each row leftwards.
 void spectrum_thicken(uint32_t* frame);
+// The same on one row of pixels 0 .. from + 1, one pixel at a time.
+void spectrum_thicken_row_scalar(uint32_t* row, int32_t from);
 // Mode 1.
 void spectrum_stripes(const spectrum_state* st, uint32_t* frame, const float* row);
 // Mode 4 for the slot.

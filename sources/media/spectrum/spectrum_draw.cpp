@@ -1,5 +1,7 @@
 // The spectrum source's drawing: mode 0's mirrored lines and their
 // thickening, mode 1's stripes and mode 4's deformed wireframe mesh.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,13 +112,33 @@ void spectrum_lines(spectrum_state* s, uint32_t* buf, const float* row) {
   spectrum_thicken(buf);
 }
 
+void spectrum_thicken_row_scalar(uint32_t* p, int32_t from) {
+  // Leftwards, so a pixel lit here is not widened again in this pass.
+  for (int32_t c = from; c >= 0; --c)
+    if (p[c]) p[c + 1] = 0x00FFFFFFu;
+}
+
 void spectrum_thicken(uint32_t* buf) {
   const int32_t w = gfx_width(), h = gfx_height();
+  const __m128i white = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* p = buf + size_t(y) * w;
-    // Leftwards, so a pixel lit here is not widened again in this pass.
-    for (int32_t c = w - 2; c >= 0; --c)
-      if (p[c]) p[c + 1] = 0x00FFFFFFu;
+    // Eight sources c - 7 .. c at a time, leftwards: pixels c - 6 .. c + 1
+    // become white where their left neighbour is lit. Every pixel read is
+    // still as it was before the pass, as writes only land right of it.
+    int32_t c = w - 2;
+    for (; c >= 7; c -= 8) {
+      const __m128i src_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c - 3));
+      const __m128i src_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c - 7));
+      const __m128i off_hi = _mm_cmpeq_epi32(src_hi, zero), off_lo = _mm_cmpeq_epi32(src_lo, zero);
+      if (_mm_movemask_epi8(_mm_and_si128(off_hi, off_lo)) == 0xFFFF) continue;
+      __m128i* dst_hi = reinterpret_cast<__m128i*>(p + c - 2);
+      __m128i* dst_lo = reinterpret_cast<__m128i*>(p + c - 6);
+      const __m128i old_hi = _mm_loadu_si128(dst_hi), old_lo = _mm_loadu_si128(dst_lo);
+      _mm_storeu_si128(dst_hi, _mm_or_si128(_mm_and_si128(off_hi, old_hi), _mm_andnot_si128(off_hi, white)));
+      _mm_storeu_si128(dst_lo, _mm_or_si128(_mm_and_si128(off_lo, old_lo), _mm_andnot_si128(off_lo, white)));
+    }
+    spectrum_thicken_row_scalar(p, c);
   }
 }
 
