@@ -27,7 +27,6 @@ void src_launchpad(uint8_t msg, source_call* rec);
 void src_clipboard(uint8_t msg, source_call* rec);
 void src_generators(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
-void src_poemviz(uint8_t msg, source_call* rec);
 void src_strings(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
