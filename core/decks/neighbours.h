@@ -31,9 +31,6 @@ void src_strings(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);
 void src_crypto(uint8_t msg, source_call* rec);
 void src_btcriver(uint8_t msg, source_call* rec);
-void src_izocube(uint8_t msg, source_call* rec);
-void src_gridconnect(uint8_t msg, source_call* rec);
-void src_m42intro(uint8_t msg, source_call* rec);
 
 // Post-effects module: the combo files read at start-up.
 void combo_load_all();

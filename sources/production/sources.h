@@ -22,6 +22,7 @@ void particles_reset();
 void src_vuxel(uint8_t msg, source_call* rec);
 // Releases the grid and the panel and clears the module (tests).
 void vuxel_reset();
+
 // Texts shown word by word in space (row 35).
 void src_poemviz(uint8_t msg, source_call* rec);
 // Releases the banners, their words and the scratch pictures and clears the
