@@ -17,6 +17,9 @@
 #include "gfx/imgcache.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/pixel.h"
+#include "gui/core/cells.h"
+#include "gui/core/markup.h"
+#include "gui/core/state.h"
 #include "posteffects/posteffects.h"
 #include "sources/picture/frame.h"
 
@@ -29,6 +32,7 @@ namespace {
 
 struct browser_module {
   browser_state templ;
+  source_panel panel;
 };
 browser_module browser;
 
@@ -149,6 +153,75 @@ void browser_add() {
   t.pic_data = picture{};
 }
 
+// ---- panel -----------------------------------------------------------------------
+
+void browser_list_draw(int32_t cx, int32_t cy, wt_custom_def*);
+void browser_list_click(int32_t x, int32_t y, wt_custom_def*);
+void browser_update(uint32_t);
+
+wt_hook_def update_hook{HOOK_UPDATE, browser_update};
+wt_custom_def list_def{0, nullptr, browser_list_draw, browser_list_click, 0};
+wt_text_menu_of<6> browse_menu{{6, browser_menu},
+                               {{0, 0, "#0a#~17~", ""},
+                                {4, 0, "#0a#~16~", ""},
+                                {8, 0, "#0a#~17~~17~", ""},
+                                {12, 0, "#0a#~16~~16~", ""},
+                                {16, 0, "#0a#R", ""},
+                                {20, 0, "#0a#add", ""}}};
+const gui_placement browser_rows[] = {
+    {wt_hook, 0, 0, &update_hook},
+    {wt_custom, 0, 0, &list_def},
+    {wt_text_menu, 1, 0, &browse_menu},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+// Every update pass: the list is built when it was dropped, and redrawn
+// when it changed.
+void browser_update(uint32_t) {
+  if (!browser_list) {
+    browser_list_build(&browser.templ);
+    list_def.cell_redraw = gui_redraw_frames;
+  } else if (browser_dirty) {
+    list_def.cell_redraw = gui_redraw_frames;
+    browser_dirty = 0;
+  }
+}
+
+void browser_list_draw(int32_t cx, int32_t cy, wt_custom_def*) {
+  gui_fill_char(cx + 1, cy + 2, 45, 20, 32, 0);
+  gui_printf(1, 2, "#04#%.45s", browser.templ.path);
+  for (int32_t k = 0; k < BROWSER_VISIBLE && browser_top + k < browser_count; ++k) {
+    const browser_entry& e = browser_list[browser_top + k];
+    const char prefix[5] = {'#', e.flags & BROWSE_CURSOR ? '1' : '0', e.flags & BROWSE_TAGGED ? '1' : '0', '#', 0};
+    char name[32];
+    browser_short_name(e.name, name);
+    const int32_t dx = (k / BROWSER_ROWS) * 23 + 1, dy = k % BROWSER_ROWS + 3;
+    if (e.flags & BROWSE_DIR) {
+      name[21] = 0;
+      for (char* c = name; *c; ++c)
+        if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
+      gui_printf(dx, dy, "#0a#~16~%s%s", prefix, name);
+    } else if (e.flags & BROWSE_DRIVE) {
+      gui_printf(dx, dy, "#0a#~143~%s%s", prefix, name);
+    } else {
+      gui_printf(dx, dy, "%s%s", prefix, name);
+    }
+  }
+}
+
+void browser_list_click(int32_t x, int32_t y, wt_custom_def*) {
+  if (!gui_hit(8, 24, 360, 176) || !(gui_in.left_click || gui_in.middle || gui_in.right_click)) return;
+  const int32_t column = ((x - 8) / 8) / 22, row = (y - 24) / 8;
+  const int32_t target = browser_top + column * BROWSER_ROWS + row;
+  if (const int32_t c = browser_cursor(); c >= 0) browser_cursor_move(target - c);
+  if (gui_in.middle) browser_open(&browser.templ);
+  if (gui_in.right_click && browser_list) {
+    if (const int32_t c = browser_cursor(); c >= 0 && !(browser_list[c].flags & BROWSE_DIR))
+      browser_list[c].flags ^= BROWSE_TAGGED;
+    browser_dirty = 1;
+  }
+}
+
 }  // namespace
 
 browser_state* browser_template() { return &browser.templ; }
@@ -262,6 +335,7 @@ void src_browser(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       if (st) browser_render(rec, st);
       break;
+    case MSG_BUILD_GUI: panel_pair_build(rec, &browser.panel, "BROWSER", browser_rows); break;
     default: break;
   }
   source_report(rec, &browser.templ, sizeof(browser_state));
@@ -271,6 +345,7 @@ void browser_reset() {
   browser_list_drop();
   browser_top = 0;
   browser_dirty = 0;
+  panel_release(&browser.panel);
   if (browser.templ.pic_loaded) free_loaded(&browser.templ.pic_data);
-  browser = browser_module{};
+  browser.templ = browser_state{};
 }

@@ -27,6 +27,7 @@ namespace {
 
 struct gifmaker_module {
   gifmaker_state templ;
+  source_panel panel;
 };
 gifmaker_module gifmaker;
 
@@ -162,6 +163,50 @@ void gifmaker_render(source_call* rec, gifmaker_state* st) {
   draw_view(*rec->frame, st);
 }
 
+// ---- panel -----------------------------------------------------------------------
+
+gifmaker_state& gt = gifmaker.templ;
+
+wt_int_fmt_def corner_field(const char* format, int32_t* value) {
+  return wt_int_fmt_def{format, 0, 0, 4, value, -1, "^DESC^", -1};
+}
+wt_int_def count_field(const char* label, int32_t min, int32_t max, int32_t* value) {
+  return wt_int_def{label, min, max, value, -1, "^DESC^", -1};
+}
+wt_int_fmt_def sx_field = corner_field("%04d--sx", &gt.sx);
+wt_int_fmt_def sy_field = corner_field("%04d--sy", &gt.sy);
+wt_int_fmt_def ex_field = corner_field("%04d--ex", &gt.ex);
+wt_int_fmt_def ey_field = corner_field("%04d--ey", &gt.ey);
+wt_int_fmt_def fix_wid_field = corner_field("%04d--fix wid", &gt.fix_wid);
+wt_int_fmt_def fix_hei_field = corner_field("%04d--fix hei", &gt.fix_hei);
+wt_int_def frames_field = count_field("--frames", 0, 999, &gt.frames);
+wt_int_def fps_field = count_field("--snap fps", 1, 100, &gt.snap_fps);
+wt_int_def delay_field = count_field("--frame delay", 0, 999, &gt.frame_delay);
+wt_int_def repeat_field = count_field("--repeat", 0, 65536, &gt.repeat_count);
+wt_text_menu_of<4> gif_menu{{4, gifmaker_menu},
+                            {{0, 0, "create", ""}, {10, 0, "add frame", ""}, {0, 2, "save", ""}, {10, 2, "erase", ""}}};
+wt_toggle_def auto_toggle = panel_toggle(&gt.auto_snap, "auto snap~166~#05#~160~~161~", "auto snap~166~#01#~162~~163~");
+wt_toggle_def fix_toggle = panel_toggle(&gt.fix_dim, "fix dim~166~#05#~160~~161~", "fix dim~166~#01#~162~~163~");
+wt_toggle_def delay_toggle =
+    panel_toggle(&gt.delay_from_fps, "snap delay~166~#05#~160~~161~", "snap delay~166~#01#~162~~163~");
+wt_toggle_def repeat_toggle = panel_toggle(&gt.repeat, "repeat~166~#05#~160~~161~", "repeat~166~#01#~162~~163~");
+wt_toggle_def endless_toggle = panel_toggle(&gt.endless, "endless~166~#05#~160~~161~", "endless~166~#01#~162~~163~");
+
+const gui_placement gifmaker_rows[] = {
+    {wt_int_fmt, 1, 1, &sx_field},         {wt_int_fmt, 1, 2, &sy_field},       {wt_int_fmt, 1, 3, &ex_field},
+    {wt_int_fmt, 1, 4, &ey_field},         {wt_int, 20, 1, &frames_field},      {wt_text_menu, 20, 3, &gif_menu},
+    {wt_toggle, 20, 7, &auto_toggle},      {wt_int, 20, 8, &fps_field},         {wt_toggle, 1, 10, &fix_toggle},
+    {wt_int_fmt, 1, 11, &fix_wid_field},   {wt_int_fmt, 1, 12, &fix_hei_field}, {wt_int, 1, 7, &delay_field},
+    {wt_toggle, 1, 8, &delay_toggle},      {wt_toggle, 20, 10, &repeat_toggle}, {wt_int, 20, 11, &repeat_field},
+    {wt_toggle, 20, 12, &endless_toggle},  {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void gifmaker_panel(source_call* rec) {
+  for (wt_int_fmt_def* f : {&sx_field, &ex_field, &fix_wid_field}) f->max = gfx_frame_width - 1;
+  for (wt_int_fmt_def* f : {&sy_field, &ey_field, &fix_hei_field}) f->max = gfx_frame_height - 1;
+  panel_pair_build(rec, &gifmaker.panel, "GIFMAKER", gifmaker_rows);
+}
+
 }  // namespace
 
 int32_t gifmaker_loop_count(const gifmaker_state* st) {
@@ -195,12 +240,14 @@ void src_gifmaker(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       if (st) gifmaker_render(rec, st);
       break;
+    case MSG_BUILD_GUI: gifmaker_panel(rec); break;
     default: break;
   }
   source_report(rec, &gifmaker.templ, sizeof(gifmaker_state));
 }
 
 void gifmaker_reset() {
+  panel_release(&gifmaker.panel);
   gifanim_free();
-  gifmaker = gifmaker_module{};
+  gifmaker.templ = gifmaker_state{};
 }

@@ -20,6 +20,8 @@
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/thumb.h"
 #include "mixer/modes/fader.h"
+#include "gui/core/cells.h"
+#include "gui/core/state.h"
 #include "posteffects/pipeline.h"
 #include "sources/picture/frame.h"
 
@@ -42,6 +44,7 @@ struct painter_module {
   brush_key built[BRUSH_SLOTS];
   uint8_t has_built[BRUSH_SLOTS];
   std::mutex map_lock;
+  source_panel panel;
 };
 painter_module painter;
 
@@ -191,6 +194,49 @@ void painter_release() {
   }
 }
 
+// ---- panel -----------------------------------------------------------------------
+
+painter_state& pt = painter.templ;
+
+// The wheel over the selected map's thumbnail steps through the maps.
+void painter_map_wheel(wt_picture_def*) {
+  if (gui_hit(0, 0, 31, 23) && gui_in.wheel) painter_map_step(gui_in.wheel);
+}
+// The thumbnail follows the selected map.
+void painter_map_thumb(wt_picture_def* def) {
+  if (pt.map != pt.shown_map) {
+    pt.shown_map = pt.map;
+    def->redraw = gui_redraw_frames;
+  }
+  fadermap_entry* m = selected_map(&pt);
+  def->pic = m ? &m->thumb : nullptr;
+}
+
+wt_colour_def brush_colour{&pt.brush_red, &pt.brush_green, &pt.brush_blue, -1, "^HELP^", 0, {}, 0, 0};
+wt_cycle_of<2> mode_cycle{{2, &pt.paint_mode, -1}, {{"PAINT", "^HELP^"}, {"ERASE", "^HELP^"}}};
+wt_bar_def size_bar = panel_bar("#02#size", 2050, 1, 256, &pt.size);
+wt_bar_def opacity_bar = panel_bar("#02#alfa", 2050, 0, 255, &pt.opacity);
+wt_button_def clear_button{">clear<", painter_clear_click, ""};
+wt_toggle_def keep_toggle = panel_toggle(&pt.keep, "#02#keep~166~#05#~160~~161~", "#02#keep~166~#01#~162~~163~");
+wt_picture_def map_thumb{nullptr, "^HELP^", painter_map_wheel, painter_map_thumb, 0};
+wt_int_def map_field = panel_int("#02#~169~map", 0, 0, &pt.map);
+wt_text_menu_of<4> map_menu{
+    {4, painter_menu},
+    {{0, 0, ">get<", "^desc^"}, {0, 1, ">put<", "^desc^"}, {0, 2, ">add<", "^desc^"}, {0, 3, ">save<", "^desc^"}}};
+wt_toggle_def live_toggle = panel_toggle(&pt.live, "#0e#live~166~#05#~160~~161~", "#0e#live~166~#01#~162~~163~");
+
+const gui_placement painter_rows[] = {
+    {wt_colour, 1, 0, &brush_colour}, {wt_cycle, 1, 5, &mode_cycle},    {wt_bar, 1, 7, &size_bar},
+    {wt_bar, 6, 7, &opacity_bar},     {wt_button, 20, 7, &clear_button}, {wt_toggle, 20, 9, &keep_toggle},
+    {wt_picture, 30, 7, &map_thumb},  {wt_int, 30, 11, &map_field},     {wt_text_menu, 35, 7, &map_menu},
+    {wt_toggle, 35, 12, &live_toggle}, {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
+void painter_panel(source_call* rec) {
+  map_field.max = std::max(fadermap_count - 1, 0);
+  panel_pair_build(rec, &painter.panel, "QD-COLORS", painter_rows);
+}
+
 }  // namespace
 
 painter_state* painter_template() { return &painter.templ; }
@@ -261,6 +307,7 @@ void src_painter(uint8_t msg, source_call* rec) {
       break;
     case MSG_ATTACH: painter_attach(); break;
     case MSG_FREE: painter_release(); break;
+    case MSG_BUILD_GUI: painter_panel(rec); break;
     case MSG_INPUT:
       if (st) painter_input(rec, st);
       break;
@@ -273,6 +320,7 @@ void src_painter(uint8_t msg, source_call* rec) {
 }
 
 void painter_reset() {
+  panel_release(&painter.panel);
   painter_release();
   painter.templ = painter_state{};
 }
