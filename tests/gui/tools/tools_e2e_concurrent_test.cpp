@@ -1,0 +1,139 @@
+// End to end over the built-in registry with the GIF maker, browser and
+// painter tools and the painter source enabled by configuration lines: the
+// frame loop's steps run between frames on this thread (time step, the tool
+// rendered while its view is shown, the GUI's callbacks) while four workers
+// render the decks, the painter in decks 1 and 2.
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/startup/clock.h"
+#include "tests/gui/tools/tools_fixture.h"
+#include "tools/assetgen/assetgen.h"
+
+namespace {
+
+using tools_test::ToolTest;
+namespace fs = std::filesystem;
+
+class ToolsEndToEnd : public ToolTest {
+ public:
+  void SetUp() override {
+    ToolTest::SetUp();
+    items.push_back({"noise\\list.txt", assetgen_noise_list(), PACK_FORM_PACKED});
+    items.push_back({"noise\\grain.tga", assetgen_noise_grain(), PACK_FORM_PACKED});
+    items.push_back({"noise\\bands.tga", assetgen_noise_bands(), PACK_FORM_PACKED});
+    pack_blob();
+    open_pack();
+    make_maps(1);
+    enable({"gifmaker", "browser", "painter"}, {"painter", "noise"});
+    attach_tool("gifmaker");
+    attach(0, "noise");
+    for (int d : {1, 2}) {
+      deck_slots[d].source = painter_source_row();
+      slot_attach(d);
+    }
+  }
+  void TearDown() override {
+    view_mode = 0;
+    imgcache_reset();
+    for (picture* p : handed) {
+      free_loaded(p);
+      std::free(p);
+    }
+    ToolTest::TearDown();
+  }
+  static int painter_source_row() {
+    for (int i = 0; source_rows[i].entry; ++i)
+      if (!std::strcmp(source_rows[i].name, "painter") && source_rows[i].kind == SOURCE_KIND_SOURCE) return i;
+    return -1;
+  }
+  std::vector<picture*> handed;
+};
+
+TEST_F(ToolsEndToEnd, ToolsRecordAddAndPaintWhileDecksRender) {
+  // The fixture picture the browser opens.
+  fs::create_directory("pics");
+  std::vector<uint8_t> png(size_t(W) * H * 3, 0x60);
+  ASSERT_NE(stbi_write_png("pics/e2e.png", W, H, 3, png.data(), W * 3), 0);
+  fs::create_directory("snap");
+
+  gifmaker_state* gif = state<gifmaker_state>(DECK_TOOL);
+  gif->auto_snap = 1;
+  gif->snap_fps = 50;  // every 20 ms frame
+  painter_state* paint[2] = {state<painter_state>(1), state<painter_state>(2)};
+  paint[0]->brush_green = paint[0]->brush_blue = 0;  // red
+  paint[1]->brush_red = paint[1]->brush_green = 0;   // blue
+  for (painter_state* p : paint) p->live = 1;        // both write map 0 every frame
+
+  const int frames = at_once_frames(200, 30);
+  int stamped[2] = {0, 0};
+  render_at_once(frames, [&](int f) {
+    // The steps of the frame loop before the decks render; the view shows
+    // the tool (the input events between frames clear the record).
+    view_mode = 8;
+    frame_clock += 20;
+    for (uint32_t& p : output) p = uint32_t(f * 5) << 8;
+    step(DECK_TOOL, 20);
+    if (view_mode == 8) render_tool();
+    if (gif->frames == 10 && gif->auto_snap) {
+      gif->auto_snap = 0;
+      gif->save_request = 1;
+    }
+    for (int k = 0; k < 2; ++k) {
+      stamped[k] += paint[k]->prev_x == paint[k]->brush_x && paint[k]->prev_y == paint[k]->brush_y;
+      pointer(k + 1, (f * 3 + k * 20) % W, (f * 2) % H, true);
+    }
+    if (f == frames / 2) {
+      // The browser's panel: open the picture and add it.
+      browser_state* b = browser_template();
+      std::strcpy(b->path, (fs::current_path().string() + "/pics/").c_str());
+      browser_list_build(b);
+      browser_cursor_move(1);
+      browser_open(b);
+      browser_menu(5);
+      handed.push_back(imgcache_find(b->pic_name));
+    }
+  });
+  if (gif->save_request) render_tool();  // requested at the run's last frame
+
+  // The GIF: ten frames of the output's size, decoded again.
+  std::vector<fs::path> gifs;
+  for (const auto& e : fs::directory_iterator("snap")) gifs.push_back(e.path());
+  ASSERT_EQ(gifs.size(), 1u);
+  std::ifstream in(gifs[0], std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  int* delays = nullptr;
+  int w = 0, h = 0, z = 0, comp = 0;
+  stbi_uc* px = stbi_load_gif_from_memory(bytes.data(), int(bytes.size()), &delays, &w, &h, &z, &comp, 4);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(z, 10);
+  EXPECT_EQ(w, W);
+  EXPECT_EQ(h, H);
+  stbi_image_free(px);
+  stbi_image_free(delays);
+
+  // Noise heard of the added picture: the entry after its own two is the
+  // browser's, written by its cache name.
+  ASSERT_NE(handed.back(), nullptr);
+  const std::string name = imgcache_name_of(handed.back());
+  apply(0, "pic,2");
+  const std::vector<std::string> lines = write(0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "pic," + name), lines.end());
+
+  // Each painter stamped at every render with its own colour.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(stamped[k], frames) << k;
+    uint32_t seen = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) seen |= at(k + 1, x, y);
+    EXPECT_NE(seen & (k == 0 ? 0xFF0000u : 0x0000FFu), 0u) << k;
+    EXPECT_EQ(seen & (k == 0 ? 0x0000FFu : 0xFF0000u), 0u) << k;
+  }
+}
+
+}  // namespace
