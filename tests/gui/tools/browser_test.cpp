@@ -2,6 +2,7 @@
 // opening pictures into the view and handing them to the picture cache.
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +63,15 @@ class BrowserTest : public ToolTest {
     source_call rec;
     slot_call(DECK_TOOL, MSG_INPUT, &rec);
     input_state_reset();
+  }
+  // The panel's way: "add.png" of a fresh folder opened into the template.
+  void open_in_template() {
+    fs::create_directory("p");
+    write_png("p/add.png", W, H, false);
+    std::strcpy(browser_template()->path, (fs::absolute("p").string() + "/").c_str());
+    browser_list_build(browser_template());
+    browser_cursor_move(1);
+    browser_open(browser_template());
   }
   // Moves the cursor onto the entry of that name and opens it.
   static void open(const char* name) {
@@ -195,13 +205,7 @@ TEST_F(BrowserTest, UndecodableFileKeepsThePicture) {
 }
 
 TEST_F(BrowserTest, AddHandsThePictureToTheCache) {
-  fs::create_directory("p");
-  write_png("p/add.png", W, H, false);
-  // The panel works on the template.
-  std::strcpy(browser_template()->path, (fs::absolute("p").string() + "/").c_str());
-  browser_list_build(browser_template());
-  browser_cursor_move(1);
-  browser_open(browser_template());
+  open_in_template();
   ASSERT_EQ(browser_template()->pic_loaded, 1);
   const int32_t before = imgcache_count();
   browser_menu(5);
@@ -225,17 +229,16 @@ TEST_F(BrowserTest, FullCacheKeepsThePictureAndTellsNobody) {
   static uint32_t dot = 0;
   static picture tiny{PIC_32BIT, 1, 1, reinterpret_cast<uint8_t*>(&dot), nullptr, nullptr, 0};
   while (imgcache_count() < IMGCACHE_MAX) ASSERT_EQ(imgcache_add(&tiny, "tiny", "other"), 1);
-  fs::create_directory("p");
-  write_png("p/add.png", W, H, false);
-  std::strcpy(browser_template()->path, (fs::absolute("p").string() + "/").c_str());
-  browser_list_build(browser_template());
-  browser_cursor_move(1);
-  browser_open(browser_template());
-  const int32_t listed = imgcache_count_other("noise");
+  open_in_template();
   browser_menu(5);
   EXPECT_EQ(browser_template()->pic_loaded, 1);
   EXPECT_NE(browser_template()->pic_data.pixels, nullptr);
-  EXPECT_EQ(imgcache_count_other("noise"), listed);
+  // Noise (whose own pictures are missing here) heard of nothing: its list
+  // is still empty, so picture 0 names nothing.
+  attach(0, "noise");
+  apply(0, "pic,0");
+  const std::vector<std::string> lines = write(0);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "pic,-1"), lines.end());
   imgcache_reset();  // the tiny entries are not the test's to free
 }
 

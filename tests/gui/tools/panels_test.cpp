@@ -10,6 +10,7 @@
 #include "sources/3d/colours.h"
 #include "sources/3d/view3d.h"
 #include "tests/gui/tools/tools_fixture.h"
+#include "tests/sources/picture/panel_cells.h"
 
 namespace {
 
@@ -205,36 +206,16 @@ TEST_F(ToolPanels, EveryPanelDrawsInsideItsCells) {
   items.push_back({"lumenvortex\\gui\\guidev7.fnt", font, PACK_FORM_PACKED});
   open_pack();
   make_maps(2);
-  std::vector<uint32_t> pixels(640 * 400);
-  gui_width = 640, gui_height = 400;
-  gui_svc.dirty_rect = gui_svc.dirty_rect_merge = [](int32_t, int32_t, int32_t, int32_t) {};
-  gui_setup_init();
-  gui_pixels = pixels.data();
-  gui_pitch = 640 * 4;
-  constexpr int32_t X = 4, Y = 3;
+  std::vector<uint32_t> pixels;
+  src_test::panel_gui_start(pixels);
   for (source_entry entry : {src_gifmaker, src_browser, src_painter, src_colors}) {
     const source_call rec = build(entry);
     SCOPED_TRACE(rec.panel->title);
-    std::fill(gui_cells.chars, gui_cells.chars + gui_cells.cols * gui_cells.rows, uint8_t('x'));
-    gui_window* w = rec.panel;
-    w->x = X, w->y = Y;
-    gui_window_load(w);
-    gui_window_show(w);
-    for (int k = 0; k < 3; ++k) gui_window_update(w);
-    gui_window_store(w);
-    for (int r = 0; r < gui_cells.rows; ++r)
-      for (int c = 0; c < gui_cells.cols; ++c)
-        if (c < X || c > X + 45 || r < Y || r > Y + 21) {
-          ASSERT_EQ(gui_cells.chars[r * gui_cells.cols + c], 'x') << "cell " << c - X << "," << r - Y;
-        }
-    w->x = w->y = 0;
+    src_test::expect_panel_inside_cells(rec.panel);
   }
   EXPECT_EQ(browser_count, 32);
   reset_tools();  // the panels go while the GUI is still there
-  gui_cells_reset();
-  gui_draw_reset();
-  gui_state_reset();
-  gui_services_reset();
+  src_test::panel_gui_end();
 }
 
 }  // namespace
