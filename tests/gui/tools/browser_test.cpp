@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "gfx/imgcache.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 
 namespace {
 

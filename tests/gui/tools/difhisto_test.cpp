@@ -5,7 +5,7 @@
 
 #include "gfx/files/tga.h"
 #include "gui/tools/difhisto.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 
 namespace {
 

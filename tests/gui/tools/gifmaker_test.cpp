@@ -9,7 +9,7 @@
 
 #include "core/startup/clock.h"
 #include "gfx/files/gif_anim.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "gfx/files/tga.h"
 #include "posteffects/pipeline.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gui/widgets/widgets.h"
 #include "sources/3d/colours.h"
 #include "sources/3d/view3d.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 #include "tests/sources/picture/panel_cells.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "core/startup/clock.h"
-#include "tests/gui/tools/tools_fixture.h"
+#include "tests/gui/tools/picture_tools_fixture.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace {
