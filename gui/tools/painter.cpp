@@ -5,6 +5,7 @@
 #include "gui/tools/painter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -39,7 +40,7 @@ struct brush_key {
 struct painter_module {
   painter_state templ;
   picture blob;  // 8-bit 512 x 512 intensities
-  uint8_t blob_reported;
+  std::atomic<bool> blob_reported;  // painters on two workers may find it missing at once
   picture brush[BRUSH_SLOTS];
   brush_key built[BRUSH_SLOTS];
   uint8_t has_built[BRUSH_SLOTS];
@@ -67,7 +68,7 @@ bool blob_usable() {
 void painter_load() {
   if (painter.blob.pixels) free_loaded(&painter.blob);
   painter.blob = picture{};
-  painter.blob_reported = 0;
+  painter.blob_reported = false;
   load_picture(PAINTBLOB_NAME, &painter.blob, -1, -1);
 }
 
@@ -159,8 +160,8 @@ uint8_t clamp_channel(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 // there is no usable blob or no memory.
 bool brush_ready(const painter_state* st, int slot) {
   if (!blob_usable()) {
-    if (!painter.blob_reported) log_printf("painter: no 8-bit %d x %d brush %s", BRUSH_SIDE, BRUSH_SIDE, PAINTBLOB_NAME);
-    painter.blob_reported = 1;
+    if (!painter.blob_reported.exchange(true))
+      log_printf("painter: no 8-bit %d x %d brush %s", BRUSH_SIDE, BRUSH_SIDE, PAINTBLOB_NAME);
     return false;
   }
   picture& b = painter.brush[slot];
@@ -186,7 +187,7 @@ bool brush_ready(const painter_state* st, int slot) {
 void painter_release() {
   if (painter.blob.pixels) free_loaded(&painter.blob);
   painter.blob = picture{};
-  painter.blob_reported = 0;
+  painter.blob_reported = false;
   for (int s = 0; s < BRUSH_SLOTS; ++s) {
     if (painter.brush[s].pixels) free_loaded(&painter.brush[s]);
     painter.brush[s] = picture{};
