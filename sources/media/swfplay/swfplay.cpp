@@ -41,9 +41,14 @@ void list_load() {
   for (int32_t line = 1;; ++line) {
     row = swfplay_entry{};
     if (!confman_read_row(&confman_swfplay, confman_swfplay_cols)) break;
+    if (!row.key) continue;  // a blank row: nothing a key could load
+    if (!row.file[0]) {  // the reader takes no longer text
+      log_line("SWFPLAY: row %d left out: no movie file of at most %d characters", int(line), int(SWFPLAY_FILE - 1));
+      continue;
+    }
     swfplay_entry& e = swfplay.list[swfplay.count];
     e = row;
-    if (!row.file[0] || !swfplay_entry_address(folder, row.file, e.file, sizeof e.file)) {
+    if (!swfplay_entry_address(folder, row.file, e.file, sizeof e.file)) {
       log_line("SWFPLAY: row %d left out: its movie address does not fit %d characters", int(line),
                int(SWFPLAY_FILE - 1));
       continue;

@@ -59,12 +59,14 @@ TEST_F(Swfplay, EntriesThatDoNotFitAreLeftOut) {
   // must fit 259 too.
   const std::string at259(259, 'x'), at260(260, 'y'), at1000(1000, 'z');
   const std::string remote259 = "http://" + std::string(252, 'r');
-  loaded("1 a " + at259 + "\n1 b " + at260 + "\n1 c " + at1000 + "\n1 d " + remote259 + "\n1 e ok.swf\n");
+  loaded("1 a " + at259 + "\n1 b " + at260 + "\n1 c " + at1000 + "\n1 d " + remote259 + "\n\n1 e ok.swf\n");
   ASSERT_EQ(swfplay.count, 2);
   EXPECT_EQ(swfplay.list[0].file, remote259);
   EXPECT_EQ(swfplay.list[1].file, address("ok.swf"));
-  EXPECT_TRUE(logged("SWFPLAY: row 1 left out: its movie address does not fit 259 characters"));
-  EXPECT_TRUE(logged("SWFPLAY: row 3 left out: its movie address does not fit 259 characters"));
+  // The blank row goes without a word.
+  EXPECT_EQ(log_messages(), (strs{"SWFPLAY: row 1 left out: its movie address does not fit 259 characters",
+                                  "SWFPLAY: row 2 left out: no movie file of at most 259 characters",
+                                  "SWFPLAY: row 3 left out: no movie file of at most 259 characters"}));
 }
 
 TEST_F(Swfplay, ALongWorkingFolderLeavesLocalEntriesOut) {
