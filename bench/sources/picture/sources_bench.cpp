@@ -39,6 +39,7 @@
 //   src_twister_load  twister's start-up: its tables and its 1536 x 1536 map
 //   src_mapping/W/H   32 triangles that each cover the whole frame
 //   src_memcpy/W/H    one frame copied
+//   src_slider_*      the slider (below)
 // The "of_budget" counter is the time over a 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,8 @@
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
+#include "gfx/files/readers.h"
+#include "gfx/files/tga.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "gfx/raster/line.h"
@@ -76,8 +79,10 @@
 #include "sources/picture/mapping.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/shifter.h"
+#include "sources/picture/slider.h"
 #include "sources/picture/twister.h"
 #include "sources/picture/sources.h"
+#include "tests/gfx/support/pictures.h"
 #include "tools/mkpack/pack_writer.h"
 
 namespace {
@@ -207,17 +212,18 @@ void report(benchmark::State& state) {
       benchmark::Counter(FRAME_BUDGET_S, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void loop(benchmark::State& state, source_env& env) {
+void loop(benchmark::State& state, uint32_t*& out) {
   for (auto _ : state) {
     rec_clock += 16;
     source_call step;
     step.time_step = 16;
     slot_call(0, MSG_TIME_STEP, &step);
-    render_deck(0, &env.out);
+    render_deck(0, &out);
     benchmark::ClobberMemory();
   }
   report(state);
 }
+void loop(benchmark::State& state, source_env& env) { loop(state, env.out); }
 
 void run(benchmark::State& state, const char* source, std::initializer_list<const char*> lines, int big_w = 0,
          int big_h = 0) {
@@ -476,6 +482,105 @@ void BM_src_typer(benchmark::State& state) {
   report(state);
 }
 
+// The slider, in a scratch folder whose "dat" holds its lists and pictures:
+//   src_slider_still/W/H    a held picture (the bank paused in its hold)
+//   src_slider_cross/W/H/B  the cross-fade of blend type B half way
+//   src_slider_change/W/H   message 2 changing the picture: one 4,000 x
+//                           3,000 JPEG loaded and fitted to the frame
+struct slider_env {
+  std::filesystem::path old_dir, dir;
+  std::vector<uint32_t> frame;
+  std::vector<uint8_t> table;
+  uint32_t* out = nullptr;
+  static void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // A busy 4,000 x 3,000 JPEG, made once.
+  static const std::vector<uint8_t>& big_jpeg() {
+    static const std::vector<uint8_t> bytes = fixture::jpeg(4000, 3000, JCS_RGB, 3, {90, 120, 150}, true);
+    return bytes;
+  }
+  // Bank 1: three pictures, frame-sized TGAs or the big JPEG three times.
+  slider_env(int w, int h, const char* bank_line, bool jpegs) : frame(size_t(w) * (h + 1)), table(384 * 256) {
+    old_dir = std::filesystem::current_path();
+    char tmpl[] = "/tmp/lv_bench_slider_XXXXXX";
+    dir = mkdtemp(tmpl);
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories("dat/slider/b");
+    frame_setup(w, h, &table, &frame);
+    pic_readers_connect();
+    write("dat/slider/list.txt", {bank_line, bank_line + std::strlen(bank_line)});
+    const std::string list = jpegs ? "big.jpg\nbig.jpg\nbig.jpg\n" : "p0.tga\np1.tga\np2.tga\n";
+    write("dat/slider/b/list.txt", {list.begin(), list.end()});
+    if (jpegs) {
+      write("dat/slider/b/big.jpg", big_jpeg());
+    } else {
+      std::vector<uint32_t> px(size_t(w) * h);
+      for (int k = 0; k < 3; ++k) {
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u + uint32_t(k) * 40503u);
+        tga_write(("slider\\b\\p" + std::to_string(k) + ".tga").c_str(), px.data(), w, h, PIC_32BIT, 1);
+      }
+    }
+    ini_add_line("source_slider");
+    sources_init();
+    attach_named(0, "slider");
+    out = frame.data();
+  }
+  static void line(const char* l) {
+    source_call rec;
+    rec.line = l;
+    slot_call(0, MSG_APPLY_LINE, &rec);
+  }
+  static void step(uint8_t ms) {
+    source_call rec;
+    rec.time_step = ms;
+    slot_call(0, MSG_TIME_STEP, &rec);
+  }
+  ~slider_env() {
+    gfx_frames_free();
+    slider_reset();
+    decks_reset();
+    ini_reset();
+    gfx_mul_table = nullptr;
+    gfx_frame = nullptr;
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+slider_state* slider_state_of(int d) { return static_cast<slider_state*>(deck_slots[d].state); }
+
+// Bank 1 paused at time t of its cycle, with blend b; then steps and renders.
+void slider_run(benchmark::State& state, int32_t t, uint8_t blend) {
+  log_set_observer(nullptr);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 4000 1000\n", false);
+  slider.banks[1].blend = blend;
+  slider_env::line("bank,1");
+  slider_env::line(("time," + std::to_string(t)).c_str());
+  slider_env::line("paused,1");
+  slider_env::step(20);
+  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
+  loop(state, env.out);
+}
+
+void BM_src_slider_still(benchmark::State& state) { slider_run(state, 2000, 0); }
+void BM_src_slider_cross(benchmark::State& state) { slider_run(state, 4500, uint8_t(state.range(2))); }
+
+// Each step of 200 ms moves to the next picture: the preloaded one becomes
+// current and the following one loads.
+void BM_src_slider_change(benchmark::State& state) {
+  log_set_observer(nullptr);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", true);
+  slider_env::line("bank,1");
+  slider_env::step(20);
+  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
+  for (auto _ : state) {
+    slider_env::step(200);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
 #define SIZES ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_src_memcpy) SIZES;
 BENCHMARK(BM_src_black) SIZES;
@@ -516,5 +621,9 @@ BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillis
 BENCHMARK(BM_src_banner) SIZES;
 BENCHMARK(BM_src_banner_contended) SIZES;
 BENCHMARK(BM_src_typer) SIZES;
+BENCHMARK(BM_src_slider_still) SIZES;
+BENCHMARK(BM_src_slider_cross)->ArgsProduct({{1280}, {720}, {0, 1, 2}})->ArgsProduct({{1920}, {1080}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_slider_change) SIZES->Iterations(6);
 
 }  // namespace
