@@ -393,7 +393,8 @@ void slider_input(const source_call* rec, slider_state* st) {
   if (in->type != 4 || !bank_valid(st->bank)) return;
   slider_bank& b = slider.banks[st->bank];
   int32_t delta = 0;
-  if (source_encoder(rec, 0, &delta)) b.still = int32_t(std::clamp<int64_t>(int64_t(b.still) + delta * 25, 0, INT32_MAX));
+  if (source_encoder(rec, 0, &delta))
+    b.still = int32_t(std::clamp<int64_t>(int64_t(b.still) + delta * 25, 0, INT32_MAX));
   if (source_encoder(rec, 1, &delta))
     b.cross = int32_t(std::clamp<int64_t>(int64_t(b.cross) + delta * 100, 100, INT32_MAX));
   const picblur_services& svc = slider.svc;
@@ -514,10 +515,11 @@ void slider_reset() {
   slider_panel_release();
   // Pictures still held by decks go with the module (the decks' state
   // blocks are released after it).
-  for (int s = 0; s < DECK_SLOTS; ++s) {
-    const deck_slot& ds = deck_slots[s];
-    if (ds.state && ds.source >= 0 && source_rows[ds.source].entry == src_slider)
-      slider_release(static_cast<slider_state*>(ds.state));
+  for (const deck_slot& ds : deck_slots) {
+    if (!ds.state || ds.source < 0) continue;
+    int32_t row = 0;
+    while (row < ds.source && source_rows[row].entry) ++row;  // the row within the table in use
+    if (row == ds.source && source_rows[row].entry == src_slider) slider_release(static_cast<slider_state*>(ds.state));
   }
   for (slider_bank& b : slider.banks) bank_clear(&b);
   for (int32_t i = 0; i < slider.pic_count; ++i) slider.pics[i] = slider_pic{};

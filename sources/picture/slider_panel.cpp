@@ -39,8 +39,8 @@ slider_bank* selected_bank() { return sl.bank >= 0 && sl.bank < SLIDER_BANKS ? &
 wt_custom_def preview_area{0, slider_preview_draw, nullptr, nullptr, 0};
 wt_picture_def preview_def{nullptr, "^HELP^", nullptr, nullptr, 0};
 wt_custom_def overlay_def{0, slider_grid_overlay, nullptr, nullptr, 0};
-wt_icon_grid_def grid_def{SLIDER_GRID_COLUMNS, SLIDER_GRID_ROWS, 0, 0, slider_cell_active, SLIDER_THUMB_W, SLIDER_THUMB_H,
-                          slider_cell_draw, slider_cell_click, slider_cell_hit, "^HELP^", -1, -1, 0};
+wt_icon_grid_def grid_def{SLIDER_GRID_COLUMNS, SLIDER_GRID_ROWS, 0, 0, slider_cell_active, SLIDER_THUMB_W,
+                          SLIDER_THUMB_H, slider_cell_draw, slider_cell_click, slider_cell_hit, "^HELP^", -1, -1, 0};
 
 slider_window& this_window() { return slider.win[gui_side & 1]; }
 const uint8_t* deck_colour() {
@@ -88,7 +88,8 @@ const char* slider_bank_text(uintptr_t, uint8_t*) {
     return t;
   }
   size_t n = 0;
-  for (; n < b->name.size() && n < size_t(SLIDER_TEXT); ++n) t[n] = char(std::toupper(static_cast<unsigned char>(b->name[n])));
+  for (; n < b->name.size() && n < size_t(SLIDER_TEXT); ++n)
+    t[n] = char(std::toupper(static_cast<unsigned char>(b->name[n])));
   for (; n < size_t(SLIDER_TEXT); ++n) t[n] = ' ';
   t[SLIDER_TEXT] = 0;
   return t;

@@ -493,7 +493,8 @@ struct slider_env {
   std::vector<uint8_t> table;
   uint32_t* out = nullptr;
   static void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   // A busy 4,000 x 3,000 JPEG, made once.
   static const std::vector<uint8_t>& big_jpeg() {
