@@ -283,9 +283,13 @@ void slider_step(const source_call* rec, slider_state* st) {
   const int32_t g = slider_pick(st->bank, cur, d);
   if (b.rand && g != st->cur_index && st->phase < b.cross) {
     slider_reshuffle(st->bank, cur, d);
-    if (st->next_index != -1 && st->next_pic.pixels) free_loaded(&st->next_pic);
-    st->next_pic.pixels = nullptr;
-    st->next_index = -1;
+    // The preloaded picture is dropped (and released: it is owned) unless it
+    // is the one now due, which still becomes current without a load.
+    if (st->next_index != g) {
+      if (st->next_index != -1 && st->next_pic.pixels) free_loaded(&st->next_pic);
+      st->next_pic.pixels = nullptr;
+      st->next_index = -1;
+    }
   }
   const int32_t h = slider_pick(st->bank, nxt, d);
   if (g != st->cur_index) {

@@ -459,6 +459,32 @@ TEST_F(SliderTest, SwapExchangesRandomOrdersRotationKeepsThePictures) {
   EXPECT_EQ(gfx_image_bytes.load(), none);
 }
 
+TEST_F(SliderTest, PicturesThatFailToLoadOrAreReshuffledAwayAreReleasedOnce) {
+  slide("slider\\c\\p0.tga", W, H, 1);
+  dat_file("slider/c/bad.tga", {1, 2, 3, 4});
+  list_file("c", "p0.tga\nbad.tga\n");
+  bank("r", 6);
+  ready("1 c 100 0\n2 r 100 100 rand\n");
+  const int64_t none = gfx_image_bytes.load();
+  attach(0, "slider");
+  attach(1, "slider");
+  key(0, '1');
+  key(1, '2');
+  // Deck 0 reaches its broken picture, lets go of the good one and tries
+  // again at each step; back at the good one it loads it anew. Deck 1 draws
+  // new successors while its next picture is loaded.
+  for (int i = 0; i < 100; ++i) {
+    step(0, 20);
+    render(0);
+    step(1, 20);
+    render(1);
+  }
+  EXPECT_TRUE(logged("Datapack picture not found: slider\\c\\bad.tga"));
+  slot_clear(0);
+  slot_clear(1);
+  EXPECT_EQ(gfx_image_bytes.load(), none);
+}
+
 // ---- what the lists and slots could break ---------------------------------------------------
 
 TEST_F(SliderTest, ZeroAndHugeCyclesStepAndRender) {
