@@ -230,6 +230,17 @@ TEST_F(SliderPanelWide, PairOverAGuiShowsThumbnailsAndTakesClicks) {
   side_deck[0] = 2;
   show(w);
   for (int k = 0; k < 2; ++k) update(w);
+  // No bank: the preview area (cell 1, 0) shows pattern 10.
+  {
+    std::vector<uint32_t> shown;
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 8; x < 88; ++x) shown.push_back(gui_at(x, y)), gui_pixels_[size_t(y) * 1280 + x] = 0;
+    gui_fill_pattern(8, 0, 80, 60, 10);
+    size_t k = 0;
+    for (int32_t y = 0; y < 60; ++y)
+      for (int32_t x = 8; x < 88; ++x) ASSERT_EQ(shown[k++], gui_at(x, y)) << x << "," << y;
+    EXPECT_NE(std::count(shown.begin(), shown.end(), 0u), std::ptrdiff_t(shown.size()));
+  }
   for (const auto& [bank_no, col, row] : {std::tuple{1, 0, 0}, {11, 4, 3}}) {
     const auto* t = reinterpret_cast<const uint32_t*>(slider.banks[bank_no].thumb.pixels);
     const int32_t x = slider_cell_x(col, row), y = slider_cell_y(row);
