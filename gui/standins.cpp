@@ -4,5 +4,3 @@
 
 int32_t gui_snap_notice;
 int32_t gui_state_snap_notice;
-uint8_t clipboard_paste_pending;
-void clipboard_frame() {}

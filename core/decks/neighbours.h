@@ -20,12 +20,9 @@
 #include "sources/picture/sources.h"  // the picture sources
 #include "sources/production/sources.h"  // the production sources
 #include "gui/tools/picture_tools.h"  // the GIF maker, browser, painter and colours tools
+#include "gui/tools/tools.h"  // clipboard, generators, launchpad, shaders
 
 // Entry functions of the registry's modules.
-void src_shaders(uint8_t msg, source_call* rec);
-void src_launchpad(uint8_t msg, source_call* rec);
-void src_clipboard(uint8_t msg, source_call* rec);
-void src_generators(uint8_t msg, source_call* rec);
 void src_capture(uint8_t msg, source_call* rec);
 void src_strings(uint8_t msg, source_call* rec);
 void src_extra3d(uint8_t msg, source_call* rec);

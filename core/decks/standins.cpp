@@ -15,10 +15,6 @@
     rec->default_state = nullptr;                     \
   }
 
-SOURCE_STANDIN(src_shaders)
-SOURCE_STANDIN(src_launchpad)
-SOURCE_STANDIN(src_clipboard)
-SOURCE_STANDIN(src_generators)
 SOURCE_STANDIN(src_capture)
 SOURCE_STANDIN(src_strings)
 SOURCE_STANDIN(src_extra3d)

@@ -74,5 +74,4 @@ extern uint8_t hotkeys_save_request;
 extern int32_t gui_snap_notice;
 extern int32_t gui_state_snap_notice;
 extern int32_t gui_pfx_refresh;  // the post-effect window redraws when set
-extern uint8_t clipboard_paste_pending;
-void clipboard_frame();
+#include "gui/tools/tools.h"  // clipboard_paste_pending, clipboard_frame

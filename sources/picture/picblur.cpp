@@ -770,6 +770,7 @@ void src_picblur(uint8_t msg, source_call* rec) {
       if (st) picblur_release(st);
       break;
     case MSG_COPIED:
+    case MSG_PASTED:  // a pasted state holds its entry like a copied one
       if (st) picblur_copied(st);
       break;
     case MSG_SWAP:

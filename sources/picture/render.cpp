@@ -92,7 +92,8 @@ void src_render(uint8_t msg, source_call* rec) {
       history_after_colour = 0;
       render.templ = render_state{1, 7, 0};
       break;
-    case MSG_COPIED:  // a deck copy holds one more render source
+    case MSG_COPIED:  // a deck copy or paste holds one more render source
+    case MSG_PASTED:
       if (history_users < UINT8_MAX) ++history_users;
       break;
     case MSG_LEAVE:

@@ -37,6 +37,43 @@ inline std::vector<uint8_t> test_font(size_t size = GUI_FONT_BYTES) {
   return f;
 }
 
+// The GUI's modules back to their start.
+inline void gui_modules_reset() {
+  gui_cells_reset();
+  gui_draw_reset();
+  gui_window_list_reset();
+  widget_types_reset();
+  gui_services_reset();
+  gui_state_reset();
+}
+
+// A GUI of w x h black pixels on the pack already open (the font in it);
+// every drawn rectangle, merged or not, goes to `dirty`.
+inline void gui_open_over(std::vector<uint32_t>* pixels, int w, int h) {
+  gui_cells_reset();
+  gui_window_list_reset();
+  widget_types_reset();
+  gui_width = w;
+  gui_height = h;
+  pixels->assign(size_t(w) * h, 0);
+  dirty.clear();
+  gui_svc.dirty_rect = [](int32_t x, int32_t y, int32_t w, int32_t h) { dirty.push_back({x, y, w, h}); };
+  gui_svc.dirty_rect_merge = [](int32_t x, int32_t y, int32_t w, int32_t h) { dirty.push_back({x, y, w, h}); };
+  gui_setup_init();
+  gui_pixels = pixels->data();
+  gui_pitch = w * 4;
+}
+
+// One pointer event through the input pass.
+inline void gui_pointer_event(int x, int y, int left, int left_click) {
+  gui_in = gui_input_record{};
+  gui_in.x = x;
+  gui_in.y = y;
+  gui_in.left = left;
+  gui_in.left_click = left_click;
+  gui_input();
+}
+
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,12 +82,7 @@ class GuiTest : public ::testing::Test {
     start(160, 96);
   }
   void TearDown() override {
-    gui_cells_reset();
-    gui_draw_reset();
-    gui_window_list_reset();
-    widget_types_reset();
-    gui_services_reset();
-    gui_state_reset();
+    gui_modules_reset();
     gui_text_capture = 0;
     gfx_frame2 = nullptr;
     core_services_reset();

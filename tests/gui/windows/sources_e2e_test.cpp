@@ -7,89 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "core/decks/slots.h"
-#include "core/decks/source.h"
-#include "gui/core/cells.h"
-#include "gui/core/state.h"
-#include "gui/widgets/widgets.h"
-#include "gui/windows/sources_windows.h"
 #include "sources/picture/sources.h"
-#include "tests/gui/core/gui_fixture.h"
-#include "tests/sources/picture/source_fixture.h"
-#include "tools/assetgen/assetgen.h"
+#include "tests/gui/windows/sides_e2e_fixture.h"
 
 namespace {
 
-constexpr int GW = 1920, GH = 1080;
-// Side 0's windows stand at cell (81, 62); the panel is embedded 10 rows down.
-constexpr int WIN_X = 81 * 8, WIN_Y = 62 * 8, PANEL_Y = 72 * 8;
-
-class SourcesEndToEnd : public src_test::SourceTest {
+class SourcesEndToEnd : public SidesEndToEnd {
  protected:
   void SetUp() override {
-    SourceTest::SetUp();
-    sources_windows_reset();
+    SidesEndToEnd::SetUp();
     items.push_back({"noise\\list.txt", assetgen_noise_list(), PACK_FORM_PACKED});
     items.push_back({"noise\\grain.tga", assetgen_noise_grain(), PACK_FORM_PACKED});
     items.push_back({"noise\\bands.tga", assetgen_noise_bands(), PACK_FORM_PACKED});
-    items.push_back({"lumenvortex\\gui\\guidev7.fnt", test_font(), PACK_FORM_PACKED});
-    items.push_back({"lumenvortex\\gui\\wsrc_tabs.tga", assetgen_sources_tabs(), PACK_FORM_PACKED});
     open_pack();
     load({"noise", "black"});
-
-    gui_cells_reset();
-    gui_window_list_reset();
-    widget_types_reset();
-    gui_width = GW;
-    gui_height = GH;
-    pixels.assign(size_t(GW) * GH, 0);
-    dirty.clear();
-    gui_svc.dirty_rect = [](int32_t x, int32_t y, int32_t w, int32_t h) { dirty.push_back({x, y, w, h}); };
-    gui_svc.dirty_rect_merge = [](int32_t x, int32_t y, int32_t w, int32_t h) { dirty.push_back({x, y, w, h}); };
-    gui_setup_init();
-    gui_pixels = pixels.data();
-    gui_pitch = GW * 4;
-    gui_widgets_register();
-
-    sources_gui_build();
-    sources_windows_create(0);
-    sources_windows_create(1);
-    render();
+    open_gui();
   }
-  void TearDown() override {
-    sources_windows_reset();
-    SourceTest::TearDown();  // the sources free their panels while the types are registered
-    gui_cells_reset();
-    gui_draw_reset();
-    gui_window_list_reset();
-    widget_types_reset();
-    gui_services_reset();
-    gui_state_reset();
-  }
-
-  void render() { gui_render(pixels.data(), GW * 4); }
-  void pointer(int x, int y, int left, int left_click) {
-    gui_in = gui_input_record{};
-    gui_in.x = x;
-    gui_in.y = y;
-    gui_in.left = left;
-    gui_in.left_click = left_click;
-    gui_input();
-  }
-  // A click on the source list's item naming the row.
-  void choose(const char* name) {
-    const int row = row_of(name);
-    int i = 0;
-    while (source_list[i] != -1 && source_list[i] != row) i++;
-    ASSERT_EQ(source_list[i], row) << name;
-    const int x = WIN_X + (2 + 9 * (i % 5)) * 8 + 4, y = WIN_Y + (1 + i / 5) * 8 + 4;
-    pointer(x, y, 1, 1);
-    pointer(x, y, 0, 0);
-    render();
-  }
-  uint32_t px(int x, int y) const { return pixels[size_t(y) * GW + x]; }
-
-  std::vector<uint32_t> pixels;
+  void choose(const char* name) { SidesEndToEnd::choose(source_list, name); }
 };
 
 TEST_F(SourcesEndToEnd, DraggingABarOfTheShownDecksPanelChangesThatDeckOnly) {

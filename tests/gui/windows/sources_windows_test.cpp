@@ -155,14 +155,7 @@ class SourcesWindowsTest : public GuiTest {
   }
   static uint8_t mark_of(int d) { return static_cast<uint8_t*>(deck_slots[d].state)[4]; }
 
-  void pointer(int x, int y, int left, int left_click) {
-    gui_in = gui_input_record{};
-    gui_in.x = x;
-    gui_in.y = y;
-    gui_in.left = left;
-    gui_in.left_click = left_click;
-    gui_input();
-  }
+  void pointer(int x, int y, int left, int left_click) { gui_pointer_event(x, y, left, left_click); }
   void click(int x, int y) {
     pointer(x, y, 1, 1);
     pointer(x, y, 0, 0);
