@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "core/config/ini.h"
 #include "core/decks/slots.h"
 #include "gui/core/widget.h"
 #include "gui/core/window.h"
@@ -46,6 +49,20 @@ class ToolsTest : public ::testing::Test {
     return rec;
   }
 };
+
+// The registry in use becomes the built-in one, with the named tools
+// configured and loaded (other configuration lines added before stay).
+inline void load_builtin_tools(std::initializer_list<const char*> names) {
+  source_rows = source_registry;
+  for (const char* n : names) ini_add_line((std::string("tool_") + n).c_str());
+  sources_init();
+}
+// The index of the registry row of that name, or -1.
+inline int32_t row_index(const char* name) {
+  for (int32_t i = 0; source_rows[i].entry; ++i)
+    if (!std::strcmp(source_rows[i].name, name)) return i;
+  return -1;
+}
 
 inline std::vector<gui_widget*> widgets_of(const gui_window* w) {
   std::vector<gui_widget*> v;

@@ -173,12 +173,8 @@ TEST_F(Launchpad, BandsSumTheBinsInsideTheSpectrum) {
 }
 
 TEST_F(Launchpad, TheRowGetsTheWindowFlagAndOnePanel) {
-  source_rows = source_registry;
-  ini_add_line("tool_launchpad");
-  sources_init();
-  int row = -1;
-  for (int i = 0; source_rows[i].entry; ++i)
-    if (!std::strcmp(source_rows[i].name, "launchpad")) row = i;
+  load_builtin_tools({"launchpad"});
+  const int32_t row = row_index("launchpad");
   ASSERT_GE(row, 0);
   EXPECT_EQ(source_rows[row].state, SOURCE_LOADED);
   EXPECT_TRUE(source_rows[row].kind & SOURCE_KIND_WINDOW);

@@ -37,13 +37,9 @@ class ShadersGl : public GlTest {
 };
 
 TEST_F(ShadersGl, InViewModeEightTheToolDeckShowsTheInvertedOutput) {
-  source_rows = source_registry;
   ini_add_line("glgpu");
-  ini_add_line("tool_shaders");
-  sources_init();
-  int32_t row = -1;
-  for (int32_t i = 0; source_rows[i].entry; ++i)
-    if (!std::strcmp(source_rows[i].name, "shaders")) row = i;
+  tools_test::load_builtin_tools({"shaders"});
+  const int32_t row = tools_test::row_index("shaders");
   ASSERT_GE(row, 0);
   ASSERT_EQ(source_rows[row].state, SOURCE_LOADED);
   slot_put(DECK_TOOL, row);

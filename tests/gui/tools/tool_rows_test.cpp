@@ -17,17 +17,11 @@ using namespace tools_test;
 class ToolRows : public ToolsTest {
  protected:
   static const source_row& row(const char* name) {
-    for (int i = 0; source_rows[i].entry; ++i)
-      if (!std::strcmp(source_rows[i].name, name)) return source_rows[i];
-    ADD_FAILURE() << name;
-    return source_rows[0];
+    const int32_t i = row_index(name);
+    EXPECT_GE(i, 0) << name;
+    return source_rows[i < 0 ? 0 : i];
   }
-  static void load_tools() {
-    source_rows = source_registry;
-    for (const char* n : {"clipboard", "generators", "launchpad", "shaders"})
-      ini_add_line((std::string("tool_") + n).c_str());
-    sources_init();
-  }
+  static void load_tools() { load_builtin_tools({"clipboard", "generators", "launchpad", "shaders"}); }
 };
 
 TEST_F(ToolRows, WithoutTheGlStageOnlyShadersIsSkipped) {
