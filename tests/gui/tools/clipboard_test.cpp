@@ -92,6 +92,15 @@ TEST_F(Clipboard, ASourceGoesOverWithItsStateAsAtTheCopy) {
   EXPECT_EQ(deck_slots[0].source, 0);
 }
 
+TEST_F(Clipboard, TwoClicksInOneFramePasteOnce) {
+  clipboard_menu(0);
+  clipboard_template.paste_src[2] = 1;
+  clipboard_template.src_from[2] = 0;
+  clipboard_menu(1);
+  paste();
+  EXPECT_EQ(messages(), (std::vector<std::string>{"2:7@2", "0:16@2"}));
+}
+
 TEST_F(Clipboard, AnEmptyCopiedDeckEmptiesTheTargetAfterItsLeave) {
   slot_clear(2);
   fakes::calls.clear();
