@@ -7,6 +7,8 @@
 // clipper uses floating point.
 #include "gfx/raster/line.h"
 
+#include <emmintrin.h>
+
 #include <cassert>
 #include <cstdlib>
 #include <utility>
@@ -156,17 +158,30 @@ void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
   assert(step >= 1);
   line_walk lw;
   if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
-  const uint8_t bgr[3] = {rgb[2], rgb[1], rgb[0]};
   const uint32_t inv = 255u - alpha;
   const int64_t W = gfx_frame_width;
   const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right
+  // Both pixels of a pair in the 16-bit lanes of one register: colour bytes
+  // b, g, r, 0 twice; each byte becomes (c * cw) >> 16 + (p * dw) >> 16 with
+  // cw = 65535 - dw, which is the high half of two unsigned 16-bit products.
+  const __m128i colour = _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
   line_walk_each(lw, step, skip_first != 0, [&](int32_t x, int32_t y, uint32_t f) {
     const uint32_t g = 65535u - f;
     const uint32_t d1 = f + ((inv * g) >> 8);
     const uint32_t d2 = g + ((inv * f) >> 8);
     uint32_t* p1 = buf + (y * W + x);
-    aa_bytes(reinterpret_cast<uint8_t*>(p1), bgr, 65535u - d1, d1);
-    aa_bytes(reinterpret_cast<uint8_t*>(p1 + second), bgr, 65535u - d2, d2);
+    uint32_t* p2 = p1 + second;
+    __m128i keep = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(d1 | d2 << 16)), zero);
+    keep = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_shuffle_epi32(keep, 0x50), 0), 0);
+    const __m128i take = _mm_andnot_si128(keep, ones);
+    const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
+    __m128i v = _mm_add_epi16(_mm_mulhi_epu16(colour, take), _mm_mulhi_epu16(_mm_unpacklo_epi8(was, zero), keep));
+    v = _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(v, zero)), _mm_and_si128(was, fourth));
+    *p1 = uint32_t(_mm_cvtsi128_si32(v));
+    *p2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
   });
 }
 

@@ -2,6 +2,8 @@
 #include "gfx/raster/line.h"
 
 #include <climits>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -44,6 +46,59 @@ TEST_F(LineTest, ClipperCases) {
       EXPECT_EQ(x2, c.ex2);
       EXPECT_EQ(y2, c.ey2);
     }
+  }
+}
+
+// The anti-aliased walk for a line inside the frame, byte by byte: the
+// major axis steps one pixel, the minor coordinate is carried in 16.16 from
+// the first end, and each position blends its pixel and the pixel below
+// (x-major) or to the right by the fraction.
+void aa_line_reference(std::vector<uint32_t>& px, int32_t W, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t step, const uint8_t* rgb, uint8_t alpha, bool skip_first) {
+  const bool xmajor = std::abs(x2 - x1) > std::abs(y2 - y1);
+  int32_t a0 = xmajor ? x1 : y1, a1 = xmajor ? x2 : y2, b0 = xmajor ? y1 : x1, b1 = xmajor ? y2 : x2;
+  if (a0 > a1) std::swap(a0, a1), std::swap(b0, b1);
+  const int64_t n = a1 - a0;
+  const int64_t slope = n ? ((int64_t(b1) << 16) - (int64_t(b0) << 16)) / n : 0;
+  const uint8_t bgr[3] = {rgb[2], rgb[1], rgb[0]};
+  const uint32_t inv = 255u - alpha;
+  auto blend = [&](size_t at, uint32_t cw, uint32_t dw) {
+    uint32_t v = px[at];
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t p = (v >> (8 * c)) & 255u;
+      const uint32_t out = (((bgr[c] * cw) >> 16) + ((p * dw) >> 16)) & 255u;
+      v = (v & ~(255u << (8 * c))) | out << (8 * c);
+    }
+    px[at] = v;
+  };
+  for (int64_t k = skip_first ? 1 : 0; k <= n; k += step) {
+    const int64_t m = (int64_t(b0) << 16) + k * slope;
+    const int32_t major = a0 + int32_t(k), minor = int32_t(m >> 16);
+    const uint32_t f = uint32_t(m) & 0xFFFF, g = 65535u - f;
+    const uint32_t d1 = f + ((inv * g) >> 8), d2 = g + ((inv * f) >> 8);
+    const int32_t x = xmajor ? major : minor, y = xmajor ? minor : major;
+    const size_t at = size_t(y) * W + x;
+    blend(at, 65535u - d1, d1);
+    blend(at + (xmajor ? W : 1), 65535u - d2, d2);
+  }
+}
+
+// Lines in every direction over noise, dotted and plain, give the walk's
+// bytes and keep every fourth byte.
+TEST_F(LineTest, AntiAliasedLinesMatchTheWalkByteForByte) {
+  fixture_rng rng(5);
+  for (int n = 0; n < 400; ++n) {
+    for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
+    std::vector<uint32_t> expect = frame;
+    const int32_t x1 = int32_t(rng.next() % uint32_t(W() - 1)), y1 = int32_t(rng.next() % uint32_t(H() - 1));
+    const int32_t x2 = int32_t(rng.next() % uint32_t(W() - 1)), y2 = int32_t(rng.next() % uint32_t(H() - 1));
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = n % 5 ? rng.byte() : uint8_t(n % 2 ? 255 : 0);
+    const int32_t step = n % 3 ? 1 : 1 + int32_t(rng.next() % 4);
+    const bool skip = n % 7 == 0;
+    aa_line_reference(expect, W(), x1, y1, x2, y2, step, rgb, alpha, skip);
+    gfx_line_aa_dotted(buf(), x1, y1, x2, y2, step, rgb, alpha, skip);
+    ASSERT_EQ(frame, expect) << x1 << "," << y1 << " to " << x2 << "," << y2 << " step " << step;
   }
 }
 
