@@ -17,6 +17,5 @@
 
 SOURCE_STANDIN(src_capture)
 SOURCE_STANDIN(src_strings)
-SOURCE_STANDIN(src_extra3d)
 SOURCE_STANDIN(src_crypto)
 SOURCE_STANDIN(src_btcriver)

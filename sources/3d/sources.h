@@ -12,6 +12,7 @@ void src_kelmlogo(uint8_t msg, source_call* rec);
 void src_m42intro(uint8_t msg, source_call* rec);
 void src_gridconnect(uint8_t msg, source_call* rec);
 void src_izocube(uint8_t msg, source_call* rec);
+void src_extra3d(uint8_t msg, source_call* rec);
 
 // Models, sequences, textures, draw lists and dot values released and
 // emptied; the template zeroed; the default colour bands white again.
@@ -39,3 +40,7 @@ void gridconnect_reset();
 
 // The izocube source's panel released and its template zeroed.
 void izocube_reset();
+
+// The extra3d source's meshes, walk tables, stamp arrays and panel released,
+// its template and drawing values zeroed.
+void extra3d_reset();

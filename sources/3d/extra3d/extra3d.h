@@ -1,0 +1,136 @@
+#pragma once
+// The extra3d source: eight fixed scenes over seven meshes of one
+// production. White curves crawl over the meshes along random walks built
+// at load, faces peel off along their normals, a title mesh is swept by
+// light, and two scenes use spinning heads as a displacement map over deck
+// down's picture. "type" picks the scene, "phase" turns scene 5's head.
+//
+// The meshes (their matrices and transformed vertices), walk tables, stamp
+// arrays and the module-wide drawing values are shared by every deck that
+// shows the source: renders take the module lock in turn.
+#include <cstdint>
+#include <mutex>
+
+#include "core/decks/source.h"
+#include "gfx/3d/model.h"
+#include "gfx/3d/render.h"
+#include "sources/picture/frame.h"
+
+constexpr int32_t EXTRA3D_MESHES = 7;
+constexpr int32_t EXTRA3D_WALK = 32;       // indices of one walk
+constexpr int32_t EXTRA3D_POINTS = 64;     // control points of one walk curve
+constexpr float EXTRA3D_FOCAL = 4096.0f;
+
+// The meshes in load order.
+enum : int32_t {
+  EXTRA3D_HEAD = 0,
+  EXTRA3D_FIGURE1 = 1,  // figures 1 to 4 are 1..4
+  EXTRA3D_HEAD2 = 5,
+  EXTRA3D_TITLES = 6,
+};
+
+extern const char* const extra3d_mesh_files[EXTRA3D_MESHES];
+
+// 17 words.
+struct extra3d_state {
+  int32_t type;        // scene 0..7; 8..255 draw nothing
+  int32_t phase;       // scene 5: the head's base turn and place
+  int32_t start_ms;    // record clock when the source entered the slot
+  float depth[4];      // scene 2: distance travelled by each figure
+  float face_pos[7];   // scenes 2, 3, 4: tendril window starts, in faces
+  float swing;         // scene 5
+  int32_t swing_down;  // scene 5: 1 while swing falls
+  int32_t frame_count; // frames drawn by scenes 1 and 3
+};
+static_assert(sizeof(extra3d_state) == 68);
+
+// What a scene sets before handing faces to its drawers, which receive only
+// the frame, the render slot and the face.
+struct extra3d_draw_params {
+  mesh_object* object[R3D_SLOTS];
+  const int32_t* walks[R3D_SLOTS];
+  float spread[R3D_SLOTS];
+  float sweep_depth;
+  float sweep_x;
+  int32_t* stamps;
+  int32_t window_from;
+  int32_t window_span;
+  int32_t flight;  // ms
+  int32_t shrink;
+};
+
+struct extra3d_module {
+  mesh_list meshes[EXTRA3D_MESHES];
+  // Per mesh: face count x 3 walks of EXTRA3D_WALK indices; null for a mesh
+  // without faces.
+  int32_t* walk_table[EXTRA3D_MESHES];
+  // Per window: the clock at which a tendril window first covered each face
+  // (0 not yet), max_faces entries.
+  int32_t* face_stamps[EXTRA3D_MESHES];
+  int32_t max_faces;
+  float camera[16];
+  extra3d_draw_params draw;
+  extra3d_state templ;
+  source_panel panel;  // "EXTRA3D": the standard frame, no control
+};
+
+extern extra3d_module extra3d;
+// Held by every render and by the "type" lines that clear stamp arrays.
+extern std::mutex extra3d_lock;
+
+// ---- shell -----------------------------------------------------------------
+void extra3d_load();
+void extra3d_attach();
+void extra3d_step(extra3d_state* st, int32_t ms);
+void extra3d_apply_line(extra3d_state* st, const char* line);
+// The walks of every face and corner of object into table.
+void extra3d_build_walks(int32_t* table, const mesh_object* object);
+// The first object of mesh m when it has faces, else null: a mesh that
+// failed to load counts as one without faces.
+mesh_object* extra3d_object(int32_t m);
+int32_t extra3d_faces(int32_t m);
+
+// ---- scenes ------------------------------------------------------------------
+void extra3d_render(source_call* rec);
+
+// ---- walk curves and face drawers ----------------------------------------------
+struct extra3d_point {
+  float x, y, z;
+};
+// The control points of the first count entries of a walk (camera space,
+// fanned out by spread; up to EXTRA3D_POINTS), their count, and the depth
+// that picks the curve's sampling step.
+int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
+                            float spread, float* depth);
+float extra3d_walk_step(float depth);
+void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
+                       int32_t alpha, float spread);
+void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_title_sweep(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_title_flicker(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);
+
+void extra3d_face_streaks(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_reveal(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_lit(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_dispmap(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_mask(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_contour(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_peel(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_peel_back(uint32_t* dest, int32_t thread, mesh_face* face);
+void extra3d_face_arrows(uint32_t* dest, int32_t thread, mesh_face* face);
+
+// A corner of a subdivided triangle: screen position and a value 0..255.
+struct extra3d_corner {
+  float x, y;
+  int32_t w;
+};
+// Splits the triangle until depth (counted from d + 1) reaches 8 or max, then
+// fills each piece flat in base x its first corner's value / 256.
+void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
+                           const uint8_t* base, int32_t d, int32_t max);
+// A closed curve through the edge midpoints of the camera-space triangle
+// a, b, c, pulled towards its corners; alpha's low byte is used.
+void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha);
+// The grey of a normal component: |q x 255| xor 255, scaled twice by 255/256.
+int32_t extra3d_grey_level(float q);

@@ -1,0 +1,335 @@
+// The extra3d face drawers: walk curves (tendrils) from the walk tables,
+// flat and subdivided faces, contours and peeling faces. They read the
+// module's drawing values, which the scene sets under the module lock.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/startup/clock.h"
+#include "gfx/3d/matrix.h"
+#include "gfx/raster/fill.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/raster_ops.h"
+#include "sources/3d/extra3d/extra3d.h"
+
+namespace {
+
+constexpr uint8_t WHITE[3] = {255, 255, 255};
+constexpr double HALF_PI = 1.5707963267948966;
+
+extra3d_point camera_of(const mesh_vertex* v) { return {v->cx, v->cy, v->cz}; }
+
+extra3d_point mid(const extra3d_point& a, const extra3d_point& b) {
+  return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+}
+
+extra3d_point bezier(const extra3d_point* p, float u) {
+  return {gfx_bezier2(p[0].x, p[1].x, p[2].x, u), gfx_bezier2(p[0].y, p[1].y, p[2].y, u),
+          gfx_bezier2(p[0].z, p[1].z, p[2].z, u)};
+}
+
+// Screen position at the focal length; z as the projection leaves it.
+struct screen_point {
+  int32_t x, y;
+  float z;
+};
+screen_point project(extra3d_point p) {
+  gfx_project_point(&p.x, &p.y, &p.z, EXTRA3D_FOCAL);
+  return {trunc_i32(p.x), trunc_i32(p.y), p.z};
+}
+
+// The walk of face index, corner k, in the table of the slot's object.
+const int32_t* walk_of(int32_t thread, int32_t index, int32_t k) {
+  const int32_t* t = extra3d.draw.walks[thread];
+  return t ? t + (int64_t(index) * 3 + k) * EXTRA3D_WALK : nullptr;
+}
+
+bool in_window(int32_t i) {
+  return i >= extra3d.draw.window_from && int64_t(i) <= int64_t(extra3d.draw.window_from) + extra3d.draw.window_span;
+}
+
+// Milliseconds since a face's stamp over its flight time.
+float flown(int32_t stamp) {
+  const int64_t since = int64_t(rec_clock_load()) - stamp;
+  return float(since) / float(extra3d.draw.flight - 3 * (stamp % 7));
+}
+
+int32_t contour_alpha(float nz) { return trunc_i32((1.0f - nz) * 255.0f); }
+
+void fill_grey(uint32_t* dest, int32_t thread, const mesh_face* face, int32_t level) {
+  const uint8_t g = uint8_t(level);
+  const uint8_t rgb[3] = {g, g, g};
+  gfx_fill_triangle(dest, thread, face, rgb);
+}
+
+// Subdivided halves of a face from corner a to c through their midpoint.
+void subdivide_face(uint32_t* dest, int32_t thread, const mesh_face* face, int32_t va, int32_t vb, int32_t vm,
+                    int32_t vc, int32_t grey, int32_t max) {
+  const uint8_t g = uint8_t(grey);
+  const uint8_t base[3] = {g, g, g};
+  const extra3d_corner a{float(face->a->sx), float(face->a->sy), va};
+  const extra3d_corner b{float(face->b->sx), float(face->b->sy), vb};
+  const extra3d_corner c{float(face->c->sx), float(face->c->sy), vc};
+  const extra3d_corner m{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, vm};
+  extra3d_tri_subdivide(dest, thread, a, b, m, base, 1, max);
+  extra3d_tri_subdivide(dest, thread, m, b, c, base, 1, max);
+}
+
+// The object-space normal turned by the clock.
+void turned_normal(const mesh_face* face, float* rx, float* ry, float* rz) {
+  const float now = float(rec_clock_load());
+  const mesh_vertex* n = face->normal;
+  gfx_rotate3d(rx, ry, rz, n->x, n->y, n->z, now / 400.0f, now / 555.0f, now / 333.0f);
+}
+
+}  // namespace
+
+int32_t extra3d_grey_level(float q) {
+  const int64_t v = std::abs(int64_t(trunc_i32(q * 255.0f))) ^ 255;
+  const int64_t k = (v * 255) >> 8;
+  return int32_t((255 * k) >> 8);
+}
+
+// ---- walk curves ---------------------------------------------------------------
+
+int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
+                            float spread, float* depth) {
+  int32_t n = 0;
+  p[n++] = camera_of(&object->vertices[walk[0]]);
+  for (int32_t i = 1; i < count - 1 && n + 2 <= EXTRA3D_POINTS; ++i) {
+    const mesh_vertex* v = &object->vertices[walk[i]];
+    if (v->outside) break;
+    const extra3d_point a = camera_of(v);
+    p[n++] = a;
+    p[n++] = mid(a, camera_of(&object->vertices[walk[i + 1]]));
+  }
+  float sum = 0.0f;
+  for (int32_t j = 0; j < n; ++j) sum += p[j].z;
+  *depth = sum / float(n + 1);
+  // From the ninth point on the curve fans away from its start.
+  float sigma = 1.0f;
+  for (int32_t j = 0; j < n; ++j) {
+    p[j] = {p[0].x + (p[j].x - p[0].x) * sigma, p[0].y + (p[j].y - p[0].y) * sigma,
+            p[0].z + (p[j].z - p[0].z) * sigma};
+    sigma = float(sigma + (j / 8) * 0.001 * spread + (j / 16) * 0.005 * spread);
+  }
+  return n;
+}
+
+float extra3d_walk_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
+
+void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
+                       int32_t alpha, float spread) {
+  if (!object || !walk || count < 1) return;
+  extra3d_point p[EXTRA3D_POINTS];
+  float depth;
+  const int32_t n = extra3d_walk_points(p, object, walk, count, spread, &depth);
+  const int32_t segments = (n - 2) >> 1;
+  if (segments <= 0) return;
+  const float step = extra3d_walk_step(depth);
+  const uint8_t a = uint8_t((alpha * 128) >> 8);
+  screen_point prev{0, 0, -1.0f};
+  for (float t = 0.0f; t < float(segments); t += step) {
+    const int32_t s = int32_t(t);
+    const screen_point q = project(bezier(&p[2 * s], t - float(s)));
+    if (q.z > 40.0f && prev.z > 40.0f) gfx_line_aa(dest, prev.x, prev.y, q.x, q.y, WHITE, a, 1);
+    prev = q;
+  }
+}
+
+void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
+  const int32_t i = face->index;
+  if (!in_window(i)) return;
+  if (extra3d.draw.stamps && extra3d.draw.stamps[i] == 0) extra3d.draw.stamps[i] = rec_clock_load();
+  for (int32_t k = 0; k < 3; ++k)
+    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, i, k), EXTRA3D_WALK, 255,
+                      extra3d.draw.spread[thread]);
+}
+
+void extra3d_face_title_sweep(uint32_t* dest, int32_t thread, mesh_face* face) {
+  if (!in_window(face->index & 255)) return;
+  const int32_t a = std::max(0, trunc_i32(255.0f - 7.0f * std::fabs(face->a->cx - extra3d.draw.sweep_x)));
+  for (int32_t k = 0; k < 3; ++k)
+    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, face->index, k), EXTRA3D_WALK, a,
+                      extra3d.draw.spread[thread]);
+}
+
+void extra3d_face_title_flicker(uint32_t* dest, int32_t thread, mesh_face* face) {
+  // The remainder runs over 0..14: faces whose index ends in 15 never show.
+  if ((face->index & 15) != (rec_clock_load() >> 6) % 15) return;
+  extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, face->index, 0), EXTRA3D_WALK, 96,
+                    extra3d.draw.spread[thread]);
+}
+
+void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
+  if (face->normal->cz < 0.0f) return;
+  float rx, ry, rz;
+  turned_normal(face, &rx, &ry, &rz);
+  const float sp = float(face->index) / 50.0f + extra3d.draw.spread[thread];
+  const int32_t alphas[3] = {trunc_i32(192.0f - 192.0f * rz), std::abs(trunc_i32(192.0f * rx)),
+                             std::abs(trunc_i32(192.0f * ry))};
+  for (int32_t k = 0; k < 3; ++k)
+    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, face->index, k), 16, alphas[k], sp);
+}
+
+// ---- shared steps ------------------------------------------------------------------
+
+void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
+                           const uint8_t* base, int32_t d, int32_t max) {
+  d += 1;
+  if (d >= 8 || d >= max) {
+    mesh_vertex v[3]{};
+    const extra3d_corner* c[3] = {&p0, &p1, &p2};
+    for (int32_t k = 0; k < 3; ++k) {
+      v[k].sx = gfx_trunc_clamp(c[k]->x, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT);
+      v[k].sy = gfx_trunc_clamp(c[k]->y, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT);
+    }
+    const mesh_face f{&v[0], &v[1], &v[2], nullptr, 0.0f, {0, 0, 0}, 0, nullptr, 0, 0};
+    uint8_t rgb[3];
+    for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
+    gfx_fill_triangle(dest, thread, &f, rgb);
+    return;
+  }
+  auto split = [](const extra3d_corner& a, const extra3d_corner& b) {
+    return extra3d_corner{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.w + b.w) / 2};
+  };
+  switch (d % 3) {
+    case 1: {
+      const extra3d_corner m = split(p0, p2);
+      extra3d_tri_subdivide(dest, thread, p0, p1, m, base, d, max);
+      extra3d_tri_subdivide(dest, thread, m, p1, p2, base, d, max);
+      break;
+    }
+    case 2: {
+      const extra3d_corner m = split(p1, p2);
+      extra3d_tri_subdivide(dest, thread, p0, p1, m, base, d, max);
+      extra3d_tri_subdivide(dest, thread, p0, m, p2, base, d, max);
+      break;
+    }
+    default: {
+      const extra3d_corner m = split(p0, p1);
+      extra3d_tri_subdivide(dest, thread, p0, m, p2, base, d, max);
+      extra3d_tri_subdivide(dest, thread, m, p1, p2, base, d, max);
+      break;
+    }
+  }
+}
+
+void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha) {
+  const extra3d_point q[9] = {a, b, mid(b, c), c, mid(c, a), a, mid(a, b), b, mid(b, c)};
+  screen_point prev{};
+  bool first = true;
+  for (float t = 1.0f; t < 4.0f; t = float(double(t) + 0.1)) {
+    const int32_t s = int32_t(t);
+    const screen_point p = project(bezier(&q[2 * s], t - float(s)));
+    if (!first) gfx_line_aa(dest, prev.x, prev.y, p.x, p.y, WHITE, uint8_t(alpha), 1);
+    first = false;
+    prev = p;
+  }
+}
+
+// ---- face drawers --------------------------------------------------------------------
+
+void extra3d_face_streaks(uint32_t* dest, int32_t, mesh_face* face) {
+  if (face->index % 4 != 0) return;
+  const float sweep = extra3d.draw.sweep_depth;
+  if ((face->a->cz + face->b->cz + face->c->cz) / 3.0f - 31.0f > sweep) return;
+  const int64_t cx = (int64_t(face->a->sx) + face->b->sx + face->c->sx) / 3;
+  const int64_t cy = (int64_t(face->a->sy) + face->b->sy + face->c->sy) / 3;
+  const int64_t length = int64_t(trunc_i32(30.0f * sweep)) - std::abs(cy - (gfx_frame_height >> 1)) + 300;
+  const int64_t end = cx > gfx_frame_width / 2 ? cx + length : cx - length;
+  const auto fit = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT)); };
+  const int32_t x0 = fit(cx), y0 = fit(cy), x1 = fit(end);
+  gfx_line_aa(dest, x0, y0, x1, y0 + 1, WHITE, 255, 0);
+  gfx_line_aa(dest, x0, y0 + 2, x1, y0 + 1, WHITE, 255, 0);
+}
+
+void extra3d_face_reveal(uint32_t* dest, int32_t thread, mesh_face* face) {
+  const int32_t grey = extra3d_grey_level(face->normal->cx);
+  const float d = (face->a->cz + face->b->cz + face->c->cz) / 3.0f - 31.0f;
+  const float sweep = extra3d.draw.sweep_depth;
+  if (d > sweep) return;
+  const int32_t levels = trunc_i32(8.0f * std::min(sweep - d, 1.0f));
+  if (levels <= 1) {
+    fill_grey(dest, thread, face, grey >> 3);
+    return;
+  }
+  subdivide_face(dest, thread, face, 32, 128, 143, 255, grey, levels);
+}
+
+void extra3d_face_lit(uint32_t* dest, int32_t thread, mesh_face* face) {
+  if (face->normal->cz < 0.0f) return;
+  float rx, ry, rz;
+  turned_normal(face, &rx, &ry, &rz);
+  const float sx = extra3d.draw.sweep_x;
+  const int32_t va = std::max(0, trunc_i32(255.0f - 5.0f * std::fabs(face->a->cx - sx)));
+  const int32_t vb = std::min(255, trunc_i32(5.0f * std::fabs(face->b->cx - sx)));
+  const int32_t vc = std::max(0, trunc_i32(255.0f - 5.0f * std::fabs(face->c->cy - sx)));
+  subdivide_face(dest, thread, face, va, vb, (va + vc) / 2, vc, extra3d_grey_level(rz), 8);
+}
+
+void extra3d_face_dispmap(uint32_t* dest, int32_t thread, mesh_face* face) {
+  if (face->normal->cx > 0.0f) return;
+  const int64_t v = std::abs(int64_t(trunc_i32(face->normal->cx * 255.0f))) ^ 255;
+  const int64_t k = 255 * ((v * 255) >> 8);
+  const uint8_t rgb[3] = {uint8_t(k >> 8), uint8_t(k >> 7), uint8_t(k >> 6)};
+  gfx_fill_triangle(dest, thread, face, rgb);
+}
+
+void extra3d_face_mask(uint32_t* dest, int32_t thread, mesh_face* face) { fill_grey(dest, thread, face, 0); }
+
+void extra3d_face_contour(uint32_t* dest, int32_t, mesh_face* face) {
+  const int32_t alpha = contour_alpha(face->normal->cz);
+  if (alpha < 0) return;
+  extra3d_contour(dest, camera_of(face->a), camera_of(face->b), camera_of(face->c), alpha);
+}
+
+void extra3d_face_peel(uint32_t* dest, int32_t, mesh_face* face) {
+  mesh_vertex* n = face->normal;
+  // The normal is turned away from the view axis for the rest of the frame.
+  if (face->a->cx < 0.0f && n->cx > 0.0f) n->cx = -n->cx;
+  if (face->a->cx > 0.0f) n->cx = std::fabs(n->cx);
+  if (face->a->cy < 0.0f && n->cy > 0.0f) n->cy = -n->cy;
+  if (face->a->cy > 0.0f) n->cy = std::fabs(n->cy);
+  extra3d_point p[3] = {camera_of(face->a), camera_of(face->b), camera_of(face->c)};
+  const int32_t stamp = extra3d.draw.stamps ? extra3d.draw.stamps[face->index] : 0;
+  if (stamp != 0) {
+    const float f = flown(stamp);
+    if (f > 50.0f) return;
+    for (extra3d_point& q : p) q = {q.x + n->cx * f, q.y + n->cy * f, q.z + n->cz * f};
+    if (extra3d.draw.shrink) {
+      const extra3d_point g{(p[0].x + p[1].x + p[2].x) / 3.0f, (p[0].y + p[1].y + p[2].y) / 3.0f,
+                            (p[0].z + p[1].z + p[2].z) / 3.0f};
+      const float k = float(std::sin(f * HALF_PI / 50.0));
+      for (extra3d_point& q : p) q = {q.x + (g.x - q.x) * k, q.y + (g.y - q.y) * k, q.z + (g.z - q.z) * k};
+    }
+  }
+  const int32_t alpha = contour_alpha(n->cz);
+  if (alpha >= 0) extra3d_contour(dest, p[0], p[1], p[2], alpha);
+}
+
+void extra3d_face_peel_back(uint32_t* dest, int32_t thread, mesh_face* face) {
+  if (face->normal->cz < 0.0f) return;
+  extra3d_face_peel(dest, thread, face);
+}
+
+void extra3d_face_arrows(uint32_t* dest, int32_t, mesh_face* face) {
+  const mesh_vertex* n = face->normal;
+  if (n->cz < 0.0f || (face->index & 1) || !extra3d.draw.stamps) return;
+  const int32_t stamp = extra3d.draw.stamps[face->index];
+  if (stamp == 0) return;
+  const float f = flown(stamp);
+  if (f > 100.0f) return;
+  const extra3d_point g{(face->a->cx + face->b->cx + face->c->cx) / 3.0f,
+                        (face->a->cy + face->b->cy + face->c->cy) / 3.0f,
+                        (face->a->cz + face->b->cz + face->c->cz) / 3.0f};
+  const float f2 = f / float(((face->index >> 6) & 5) + 2);
+  const extra3d_point tip{g.x - n->cx * f2, g.y - n->cy * f2, g.z - n->cz * f2};
+  extra3d_point r1{0, 0, g.z}, r2{0, 0, g.z};
+  gfx_rotate2d(&r1.x, &r1.y, g.x, g.y, tip.x, tip.y, 0.03f);
+  gfx_rotate2d(&r2.x, &r2.y, g.x, g.y, tip.x, tip.y, -0.03f);
+  const screen_point t = project(tip), s1 = project(r1), s2 = project(r2);
+  const uint8_t alpha = uint8_t(trunc_i32(2.0f * g.z) & 255);
+  gfx_line_aa(dest, s1.x, s1.y, t.x, t.y, WHITE, alpha, 0);
+  gfx_line_aa(dest, s2.x, s2.y, t.x, t.y, WHITE, alpha, 0);
+}

@@ -1,0 +1,144 @@
+// The extra3d scenes: the composition of the seven-head scenes over deck
+// down, the figures' start and spread, the stamps they keep and clear, the
+// lit head's spread and the title sweep's window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gfx/frames.h"
+#include "gfx/raster/kernels.h"
+#include "mixer/modes/fader.h"
+#include "tests/sources/3d/extra3d/extra3d_fixture.h"
+
+namespace extra3d_test {
+namespace {
+
+using Extra3dScenes = Extra3dTest;
+
+constexpr uint32_t PATTERN = 0x123456u;
+
+// Scene 1 keeps the deck's picture under its first frame and from then on
+// shows deck down's previous frame displaced; scene 4 displaces from the
+// first frame. Deck down itself reads its own previous frame.
+TEST_F(Extra3dScenes, SevenHeadsComposeOverDeckDown) {
+  all_meshes(sphere_3ds(40, 26, 3.0f));
+  load_source();
+  const uint32_t down = prev[0][0];
+  for (uint8_t slot : {uint8_t(1), uint8_t(0)}) {
+    for (int type : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "slot " << int(slot) << " type " << type);
+      attach_at(1000);
+      line("type," + std::to_string(type));
+      mixer.deck_input_request[slot][0] = 0;
+      for (int f = 0; f < 3; ++f) {
+        std::fill(out[slot].begin(), out[slot].end(), PATTERN);
+        const std::vector<uint32_t> got = frame_at(1000 + 40 * f, slot);
+        // The curves of work frame B added over the picture below.
+        const uint32_t* b = *slot_frame(FRAME_ROLE_AUX, slot);
+        std::vector<uint32_t> want(got.size(), type == 1 && f == 0 ? PATTERN : down);
+        pix_mix_add_fold(want.data(), b, 128, -1);
+        EXPECT_EQ(got, want) << f;
+        EXPECT_GT(std::count_if(b, b + got.size(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }), 0) << f;
+      }
+      EXPECT_EQ(mixer.deck_input_request[slot][0], 1);
+      EXPECT_EQ(st.frame_count, type == 1 ? 3 : 0);
+    }
+  }
+}
+
+// Figures that have not reached the start line keep their faces: their
+// stamps are cleared on every frame, while a started figure's faces that
+// flew away stay gone, also when its window wraps, until "type,2".
+TEST_F(Extra3dScenes, FiguresClearTheirStampsUntilTheyStart) {
+  all_meshes(sphere_3ds(10, 11));
+  load_source();
+  attach_at(0);
+  line("type,2");
+  st.depth[0] = 0.0f;  // z = -75: started
+  for (int32_t k = 0; k < 4; ++k) std::fill_n(extra3d.face_stamps[k], 200, 5);
+  frame_at(100000);
+  EXPECT_EQ(extra3d.face_stamps[0][150], 5);
+  for (int32_t k = 1; k < 4; ++k) EXPECT_EQ(extra3d.face_stamps[k][150], 0) << k;
+  st.face_pos[0] = 199.0f;
+  tick(10);
+  ASSERT_LT(st.face_pos[0], 10.0f);
+  frame_at(100100);
+  EXPECT_EQ(std::count(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200, 5), 200);
+  line("type,2");
+  EXPECT_EQ(std::count(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200, 0), 200);
+}
+
+// The spread of figure 1 (drawn last) by its distance past the start.
+TEST_F(Extra3dScenes, FigureSpreadJumpsPastDistance550) {
+  all_meshes(tetrahedron_3ds());
+  load_source();
+  attach_at(0);
+  line("type,2");
+  const struct {
+    float z, spread;
+  } cases[] = {{-10.0f, 1.0f}, {0.0f, 1.0f}, {250.0f, 2.0f}, {549.9f, 2.4832f}, {550.1f, -2.9916f}};
+  for (const auto& c : cases) {
+    st.depth[0] = c.z + 75.0f;
+    frame_at(1000, 2);
+    EXPECT_NEAR(extra3d.draw.spread[2], c.spread, 1e-3) << c.z;
+  }
+}
+
+// Scene 5's spread falls from 0 at the attach, one unit each 20 ms.
+TEST_F(Extra3dScenes, LitHeadSpreadFallsFromTheAttach) {
+  all_meshes(sphere_3ds(10, 11));
+  load_source();
+  attach_at(3000);
+  line("type,5");
+  const struct {
+    int32_t clock;
+    float spread;
+  } cases[] = {{3000, 0.0f}, {4000, -50.0f}, {2000, 20.0f}};
+  for (const auto& c : cases) {
+    frame_at(c.clock, 1);
+    EXPECT_EQ(extra3d.draw.spread[1], c.spread) << c.clock;
+    EXPECT_EQ(extra3d.draw.sweep_x, -100.0f);
+  }
+  EXPECT_GT(lit(frame(1)), 0);
+}
+
+// The title sweep's window starts one face later every 16 ms and repeats
+// after 255 steps.
+TEST_F(Extra3dScenes, TitleWindowStepsEvery16Ms) {
+  all_meshes(sphere_3ds(10, 11));
+  load_source();
+  attach_at(0);
+  line("type,7");
+  const struct {
+    int32_t clock, from;
+  } cases[] = {{0, 0}, {15, 0}, {16, 1}, {16 * 254, 254}, {16 * 255, 0}, {16 * 256 + 15, 1}};
+  for (const auto& c : cases) {
+    frame_at(c.clock);
+    EXPECT_EQ(extra3d.draw.window_from, c.from) << c.clock;
+    EXPECT_EQ(extra3d.draw.sweep_x, float(c.clock) / 100.0f - 75.0f);
+  }
+}
+
+// A "type,4" line on one deck clears the stamps under another deck's
+// scene 2, whose faces are then reached anew.
+TEST_F(Extra3dScenes, AnotherDecksTypeLineRestartsThePeeling) {
+  all_meshes(sphere_3ds(10, 11));
+  load_source();
+  attach_at(0);
+  line("type,2");
+  st.depth[0] = 150.0f;  // figure 1 at z = 75
+  const extra3d_state figures = st;
+  frame_at(1000, 1);
+  auto reached = [] { return 200 - std::count(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200, 0); };
+  ASSERT_GT(reached(), 0);
+  EXPECT_EQ(*std::max_element(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200), 1000);
+  line("type,4");
+  EXPECT_EQ(reached(), 0);
+  st = figures;
+  frame_at(2000, 1);
+  EXPECT_GT(reached(), 0);
+  EXPECT_EQ(*std::max_element(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200), 2000);
+}
+
+}  // namespace
+}  // namespace extra3d_test
