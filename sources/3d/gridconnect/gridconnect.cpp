@@ -87,8 +87,6 @@ int32_t gridconnect_collect(const mesh_object* obj, std::vector<gridconnect_poin
   return c;
 }
 
-int32_t gc_trunc(double v) { return trunc_i32(v); }
-
 void gridconnect_connect(uint32_t* frame, const gridconnect_state* st, int32_t c) {
   const uint8_t pen[3] = {uint8_t(st->col_pen_r), uint8_t(st->col_pen_g), uint8_t(st->col_pen_b)};
   const auto& p = gridconnect.grid_points;
@@ -100,8 +98,8 @@ void gridconnect_connect(uint32_t* frame, const gridconnect_state* st, int32_t c
         const int64_t tau = int64_t(rec_clock) + 10 * int64_t(u);
         const double ox = periodic_sin(tau, 3000) * double(a[u].x - b[u].x);
         const double oy = periodic_sin(tau, 4000) * double(a[u].y - b[u].y);
-        gridconnect.line(frame, gc_trunc(a[u].x - ox), gc_trunc(a[u].y - oy), gc_trunc(b[u].x + ox),
-                         gc_trunc(b[u].y + oy), pen, k_alpha, 0);
+        gridconnect.line(frame, trunc_i32(a[u].x - ox), trunc_i32(a[u].y - oy), trunc_i32(b[u].x + ox),
+                         trunc_i32(b[u].y + oy), pen, k_alpha, 0);
       }
     }
     return;
@@ -110,7 +108,7 @@ void gridconnect_connect(uint32_t* frame, const gridconnect_state* st, int32_t c
     for (int32_t j = 0; j < GRIDCONNECT_PLACEMENTS; ++j) {
       const gridconnect_point& a = p[k_loop[j]][size_t(u)];
       const gridconnect_point& b = p[k_loop[(j + 1) % GRIDCONNECT_PLACEMENTS]][size_t(u)];
-      gridconnect.line(frame, gc_trunc(a.x), gc_trunc(a.y), gc_trunc(b.x), gc_trunc(b.y), pen, k_alpha, 0);
+      gridconnect.line(frame, trunc_i32(a.x), trunc_i32(a.y), trunc_i32(b.x), trunc_i32(b.y), pen, k_alpha, 0);
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/base/crt.h"
 #include "core/startup/clock.h"
-#include "gfx/3d/render.h"
 #include "gfx/raster/circle.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
@@ -18,18 +17,20 @@ namespace {
 
 constexpr m42intro_drawers k_m42intro_gfx = {gfx_line_aa, gfx_circle};
 constexpr uint8_t k_green[3] = {0, 255, 0};
+// Screen offsets are kept within this reach, so that sums and differences
+// of screen coordinates stay inside 32 bits.
+constexpr int32_t k_reach = 1 << 29;
 
 struct m42intro_module {
   m42intro_state templ;
 };
 m42intro_module m42intro;
 
-// A design coordinate on the screen. Long before the attach (the clock set
-// back) the scale is huge: the point is kept where sums of screen
-// coordinates stay inside 32 bits.
+// A design coordinate on the screen: the centre plus the scaled offset,
+// truncated. Long before the attach (the clock set back) the scale is
+// huge: the point is held within reach.
 int32_t m42intro_map(int32_t centre, float s, int32_t v, int32_t design) {
-  const int32_t d = trunc_i32(double(s * float(v - design)));
-  return std::clamp(d, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT) + centre;
+  return std::clamp(trunc_i32(float(centre) + s * float(v - design)), -k_reach, k_reach);
 }
 
 }  // namespace

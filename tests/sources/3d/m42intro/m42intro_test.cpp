@@ -70,7 +70,7 @@ TEST_F(M42introTest, LogoIsFiftySegmentsInsideTheDesignBox) {
   EXPECT_EQ(n, M42INTRO_SEGMENTS);
 }
 
-// Design point (x, y) at t: (cx + trunc(t / A x (x - 64)), cy + ...).
+// Design point (x, y) at t: trunc(cx + t / A x (x - 64)), trunc(cy + ...).
 TEST_F(M42introTest, ScaleAndSparkDivisorsFollowTheWidth) {
   struct width_case {
     int32_t w, h, a, b;
@@ -84,10 +84,10 @@ TEST_F(M42introTest, ScaleAndSparkDivisorsFollowTheWidth) {
     const float s = 60.0f / float(c.a);
     for (size_t k = 0; k < d.size(); ++k) {
       const m42intro_segment& g = m42intro_logo[k];
-      EXPECT_EQ(d[k].x1, c.w / 2 + int32_t(s * float(g.x1 - 64))) << k;
-      EXPECT_EQ(d[k].y1, c.h / 2 + int32_t(s * float(g.y1 - 8))) << k;
-      EXPECT_EQ(d[k].x2, c.w / 2 + int32_t(s * float(g.x2 - 64))) << k;
-      EXPECT_EQ(d[k].y2, c.h / 2 + int32_t(s * float(g.y2 - 8))) << k;
+      EXPECT_EQ(d[k].x1, int32_t(float(c.w / 2) + s * float(g.x1 - 64))) << k;
+      EXPECT_EQ(d[k].y1, int32_t(float(c.h / 2) + s * float(g.y1 - 8))) << k;
+      EXPECT_EQ(d[k].x2, int32_t(float(c.w / 2) + s * float(g.x2 - 64))) << k;
+      EXPECT_EQ(d[k].y2, int32_t(float(c.h / 2) + s * float(g.y2 - 8))) << k;
       EXPECT_TRUE(d[k].colour(0, 255, 0));
     }
     // Sparks at t = 130: radius 30 / B + width / 80, wherever they fall.
@@ -135,8 +135,8 @@ TEST_F(M42introTest, BreakUpMatchesAReplayOfTheGenerator) {
       const float s = float(t) / 15.0f;
       size_t k = 0, lines = 0, circles = 0;
       for (const m42intro_segment* g = m42intro_logo; g->x1 != -1; ++g) {
-        const int32_t x1 = 320 + int32_t(s * float(g->x1 - 64)), y1 = 240 + int32_t(s * float(g->y1 - 8));
-        const int32_t x2 = 320 + int32_t(s * float(g->x2 - 64)), y2 = 240 + int32_t(s * float(g->y2 - 8));
+        const int32_t x1 = int32_t(320.0f + s * float(g->x1 - 64)), y1 = int32_t(240.0f + s * float(g->y1 - 8));
+        const int32_t x2 = int32_t(320.0f + s * float(g->x2 - 64)), y2 = int32_t(240.0f + s * float(g->y2 - 8));
         if (t - 100 < 50 * (crt_rand() % 3)) {
           ASSERT_LT(k, d.size());
           EXPECT_EQ(d[k].kind, 'l');
@@ -170,11 +170,11 @@ TEST_F(M42introTest, BreakUpMatchesAReplayOfTheGenerator) {
 
 TEST_F(M42introTest, ClockBeforeTheAttachMirrorsTheLettering) {
   card(640, 480, 100000);
-  const std::vector<drawn> d = at_t(-30);
+  const std::vector<drawn> d = at_t(-31);
   ASSERT_EQ(d.size(), size_t(M42INTRO_SEGMENTS));
-  const float s = -30.0f / 15.0f;
-  EXPECT_EQ(d[0].x1, 320 + int32_t(s * float(m42intro_logo[0].x1 - 64)));
-  EXPECT_EQ(d[0].y2, 240 + int32_t(s * float(m42intro_logo[0].y2 - 8)));
+  const float s = -31.0f / 15.0f;  // the sum is truncated, not the offset
+  EXPECT_EQ(d[0].x1, int32_t(320.0f + s * float(m42intro_logo[0].x1 - 64)));
+  EXPECT_EQ(d[0].y2, int32_t(240.0f + s * float(m42intro_logo[0].y2 - 8)));
   EXPECT_GT(d[0].x1, 320);  // the left of the lettering now lies right of the centre
 }
 
