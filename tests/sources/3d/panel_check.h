@@ -15,6 +15,31 @@
 
 namespace panel_check {
 
+// A source's test fixture with the widget types registered around each
+// test; build() runs message 1 and then message 11 on the template.
+template <class Base>
+class with_widgets : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    gui_widgets_register();
+  }
+  void TearDown() override {
+    Base::TearDown();  // the source's reset frees its window
+    widget_types_reset();
+    gui_widget_assets_reset();
+  }
+  // The reply to message 11; panel2 keeps what the engine put there.
+  source_call build(source_entry entry) {
+    source_call rec;
+    entry(MSG_ATTACH, &rec);
+    rec.panel2 = &engine_panel2;
+    entry(MSG_BUILD_GUI, &rec);
+    return rec;
+  }
+  gui_window engine_panel2{};
+};
+
 // A widget at cell (x, y), bound to value k of the state line named line
 // (a pad: x to value k, y to value k + 1).
 struct widget_row {

@@ -8,24 +8,10 @@ namespace {
 using namespace gridconnect_test;
 using panel_check::widget_row;
 
-class GridconnectPanel : public GridconnectTest {
- protected:
-  void SetUp() override {
-    GridconnectTest::SetUp();
-    gui_widgets_register();
-  }
-  void TearDown() override {
-    GridconnectTest::TearDown();  // the reset frees the window
-    widget_types_reset();
-    gui_widget_assets_reset();
-  }
-};
+using GridconnectPanel = panel_check::with_widgets<GridconnectTest>;
 
 TEST_F(GridconnectPanel, WidgetsAndBindings) {
-  source_call rec = call(src_gridconnect, MSG_ATTACH);
-  gui_window engine_panel2{};
-  rec.panel2 = &engine_panel2;
-  src_gridconnect(MSG_BUILD_GUI, &rec);
+  source_call rec = build(src_gridconnect);
   EXPECT_EQ(rec.panel, &gridconnect.panel.win[0]);
   EXPECT_EQ(rec.panel2, &engine_panel2);
   panel_check::check_panel(rec.panel, src_gridconnect, rec.default_state, 5,

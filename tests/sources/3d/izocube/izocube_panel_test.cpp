@@ -12,24 +12,10 @@ namespace {
 using namespace izocube_test;
 using panel_check::widget_row;
 
-class IzocubePanel : public IzocubeTest {
- protected:
-  void SetUp() override {
-    IzocubeTest::SetUp();
-    gui_widgets_register();
-  }
-  void TearDown() override {
-    IzocubeTest::TearDown();  // the reset frees the window
-    widget_types_reset();
-    gui_widget_assets_reset();
-  }
-};
+using IzocubePanel = panel_check::with_widgets<IzocubeTest>;
 
 TEST_F(IzocubePanel, WidgetsAndBindings) {
-  source_call rec = call(src_izocube, MSG_ATTACH);
-  gui_window engine_panel2{};
-  rec.panel2 = &engine_panel2;
-  src_izocube(MSG_BUILD_GUI, &rec);
+  const source_call rec = build(src_izocube);
   EXPECT_EQ(rec.panel, &izocube.panel.win[0]);
   EXPECT_EQ(rec.panel2, &engine_panel2);
   std::vector<widget_row> rows = {{wt_bar, 1, 0, "num", 0, 1, 1024},
