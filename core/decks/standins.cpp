@@ -17,5 +17,4 @@
 
 SOURCE_STANDIN(src_capture)
 SOURCE_STANDIN(src_strings)
-SOURCE_STANDIN(src_crypto)
 SOURCE_STANDIN(src_btcriver)

@@ -28,3 +28,8 @@ void src_poemviz(uint8_t msg, source_call* rec);
 // Releases the banners, their words and the scratch pictures and clears the
 // module (tests).
 void poemviz_reset();
+
+// The seed-phrase and key-walk puzzles (row 46).
+void src_crypto(uint8_t msg, source_call* rec);
+// Releases the pictures and the panels and clears the module (tests).
+void crypto_reset();
