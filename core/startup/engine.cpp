@@ -62,6 +62,8 @@ void engine_frame() {
   // Fader snaps taken while the decks rendered reach their maps now, before
   // any reader of this frame's mix.
   pfx_fader_snap_publish();
+  // No worker runs now: the scene source's map reaches its readers whole.
+  engine_svc.scene_maps_step();
   const int32_t gl_point = shader_mix_state.mix_point;
   if (es.gl_stage && gl_point >= 5 && gl_point <= 7)
     engine_svc.gl_present(gl_point, rec_clock, deck_frames[gl_point - 4], 0);

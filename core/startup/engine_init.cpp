@@ -232,4 +232,5 @@ int engine_init() {
 void engine_exit() {
   if (ini_has("record") && !ini_has("norecord")) engine_svc.records_save(ini_get_str("record"));
   engine_svc.sources_free();
+  engine_svc.scene_free();
 }

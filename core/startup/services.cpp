@@ -8,6 +8,7 @@
 #include "sources/picture/picblur.h"
 #include "sources/picture/shifter.h"
 #include "sources/picture/slider.h"
+#include "sources/scenekit/glscene.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
 #include "plat/shell.h"
@@ -31,7 +32,7 @@ constexpr engine_services real_services = {
     queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,
     gui_windowed_engine,
     sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
-    slot_copy, slot_swap, decks_rotate,
+    slot_copy, slot_swap, decks_rotate, glscene_map_step, glscene_free,
     clipboard_frame, osc_shutdown,
     tray_create, tray_destroy, timer_ms, sleep_ms, cpus_usable,
 };

@@ -67,6 +67,10 @@ struct engine_services {
   void (*slot_copy)(uint8_t from, uint8_t to, uint8_t with_fx);
   void (*slot_swap)(uint8_t a, uint8_t b, uint8_t with_fx);
   void (*decks_rotate)(uint8_t mode, uint8_t with_fx);
+  // The GL scene source, which has no registry row: its inverted alpha
+  // into fader map 1 between frames, and its scene released at exit.
+  void (*scene_maps_step)();
+  void (*scene_free)();
   // GUI, OSC.
   void (*clipboard_frame)();
   void (*osc_shutdown)();

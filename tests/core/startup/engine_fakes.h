@@ -131,6 +131,8 @@ inline void install() {
     note("slot_swap " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(fx));
   };
   s.decks_rotate = [](uint8_t m, uint8_t fx) { note("decks_rotate " + std::to_string(m) + "," + std::to_string(fx)); };
+  s.scene_maps_step = LV_FAKE0(scene_maps_step);
+  s.scene_free = LV_FAKE0(scene_free);
   s.clipboard_frame = LV_FAKE0(clipboard_frame);
   s.osc_shutdown = LV_FAKE0(osc_shutdown);
   s.tray_create = [] {

@@ -9,7 +9,7 @@ const std::vector<std::string> startup_steps = {
     "tray_create",    "sources_init",   "posteffects_start", "splash_close", "displays_init",
     "timeline_start", "sleep 2000",     "timeline_start", "music_run",   "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
-    "osc_shutdown",       "music_release_all",  "sources_free",     "midi_inputs_close",
+    "osc_shutdown",       "music_release_all",  "sources_free",     "scene_free",     "midi_inputs_close",
     "launchpad_leds_off", "gl_output_close",    "displays_release", "tray_destroy"};
 
 // Quits after the first frame's control tick.
@@ -33,7 +33,7 @@ TEST_F(engine_test, StartUpFrameAndShutDownInOrder) {
 
   // One frame, its steps in order.
   const std::vector<std::string> frame = {"queued_msgs_drain", "keyboard_input", "mouse_input", "mixer_gens_step",
-                                          "mixer_fades_swap",  "midi_input",     "mixer_frame", "input_reset",
+                                          "scene_maps_step",   "mixer_fades_swap",  "midi_input",     "mixer_frame", "input_reset",
                                           "displays_present"};
   EXPECT_EQ(fakes::only(frame), frame);
   EXPECT_EQ(frame_count, 1);

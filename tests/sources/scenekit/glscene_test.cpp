@@ -1,0 +1,308 @@
+// The GL scene source without GL: the scene time and sliders handed to the
+// frame driver, state lines, encoders, the picture copy to every slot and
+// the inverted alpha in fader map 1.
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "core/decks/input_state.h"
+#include "gfx/raster/thumb.h"
+#include "tests/sources/scenekit/glscene_fixture.h"
+
+namespace glscene_test {
+namespace {
+
+// A quiet running state: speed 1000, no wobble, no shift.
+glscene_state running(int32_t base) {
+  glscene_state s{};
+  s.time_base = base;
+  s.time_wrap = 60;
+  s.sld1_per = s.sld2_per = s.sld3_per = s.time_per = s.time2_per = 1;
+  s.speed = 1000;
+  s.speed_mul = 1;
+  return s;
+}
+
+TEST(GlsceneTime, RunningPausedNegativeAndWrapped) {
+  struct row {
+    const char* what;
+    int32_t speed, t, shift, wrap;
+    uint8_t pause;
+    int32_t want;
+  };
+  const row rows[] = {
+      {"runs from the base and falls back every wrap", 1000, 61500, 0, 60, 0, 1500},
+      {"pause holds the shift", 1000, 61500, 4321, 60, 1, 4321},
+      {"negative speed runs below the shift", -1000, 1500, 5000, 60, 0, 3500},
+      {"the product wraps in 32 bits", 1000, 2147484, 0, 60, 0, -47483},
+      {"a zero wrap is one second", 1000, 2500, 0, 0, 0, 500},
+  };
+  for (const row& r : rows) {
+    glscene_state s = running(0);
+    s.speed = r.speed, s.time_shift = r.shift, s.time_wrap = r.wrap, s.pause = r.pause;
+    EXPECT_EQ(glscene_time(s, r.t), r.want) << r.what;
+  }
+  // The difference from the base wraps too, with no signed overflow.
+  glscene_state s = running(INT_MIN);
+  s.speed = INT_MAX, s.speed_mul = INT_MAX;
+  EXPECT_EQ(glscene_time(s, INT_MAX), glscene_time(s, INT_MAX));
+}
+
+TEST(GlsceneTime, WobblesAddAmplitudesAndZeroPeriodsHaveNone) {
+  glscene_state s = running(0);
+  s.pause = 1, s.time_shift = 1000;
+  s.time_per = 400, s.time_amp = 100;  // a quarter period at t = 100
+  s.time2_per = 0, s.time2_amp = 1000;
+  EXPECT_EQ(glscene_time(s, 100), 1000) << "pause ignores the wobbles";
+  s.pause = 0, s.speed = 0;
+  EXPECT_EQ(glscene_time(s, 100), 1100);
+  EXPECT_FLOAT_EQ(glscene_slider(512, 0, 1, 12345), 0.5f);
+  EXPECT_FLOAT_EQ(glscene_slider(512, 1024, 400, 100), 1.5f);
+  EXPECT_FLOAT_EQ(glscene_slider(512, 1024, 0, 100), 0.5f);
+}
+
+TEST_F(GlsceneTest, EveryMessageReportsTheTemplateAndItsSize) {
+  for (uint8_t msg : {0, 1, 2, 7, 8, 12, 13}) {
+    source_call rec = call(glscene_handler, msg, &st[0]);
+    EXPECT_EQ(rec.default_state, &glscene_template) << int(msg);
+    EXPECT_EQ(rec.state_size, 96u) << int(msg);
+  }
+}
+
+TEST_F(GlsceneTest, AttachRestoresDefaultsAndKeepsTheRest) {
+  glscene_template.sl1 = 11, glscene_template.time_shift = 22, glscene_template.sld2_amp = 33;
+  glscene_template.pause = 1, glscene_template.fx = 4, glscene_template.enc[2] = 9, glscene_template.keep_time = 1;
+  glscene_template.speed = 5, glscene_template.time_wrap = 3, glscene_template.time2_per = 0;
+  clock_at(7777);
+  const glscene_state& s = attach(0);
+  EXPECT_EQ(s.fx, 0);
+  EXPECT_EQ(s.enc[2], 0);
+  EXPECT_EQ(s.time_base, 7777);
+  EXPECT_EQ(s.time_wrap, 60);
+  EXPECT_EQ(s.time2_per, 1);
+  EXPECT_EQ(s.speed, 1000);
+  EXPECT_EQ(s.speed_mul, 1);
+  EXPECT_EQ(s.keep_time, 0);
+  EXPECT_EQ(s.sl1, 11);
+  EXPECT_EQ(s.time_shift, 22);
+  EXPECT_EQ(s.sld2_amp, 33);
+  EXPECT_EQ(s.pause, 1);
+}
+
+TEST_F(GlsceneTest, StateLinesClampTheirRangesAndFxRestartsTheTime) {
+  attach(0);
+  st[0].time_shift = 900, st[0].time_wrap = 5;
+  glscene_last_base = 1234;
+  clock_at(5000);
+  apply(0, "fx,3");
+  EXPECT_EQ(st[0].fx, 3);
+  EXPECT_EQ(st[0].time_shift, 0);
+  EXPECT_EQ(st[0].time_wrap, 60);
+  EXPECT_EQ(st[0].time_base, 5000);
+  apply(0, "keep_time,0");
+  EXPECT_EQ(st[0].keep_time, 1) << "the value is not read";
+  apply(0, "fx,4");
+  EXPECT_EQ(st[0].time_base, 1234) << "keep_time takes the last rendered base";
+
+  struct row {
+    const char* line;
+    int32_t glscene_state::*field;
+    int32_t want;
+  };
+  const row rows[] = {
+      {"fx,300", &glscene_state::fx, 255},
+      {"fx,-3", &glscene_state::fx, 0},
+      {"time_wrap,300", &glscene_state::time_wrap, 255},
+      {"time_shift,200000", &glscene_state::time_shift, 128000},
+      {"time_shift,-5", &glscene_state::time_shift, 0},
+      {"speed,-5000", &glscene_state::speed, -5000},
+      {"Speed , 5", &glscene_state::speed, 5},
+      {"slider3,99999999", &glscene_state::sl3, 99999999},
+      {"sld1_per,0", &glscene_state::sld1_per, 0},
+      {"time2_amp,-7", &glscene_state::time2_amp, -7},
+      {"speed_mul,3000000000", &glscene_state::speed_mul, INT_MAX},
+  };
+  for (const row& r : rows) {
+    apply(0, r.line);
+    EXPECT_EQ(st[0].*r.field, r.want) << r.line;
+  }
+
+  const glscene_state before = st[0];
+  apply(0, "sl1,5");
+  apply(0, "nothing,5");
+  apply(0, std::string(300, 'x') + ",1");
+  EXPECT_EQ(std::memcmp(&before, &st[0], sizeof before), 0) << "unknown names change nothing";
+  apply(0, "time_amp," + std::string(300, '9'));
+  EXPECT_EQ(st[0].time_amp, INT_MAX);
+}
+
+TEST_F(GlsceneTest, WrittenLinesRestoreEveryFieldOnAFreshDeck) {
+  attach(0);
+  int32_t v = 100;
+  for (int32_t glscene_state::*f :
+       {&glscene_state::sl1, &glscene_state::sl2, &glscene_state::sl3, &glscene_state::sld1_per,
+        &glscene_state::sld1_amp, &glscene_state::sld2_per, &glscene_state::sld2_amp, &glscene_state::sld3_per,
+        &glscene_state::sld3_amp, &glscene_state::time_per, &glscene_state::time_amp, &glscene_state::time2_per,
+        &glscene_state::time2_amp, &glscene_state::speed, &glscene_state::scratch, &glscene_state::speed_mul})
+    st[0].*f = -(v += 7);
+  st[0].fx = 6, st[0].time_wrap = 200, st[0].time_shift = 4000, st[0].keep_time = 1, st[0].time_base = 4444;
+  glscene_last_base = 4444;
+  const std::vector<std::string> lines = write(0);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[0], "keep_time");
+  EXPECT_EQ(lines[1], "fx,6");
+  EXPECT_EQ(lines[2], "time_wrap,200");
+  EXPECT_EQ(lines[19], "speed_mul," + std::to_string(st[0].speed_mul));
+
+  clock_at(90000);
+  glscene_template = glscene_state{};
+  attach(1);
+  for (const std::string& l : lines) apply(1, l);
+  EXPECT_EQ(std::memcmp(&st[0], &st[1], sizeof st[0]), 0) << "time kept across fx, shift and wrap after it";
+
+  st[0].keep_time = 0;
+  EXPECT_EQ(write(0).front(), "fx,6");
+}
+
+TEST_F(GlsceneTest, EncodersAddToTheTemplateOnMidiEventsOnly) {
+  input_state_reset();
+  source_call rec;
+  rec.input = &input;
+  rec.slot = 2;
+  input.type = 4;
+  input.enc_moved[2 * 8 + 0] = 1, input.enc_delta[2 * 8 + 0] = 3;
+  input.enc_moved[2 * 8 + 2] = 1, input.enc_delta[2 * 8 + 2] = -2;
+  input.enc_moved[2 * 8 + 3] = 1, input.enc_delta[2 * 8 + 3] = 5;  // no fourth accumulator
+  input.enc_moved[1 * 8 + 1] = 1, input.enc_delta[1 * 8 + 1] = 5;  // another deck's bank
+  glscene_handler(MSG_INPUT, &rec);
+  EXPECT_EQ(glscene_template.enc[0], 24);
+  EXPECT_EQ(glscene_template.enc[1], 0);
+  EXPECT_EQ(glscene_template.enc[2], -16);
+  EXPECT_EQ(input.enc_moved[2 * 8 + 0], 1) << "the flags stay set";
+  input.lctrl = 1;
+  glscene_handler(MSG_INPUT, &rec);
+  EXPECT_EQ(glscene_template.enc[0], 72);
+  input.type = 2;
+  glscene_handler(MSG_INPUT, &rec);
+  EXPECT_EQ(glscene_template.enc[0], 72);
+  input_state_reset();
+}
+
+TEST_F(GlsceneTest, PanelCallbacksWorkOnTheTemplate) {
+  clock_at(300);
+  glscene_template.time_base = 5;
+  glscene_fx_set(7);
+  EXPECT_EQ(glscene_fx_get(), 7);
+  EXPECT_EQ(glscene_template.time_base, 5) << "setting fx keeps the time";
+  glscene_restart(1);
+  EXPECT_EQ(glscene_template.time_base, 5);
+  glscene_restart(0);
+  EXPECT_EQ(glscene_template.time_base, 300);
+}
+
+TEST_F(GlsceneTest, SlotZeroTicksOnceWithTimeAndSlidersThenCopies) {
+  spy_install();
+  glscene_state& s = attach(0);
+  s.time_base = 1000;
+  s.fx = 5;
+  s.sl1 = 512, s.sl2 = 256, s.sl3 = 512, s.sld3_amp = 1024, s.sld3_per = 4 * 62500;
+  clock_at(63500);
+  render_slot(0);
+  ASSERT_EQ(spy.ticks.size(), 1u);
+  EXPECT_EQ(swaps, 1);
+  EXPECT_EQ(last_tick().fx, 5);
+  EXPECT_EQ(last_tick().ttime, 2500.0f / 1000.0f);
+  EXPECT_EQ(last_tick().ttimebeat, 63500.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(last_tick().slider0, 0.5f);
+  EXPECT_FLOAT_EQ(last_tick().slider1, 0.25f);
+  EXPECT_EQ(last_tick().pos_y, glscene_slider(512, 1024, 250000, 63500));
+  EXPECT_EQ(frame_of(0), scene_picture());
+  EXPECT_EQ(glscene_last_base, 1000);
+  EXPECT_EQ(out[0][frame_pixels()], 0u) << "the spare row is untouched";
+}
+
+TEST_F(GlsceneTest, OtherSlotsCopyThePublishedPictureWithoutATick) {
+  spy_install();
+  attach(0);
+  attach(1);
+  std::fill(out[1].begin(), out[1].end(), 0x12345678u);
+  render_slot(1);
+  EXPECT_EQ(frame_of(1), std::vector<uint32_t>(frame_pixels(), 0)) << "black before slot 0 rendered";
+  EXPECT_TRUE(spy.ticks.empty());
+  render_slot(0);
+  const std::vector<uint32_t> first = frame_of(0);
+  for (int d = 1; d < 4; ++d) {
+    render_slot(d);
+    EXPECT_EQ(frame_of(d), first) << d;
+  }
+  EXPECT_EQ(spy.ticks.size(), 1u);
+}
+
+TEST_F(GlsceneTest, WithoutAFrameSizedSceneEverySlotShowsBlack) {
+  attach(0);
+  attach(1);
+  framedriver_main.callback = &spy;
+  std::fill(out[0].begin(), out[0].end(), 0x12345678u);
+  render_slot(0);
+  EXPECT_EQ(spy.ticks.size(), 1u) << "the tick still runs";
+  EXPECT_EQ(frame_of(0), std::vector<uint32_t>(frame_pixels(), 0)) << "no scene";
+  // A scene larger than the frame never copies past the frame's end.
+  spy_install(GW * 2, GH * 2);
+  std::fill(out[0].begin(), out[0].end(), 0x12345678u);
+  render_slot(0);
+  EXPECT_EQ(frame_of(0), std::vector<uint32_t>(frame_pixels(), 0));
+  EXPECT_EQ(out[0][frame_pixels()], 0x12345678u);
+  render_slot(1);
+  EXPECT_EQ(frame_of(1), std::vector<uint32_t>(frame_pixels(), 0)) << "nothing published";
+}
+
+TEST_F(GlsceneTest, MapStepWritesTheInvertedAlphaAndItsThumbnail) {
+  spy_install();
+  attach(0);
+  render_slot(0);
+  // The alpha bytes of the map step's edge values.
+  out_ptr[0][0] = 0xFF000000u, out_ptr[0][1] = 0x00FFFFFFu;
+  uint32_t* px = reinterpret_cast<uint32_t*>(stand_in.readback[0].get());
+  spy.target = nullptr;  // the next tick leaves the picture as set here
+  px[0] = 0xFF000000u, px[1] = 0x00FFFFFFu, px[2] = 0x80123456u;
+  render_slot(0);
+  EXPECT_EQ(fadermaps[1].map.pixels[0], 7) << "nothing before the map step";
+  glscene_map_step();
+  const uint8_t* m = fadermaps[1].map.pixels;
+  EXPECT_EQ(m[0], 0);
+  EXPECT_EQ(m[1], 255);
+  EXPECT_EQ(m[2], 255 - 0x80);
+  EXPECT_EQ(m[3], 255 - 1);
+  std::vector<uint8_t> thumb(32 * 24);
+  gfx_thumb32x24_8(m, thumb.data());
+  EXPECT_EQ(std::vector<uint8_t>(fadermaps[1].thumb.pixels, fadermaps[1].thumb.pixels + 32 * 24), thumb);
+  EXPECT_EQ(fadermaps[0].map.pixels[0], 7) << "map 0 untouched";
+
+  // Slots 1-3 capture nothing; a step with nothing new writes nothing.
+  std::memset(fadermaps[1].map.pixels, 7, frame_pixels());
+  render_slot(1);
+  glscene_map_step();
+  EXPECT_EQ(fadermaps[1].map.pixels[0], 7);
+}
+
+TEST_F(GlsceneTest, MapStepSkipsAMissingOrOddSizedMap) {
+  spy_install();
+  attach(0);
+  maps_make(1);
+  render_slot(0);
+  glscene_map_step();  // one map only: map 1 does not exist
+  EXPECT_EQ(fadermaps[0].map.pixels[0], 7);
+
+  maps_make(2);
+  free_loaded(&fadermaps[1].map);
+  fadermaps[1].map = picture{};
+  ASSERT_TRUE(gfx_picture_alloc8(&fadermaps[1].map, 16, 16));
+  std::memset(fadermaps[1].map.pixels, 7, 16 * 16);
+  render_slot(0);
+  glscene_map_step();
+  EXPECT_EQ(fadermaps[1].map.pixels[0], 7);
+  EXPECT_EQ(fadermaps[1].thumb.pixels[0], 7);
+}
+
+}  // namespace
+}  // namespace glscene_test
