@@ -10,6 +10,7 @@ std::atomic<uint8_t> app_in_background{0};
 std::recursive_mutex pump_lock;
 uint8_t gui_active = 0;
 uint8_t half_res_render = 0;
+uint8_t gpu_option = 1;
 int cmd_windowed = 0;
 int cmd_display = 1;
 
@@ -23,6 +24,7 @@ void runstate_reset() {
   app_in_background = 0;
   gui_active = 0;
   half_res_render = 0;
+  gpu_option = 1;
   cmd_windowed = 0;
   cmd_display = 1;
 }

@@ -32,6 +32,10 @@ extern uint8_t gui_active;
 // Zero at start; nothing in the engine sets it.
 extern uint8_t half_res_render;
 
+// Selects the GL output stage's fast shader set: 1 unless the command line
+// says "sgpu" ("fgpu" sets it again).
+extern uint8_t gpu_option;
+
 // Mode switches parsed from the command line: "0"/"win" set cmd_windowed,
 // "1"/"fs" clear cmd_display, "2" sets it.
 extern int cmd_windowed;

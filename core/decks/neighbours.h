@@ -24,8 +24,6 @@
 
 // Entry functions of the registry's modules.
 void src_capture(uint8_t msg, source_call* rec);
-void src_strings(uint8_t msg, source_call* rec);
-void src_btcriver(uint8_t msg, source_call* rec);
 
 // Post-effects module: the combo files read at start-up.
 void combo_load_all();

@@ -16,5 +16,3 @@
   }
 
 SOURCE_STANDIN(src_capture)
-SOURCE_STANDIN(src_strings)
-SOURCE_STANDIN(src_btcriver)

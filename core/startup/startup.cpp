@@ -27,7 +27,6 @@
 #include "plat/title.h"
 
 startup_state startup = {1, 0, {}, -1, 0, 0, 0};
-uint8_t gpu_option = 0;
 int32_t gfx_res_class = 0;
 
 namespace {
@@ -252,6 +251,6 @@ int lv_main(int argc, char** argv) {
 void startup_reset() {
   instance_unlock();
   startup = startup_state{1, 0, {}, -1, 0, 0, 0};
-  gpu_option = 0;
+  gpu_option = 1;
   gfx_res_class = 0;
 }

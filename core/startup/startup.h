@@ -3,6 +3,7 @@
 // single-instance lock, the data pack and configuration, the frame size, and
 // the main thread's part of the engine run.
 #include <cstdint>
+#include "core/base/runstate.h"
 
 inline constexpr char lv_title_text[] = "LumenVortex";
 inline constexpr char instance_name[] = "Tavrel Lumenvortex";
@@ -18,7 +19,7 @@ struct startup_state {
 };
 extern startup_state startup;
 
-extern uint8_t gpu_option;     // 1 after "fgpu", 0 after "sgpu"
+// gpu_option ("fgpu" 1, "sgpu" 0) lives in core/base/runstate.h.
 extern int32_t gfx_res_class;  // resolution class of the frame size, 0..6
 
 // Reads the tokens (argv[1..]) lower-cased in order until the first empty

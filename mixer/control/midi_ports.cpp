@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/base/log.h"
 #include "core/config/ini.h"
@@ -11,6 +12,12 @@
 midi_ports_block midi_ports;
 int32_t launchpad_in_device = -1;
 int32_t launchpad_out_device = -1;
+int32_t midi_note_out = -1;
+
+namespace {
+// Held around every send on the note output.
+std::mutex midi_note_lock;
+}  // namespace
 int32_t midi_clock_device = -1;
 
 namespace {
@@ -101,6 +108,11 @@ void launchpad_send(uint8_t status, uint8_t data1, uint8_t data2) {
   if (launchpad_out_device >= 0) midi_api->out_send(launchpad_out_device, status, data1, data2);
 }
 
+void midi_note_send(uint8_t status, uint8_t data1, uint8_t data2) {
+  std::lock_guard<std::mutex> hold(midi_note_lock);
+  if (midi_note_out >= 0) midi_api->out_send(midi_note_out, status, data1, data2);
+}
+
 void midi_ports_close_output() {
   if (launchpad_out_device >= 0) midi_api->out_close(launchpad_out_device);
 }
@@ -109,5 +121,6 @@ void midi_ports_reset() {
   midi_ports_close_inputs();
   midi_ports_close_output();
   midi_ports = midi_ports_block{};
-  launchpad_in_device = launchpad_out_device = midi_clock_device = -1;
+  if (midi_note_out >= 0) midi_api->out_close(midi_note_out);
+  launchpad_in_device = launchpad_out_device = midi_clock_device = midi_note_out = -1;
 }

@@ -17,6 +17,9 @@ extern midi_ports_block midi_ports;
 
 extern int32_t launchpad_in_device;   // -1 none
 extern int32_t launchpad_out_device;  // -1 none
+// The output for note messages of the sources (-1 none). Nothing opens it,
+// so sends on it reach no device unless a caller opened it.
+extern int32_t midi_note_out;
 extern int32_t midi_clock_device;     // -1 none
 
 // The first input (output) port whose lower-cased name contains the
@@ -30,6 +33,9 @@ void midi_ports_open();
 void midi_ports_close_inputs();
 // A short message to the Launchpad's output (nothing when none is open).
 void launchpad_send(uint8_t status, uint8_t data1, uint8_t data2);
+// A short message to the note output (nothing when none is open). Senders
+// on several render workers take turns, so each message goes out whole.
+void midi_note_send(uint8_t status, uint8_t data1, uint8_t data2);
 // Shut-down: closes the Launchpad's output.
 void midi_ports_close_output();
 // Tests: everything closed and forgotten.

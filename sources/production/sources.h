@@ -33,3 +33,13 @@ void poemviz_reset();
 void src_crypto(uint8_t msg, source_call* rec);
 // Releases the pictures and the panels and clears the module (tests).
 void crypto_reset();
+
+// Strings swinging to the spectrum (row 38).
+void src_strings(uint8_t msg, source_call* rec);
+// Releases the panel and clears the module (tests).
+void strings_reset();
+
+// The river of timed records with its notes and logo (row 48).
+void src_btcriver(uint8_t msg, source_call* rec);
+// Releases the rows, the logo and the panel and clears the module (tests).
+void btcriver_reset();

@@ -13,6 +13,7 @@
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 #include "sources/picture/fields.h"
+#include "sources/production/levels.h"
 #include "sources/production/sources.h"
 #include "sources/production/vec.h"
 
@@ -23,50 +24,15 @@ namespace {
 constexpr double k_cos30 = 0.8660253964992068;   // the box axes' slopes
 constexpr double k_sin30 = 0.5000000126183913;
 
-const field_line k_level_lines[] = {
-    {"red_level", offsetof(vuxel_state, red_level), 0, 0, 255},
-    {"green_level", offsetof(vuxel_state, green_level), 0, 0, 255},
-    {"blue_level", offsetof(vuxel_state, blue_level), 0, 0, 255},
-    {nullptr, 0, 0, 0, 0},
-};
-const field_line k_level_names[] = {
-    k_level_lines[0],
-    k_level_lines[1],
-    k_level_lines[2],
-    {"red", offsetof(vuxel_state, red_level), 0, 0, 255},
-    {"green", offsetof(vuxel_state, green_level), 0, 0, 255},
-    {"blue", offsetof(vuxel_state, blue_level), 0, 0, 255},
-    {nullptr, 0, 0, 0, 0},
-};
-
-// Key rows: the keyboard's left-hand rows set one level each in five steps.
-const char k_level_keys[3][6] = {"QWERT", "ASDFG", "ZXCVB"};
-const int32_t k_key_levels[5] = {0, 64, 128, 192, 255};
-
-int32_t* template_level(int k) {
-  int32_t* levels[3] = {&vuxel.templ.red_level, &vuxel.templ.green_level, &vuxel.templ.blue_level};
-  return levels[k];
-}
+static_assert(offsetof(vuxel_state, blue_level) == offsetof(vuxel_state, red_level) + 8);
+const level_lines k_levels = level_lines_at(offsetof(vuxel_state, red_level));
 
 // Keys and encoders reach the template's levels only; the pointer pans the
 // deck's own picture.
 void vuxel_input(source_call* rec, vuxel_state* st) {
-  if (const char key = source_key(rec)) {
-    for (int k = 0; k < 3; ++k)
-      if (const char* at = std::strchr(k_level_keys[k], key))
-        *template_level(k) = k_key_levels[at - k_level_keys[k]];
-  }
+  levels_input(rec, &vuxel.templ.red_level);
   const input_state* in = rec->input;
   if (!in) return;
-  if (in->type == 4) {
-    const int32_t step = in->lctrl ? 16 : 8;
-    for (int k = 0; k < 3; ++k) {
-      int32_t delta = 0;
-      if (!source_encoder(rec, k, &delta)) continue;
-      const int64_t v = int64_t(*template_level(k)) + int64_t(delta) * step;
-      *template_level(k) = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-    }
-  }
   if (in->type == 3 && in->left && st) {
     st->pan_x = (in->x - gfx_frame_width / 2) * 4;
     st->pan_y = (in->y - gfx_frame_height / 2) * 4;
@@ -76,7 +42,7 @@ void vuxel_input(source_call* rec, vuxel_state* st) {
 void vuxel_apply(const source_call* rec, vuxel_state* st) {
   state_fields f;
   state_split(rec->line, &f);
-  field_lines_apply(&f, st, k_level_names);
+  field_lines_apply(&f, st, k_levels.names);
 }
 
 // The shade modes' multiplier and offset at (x, y, z); modes 1..12 only,
@@ -325,7 +291,7 @@ void src_vuxel(uint8_t msg, source_call* rec) {
         if (st) vuxel_render(st, *rec->frame);
         break;
       case MSG_WRITE_STATE:
-        if (st) field_lines_write(rec, st, k_level_lines);
+        if (st) field_lines_write(rec, st, k_levels.lines);
         break;
       case MSG_APPLY_LINE:
         if (st) vuxel_apply(rec, st);

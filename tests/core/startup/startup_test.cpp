@@ -34,14 +34,14 @@ TEST_F(startup_test, TokenTable) {
     uint8_t setup, gpu;
   };
   const row rows[] = {
-      {{}, 0, 1, 1, 0},
-      {{"win", "2"}, 1, 1, 0, 0},
-      {{"2", "0"}, 1, 1, 0, 0},
-      {{"FS"}, 0, 0, 0, 0},
-      {{"1"}, 0, 0, 0, 0},
+      {{}, 0, 1, 1, 1},
+      {{"win", "2"}, 1, 1, 0, 1},
+      {{"2", "0"}, 1, 1, 0, 1},
+      {{"FS"}, 0, 0, 0, 1},
+      {{"1"}, 0, 0, 0, 1},
       {{"fgpu"}, 0, 1, 1, 1},
       {{"fgpu", "sgpu", "fhd", "hdr", "other"}, 0, 1, 1, 0},
-      {{"fhd", "", "fs"}, 0, 1, 1, 0},  // an empty token ends the scan
+      {{"fhd", "", "fs"}, 0, 1, 1, 1},  // an empty token ends the scan
   };
   for (const row& r : rows) {
     runstate_reset();
