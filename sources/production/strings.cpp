@@ -116,7 +116,10 @@ void wave_step(uint32_t* frame, point3 p, pen* pn) {
   }
 }
 
-void draw_wave_field(uint32_t* frame, int32_t W, int32_t H) {
+}  // namespace
+
+void strings_wave_field(uint32_t* frame) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
   const float cx = float(W / 2), cy = float(H / 2);
   const int64_t c = rec_clock;
   for (float gx = 0.0f; gx < float(W); gx += 32.0f) {
@@ -128,6 +131,8 @@ void draw_wave_field(uint32_t* frame, int32_t W, int32_t H) {
     for (float gx = 0.0f; gx < float(W); gx += 32.0f) wave_step(frame, wave_point(gx, gy, cx, cy, c, W, false), &pn);
   }
 }
+
+namespace {
 
 void draw_five_strings(const strings_state* st, uint32_t* frame) {
   for (int s = 0; s < STRINGS_COUNT; ++s) {
@@ -244,7 +249,6 @@ void strings_build_curve(string_curve* curve, float base_x, float base_y, const 
 }
 
 void strings_render(strings_state* st, uint32_t* frame, uint8_t slot) {
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
   feed_histories(st, spectrum_bins());
   if (st->type != 0) {
     strings_build_curve(&st->curves[0], -30.0f, -7.0f, st->string_history[0], 0.2f, 1);
@@ -254,7 +258,7 @@ void strings_render(strings_state* st, uint32_t* frame, uint8_t slot) {
   }
   gfx_clear_frame(frame);
   if (st->type != 0) {
-    draw_wave_field(frame, W, H);
+    strings_wave_field(frame);
     draw_single_string(st, frame, slot);
     return;
   }

@@ -48,5 +48,8 @@ void strings_build_curve(string_curve* curve, float base_x, float base_y, const 
 // The alpha of a circle around a point projected to y: the low byte of the
 // truncated y x 255 / 1080, halved.
 uint8_t strings_circle_alpha(float y);
+// The moving field of dotted wave lines behind the single string, at the
+// frame clock.
+void strings_wave_field(uint32_t* frame);
 // Feeds the histories from the spectrum, rebuilds the curves and draws.
 void strings_render(strings_state* st, uint32_t* frame, uint8_t slot);
