@@ -55,6 +55,10 @@ void extra3d_build_walks(int32_t* table, const mesh_object* object) {
 
 void extra3d_load() {
   for (int32_t m = 0; m < EXTRA3D_MESHES; ++m) load_3ds(extra3d_mesh_files[m], &extra3d.meshes[m]);
+  extra3d_build();
+}
+
+void extra3d_build() {
   for (int32_t m = 0; m < EXTRA3D_MESHES; ++m) {
     const int32_t f = extra3d_faces(m);
     if (f > 0 && f <= INT32_MAX / WALK_BYTES) ALLOC_MEM(&extra3d.walk_table[m], f * WALK_BYTES, 1);

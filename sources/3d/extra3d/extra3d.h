@@ -80,6 +80,8 @@ extern std::mutex extra3d_lock;
 
 // ---- shell -----------------------------------------------------------------
 void extra3d_load();
+// The load after its meshes: walk tables, stamp arrays, walks and camera.
+void extra3d_build();
 void extra3d_attach();
 void extra3d_step(extra3d_state* st, int32_t ms);
 void extra3d_apply_line(extra3d_state* st, const char* line);
