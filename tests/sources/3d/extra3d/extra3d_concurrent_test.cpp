@@ -35,7 +35,7 @@ TEST_F(Extra3dAtOnce, ThreeDecksPlayTheirScenes) {
     for (int d = 0; d < 3; ++d) step(d, 17);
     if (f % 10 == 5) apply(1, "type,4");
     if (f % 10 == 9) apply(2, "type," + std::to_string(f / 10 % 8));
-    if (f % 20 == 19) apply(2, "type,7");
+    if (f % 10 == 4) apply(2, "type,7");
     if (f % 7 == 3) apply(2, "phase," + std::to_string(f % 4));
   });
   EXPECT_GT(state<extra3d_state>(0)->frame_count, 0);
