@@ -132,7 +132,9 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   for (float t = 0.0f; t < float(segments); t += step) {
     const int32_t s = int32_t(t);
     const screen_point q = project(bezier(&p[2 * s], t - float(s)));
-    if (q.z > 40.0f && prev.z > 40.0f) gfx_line_aa(dest, prev.x, prev.y, q.x, q.y, WHITE, a, 1);
+    // A line within one position draws nothing once its first is skipped.
+    const bool moved = q.x != prev.x || q.y != prev.y;
+    if (moved && q.z > 40.0f && prev.z > 40.0f) gfx_line_aa(dest, prev.x, prev.y, q.x, q.y, WHITE, a, 1);
     prev = q;
   }
 }
