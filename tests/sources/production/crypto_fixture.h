@@ -46,12 +46,33 @@ class CryptoTest : public src_test::SourceTest {
   // Packs the five pictures of message 0 (the key picture as key_bytes)
   // and loads the source.
   void ready() {
+    pack_exodus();
     const std::vector<uint8_t> key = key_bytes();
     for (const char* name : {"crypto\\dot.png", "crypto\\minus.png", "crypto\\signs.png", "crypto\\ltcc.png"})
       items.push_back({name, fixture::png(4, 4, 4, fixture::bytes(64, 255)), PACK_FORM_PACKED});
     pack_tga("crypto\\ltcpriv.tga", 16, 16, false, [&key](int32_t x, int32_t y) { return key[size_t(y) * 16 + x]; });
     open_pack();
     load({"crypto"});
+  }
+  // Packs the 33 exodus sprites: 4 x 4 opaque pictures of sprite_colour,
+  // the terrain 8 x 8, the stage-end picture 4 x 2.
+  static uint32_t sprite_colour(int32_t i) { return 0x00101010u + uint32_t(i) * 0x00070503u; }
+  void pack_exodus() {
+    const char* const fixed[9] = {"exodus",       "exodus_",       "exodus__",       "exodus_shot2",  "exodus2",
+                                  "exodus2_",     "exodus2_shot",  "exodus2_shot2",  "exodus_terrain"};
+    std::vector<std::string> names(fixed, fixed + 9);
+    for (int k = 1; k <= 16; ++k) names.push_back("explozia" + std::to_string(k));
+    for (int k = 1; k <= 7; ++k) names.push_back("exodus_shot_blast" + std::to_string(k));
+    names.push_back("exodus_stage_end");
+    for (int32_t i = 0; i < int32_t(names.size()); ++i) {
+      const int32_t w = i == 8 ? 8 : 4, h = i == 8 ? 8 : i == 32 ? 2 : 4;
+      fixture::bytes px;
+      for (int32_t p = 0; p < w * h; ++p) {
+        const uint32_t c = sprite_colour(i);
+        px.insert(px.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+      }
+      items.push_back({"crypto\\" + names[size_t(i)] + ".png", fixture::png(w, h, 4, px), PACK_FORM_PACKED});
+    }
   }
   // Loads and places the source in deck 0.
   void ready_deck() {
