@@ -56,6 +56,19 @@ std::vector<uint8_t> assetgen_combo_seln();
 // deck tabs, 288 x 16, the selected looks over the plain ones.
 std::vector<uint8_t> assetgen_sources_tabs();
 
+// The clip player's panel artwork under "lumenvortex\gui\aviplay\"
+// (aviplay_art.cpp; tests pack them): "buttons.tga" and "banks.tga" hold ten
+// 11 x 11 buttons side by side in four looks 11 rows apart (normal, on,
+// hovered, on and hovered); "icons.tga" 29 x 19 the loop end (0, 0) and
+// loop start (10, 0) handles of 6 x 19 and the position handle (20, 0) of
+// 9 x 16; "info.tga" 24 x 9 the sound (0, 0), previous (9, 0), next (13, 0)
+// and group (18, 1) marks on black; "corrupt.tga" 36 x 27.
+std::vector<uint8_t> assetgen_aviplay_buttons();
+std::vector<uint8_t> assetgen_aviplay_banks();
+std::vector<uint8_t> assetgen_aviplay_icons();
+std::vector<uint8_t> assetgen_aviplay_info();
+std::vector<uint8_t> assetgen_aviplay_corrupt();
+
 // The presets and timeline windows' pictures under "lumenvortex\gui\"
 // (gui_windows.cpp): "pst.tga" 376 x 8 and "tml.tga" 1568 x 8 title strips;
 // "pst_sel.tga" a 40 x 40 overlay keyed on (128, 128, 128); "pst_noicon.tga"

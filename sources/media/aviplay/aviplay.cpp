@@ -351,9 +351,7 @@ void src_aviplay(uint8_t msg, source_call* rec) {
       avi_lib_exit();
       break;
     case MSG_BUILD_GUI:
-      // The windows come with the GUI's source panels; their state starts
-      // here.
-      aviplay_panel_reset();
+      aviplay_panel_create(rec);
       break;
     default:
       break;
@@ -367,7 +365,7 @@ void aviplay_reset() {
   avi_clip_reset();
   aviplay.templ = aviplay_state{};
   aviplay.svc = picblur_services{no_target, no_change, no_value};
-  aviplay_panel_reset();
+  aviplay_panel_release();
   aviplay.vector_frames = aviplay.vector_triangles = aviplay.vector_lines = 0;
   aviplay.vector_end_x = aviplay.vector_end_y = -1;
 }

@@ -8,6 +8,7 @@
 #include "core/decks/input_state.h"
 #include "core/startup/clock.h"
 #include "plat/fs.h"
+#include "gui/windows/sources_windows.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/list.h"
 #include "sources/media/aviplay/panel.h"
@@ -233,9 +234,9 @@ void aviplay_input(source_call* rec) {
       if (in->middle) switch_scratch(st);
       if (st->scratch_mode) {
         st->scratch_step = in->wheel * (in->lctrl ? 4 : 1) * (in->shift ? 25 : 1);
-        // The panel's step buttons light up.
-        if (gui_active && st->scratch_step)
-          aviplay_panel.slot[aviplay_panel.active & 1].flash[st->scratch_step < 0 ? 0 : 1] = 4;
+        // The step buttons light up on the panels showing the deck.
+        for (int32_t k = 0; k < 2 && gui_active && st->scratch_step; k++)
+          if (side_deck[k] == rec->slot) aviplay_panel.slot[k].flash[st->scratch_step < 0 ? 0 : 1] = 4;
       }
       break;
     default:

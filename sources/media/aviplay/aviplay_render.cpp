@@ -15,6 +15,7 @@
 #include "plat/fs.h"
 #include "posteffects/kernels/shape.h"
 #include "sources/media/aviplay/aviplay.h"
+#include "sources/media/aviplay/panel.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ void aviplay_render(source_call* rec) {
       st->xfade_start = -1;
     }
   }
+  aviplay_preview_take(rec->slot, frame);
   if (keep) std::memcpy(keep, frame, size_t(size) * 4);
   st->last_exact_frame = st->exact_frame;
 }

@@ -6,25 +6,16 @@
 #include <cstring>
 
 #include "core/startup/clock.h"
+#include "gui/windows/sources_windows.h"
 #include "sources/media/aviplay/aviplay.h"
 
 namespace {
-
-aviplay_panels cleared() {
-  aviplay_panels p{};
-  for (aviplay_panel_slot& s : p.slot) {
-    s.bank_shown = -1;
-    s.current_cell = -1;
-    for (int32_t& c : s.cells) c = -1;
-  }
-  return p;
-}
 
 constexpr const char* CELL_KEYS = "QWERTYUIOPASDFGHJKL?ZXCVBNM???";
 constexpr int32_t ROW_OFFSET[3] = {0, 7, 28};
 
 aviplay_state& deck() { return aviplay.templ; }
-aviplay_panel_slot& slot() { return aviplay_panel.slot[aviplay_panel.active & 1]; }
+aviplay_panel_slot& slot() { return aviplay_panel.slot[gui_side & 1]; }
 
 avi_clip* shown_clip() {
   const int32_t i = deck().clip;
@@ -56,15 +47,25 @@ bool flash(int32_t k) {
 source_call deck_call() {
   source_call rec;
   rec.state = &aviplay.templ;
-  rec.slot = uint8_t(aviplay_panel.deck);
+  rec.slot = uint8_t(panel_shown_deck());
   return rec;
 }
 
 }  // namespace
 
-aviplay_panels aviplay_panel = cleared();
+aviplay_panels aviplay_panel;
 
-void aviplay_panel_reset() { aviplay_panel = cleared(); }
+void aviplay_panel_reset() {
+  for (aviplay_panel_slot& s : aviplay_panel.slot) {
+    for (int32_t& f : s.flash) f = 0;
+    s.bank_shown = -1;
+    s.current_cell = -1;
+    for (int32_t& c : s.cells) c = -1;
+    s.cell_time = 0;
+    s.redraw = 0;
+    s.timecode_shown[0] = 0;
+  }
+}
 
 void aviplay_panel_title(char* out) {
   const avi_clip* c = shown_clip();

@@ -12,6 +12,7 @@
 #include "gfx/raster/thumb.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/list.h"
+#include "sources/media/aviplay/panel.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ constexpr int32_t THUMB_PIXELS = TW * TH;
 // The TGA height is 16 bits: larger tables keep no cache.
 constexpr int32_t CACHE_CLIPS_MAX = (65535 - 1) / TH;
 
+// A failed clip may show the panels' corrupt picture: its pixels are not
+// the clip's.
 void release(picture* pic) {
-  if (pic->pixels) free_loaded(pic);
+  if (pic->pixels && !aviplay_thumb_shared(pic)) free_loaded(pic);
   *pic = picture{};
 }
 
@@ -51,6 +54,7 @@ bool thumb_from(avi_reader* r, int32_t index, picture* thumb) {
 void make(avi_clip& c, int32_t index) {
   avi_reader r{};
   bool made = false;
+  if (aviplay_thumb_shared(&c.thumbnail)) c.thumbnail = picture{};
   if (avi_open(c.path, &r) == 0) made = thumb_from(&r, index < 0 ? r.length / 2 : index, &c.thumbnail);
   if (made) {
     tga_write(c.thumbnail_path, c.thumbnail.pixels, TW, TH, 2, 0);
