@@ -17,6 +17,7 @@
 #include "posteffects/kernels/tables.h"
 #include "sources/media/aviplay/panel.h"
 #include "tests/sources/media/aviplay/deck_fixture.h"
+#include "tests/sources/picture/panel_cells.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace aviplay_test {
@@ -24,7 +25,7 @@ namespace {
 
 using src_test::RGB;
 
-constexpr int32_t AVW_GUI_W = 400, AVW_GUI_H = 200;
+constexpr int32_t AVW_GUI_W = 640;  // the panel GUI of panel_cells.h
 constexpr int32_t AVW_BAR_X = 96;     // cell 12
 constexpr int32_t AVW_GRID_Y = 96;    // cell row 12
 constexpr int32_t AVW_BUTTONS_X = 112, AVW_BUTTONS_Y = 24;  // cell 14, 3
@@ -44,12 +45,7 @@ class AviWindow : public AviDeck {
     items.push_back({"lumenvortex\\gui\\aviplay\\info.tga", assetgen_aviplay_info(), PACK_FORM_PACKED});
     items.push_back({"lumenvortex\\gui\\aviplay\\corrupt.tga", assetgen_aviplay_corrupt(), PACK_FORM_PACKED});
     open_pack();
-    gui_pixels_.assign(size_t(AVW_GUI_W) * AVW_GUI_H, 0);
-    gui_width = AVW_GUI_W, gui_height = AVW_GUI_H;
-    gui_svc.dirty_rect = gui_svc.dirty_rect_merge = [](int32_t, int32_t, int32_t, int32_t) {};
-    gui_setup_init();
-    gui_pixels = gui_pixels_.data();
-    gui_pitch = gui_width * 4;
+    src_test::panel_gui_start(gui_pixels_);
     load({"aviplay"});
     attach(0, "aviplay");
     // Clips q (50 frames), w, and a (bank 0, row 1) as list lines.
@@ -62,11 +58,9 @@ class AviWindow : public AviDeck {
   void TearDown() override {
     gui_active = 0;
     gui_side = 0, side_deck[0] = side_deck[1] = 0;
+    gui_window_list_reset();
     AviDeck::TearDown();  // the module reset frees the pair
-    gui_cells_reset();
-    gui_draw_reset();
-    gui_state_reset();
-    gui_services_reset();
+    src_test::panel_gui_end();
     widget_types_reset();
     gui_widget_assets_reset();
   }
@@ -126,6 +120,7 @@ TEST_F(AviWindow, FailedClipsShowTheSharedCorruptPictureAndFreeingKeepsIt) {
 
 TEST_F(AviWindow, WithoutClipThePatternsStopAndBlankTimecode) {
   gui_window* w = build();
+  src_test::expect_panel_inside_cells(w);
   show(w);
   update(w);
   // The bar's row and the preview area show pattern 10.
@@ -198,6 +193,7 @@ TEST_F(AviWindow, PreviewBarTimecodeAndCurrentCellOfAPlayingDeck) {
   const auto* live = reinterpret_cast<const uint32_t*>(aviplay_panel.slot[0].live.pixels);
   EXPECT_EQ(gui_at(8 + 1, AVW_GRID_Y + 1), live[37] & RGB);
   EXPECT_EQ(gui_at(8 + 35, AVW_GRID_Y + 26), live[36 * 27 - 1] & RGB);
+  src_test::expect_panel_inside_cells(w);
 }
 
 TEST_F(AviWindow, CellClicksFollowTheRowOffsets) {
@@ -223,6 +219,43 @@ TEST_F(AviWindow, CellClicksFollowTheRowOffsets) {
   click(w2, 8 + 36 + 3, AVW_GRID_Y + 3);
   EXPECT_EQ(deck_state(1)->clip, 1);
   EXPECT_EQ(deck_state(0)->clip, 2);
+}
+
+// Pointer events through the GUI's input pass, which hands a drag to the
+// widget that grabbed it.
+TEST_F(AviWindow, ButtonsAndThePositionHandleThroughTheGui) {
+  gui_window* w = build();
+  apply(0, "file,one");
+  deck_state(0)->frame = 12;
+  gui_window_register(w);
+  w->w = 46, w->h = 22;  // as its side's window embeds it
+  show(w);
+  update(w);
+  auto pointer = [](int32_t x, int32_t y, int32_t left, int32_t left_click) {
+    gui_in = gui_input_record{};
+    gui_in.x = x, gui_in.y = y, gui_in.left = left, gui_in.left_click = left_click;
+    gui_input();
+    gui_in = gui_input_record{};
+  };
+  // Play backward (button 2 at 28), then bank unit 3 (cell 9, 10; 11 pixels
+  // a button).
+  pointer(AVW_BUTTONS_X + 28 + 5, AVW_BUTTONS_Y + 5, 1, 1);
+  EXPECT_EQ(deck_state(0)->direction, 1);
+  pointer(72 + 33 + 5, 80 + 5, 1, 1);
+  EXPECT_EQ(deck_state(0)->bank, 3);
+  // Frame 12 of 50 puts the position handle at pixel 12 x 159 / 49 = 38; a
+  // grab there dragged 40 pixels right moves the deck to 49 x 78 / 159 = 24.
+  update(w);
+  const int32_t hx = AVW_BAR_X + 38;
+  pointer(hx, 12, 1, 1);
+  pointer(hx + 40, 12, 1, 0);
+  pointer(hx + 40, 12, 0, 0);
+  EXPECT_EQ(deck_state(0)->frame, 24);
+  EXPECT_EQ(deck_state(0)->frame_start, 0);
+  EXPECT_EQ(deck_state(0)->frame_end, 49);
+  // Stop (button 7 at 92) empties the deck.
+  pointer(AVW_BUTTONS_X + 92 + 5, AVW_BUTTONS_Y + 5, 1, 1);
+  EXPECT_EQ(deck_state(0)->clip, -1);
 }
 
 }  // namespace
