@@ -6,7 +6,10 @@
 #include <string>
 
 #include "core/decks/input_state.h"
+#include "gfx/gl/glgpu.h"
 #include "gfx/raster/thumb.h"
+#include "gui/core/widget.h"
+#include "gui/widgets/widgets.h"
 #include "tests/sources/scenekit/glscene_fixture.h"
 
 namespace glscene_test {
@@ -67,6 +70,13 @@ TEST_F(GlsceneTest, EveryMessageReportsTheTemplateAndItsSize) {
     EXPECT_EQ(rec.default_state, &glscene_template) << int(msg);
     EXPECT_EQ(rec.state_size, 96u) << int(msg);
   }
+}
+
+TEST_F(GlsceneTest, LoadWithTheStageClosedFails) {
+  ASSERT_EQ(glgpu.open, 0);
+  EXPECT_EQ(call(glscene_handler, MSG_LOAD).error, 1);
+  EXPECT_EQ(glscene.scene, nullptr);
+  EXPECT_EQ(framedriver_main.callback, nullptr);
 }
 
 TEST_F(GlsceneTest, AttachRestoresDefaultsAndKeepsTheRest) {
@@ -302,6 +312,129 @@ TEST_F(GlsceneTest, MapStepSkipsAMissingOrOddSizedMap) {
   glscene_map_step();
   EXPECT_EQ(fadermaps[1].map.pixels[0], 7);
   EXPECT_EQ(fadermaps[1].thumb.pixels[0], 7);
+}
+
+}  // namespace
+}  // namespace glscene_test
+
+namespace glscene_test {
+namespace {
+
+class GlscenePanel : public GlsceneTest {
+ public:
+  void SetUp() override {
+    GlsceneTest::SetUp();
+    gui_widgets_register();
+  }
+  void TearDown() override {
+    GlsceneTest::TearDown();  // releases the panels
+    widget_types_reset();
+    gui_widget_assets_reset();
+  }
+};
+
+// A widget's place, label, range, bound field and bar style (0 where none).
+struct panel_cell {
+  int32_t type, x, y;
+  const char* label;
+  int32_t min, max;
+  const void* field;
+  int32_t style;
+};
+
+TEST_F(GlscenePanel, TwoAsdWindowsOfTheTwentyTwoWidgets) {
+  glscene_state& t = glscene_template;
+  const panel_cell cells[] = {
+      {wt_int_cb, 1, 0, "#02#~169~fx", 0, 9, nullptr, 0},
+      {wt_text_menu, 1, 1, "#09#>r<", 0, 0, nullptr, 0},
+      {wt_bar, 1, 3, "sl1", 0, 1024, &t.sl1, 0x803},
+      {wt_bar, 4, 3, "t", 1, 10000, &t.sld1_per, 0x801},
+      {wt_bar, 5, 3, "a", 0, 1024, &t.sld1_amp, 0x801},
+      {wt_bar, 7, 3, "sl2", 0, 1024, &t.sl2, 0x803},
+      {wt_bar, 10, 3, "t", 1, 10000, &t.sld2_per, 0x801},
+      {wt_bar, 11, 3, "a", 0, 1024, &t.sld2_amp, 0x801},
+      {wt_bar, 13, 3, "sl3", 0, 1024, &t.sl3, 0x803},
+      {wt_bar, 16, 3, "t", 1, 10000, &t.sld3_per, 0x801},
+      {wt_bar, 17, 3, "a", 0, 1024, &t.sld3_amp, 0x801},
+      {wt_bar, 23, 3, "t", 1, 10000, &t.time_per, 0x801},
+      {wt_bar, 24, 3, "a", 0, 1024, &t.time_amp, 0x801},
+      {wt_bar, 25, 3, "t", 1, 10000, &t.time2_per, 0x801},
+      {wt_bar, 26, 3, "a", 0, 1024, &t.time2_amp, 0x801},
+      {wt_xy, 30, 0, nullptr, -2000, 2000, &t.speed, 0},
+      {wt_int, 30, 10, "#02#~169~spd mul", 1, 255, &t.speed_mul, 0},
+      {wt_int, 13, 0, "#02#~169~time wrap", 1, 999, &t.time_wrap, 0},
+      {wt_bar, 7, 13, "start ", 0, 120000, &t.time_shift, 0x120},
+      {wt_toggle, 1, 15, "keep time~166~#05#~160~~161~", 0, 0, &t.keep_time, 0},
+      {wt_toggle, 20, 15, "pause~166~#05#~160~~161~", 0, 0, &t.pause, 0},
+  };
+  call(glscene_handler, MSG_ATTACH);
+  source_call rec;
+  glscene_handler(MSG_BUILD_GUI, &rec);
+  ASSERT_EQ(rec.panel, &glscene_panel);
+  ASSERT_EQ(rec.panel2, &glscene_panel2);
+  for (const gui_window* w : {rec.panel, rec.panel2}) {
+    EXPECT_STREQ(w->title, "ASD");
+    std::vector<const gui_widget*> all;
+    for (const gui_widget* n = w->widgets; n; n = n->next) all.push_back(n);
+    ASSERT_EQ(all.size(), 22u);
+    EXPECT_EQ(all[0]->type, int32_t(wt_custom));
+    EXPECT_EQ(all[0]->x, 0);
+    EXPECT_EQ(all[0]->y, 0);
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const panel_cell& c = cells[i];
+      const gui_widget* n = all[i + 1];
+      SCOPED_TRACE(testing::Message() << "cell " << c.x << "," << c.y);
+      EXPECT_EQ(n->type, c.type);
+      EXPECT_EQ(n->x, c.x);
+      EXPECT_EQ(n->y, c.y);
+      auto ranged = [&](const auto* d) {
+        EXPECT_STREQ(d->label, c.label);
+        EXPECT_EQ(d->min, c.min);
+        EXPECT_EQ(d->max, c.max);
+      };
+      if (c.type == wt_bar) {
+        const auto* d = static_cast<const wt_bar_def*>(n->def);
+        ranged(d);
+        EXPECT_EQ(d->value, c.field);
+        EXPECT_EQ(d->width | d->height << 8, c.style);
+      } else if (c.type == wt_int) {
+        const auto* d = static_cast<const wt_int_def*>(n->def);
+        ranged(d);
+        EXPECT_EQ(d->value, c.field);
+        EXPECT_STREQ(d->help, "^HELP^");
+      } else if (c.type == wt_int_cb) {
+        const auto* d = static_cast<const wt_int_cb_def*>(n->def);
+        ranged(d);
+        EXPECT_EQ(d->get, glscene_fx_get);
+        EXPECT_EQ(d->set, glscene_fx_set);
+        EXPECT_STREQ(d->help, "^HELP^");
+      } else if (c.type == wt_xy) {
+        const auto* d = static_cast<const wt_xy_def*>(n->def);
+        EXPECT_EQ(d->x_min, c.min);
+        EXPECT_EQ(d->x_max, c.max);
+        EXPECT_EQ(d->y_min, c.min);
+        EXPECT_EQ(d->y_max, c.max);
+        EXPECT_EQ(d->x_value, &t.speed);
+        EXPECT_EQ(d->y_value, &t.scratch);
+        EXPECT_STREQ(d->help, "^HELP^");
+      } else if (c.type == wt_toggle) {
+        const auto* d = static_cast<const wt_toggle_def*>(n->def);
+        EXPECT_STREQ(d->off_text, c.label);
+        EXPECT_EQ(std::string(d->on_text), std::string(c.label).replace(std::string(c.label).find("#05#~160~~161~"),
+                                                                         14, "#01#~162~~163~"));
+        EXPECT_EQ(d->value, c.field);
+        EXPECT_STREQ(d->off_help, "^HELP^");
+      } else {
+        const auto* d = static_cast<const wt_text_menu_of<1>*>(n->def);
+        ASSERT_EQ(d->head.count, 1);
+        EXPECT_STREQ(d->items[0].label, c.label);
+        clock_at(4321);
+        glscene_template.time_base = 1;
+        d->head.on_click(0);
+        EXPECT_EQ(glscene_template.time_base, 4321) << ">r< restarts the time";
+      }
+    }
+  }
 }
 
 }  // namespace
