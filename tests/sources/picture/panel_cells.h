@@ -39,6 +39,17 @@ inline void expect_panel_inside_cells(gui_window* w) {
       }
 }
 
+// One pass over panel window w as the GUI runs a cloned window with hooks:
+// the deck's state in, the window's copies in, run, and both back out.
+template <class F>
+void panel_pass(gui_window* w, F run) {
+  if (w->pre_hook) w->pre_hook();
+  gui_window_load(w);
+  run();
+  gui_window_store(w);
+  if (w->post_hook) w->post_hook();
+}
+
 // After the panels are released: the GUI's state back to its start.
 inline void panel_gui_end() {
   gui_cells_reset();

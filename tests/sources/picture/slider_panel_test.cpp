@@ -11,6 +11,7 @@
 #include "gui/widgets/widgets.h"
 #include "gui/windows/sources_windows.h"
 #include "posteffects/kernels/tables.h"
+#include "tests/sources/picture/panel_cells.h"
 #include "tests/sources/picture/slider_fixture.h"
 
 namespace {
@@ -70,11 +71,7 @@ class SliderPanel : public SliderTest {
   static void update(gui_window* w) { pass(w, [w] { gui_window_update(w); }); }
   template <class F>
   static void pass(gui_window* w, F run) {
-    if (w->pre_hook) w->pre_hook();
-    gui_window_load(w);
-    run();
-    gui_window_store(w);
-    if (w->post_hook) w->post_hook();
+    panel_pass(w, run);
   }
   // A left click at GUI pixel (x, y) on window w at (0, 0).
   static void click(gui_window* w, int32_t x, int32_t y) {

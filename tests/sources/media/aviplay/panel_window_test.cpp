@@ -77,20 +77,12 @@ class AviWindow : public AviDeck {
     return rec.panel;
   }
   gui_window* second_ = nullptr;
-  template <class F>
-  static void pass(gui_window* w, F run) {
-    if (w->pre_hook) w->pre_hook();
-    gui_window_load(w);
-    run();
-    gui_window_store(w);
-    if (w->post_hook) w->post_hook();
-  }
-  static void show(gui_window* w) { pass(w, [w] { gui_window_show(w); }); }
-  static void update(gui_window* w) { pass(w, [w] { gui_window_update(w); }); }
+  static void show(gui_window* w) { src_test::panel_pass(w, [w] { gui_window_show(w); }); }
+  static void update(gui_window* w) { src_test::panel_pass(w, [w] { gui_window_update(w); }); }
   static void click(gui_window* w, int32_t x, int32_t y) {
     gui_in = gui_input_record{};
     gui_in.x = x, gui_in.y = y, gui_in.left = gui_in.left_click = 1;
-    pass(w, [w] { gui_window_mouse(w); });
+    src_test::panel_pass(w, [w] { gui_window_mouse(w); });
     gui_in = gui_input_record{};
   }
   uint32_t gui_at(int32_t x, int32_t y) const { return gui_pixels_[size_t(y) * AVW_GUI_W + x] & RGB; }
