@@ -13,6 +13,7 @@
 #include "posteffects/posteffects.h"  // posteffects_handler
 #include "sources/3d/sources.h"       // the 3D sources
 #include "sources/media/aviplay/aviplay.h"  // src_aviplay
+#include "sources/media/capture/capture.h"  // src_capture
 #include "sources/media/geoplay/geoplay.h"  // src_geoplay
 #include "sources/media/pcemu/msdos.h"  // src_ms_dos
 #include "sources/media/spectrum/spectrum.h"  // src_spectrum
@@ -23,7 +24,6 @@
 #include "gui/tools/tools.h"  // clipboard, generators, launchpad, shaders
 
 // Entry functions of the registry's modules.
-void src_capture(uint8_t msg, source_call* rec);
 
 // Post-effects module: the combo files read at start-up.
 void combo_load_all();

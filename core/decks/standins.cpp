@@ -15,4 +15,3 @@
     rec->default_state = nullptr;                     \
   }
 
-SOURCE_STANDIN(src_capture)

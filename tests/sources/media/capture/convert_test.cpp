@@ -1,0 +1,99 @@
+// The capture converters: the YUV tables at their edges, the byte orders,
+// I420's reversed rows and RGB expansion, byte 3 left alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "sources/media/capture/convert.h"
+
+namespace {
+
+constexpr uint8_t KEEP = 0xA5;  // byte 3 the destination held
+
+// Blue, green, red of a pixel.
+std::array<uint8_t, 3> bgr(const std::vector<uint8_t>& d, size_t i) { return {d[4 * i], d[4 * i + 1], d[4 * i + 2]}; }
+
+TEST(CaptureConvert, OneTableGivesBt601VideoRange) {
+  yuv_tables_init();
+  struct row {
+    uint8_t y, u, v;
+    std::array<uint8_t, 3> bgr;
+  };
+  const row rows[] = {
+      {16, 128, 128, {0, 0, 0}},       {235, 128, 128, {254, 254, 254}}, {255, 128, 128, {255, 255, 255}},
+      {81, 90, 240, {0, 0, 254}},      {0, 0, 0, {0, 135, 0}},  // blue's sum -277 clamps to 0
+  };
+  for (const row& r : rows)
+    for (uint8_t uyvy : {0, 1}) {
+      const uint8_t yuyv[4] = {r.y, r.u, r.y, r.v}, order_uyvy[4] = {r.u, r.y, r.v, r.y};
+      std::vector<uint8_t> d(8, KEEP);
+      yuv422_to_rgb32(uyvy ? order_uyvy : yuyv, d.data(), 2, 1, uyvy);
+      EXPECT_EQ(bgr(d, 0), r.bgr) << int(r.y) << " " << int(r.u) << " " << int(r.v) << " uyvy " << int(uyvy);
+      EXPECT_EQ(bgr(d, 1), r.bgr);
+      EXPECT_EQ(d[3], KEEP);
+      EXPECT_EQ(d[7], KEEP);
+      // 4 x 2: U at 8, V (4 / 4) x 2 bytes after it.
+      std::vector<uint8_t> planar(8, r.y), q(32, KEEP);
+      planar.insert(planar.end(), {r.u, r.u, r.v, r.v});
+      i420_to_rgb32(planar.data(), q.data(), 4, 2);
+      for (size_t i = 0; i < 8; ++i) EXPECT_EQ(bgr(q, i), r.bgr);
+      EXPECT_EQ(q[31], KEEP);
+    }
+}
+
+TEST(CaptureConvert, PackedPairsShareChromaAndSkipAnOddLastPixel) {
+  yuv_tables_init();
+  // Y0 16, Y1 235: black then white within one pair; a 3-pixel row leaves
+  // its third pixel untouched.
+  const uint8_t src[2][6] = {{16, 128, 235, 128, 0, 0}, {128, 16, 128, 235, 0, 0}};
+  for (uint8_t uyvy : {0, 1}) {
+    std::vector<uint8_t> d(12, KEEP);
+    yuv422_to_rgb32(src[uyvy], d.data(), 3, 1, uyvy);
+    EXPECT_EQ(bgr(d, 0), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(bgr(d, 1), (std::array<uint8_t, 3>{254, 254, 254}));
+    EXPECT_EQ(std::vector<uint8_t>(d.begin() + 8, d.end()), std::vector<uint8_t>(4, KEEP));
+  }
+}
+
+TEST(CaptureConvert, I420RowsComeOutReversedWithTheirOwnChroma) {
+  yuv_tables_init();
+  constexpr int32_t W = 4, H = 4;
+  // Luma bright in the first row only; U and V planes (W / 4 x H apart)
+  // grey except the second row pair's V, which reddens the top of the output.
+  std::vector<uint8_t> src(W * H + 2 * (W / 2) * (H / 2), 128);
+  for (int32_t i = 0; i < W * H; ++i) src[size_t(i)] = i < W ? 235 : 16;
+  const size_t v_plane = W * H + (W / 4) * H;
+  src[v_plane + 2] = src[v_plane + 3] = 240;
+  std::vector<uint8_t> d(W * H * 4, KEEP);
+  i420_to_rgb32(src.data(), d.data(), W, H);
+  for (int32_t x = 0; x < W; ++x) {
+    EXPECT_EQ(bgr(d, size_t((H - 1) * W + x)), (std::array<uint8_t, 3>{254, 254, 254}));
+    EXPECT_EQ(bgr(d, size_t((H - 2) * W + x)), (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(d[size_t(x) * 4 + 2], 178) << "rows 2-3 of the source carry V 240";
+  }
+}
+
+TEST(CaptureConvert, RgbExpandsAndOnlyTheCopyWritesByteThree) {
+  const uint8_t w16[] = {0xFF, 0x7F, 0x1F, 0x00, 0xE0, 0x83};  // 0x7FFF, 0x001F, 0x83E0 (bit 15 set)
+  std::vector<uint8_t> d(12, KEEP);
+  rgb16_to_rgb32(w16, d.data(), 3);
+  EXPECT_EQ(bgr(d, 0), (std::array<uint8_t, 3>{248, 248, 248}));
+  EXPECT_EQ(bgr(d, 1), (std::array<uint8_t, 3>{248, 0, 0}));
+  EXPECT_EQ(bgr(d, 2), (std::array<uint8_t, 3>{0, 248, 0}));
+  EXPECT_EQ(d[3], KEEP);
+  EXPECT_EQ(d[11], KEEP);
+
+  const uint8_t w24[] = {1, 2, 3, 4, 5, 6};
+  std::vector<uint8_t> e(8, KEEP);
+  rgb24_to_rgb32(w24, e.data(), 2);
+  EXPECT_EQ(e, (std::vector<uint8_t>{1, 2, 3, KEEP, 4, 5, 6, KEEP}));
+
+  const uint8_t w32[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<uint8_t> f(8, KEEP);
+  rgb32_copy(w32, f.data(), 2);
+  EXPECT_EQ(0, std::memcmp(f.data(), w32, 8));
+}
+
+}  // namespace
