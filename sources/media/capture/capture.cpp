@@ -13,6 +13,7 @@
 #include "core/base/text.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
+#include "core/decks/slots.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
@@ -20,6 +21,7 @@
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/resample.h"
 #include "gfx/raster/thumb.h"
+#include "gui/core/cells.h"
 #include "sources/media/capture/convert.h"
 #include "sources/media/capture/device.h"
 #include "sources/picture/frame.h"
@@ -340,6 +342,22 @@ void apply_line(source_call* rec, capture_state* st) {
   if (!std::strcmp(name, "frame_delay")) st->frame_delay = crt_atoi(value);
 }
 
+// ---- panel ---------------------------------------------------------------------
+
+wt_picture_def thumb_def{nullptr, "^HELP^", nullptr, nullptr, 0};
+wt_hook_def thumb_hook{HOOK_UPDATE, capture_thumb_hook};
+const gui_placement panel_rows[] = {
+    {wt_hook, 0, 0, &thumb_hook}, {wt_picture, 1, 0, &thumb_def}, {GUI_PLACEMENT_END, 0, 0, nullptr}};
+
+void build_panel(source_call* rec) {
+  capture_data& d = capture.d;
+  for (int k = 0; k < CAPTURE_DECKS; ++k) {
+    gfx_picture_alloc32(&d.thumbs[k], PANEL_PREVIEW_W, PANEL_PREVIEW_H);
+    d.fresh[k] = 0;
+  }
+  panel_pair_build(rec, &capture.panel, "CAPTURE", panel_rows);
+}
+
 void free_all() {
   capture_close();
   capture.ready = 0;
@@ -398,12 +416,31 @@ void src_capture(uint8_t msg, source_call* rec) {
     case MSG_APPLY_LINE: apply_line(rec, st); break;
     case MSG_LEAVE: --capture.users; break;
     case MSG_FREE: free_all(); break;
+    case MSG_BUILD_GUI: build_panel(rec); break;
     default: break;
   }
   source_report(rec, &capture.templ, sizeof(capture_state));
 }
 
-void capture_thumb_hook() {}
+void capture_thumb_hook(uint32_t) {
+  const int32_t deck = panel_shown_deck();
+  if (deck < 0 || deck >= CAPTURE_DECKS) {
+    thumb_def.pic = nullptr;
+    return;
+  }
+  capture_data& d = capture.d;
+  thumb_def.pic = &d.thumbs[deck];
+  thumb_def.redraw = gui_redraw_frames;
+  // A stale thumbnail: the deck renders once, plain, into a spare frame and
+  // its render refreshes the thumbnail on the way.
+  uint32_t** work = slot_frame(FRAME_ROLE_WORK, deck);
+  if (!d.fresh[deck] && work && *work) {
+    std::swap(gfx_frame, *work);
+    render_deck_plain(deck, nullptr);
+    std::swap(gfx_frame, *work);
+  }
+  d.fresh[deck] = 0;
+}
 
 void capture_reset() {
   capture_close();

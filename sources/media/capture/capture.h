@@ -25,7 +25,7 @@ void src_capture(uint8_t msg, source_call* rec);
 // The device's frame handler: converts one frame into the ring.
 void capture_frame_callback(const uint8_t* data, uint32_t length);
 // The panel's update hook: the shown deck's thumbnail, rendered when stale.
-void capture_thumb_hook();
+void capture_thumb_hook(uint32_t bit);
 
 constexpr int32_t CAPTURE_RING_MAX = 128;
 constexpr int32_t CAPTURE_RING_DEFAULT = 16;
