@@ -15,7 +15,10 @@ struct source_call;
 // GUI: its state, layout shift and entry points come from the GUI core;
 // the start and cover flags are still stood in.
 extern uint8_t gui_initialised;  // the GUI core was started
-extern uint8_t gui_preview_covered;  // a GUI window over the main preview is open
+// The GUI's full pages (menu, structure, about) cover the main preview.
+extern uint8_t menu_open;
+extern uint8_t structure_open;
+extern uint8_t about_open;
 
 // Mixer and live control.
 #include "mixer/control/hotkeys.h"

@@ -119,7 +119,8 @@ void mouse_input() {
         input_send_channel(channel);
         in.chan_wheel[channel] = 0;
       }
-    } else if (p.px >= page_x && p.px < page_x + PREVIEW_W && p.py < PREVIEW_H && !gui_preview_covered) {
+    } else if (p.px >= page_x && p.px < page_x + PREVIEW_W && p.py < PREVIEW_H &&
+               !(menu_open || structure_open || about_open)) {
       p.px -= page_x;
       pointer_region = 1;
       int channel = view_channel();

@@ -5,7 +5,6 @@
 
 // GUI.
 uint8_t gui_initialised;
-uint8_t gui_preview_covered;
 
 // Mixer and live control.
 

@@ -6,6 +6,7 @@
 #include "core/input/keys.h"
 #include "gui/core/cells.h"
 #include "gui/core/draw.h"
+#include "gui/core/pointer.h"
 #include "gui/core/window.h"
 
 gui_input_record gui_in;
@@ -66,6 +67,7 @@ void gui_state_reset() {
 void gui_setup_init() {
   log_line("> gui setup < init");
   gui_state_reset();
+  gui_pointer_reset();
   gui_redraw_frames = 0;
   gui_dirty_on = 1;
   gui_font_load(gui_width, gui_height);

@@ -120,8 +120,8 @@ void rk_displays() {
   gui_repaint_frames = static_cast<uint8_t>(gui_redraw_frames);
 }
 void rk_gui_view() {
-  hotkeys_state.gui_alt_view ^= 1;
-  if (!hotkeys_state.gui_alt_view) gui_repaint_frames = 1;
+  hotkeys_state.gui_hidden ^= 1;
+  if (!hotkeys_state.gui_hidden) gui_repaint_frames = 1;
 }
 void rk_reset() {
   mixer_reset();

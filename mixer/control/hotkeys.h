@@ -17,7 +17,7 @@ struct hotkeys_block {
   int32_t states_browse_index;
   uint8_t right_pressed;  // a right-Ctrl+Right press waits for its second
   int32_t right_ms;       // its record-clock time
-  uint8_t gui_alt_view;   // the GUI's own M-key flag, flipped by right Ctrl+4
+  uint8_t gui_hidden;     // the GUI is hidden: flipped by right Ctrl+4 and Shift+F12
 };
 extern hotkeys_block hotkeys_state;
 

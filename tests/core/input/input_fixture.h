@@ -101,7 +101,7 @@ class input_test : public ::testing::Test {
     gui_in = gui_input_record{};
     gui_initialised = 0;
     gui_shift = 0;
-    gui_preview_covered = 0;
+    menu_open = structure_open = about_open = 0;
     displays_ready = 0;
     midi_ring_reset();
     gfx_frame_width = 1280;
