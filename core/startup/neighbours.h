@@ -71,7 +71,6 @@ extern uint8_t hotkeys_save_request;
 #include "core/display/splash.h"
 
 // GUI: its snapshot notices and the clipboard tool's paste.
-extern int32_t gui_snap_notice;
-extern int32_t gui_state_snap_notice;
+#include "gui/windows/upbar.h"
 extern int32_t gui_pfx_refresh;  // the post-effect window redraws when set
 #include "gui/tools/tools.h"  // clipboard_paste_pending, clipboard_frame

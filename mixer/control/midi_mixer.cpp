@@ -7,13 +7,11 @@
 #include "core/startup/engine.h"
 #include "core/time/tempo.h"
 #include "core/time/timeline.h"
+#include "gui/windows/upbar.h"
 #include "mixer/control/midi_map.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
-
-extern int32_t gui_snap_notice;
-extern int32_t gui_state_snap_notice;
 
 namespace {
 
