@@ -1,8 +1,6 @@
 #pragma once
-// Services of neighbouring modules that the registry and the slots call.
-// Each is declared here until its own module lands; that module then
-// declares it in its own header, which this file includes instead, and
-// removes the stand-in from standins.cpp.
+// Services of neighbouring modules that the registry and the slots call:
+// their own headers, and the few declarations no header of theirs holds.
 #include <cstdint>
 
 #include "core/base/runstate.h"
@@ -23,11 +21,8 @@
 #include "gui/tools/picture_tools.h"  // the GIF maker, browser, painter and colours tools
 #include "gui/tools/tools.h"  // clipboard, generators, launchpad, shaders
 
-// Entry functions of the registry's modules.
-
 // Post-effects module: the combo files read at start-up.
 void combo_load_all();
-
 
 // GUI: the registry row each GUI side shows (side_source, -1 none).
 #include "gui/core/state.h"
