@@ -76,9 +76,10 @@ void rgb24_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t pixels) {
 void rgb16_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t pixels) {
   for (int32_t i = 0; i < pixels; ++i, src += 2, dst += 4) {
     const uint32_t w = uint32_t(src[0]) | uint32_t(src[1]) << 8;
-    dst[0] = uint8_t((w & 0x1F) << 3);
-    dst[1] = uint8_t((w >> 5 & 0x1F) << 3);
-    dst[2] = uint8_t((w >> 10 & 0x1F) << 3);
+    uint32_t old;
+    std::memcpy(&old, dst, 4);
+    const uint32_t v = (old & 0xFF000000u) | (w & 0x7C00) << 9 | (w & 0x03E0) << 6 | (w & 0x1F) << 3;
+    std::memcpy(dst, &v, 4);
   }
 }
 
