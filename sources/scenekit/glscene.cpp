@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "core/base/log.h"
 #include "core/decks/input_state.h"
@@ -97,45 +98,38 @@ void apply_line(const char* line, glscene_state& s) {
 
 size_t frame_pixels() { return size_t(gfx_frame_width) * size_t(gfx_frame_height); }
 
-// The scene's picture when the scene renders at the frame size.
-const uint32_t* scene_picture() {
-  const uint8_t* px = scene_pixels();
-  if (!px || size_t(scene_current->width) * size_t(scene_current->height) != frame_pixels() ||
-      scene_current->width != gfx_frame_width)
-    return nullptr;
-  return reinterpret_cast<const uint32_t*>(px);
+// The scene when it renders at the frame size and has a picture.
+register_scene* frame_sized_scene() {
+  register_scene* s = scene_current;
+  if (!s || !s->readback[0] || s->width != gfx_frame_width || s->height != gfx_frame_height) return nullptr;
+  return s;
 }
 
-void publish(const uint32_t* px, size_t n) {
+// The tick's picture becomes the front buffer; the scene reads the next one
+// back into the buffer no reader holds. Returns the picture.
+const uint32_t* publish(register_scene* s, size_t n) {
   glscene_publish& p = glscene.pub;
-  if (p.buf[0].size() != n) {
+  if (p.pixels != n) {
     const std::lock_guard<std::mutex> hold(p.lock);
-    for (auto& b : p.buf) b.assign(n, 0);
+    for (auto& b : p.buf) b = std::make_unique<uint8_t[]>(n * 4);
+    p.pixels = n;
     p.ready = false;
   }
-  // Readers only touch the front buffer, and only under the lock.
   const int back = 1 - p.front;
-  std::memcpy(p.buf[back].data(), px, n * 4);
+  std::swap(s->readback[0], p.buf[back]);
   const std::lock_guard<std::mutex> hold(p.lock);
   p.front = back;
   p.ready = true;
+  return reinterpret_cast<const uint32_t*>(p.buf[back].get());
 }
 
 void copy_published(uint32_t* frame, size_t n) {
   glscene_publish& p = glscene.pub;
   const std::lock_guard<std::mutex> hold(p.lock);
-  if (p.ready && p.buf[p.front].size() == n)
-    std::memcpy(frame, p.buf[p.front].data(), n * 4);
+  if (p.ready && p.pixels == n)
+    std::memcpy(frame, p.buf[p.front].get(), n * 4);
   else
     std::memset(frame, 0, n * 4);
-}
-
-// The top byte of every pixel, inverted.
-void capture_map(const uint32_t* frame, size_t n) {
-  glscene.map.resize(n);
-  uint8_t* m = glscene.map.data();
-  for (size_t i = 0; i < n; ++i) m[i] = uint8_t(~(frame[i] >> 24));
-  glscene.map_fresh = true;
 }
 
 void render(source_call* rec) {
@@ -151,15 +145,16 @@ void render(source_call* rec) {
   const int32_t T = glscene_time(s, t);
   glscene_tick(s.fx, float(T) / 1000.0f, float(t) / 1000.0f, glscene_slider(s.sl1, s.sld1_amp, s.sld1_per, t),
                glscene_slider(s.sl2, s.sld2_amp, s.sld2_per, t), glscene_slider(s.sl3, s.sld3_amp, s.sld3_per, t));
-  const uint32_t* px = scene_picture();
-  if (!px) {
+  register_scene* scene = frame_sized_scene();
+  if (!scene) {
     std::memset(frame, 0, n * 4);
     return;
   }
-  std::memcpy(frame, px, n * 4);
-  publish(px, n);
+  const uint32_t* px = publish(scene, n);
+  glscene.map.resize(n);
+  glscene_copy_capture(frame, px, glscene.map.data(), n);
+  glscene.map_fresh = true;
   glscene.last_base = s.time_base;
-  capture_map(frame, n);
 }
 
 void load(source_call* rec) {
@@ -193,6 +188,27 @@ int32_t glscene_fx_get() { return glscene.templ.fx; }
 void glscene_fx_set(int32_t value) { glscene.templ.fx = value; }
 void glscene_restart(int32_t item) {
   if (item == 0) glscene.templ.time_base = rec_clock_load();
+}
+
+void glscene_copy_capture(uint32_t* dst, const uint32_t* src, uint8_t* map, size_t n) {
+  size_t i = 0;
+  // Sixteen pixels a step: the top bytes shifted down, packed to bytes and
+  // inverted.
+  const __m128i ones = _mm_set1_epi8(char(0xFF));
+  for (; i + 16 <= n; i += 16) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i) + k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i) + k, v[k]);
+      v[k] = _mm_srli_epi32(v[k], 24);
+    }
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(map + i), _mm_xor_si128(bytes, ones));
+  }
+  for (; i < n; ++i) {
+    dst[i] = src[i];
+    map[i] = uint8_t(~(src[i] >> 24));
+  }
 }
 
 void glscene_map_step() {
@@ -235,7 +251,8 @@ void glscene_reset() {
   glscene.last_base = 0;
   {
     const std::lock_guard<std::mutex> hold(glscene.pub.lock);
-    for (auto& b : glscene.pub.buf) std::vector<uint32_t>().swap(b);
+    for (auto& b : glscene.pub.buf) b.reset();
+    glscene.pub.pixels = 0;
     glscene.pub.front = 0;
     glscene.pub.ready = false;
   }

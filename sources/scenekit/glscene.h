@@ -4,7 +4,9 @@
 // frame, publishes it for the other slots and keeps the frame's inverted
 // alpha for fader map 1; decks in slots 1-3 copy the published picture.
 // The scene runs at the output frame's size. It has no registry row.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -37,9 +39,12 @@ class body;
 
 // The picture slot 0 published: two frame-sized buffers, the front one
 // readable under the lock.
+// The scene's read-back buffer trades places with the back one after each
+// tick, so publishing copies nothing.
 struct glscene_publish {
   std::mutex lock;
-  std::vector<uint32_t> buf[2];
+  std::unique_ptr<uint8_t[]> buf[2];
+  size_t pixels = 0;  // of each buffer
   int front = 0;
   bool ready = false;  // a picture was published at the current size
 };
@@ -71,6 +76,9 @@ void glscene_fx_set(int32_t value);
 void glscene_restart(int32_t item);
 // Message 11: the two panels, reported in the record.
 void glscene_panels_build(source_call* rec);
+
+// Copies n pixels and writes 255 minus each one's top byte into map.
+void glscene_copy_capture(uint32_t* dst, const uint32_t* src, uint8_t* map, size_t n);
 
 // The scene time in ms and the three slider values at record clock t.
 int32_t glscene_time(const glscene_state& s, int32_t t);

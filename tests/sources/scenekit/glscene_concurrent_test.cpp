@@ -31,6 +31,7 @@ TEST_F(GlsceneTest, ReadersCopyAWholePublishedPictureWhileSlotZeroRenders) {
 
 TEST_F(GlsceneTest, TheSceneInSlotZeroFeedsSlotOneAndTheFaderMapFrameByFrame) {
   scenekit_gl_reset();
+  glscene_stage_no_cache();
   LV_EGL_OR_SKIP();
   ASSERT_TRUE(glscene_stage_open(GW, GH));
   scene_data_write();

@@ -51,10 +51,10 @@ inline std::string bvh_motion(int frames, int seed) {
   bvh_hierarchy(out, 0, 0);
   out += "MOTION\nFrames: " + std::to_string(frames) + "\nFrame Time: 0.0333333\n";
   for (int f = 0; f < frames; ++f) {
-    out += "0 " + std::to_string(std::sin(f * 0.1) * 2.0) + " 0";
+    out.append("0 ").append(std::to_string(std::sin(f * 0.1) * 2.0)).append(" 0");
     for (int j = 0; j < BVH_JOINTS; ++j)
-      for (int c = 0; c < 3; ++c) out += " " + std::to_string(30.0 * std::sin(f * 0.2 + j * 0.7 + c + seed));
-    out += "\n";
+      for (int c = 0; c < 3; ++c) out.append(" ").append(std::to_string(30.0 * std::sin(f * 0.2 + j * 0.7 + c + seed)));
+    out.append("\n");
   }
   return out;
 }

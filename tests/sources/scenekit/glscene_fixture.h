@@ -126,9 +126,11 @@ class GlsceneTest : public src_test::SourceTest {
   const tick_args& last_tick() const { return spy.ticks.back(); }
   size_t frame_pixels() const { return size_t(gfx_frame_width) * gfx_frame_height; }
   std::vector<uint32_t> frame_of(int d) const { return {out_ptr[d], out_ptr[d] + frame_pixels()}; }
-  std::vector<uint32_t> scene_picture() const {
-    const auto* px = reinterpret_cast<const uint32_t*>(stand_in.readback[0].get());
-    return {px, px + frame_pixels()};
+  // The picture the spy's tick number tick leaves.
+  std::vector<uint32_t> spy_picture(uint32_t tick) const {
+    std::vector<uint32_t> px(frame_pixels());
+    for (size_t i = 0; i < px.size(); ++i) px[i] = tick << 24 | uint32_t(i & 0xFFFFFF);
+    return px;
   }
 
   glscene_state st[4]{};

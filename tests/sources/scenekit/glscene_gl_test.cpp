@@ -22,6 +22,7 @@ class GlsceneGlTest : public GlsceneTest {
   void SetUp() override {
     GlsceneTest::SetUp();
     scenekit_gl_reset();
+    glscene_stage_no_cache();
     LV_EGL_OR_SKIP();
     ASSERT_TRUE(glscene_stage_open(GW, GH));
     scene_data_write();

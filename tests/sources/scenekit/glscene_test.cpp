@@ -226,7 +226,7 @@ TEST_F(GlsceneTest, SlotZeroTicksOnceWithTimeAndSlidersThenCopies) {
   EXPECT_FLOAT_EQ(last_tick().slider0, 0.5f);
   EXPECT_FLOAT_EQ(last_tick().slider1, 0.25f);
   EXPECT_EQ(last_tick().pos_y, glscene_slider(512, 1024, 250000, 63500));
-  EXPECT_EQ(frame_of(0), scene_picture());
+  EXPECT_EQ(frame_of(0), spy_picture(1));
   EXPECT_EQ(glscene_last_base, 1000);
   EXPECT_EQ(out[0][frame_pixels()], 0u) << "the spare row is untouched";
 }
@@ -270,11 +270,11 @@ TEST_F(GlsceneTest, MapStepWritesTheInvertedAlphaAndItsThumbnail) {
   spy_install();
   attach(0);
   render_slot(0);
-  // The alpha bytes of the map step's edge values.
-  out_ptr[0][0] = 0xFF000000u, out_ptr[0][1] = 0x00FFFFFFu;
+  // The edge values of the alpha byte, in the buffer the next tick reads
+  // back into.
   uint32_t* px = reinterpret_cast<uint32_t*>(stand_in.readback[0].get());
   spy.target = nullptr;  // the next tick leaves the picture as set here
-  px[0] = 0xFF000000u, px[1] = 0x00FFFFFFu, px[2] = 0x80123456u;
+  px[0] = 0xFF000000u, px[1] = 0x00FFFFFFu, px[2] = 0x80123456u, px[3] = 0x01000000u;
   render_slot(0);
   EXPECT_EQ(fadermaps[1].map.pixels[0], 7) << "nothing before the map step";
   glscene_map_step();
@@ -293,6 +293,21 @@ TEST_F(GlsceneTest, MapStepWritesTheInvertedAlphaAndItsThumbnail) {
   render_slot(1);
   glscene_map_step();
   EXPECT_EQ(fadermaps[1].map.pixels[0], 7);
+}
+
+TEST(GlsceneCopy, CopiesAndInvertsTheTopByteAtEveryLength) {
+  for (size_t n : {0u, 1u, 15u, 16u, 17u, 37u, 64u}) {
+    std::vector<uint32_t> src(n), dst(n + 1, 0xABCDEF01u);
+    std::vector<uint8_t> map(n + 1, 0x5A);
+    for (size_t i = 0; i < n; ++i) src[i] = uint32_t(i * 2654435761u) ^ uint32_t(i % 3 == 0 ? 0xFF000000u : 0);
+    glscene_copy_capture(dst.data(), src.data(), map.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(dst[i], src[i]) << n << " " << i;
+      ASSERT_EQ(map[i], 255 - (src[i] >> 24)) << n << " " << i;
+    }
+    EXPECT_EQ(dst[n], 0xABCDEF01u) << n;
+    EXPECT_EQ(map[n], 0x5A) << n;
+  }
 }
 
 TEST_F(GlsceneTest, MapStepSkipsAMissingOrOddSizedMap) {
