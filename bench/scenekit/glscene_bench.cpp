@@ -3,6 +3,8 @@
 //   glscene_slot0/W/H     slot 0's render around a tick that draws nothing:
 //                         the copy into the deck frame, the publication for
 //                         the other slots and the inverted-alpha capture
+//   glscene_copy_capture_only/W/H  that copy and capture alone, over the same
+//                         buffers every time (as memcpy_frame)
 //   glscene_slot1/W/H     another slot's copy of the published picture
 //   glscene_map_pass/W/H  the captured map into fader map 1 and its thumbnail
 //   glscene_fx5/W/H       slot 0's render of fx 5 with the test scene data
@@ -25,6 +27,7 @@
 #include "gfx/picture.h"
 #include "mixer/modes/fader.h"
 #include "scenekit/framedriver.h"
+#include "bench/scenekit/bench_quiet.h"
 #include "scenekit/glinit.h"
 #include "scenekit/register/register_scene.h"
 #include "sources/scenekit/glscene.h"
@@ -107,6 +110,18 @@ void glscene_slot0(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * d.frame_bytes());
 }
 
+void glscene_copy_capture_only(benchmark::State& state) {
+  const size_t n = size_t(state.range(0)) * size_t(state.range(1));
+  std::vector<uint32_t> a(n, 0x80FFFFFFu), b(n, 2);
+  std::vector<uint8_t> map(n);
+  for (auto _ : state) {
+    glscene_copy_capture(b.data(), a.data(), map.data(), n);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(map.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 4);
+}
+
 void glscene_slot1(benchmark::State& state) {
   bench_deck d(state, false);
   d.render(0);
@@ -124,20 +139,6 @@ void glscene_map_pass(benchmark::State& state) {
     benchmark::DoNotOptimize(fadermaps[1].map.pixels);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * d.frame_bytes());
-}
-
-// Runs f with the standard output sent to /dev/null (the kit's load and
-// compile lines).
-template <class F>
-void quietly(F f) {
-  std::fflush(stdout);
-  const int saved = ::dup(1), null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, 1);
-  f();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  ::close(null);
 }
 
 void glscene_fx5(benchmark::State& state) {
@@ -183,6 +184,7 @@ void memcpy_frame(benchmark::State& state) {
 
 #define SIZES Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(glscene_slot0)->SIZES;
+BENCHMARK(glscene_copy_capture_only)->SIZES;
 BENCHMARK(glscene_slot1)->SIZES;
 BENCHMARK(glscene_map_pass)->SIZES;
 BENCHMARK(glscene_fx5)->SIZES->UseRealTime();

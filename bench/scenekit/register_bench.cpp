@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scenekit/bench_quiet.h"
 #include "scenekit/glinit.h"
 #include "scenekit/register/register_scene.h"
 
@@ -33,20 +34,6 @@ std::filesystem::path bench_dir() {
   auto d = std::filesystem::temp_directory_path() / ("lv_register_bench_" + std::to_string(::getpid()));
   std::filesystem::create_directories(d);
   return d;
-}
-
-// Runs f with the standard output sent to /dev/null (the kit's load and
-// compile lines).
-template <class F>
-void quietly(F f) {
-  std::fflush(stdout);
-  const int saved = ::dup(1), null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, 1);
-  f();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  ::close(null);
 }
 
 // A strip of n triangles across a unit square, one group.
