@@ -30,6 +30,12 @@ struct engine_settings_block {
   uint8_t gen_old;                 // free-running generator formula
   char cwd[256];                   // the engine's current folder
   char state_dir[256];             // where state scripts and launcher files go
+  // Set in the GUI's menu page; nothing else reads them yet.
+  uint8_t log_on;                  // "log"
+  uint8_t auto_snap;               // automatic snapshots
+  int32_t snap_period;             // 4 until set
+  char avi_dir[256];               // where recorded AVI files go
+  char snap_dir[256];              // where snapshots go
 };
 extern engine_settings_block engine_settings;
 

@@ -160,6 +160,8 @@ int engine_init() {
   es.fixed_step = ini_has("fps25");
   es.fps_nolimit = ini_has("fps_nolimit");
   es.fps_max = ini_has("fps_max") ? ini_get_int_clamped("fps_max", 1, 99) : 50;
+  es.log_on = ini_has("log");
+  es.snap_period = 4;
 
   const int32_t overcontrol = overcontrol_row;
   start_module(engine_svc.gfxlib_init);

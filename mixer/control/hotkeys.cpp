@@ -123,14 +123,6 @@ void rk_gui_view() {
   hotkeys_state.gui_hidden ^= 1;
   if (!hotkeys_state.gui_hidden) gui_repaint_frames = 1;
 }
-void rk_reset() {
-  mixer_reset();
-  hotkeys_reset_switches();
-}
-void rk_all() {
-  reset_all_decks();
-  rk_reset();
-}
 void rk_monoscope() { monoscope_on ^= 1; }
 void rk_key_clear() { toggle(mixer.key_level_clear); }
 void rk_redraw() { gui_repaint_frames = static_cast<uint8_t>(gui_redraw_frames); }
@@ -155,9 +147,9 @@ struct rctrl_key {
   void (*action)();
 };
 const rctrl_key rctrl_keys[] = {
-    {'1', rk_displays}, {'4', rk_gui_view}, {'A', rk_all},     {'B', rk_monoscope}, {'C', rk_key_clear},
+    {'1', rk_displays}, {'4', rk_gui_view}, {'A', hotkeys_reset_all}, {'B', rk_monoscope}, {'C', rk_key_clear},
     {'F', rk_redraw},   {'G', rk_gray},     {'I', rk_info},    {'L', rk_corner},    {'P', rk_pointer},
-    {'Q', rk_prev},     {'R', rk_reset},    {'S', rk_snap},    {'T', rk_td1},       {'U', rk_td3},
+    {'Q', rk_prev},     {'R', hotkeys_mixer_reset}, {'S', rk_snap},    {'T', rk_td1},       {'U', rk_td3},
     {'W', rk_next},     {'Y', rk_td2},      {'Z', rk_scanline}, {0, nullptr},
 };
 
@@ -407,6 +399,16 @@ void fader_mode_input_select(int selector) {
   if (selector == 1) hotkeys_svc.mode_input[0]();
   else if (selector == 2) hotkeys_svc.mode_input[1]();
   else if (selector == 0) hotkeys_svc.mode_input[2]();
+}
+
+void hotkeys_mixer_reset() {
+  mixer_reset();
+  hotkeys_reset_switches();
+}
+
+void hotkeys_reset_all() {
+  reset_all_decks();
+  hotkeys_mixer_reset();
 }
 
 void hotkeys_reset_switches() {

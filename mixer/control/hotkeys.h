@@ -46,5 +46,9 @@ void text_input_key(int ch);
 void fader_mode_input_select(int selector);
 // The switches the mixer reset clears with the block.
 void hotkeys_reset_switches();
+// The mixer reset with those switches; the second also resets the chains of
+// decks 0..3 and empties them first.
+void hotkeys_mixer_reset();
+void hotkeys_reset_all();
 // Tests: everything back to the start.
 void hotkeys_reset();
