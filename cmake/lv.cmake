@@ -124,8 +124,17 @@ function(lv_unity_tests name)
   endforeach()
 endfunction()
 
+#   lv_test(name [LIBS ...] [SOURCES ...] [ENVIRONMENT ...] [CONCURRENT] [ISOLATED])
+#       a GoogleTest program of the folder's *_test.cpp files (or of its
+#       *_concurrent_test.cpp files with CONCURRENT: labelled "concurrent",
+#       also built in the ThreadSanitizer tree). ctest runs the program once
+#       for all its tests: a process start under the sanitizers costs more
+#       than most tests, and a test that leaves state behind for the next one
+#       is a fault the shared process shows. ISOLATED, for programs whose
+#       tests each run the whole program's main, gives every test a process
+#       of its own.
 function(lv_test name)
-  cmake_parse_arguments(A "CONCURRENT" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "CONCURRENT;ISOLATED" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
     return()
   endif()
@@ -162,12 +171,17 @@ function(lv_test name)
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
   endif()
-  # ctest lists each program's tests as it starts; on a loaded machine a
-  # sanitizer program can take longer than the default five seconds to list
-  # them, which failed the whole run before any test started.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ${props})
+  if(A_ISOLATED)
+    # ctest lists each program's tests as it starts; on a loaded machine a
+    # sanitizer program can take longer than the default five seconds to
+    # list them, which failed the whole run before any test started.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES ${props})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ${props})
+  endif()
 endfunction()
 
 function(lv_bench name)
