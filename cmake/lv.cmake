@@ -124,7 +124,7 @@ function(lv_unity_tests name)
   endforeach()
 endfunction()
 
-#   lv_test(name [LIBS ...] [SOURCES ...] [ENVIRONMENT ...] [CONCURRENT] [ISOLATED])
+#   lv_test(name [LIBS ...] [SOURCES ...] [ENVIRONMENT ...] [SHARDS n] [CONCURRENT] [ISOLATED])
 #       a GoogleTest program of the folder's *_test.cpp files (or of its
 #       *_concurrent_test.cpp files with CONCURRENT: labelled "concurrent",
 #       also built in the ThreadSanitizer tree). ctest runs the program once
@@ -132,9 +132,11 @@ endfunction()
 #       than most tests, and a test that leaves state behind for the next one
 #       is a fault the shared process shows. ISOLATED, for programs whose
 #       tests each run the whole program's main, gives every test a process
-#       of its own.
+#       of its own. SHARDS splits a long program into n runs (name.1 ..
+#       name.n), each taking every n-th test, so the runs spread over the
+#       cores instead of one of them ending the stage alone.
 function(lv_test name)
-  cmake_parse_arguments(A "CONCURRENT;ISOLATED" "" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "CONCURRENT;ISOLATED" "SHARDS" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
     return()
   endif()
@@ -178,6 +180,14 @@ function(lv_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ${props})
+  elseif(A_SHARDS GREATER 1)
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      math(EXPR number "${shard} + 1")
+      add_test(NAME ${name}.${number} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}.${number} PROPERTIES LABELS "${labels}" ENVIRONMENT
+                           "${A_ENVIRONMENT};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES ${props})
