@@ -32,6 +32,16 @@ constexpr double TWO_PI = 6.283185306;
 constexpr double PI = 3.141592653;
 const uint8_t k_white[3] = {255, 255, 255};
 
+wt_bar_def particles_r_bar = panel_bar(" r", 0x805, 0, 255, &particles.templ.r);
+wt_bar_def particles_g_bar = panel_bar(" g", 0x805, 0, 255, &particles.templ.g);
+wt_bar_def particles_b_bar = panel_bar(" b", 0x805, 0, 255, &particles.templ.b);
+const gui_placement k_particles_panel_rows[] = {
+    {wt_bar, 1, 0, &particles_r_bar},
+    {wt_bar, 7, 0, &particles_g_bar},
+    {wt_bar, 13, 0, &particles_b_bar},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
 float angle_of(int32_t r) { return float((r & 255) * TWO_PI / 256); }
 
 // The sines and cosines of one rotation, taken once per shape.
@@ -366,6 +376,9 @@ void src_particles(uint8_t msg, source_call* rec) {
         state_split(rec->line, &fields);
       }
       break;
+    case MSG_BUILD_GUI:
+      panel_pair_build(rec, &particles.panel, "PARTICLES", k_particles_panel_rows);
+      break;
     default:
       break;
   }
@@ -373,11 +386,12 @@ void src_particles(uint8_t msg, source_call* rec) {
 }
 
 void particles_reset() {
+  panel_release(&particles.panel);
   for (picture* p : {&particles.pic_colors, &particles.pic_years, &particles.pic_years_reveal,
                      &particles.pic_years_mask, &particles.pic_logo})
     if (p->pixels) free_loaded(p);
   std::free(particles.particles_canvas);
-  std::memset(&particles, 0, sizeof particles);
+  std::memset(static_cast<void*>(&particles), 0, sizeof particles);
   for (particle& p : particles.particle_pool) particle_ctor(&p);
   for (particle& p : particles.dust_pool) particle_ctor(&p);
   particles_draw = {particle_draw_quad, particle_draw_ribbon};

@@ -14,6 +14,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 #include "sources/production/vec.h"
 
 constexpr int32_t PARTICLES_COUNT = 19800;
@@ -52,6 +53,7 @@ struct particles_module {
   int32_t width, height;                // the output size W x H at load
   picture pic_colors, pic_years, pic_years_reveal, pic_years_mask, pic_logo;
   particles_state templ;
+  source_panel panel;  // the "PARTICLES" pair: r, g, b bars
 };
 
 extern particles_module particles;

@@ -28,6 +28,14 @@ const pastelor_layer_row k_layers[PASTELOR_LAYERS] = {
     {"pastelor\\04-dedina.tga", 0.05, 1900, -440}, {"pastelor\\05-skala.tga", 0.075, 2300, -400},
 };
 
+// The pad moves the view over the landscape.
+wt_xy_def pastelor_view_pad = panel_pad(65, 65, 0, 640, 0, 360, 0, 0, &pastelor.pastelor_template.view_x,
+                                        &pastelor.pastelor_template.view_y);
+const gui_placement k_pastelor_panel_rows[] = {
+    {wt_xy, 1, 0, &pastelor_view_pad},
+    {GUI_PLACEMENT_END, 0, 0, nullptr},
+};
+
 }  // namespace
 
 void pastelor_load() {
@@ -77,6 +85,9 @@ void src_pastelor(uint8_t msg, source_call* rec) {
     case MSG_RENDER:
       if (st) pastelor_render(st, *rec->frame);
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &pastelor.panel, "BLACK", k_pastelor_panel_rows, false);
+      break;
     default:
       break;
   }
@@ -84,7 +95,8 @@ void src_pastelor(uint8_t msg, source_call* rec) {
 }
 
 void pastelor_reset() {
+  panel_release(&pastelor.panel);
   for (picture& p : pastelor.pastelor_layers)
     if (p.pixels) free_loaded(&p);
-  std::memset(&pastelor, 0, sizeof pastelor);
+  std::memset(static_cast<void*>(&pastelor), 0, sizeof pastelor);
 }

@@ -10,6 +10,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 
 constexpr int32_t PASTELOR_LAYERS = 6;
 
@@ -24,6 +25,7 @@ struct pastelor_state {
 struct pastelor_module {
   picture pastelor_layers[PASTELOR_LAYERS];
   pastelor_state pastelor_template;
+  source_panel panel;  // "BLACK": the view pad
 };
 
 extern pastelor_module pastelor;

@@ -7,6 +7,8 @@
 
 #include "core/base/crt.h"
 #include "gfx/raster/pixel.h"
+#include "gui/core/widget.h"
+#include "gui/widgets/widgets.h"
 #include "sources/production/pastelor.h"
 #include "tests/sources/production/particles_fixture.h"
 
@@ -322,6 +324,55 @@ TEST_F(ParticlesTest, MissingPicturesOrCanvasLeaveWhiteOrLessAndStateLinesAreIgn
   const particles_state before = st();
   for (const std::string& line : {std::string("r,5"), std::string("start_time,7"), std::string(300, 'x') + ",1", std::string()}) apply(0, line);
   EXPECT_EQ(std::memcmp(&st(), &before, sizeof before), 0);
+}
+
+// Two cloned "PARTICLES" windows, each with the r, g and b bars on the
+// template over the standard frame.
+TEST_F(ParticlesTest, PanelPairBindsTheColourBars) {
+  gui_widgets_register();
+  pack_pictures("", 8);
+  ready();
+  source_call rec = call(src_particles, MSG_BUILD_GUI);
+  ASSERT_NE(rec.panel, nullptr);
+  ASSERT_NE(rec.panel2, nullptr);
+  EXPECT_NE(rec.panel, rec.panel2);
+  const struct {
+    int32_t type, x;
+    const char* label;
+    const int32_t* field;
+  } want[] = {
+      {wt_custom, 0, nullptr, nullptr},
+      {wt_bar, 1, " r", &particles.templ.r},
+      {wt_bar, 7, " g", &particles.templ.g},
+      {wt_bar, 13, " b", &particles.templ.b},
+  };
+  for (const gui_window* w : {rec.panel, rec.panel2}) {
+    EXPECT_STREQ(w->title, "PARTICLES");
+    EXPECT_EQ(w->cloned, 1);
+    const gui_widget* n = w->widgets;
+    for (const auto& c : want) {
+      SCOPED_TRACE(c.x);
+      ASSERT_NE(n, nullptr);
+      EXPECT_EQ(n->type, c.type);
+      EXPECT_EQ(n->x, c.x);
+      EXPECT_EQ(n->y, 0);
+      if (c.type == wt_bar) {
+        const auto* bar = static_cast<const wt_bar_def*>(n->def);
+        EXPECT_STREQ(bar->label, c.label);
+        EXPECT_EQ(bar->value, c.field);
+        EXPECT_EQ(bar->min, 0);
+        EXPECT_EQ(bar->max, 255);
+        EXPECT_EQ(bar->width, 5);
+        EXPECT_EQ(bar->height, 8);
+      }
+      n = n->next;
+    }
+    EXPECT_EQ(n, nullptr);
+  }
+  // The module's reset frees the windows while the widget types still stand.
+  particles_reset();
+  widget_types_reset();
+  gui_widget_assets_reset();
 }
 
 TEST_F(ParticlesTest, OtherOutputSizesWithSmallPicturesStayInsideTheirBuffers) {

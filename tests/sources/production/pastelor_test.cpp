@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "gui/core/widget.h"
+#include "gui/widgets/widgets.h"
 #include "sources/production/pastelor.h"
 #include "sources/production/sources.h"
 #include "sources/production/tavrel.h"
@@ -110,6 +112,38 @@ TEST_F(PastelorTest, AttachSetsTheDefaultsAndTheTemplateIsReported) {
   EXPECT_EQ(rec.default_state, &pastelor.pastelor_template);
   EXPECT_EQ(rec.state_size, sizeof(pastelor_state));
   EXPECT_EQ(rec.error, 0);
+}
+
+// One "BLACK" window: the standard frame and the view pad on the template.
+TEST_F(PastelorTest, PanelPadMovesTheTemplateView) {
+  gui_widgets_register();
+  ready([](int) { return 1; });
+  const source_call rec = call(src_pastelor, MSG_BUILD_GUI);
+  ASSERT_NE(rec.panel, nullptr);
+  EXPECT_STREQ(rec.panel->title, "BLACK");
+  const gui_widget* n = rec.panel->widgets;
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->type, wt_custom);
+  n = n->next;
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->type, wt_xy);
+  EXPECT_EQ(n->x, 1);
+  EXPECT_EQ(n->y, 0);
+  const auto* pad = static_cast<const wt_xy_def*>(n->def);
+  EXPECT_EQ(pad->width, 65);
+  EXPECT_EQ(pad->height, 65);
+  EXPECT_EQ(pad->x_value, &pastelor.pastelor_template.view_x);
+  EXPECT_EQ(pad->y_value, &pastelor.pastelor_template.view_y);
+  EXPECT_EQ(pad->x_min, 0);
+  EXPECT_EQ(pad->x_max, 640);
+  EXPECT_EQ(pad->y_min, 0);
+  EXPECT_EQ(pad->y_max, 360);
+  EXPECT_STREQ(pad->help, "^HELP^");
+  EXPECT_EQ(n->next, nullptr);
+  // The module's reset frees the window while the widget types still stand.
+  pastelor_reset();
+  widget_types_reset();
+  gui_widget_assets_reset();
 }
 
 TEST_F(PastelorTest, EachCopySitsAtItsOffsetMinusTheView) {
