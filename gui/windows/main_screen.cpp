@@ -1,6 +1,7 @@
 #include "gui/windows/main_screen.h"
 
 #include "core/base/alloc.h"
+#include "core/base/asset.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/input/pointer.h"
@@ -178,6 +179,19 @@ void preview_pointer_click(int32_t, int32_t, wt_custom_def* def) {
 
 void preview_pointers_hook(uint32_t bit) {
   if (bit == 2 && pointer_region != 0) preview_pointers_def.pixel_redraw = gui_redraw_frames;
+}
+
+void main_screen_pictures_load() {
+  const struct {
+    const char* name;
+    picture* pic;
+  } files[] = {{"lumenvortex\\gui\\wmain_pages.tga", &mscr.page_strip},
+               {"lumenvortex\\gui\\wmain_tabs.tga", &mscr.page_tabs},
+               {"lumenvortex\\gui\\wmain_markers.tga", &mscr.marker_strip}};
+  for (const auto& f : files) {
+    if (f.pic->pixels) free_loaded(f.pic);
+    if (load_picture(f.name, f.pic, -1, -1) != 0) *f.pic = picture{};
+  }
 }
 
 void main_windows_show() {

@@ -49,6 +49,10 @@ void preview_pointers_hook(uint32_t bit);
 // The letter-boxed preview's height and top row, computed at the first call.
 int32_t preview_height();
 int32_t preview_top_row();
+// Loads the page strip, the tab picture and the marker strip
+// ("lumenvortex\gui\wmain_pages.tga", "wmain_tabs.tga", "wmain_markers.tga");
+// a missing file leaves its picture empty, which draws nothing.
+void main_screen_pictures_load();
 // Draws every window of the main screen in its order; the sources windows
 // refresh their panels.
 void main_windows_show();

@@ -27,6 +27,11 @@ std::vector<uint8_t> launcher_rec() {
   return assetgen_launcher_record(N);
 }
 
+template <int N>
+std::vector<uint8_t> upbar_icon() {
+  return assetgen_upbar_icon(N);
+}
+
 }  // namespace
 
 const assetgen_file assetgen_files[] = {
@@ -91,6 +96,22 @@ const assetgen_file assetgen_files[] = {
     {"lumenvortex\\gui\\wpe_combo_sel.tga", "wpe_combo_sel.tga", assetgen_combo_sel, 0},
     {"lumenvortex\\gui\\wpe_combo_seln.tga", "wpe_combo_seln.tga", assetgen_combo_seln, 0},
     {"lumenvortex\\gui\\wsrc_tabs.tga", "wsrc_tabs.tga", assetgen_sources_tabs, 0},
+    {"lumenvortex\\gui\\ico_fps25_off.tga", "ico_fps25_off.tga", upbar_icon<0>, 0},
+    {"lumenvortex\\gui\\ico_fps25_on.tga", "ico_fps25_on.tga", upbar_icon<1>, 0},
+    {"lumenvortex\\gui\\ico_rec_on.tga", "ico_rec_on.tga", upbar_icon<2>, 0},
+    {"lumenvortex\\gui\\ico_rec_off.tga", "ico_rec_off.tga", upbar_icon<3>, 0},
+    {"lumenvortex\\gui\\ico_snap.tga", "ico_snap.tga", upbar_icon<4>, 0},
+    {"lumenvortex\\gui\\ico_preset.tga", "ico_preset.tga", upbar_icon<5>, 0},
+    {"lumenvortex\\gui\\ico_off.tga", "ico_off.tga", upbar_icon<6>, 0},
+    {"lumenvortex\\gui\\ico_monoscope.tga", "ico_monoscope.tga", upbar_icon<7>, 0},
+    {"lumenvortex\\gui\\ico_tavrel.tga", "ico_tavrel.tga", upbar_icon<8>, 0},
+    {"lumenvortex\\gui\\ico_setup.tga", "ico_setup.tga", upbar_icon<9>, 0},
+    {"lumenvortex\\gui\\ico_structure.tga", "ico_structure.tga", upbar_icon<10>, 0},
+    {"lumenvortex\\gui\\ico_lock.tga", "ico_lock.tga", upbar_icon<11>, 0},
+    {"lumenvortex\\gui\\winfoview_sel.tga", "winfoview_sel.tga", assetgen_infoview_tabs, 0},
+    {"lumenvortex\\gui\\wmain_pages.tga", "wmain_pages.tga", assetgen_main_page_strip, 0},
+    {"lumenvortex\\gui\\wmain_tabs.tga", "wmain_tabs.tga", assetgen_main_page_tabs, 0},
+    {"lumenvortex\\gui\\wmain_markers.tga", "wmain_markers.tga", assetgen_main_markers, 0},
     {"pelja.tga", "pelja.tga", assetgen_setup_backdrop, 0},
     {"lumenvortex\\info\\cursor.tga", "info_cursor.tga", assetgen_info_cursor, 0},
     {"lumenvortex\\info\\loop_start.tga", "info_loop_start.tga", assetgen_info_loop_start, 0},

@@ -81,6 +81,22 @@ std::vector<uint8_t> assetgen_timeline_title();
 std::vector<uint8_t> assetgen_timeline_markers();
 std::vector<uint8_t> assetgen_timeline_buttons();
 
+// The main screen's pictures under "lumenvortex\gui\" (main_screen_art.cpp):
+// the upbar's icons n = 0..11 "ico_fps25_off.tga", "ico_fps25_on.tga" (16 x
+// 16), "ico_rec_on.tga", "ico_rec_off.tga" (16 x 16), "ico_snap.tga",
+// "ico_preset.tga" (17 x 16), "ico_off.tga" (24 x 17), "ico_monoscope.tga"
+// (32 x 24), "ico_tavrel.tga" (17 x 17), "ico_setup.tga" (17 x 16),
+// "ico_structure.tga" (21 x 16), "ico_lock.tga" (16 x 16); the INFOVIEW
+// tabs "winfoview_sel.tga" (152 x 14); the preview's page strip
+// "wmain_pages.tga" (644 x 16), view page tabs "wmain_tabs.tga" (519 x 18)
+// and pointer markers "wmain_markers.tga" (77 x 11, black see-through).
+// All 32-bit.
+std::vector<uint8_t> assetgen_upbar_icon(int n);
+std::vector<uint8_t> assetgen_infoview_tabs();
+std::vector<uint8_t> assetgen_main_page_strip();
+std::vector<uint8_t> assetgen_main_page_tabs();
+std::vector<uint8_t> assetgen_main_markers();
+
 // The show: pictures (pictures.cpp), meshes (meshes.cpp) and font files
 // (fonts.cpp). Sizes and types are those their readers assume.
 std::vector<uint8_t> assetgen_noise_plasma();

@@ -6,7 +6,9 @@
 #include "core/startup/engine.h"
 #include "core/startup/neighbours.h"
 #include "gui/windows/menu.h"
+#include "mixer/control/midi_ports.h"
 #include "mixer/mixer.h"
+#include "plat/midi.h"
 #include "tests/gui/windows/main_screen_fixture.h"
 
 namespace {
@@ -71,7 +73,7 @@ TEST_F(MenuPages, AboutShowsOneCoreForZeroAndAnEmptyConfigName) {
   EXPECT_TRUE(config);
 }
 
-TEST_F(MenuPages, ResetAllEmptiesTheDecksAndMidiInitClosesOnce) {
+TEST_F(MenuPages, ResetAllResetsTheChainsAndEmptiesTheDecks) {
   std::vector<std::string> calls;
   static std::vector<std::string>* log = &calls;
   hotkeys_svc.pfx_deck_reset = [](int d) { log->push_back("pfx" + std::to_string(d)); };
@@ -86,6 +88,41 @@ TEST_F(MenuPages, ResetAllEmptiesTheDecksAndMidiInitClosesOnce) {
   menu_command(0);
   menu_command(5);
   EXPECT_TRUE(calls.empty());
+}
+
+// The fake's inputs with their closes counted.
+int midi_closes = 0;
+midi_backend counting_midi() {
+  midi_backend b = midi_fake;
+  b.in_close = [](int port) {
+    midi_closes++;
+    midi_fake.in_close(port);
+  };
+  return b;
+}
+
+TEST_F(MenuPages, MidiInitClosesTheOpenInputOnce) {
+  const midi_backend counting = counting_midi();
+  midi_fake_reset();
+  midi_ports_reset();
+  midi_in_reset();
+  midi_api = &counting;
+  midi_closes = 0;
+  midi_fake_ports.in_ports = {"Midi Through", "nanoKONTROL2 MIDI 1"};
+  ini_add_line("midi_control_device=nanokontrol");
+  midi_ports_open();
+  ASSERT_EQ(midi_in.open, 1);
+  ASSERT_NE(midi_fake_ports.handler[1], nullptr);
+  menu_command(2);
+  EXPECT_EQ(midi_closes, 1);
+  EXPECT_EQ(midi_in.open, 0);
+  EXPECT_EQ(midi_fake_ports.handler[1], nullptr);
+  menu_command(2);  // nothing is open any more
+  EXPECT_EQ(midi_closes, 1);
+  midi_api = &midi_rtmidi;
+  midi_ports_reset();
+  midi_fake_reset();
+  midi_in_reset();
 }
 
 }  // namespace

@@ -124,6 +124,23 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\gui\\wpe_combo_sel.tga", PIC_32BIT, 64, 24},
       {"lumenvortex\\gui\\wpe_combo_seln.tga", PIC_32BIT, 9, 7},  // three 3-pixel glyphs
       {"lumenvortex\\gui\\wsrc_tabs.tga", PIC_32BIT, -284, 16},  // the last tab ends at x 283
+      // The upbar copies its icons into pictures of these sizes or shows them as loaded.
+      {"lumenvortex\\gui\\ico_fps25_off.tga", PIC_32BIT, 16, 16},
+      {"lumenvortex\\gui\\ico_fps25_on.tga", PIC_32BIT, 16, 16},
+      {"lumenvortex\\gui\\ico_rec_on.tga", PIC_32BIT, 16, 16},
+      {"lumenvortex\\gui\\ico_rec_off.tga", PIC_32BIT, 16, 16},
+      {"lumenvortex\\gui\\ico_snap.tga", PIC_32BIT, 17, 16},
+      {"lumenvortex\\gui\\ico_preset.tga", PIC_32BIT, 17, 16},
+      {"lumenvortex\\gui\\ico_off.tga", PIC_32BIT, 24, 17},
+      {"lumenvortex\\gui\\ico_monoscope.tga", PIC_32BIT, 32, 24},  // its click area
+      {"lumenvortex\\gui\\ico_tavrel.tga", PIC_32BIT, 17, 17},
+      {"lumenvortex\\gui\\ico_setup.tga", PIC_32BIT, 17, 16},
+      {"lumenvortex\\gui\\ico_structure.tga", PIC_32BIT, 21, 16},
+      {"lumenvortex\\gui\\ico_lock.tga", PIC_32BIT, -1, -1},
+      {"lumenvortex\\gui\\winfoview_sel.tga", PIC_32BIT, 152, 14},  // five tabs, two looks 7 rows apart
+      {"lumenvortex\\gui\\wmain_pages.tga", PIC_32BIT, -643, -9},   // under the preview's frame lines
+      {"lumenvortex\\gui\\wmain_tabs.tga", PIC_32BIT, -519, 18},    // nine tabs, two looks 9 rows apart
+      {"lumenvortex\\gui\\wmain_markers.tga", PIC_32BIT, -77, 11},  // channels 0..6, 11 pixels each
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
       {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
   };
