@@ -3,7 +3,7 @@
 //   draw_blit/W/H            beside draw_memcpy/W/H (the same bytes)
 //   draw_blit_alpha/W/H/path and draw_blit_add/W/H beside
 //   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
-//   draw_fill_triangle/W/H/size and draw_line_aa/W/H: 10,000 calls per
+//   draw_fill_triangle/W/H/size and draw_line_aa/W/H/reach/path: 10,000 calls per
 //   iteration; the "of_budget" counter is that time over a 16.7 ms frame
 //   draw_blit_8x8: glyph-sized blits per second (tables rebuilt per call)
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include "gfx/picture.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/tables.h"
 
@@ -139,15 +140,17 @@ void BM_draw_fill_triangle(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// 10,000 anti-aliased lines of 10 pixels in every direction.
+// 10,000 anti-aliased lines of up to `reach` pixels in every direction, on
+// one pixel path (1 SSE2, 2 AVX2).
 void BM_draw_line_aa(benchmark::State& state) {
-  const int w = int(state.range(0)), h = int(state.range(1));
+  const int w = int(state.range(0)), h = int(state.range(1)), reach = int(state.range(2));
   draw_env env(w, h);
+  pix_path_set(uint8_t(state.range(3)));
   std::vector<int32_t> ends(CALLS * 4);
   std::mt19937 rng(3);
   for (int i = 0; i < CALLS; ++i) {
-    const int32_t x = 10 + int32_t(rng() % uint32_t(w - 20)), y = 10 + int32_t(rng() % uint32_t(h - 20));
-    const int32_t dx = int32_t(rng() % 21) - 10, dy = int32_t(rng() % 21) - 10;
+    const int32_t x = reach + int32_t(rng() % uint32_t(w - 2 * reach)), y = reach + int32_t(rng() % uint32_t(h - 2 * reach));
+    const int32_t dx = int32_t(rng() % uint32_t(2 * reach + 1)) - reach, dy = int32_t(rng() % uint32_t(2 * reach + 1)) - reach;
     ends[4 * i] = x, ends[4 * i + 1] = y, ends[4 * i + 2] = x + dx, ends[4 * i + 3] = y + dy;
   }
   const uint8_t rgb[3] = {200, 100, 50};
@@ -157,6 +160,7 @@ void BM_draw_line_aa(benchmark::State& state) {
                   rgb, 200, 0);
     benchmark::ClobberMemory();
   }
+  pix_kernels_reset();
   state.counters["of_budget"] = benchmark::Counter(
       double(state.iterations()) * FRAME_BUDGET_S,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -193,7 +197,10 @@ BENCHMARK(BM_draw_pixman_add)->Apply(frame_sizes);
 BENCHMARK(BM_draw_fill_triangle)
     ->Args({1280, 720, 3})->Args({1280, 720, 10})->Args({1920, 1080, 3})->Args({1920, 1080, 10})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_draw_line_aa)->Apply(frame_sizes);
+BENCHMARK(BM_draw_line_aa)
+    ->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})
+    ->Args({1920, 1080, 10, 1})->Args({1920, 1080, 10, 2})->Args({1920, 1080, 100, 1})->Args({1920, 1080, 100, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_blit_8x8);
 
 }  // namespace

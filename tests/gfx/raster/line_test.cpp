@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "gfx/raster/kernels.h"
 
 namespace {
 
@@ -84,22 +85,51 @@ void aa_line_reference(std::vector<uint32_t>& px, int32_t W, int32_t x1, int32_t
 }
 
 // Lines in every direction over noise, dotted and plain, give the walk's
-// bytes and keep every fourth byte.
+// bytes and keep every fourth byte, on every path (the AVX2 form steps four
+// positions at once and leaves the rest to the one-position form).
 TEST_F(LineTest, AntiAliasedLinesMatchTheWalkByteForByte) {
-  fixture_rng rng(5);
-  for (int n = 0; n < 400; ++n) {
-    for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
-    std::vector<uint32_t> expect = frame;
-    const int32_t x1 = int32_t(rng.next() % uint32_t(W() - 1)), y1 = int32_t(rng.next() % uint32_t(H() - 1));
-    const int32_t x2 = int32_t(rng.next() % uint32_t(W() - 1)), y2 = int32_t(rng.next() % uint32_t(H() - 1));
-    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
-    const uint8_t alpha = n % 5 ? rng.byte() : uint8_t(n % 2 ? 255 : 0);
-    const int32_t step = n % 3 ? 1 : 1 + int32_t(rng.next() % 4);
-    const bool skip = n % 7 == 0;
-    aa_line_reference(expect, W(), x1, y1, x2, y2, step, rgb, alpha, skip);
-    gfx_line_aa_dotted(buf(), x1, y1, x2, y2, step, rgb, alpha, skip);
-    ASSERT_EQ(frame, expect) << x1 << "," << y1 << " to " << x2 << "," << y2 << " step " << step;
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    SCOPED_TRACE(int(path));
+    pix_path_set(path);
+    fixture_rng rng(5);
+    for (int n = 0; n < 400; ++n) {
+      for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
+      std::vector<uint32_t> expect = frame;
+      const int32_t x1 = int32_t(rng.next() % uint32_t(W() - 1)), y1 = int32_t(rng.next() % uint32_t(H() - 1));
+      const int32_t x2 = int32_t(rng.next() % uint32_t(W() - 1)), y2 = int32_t(rng.next() % uint32_t(H() - 1));
+      const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+      const uint8_t alpha = n % 5 ? rng.byte() : uint8_t(n % 2 ? 255 : 0);
+      const int32_t step = n % 3 ? 1 : 1 + int32_t(rng.next() % 4);
+      const bool skip = n % 7 == 0;
+      aa_line_reference(expect, W(), x1, y1, x2, y2, step, rgb, alpha, skip);
+      gfx_line_aa_dotted(buf(), x1, y1, x2, y2, step, rgb, alpha, skip);
+      ASSERT_EQ(frame, expect) << x1 << "," << y1 << " to " << x2 << "," << y2 << " step " << step;
+    }
   }
+  pix_kernels_reset();
+}
+
+// Lines running out of a wide frame on any side, the frame's last row and
+// column included, give the same bytes on the AVX2 path as on the
+// one-position form.
+TEST_F(LineTest, AntiAliasedPathsAgreeOnClippedLines) {
+  use_frame(300, 200);
+  fixture_rng rng(11);
+  for (int n = 0; n < 300; ++n) {
+    randomise_frame(uint32_t(n));
+    std::vector<uint32_t> one = frame;
+    auto coord = [&](int32_t size) { return int32_t(rng.next() % uint32_t(3 * size)) - size; };
+    const int32_t x1 = coord(W()), y1 = coord(H()), x2 = coord(W()), y2 = coord(H());
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = rng.byte();
+    const int32_t step = n % 2 ? 1 : 1 + int32_t(rng.next() % 6);
+    pix_path_set(PIX_PATH_AVX2);
+    gfx_line_aa_dotted(buf(), x1, y1, x2, y2, step, rgb, alpha, uint8_t(n % 3 == 0));
+    pix_path_set(PIX_PATH_SSE2);
+    gfx_line_aa_dotted(one.data(), x1, y1, x2, y2, step, rgb, alpha, uint8_t(n % 3 == 0));
+    ASSERT_EQ(frame, one) << x1 << "," << y1 << " to " << x2 << "," << y2 << " step " << step;
+  }
+  pix_kernels_reset();
 }
 
 // Lines reaching far outside the frame, also to the ends of the i32 range,

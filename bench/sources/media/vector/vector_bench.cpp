@@ -12,6 +12,7 @@
 #include "bench/sources/production/budget.h"
 #include "core/base/crt.h"
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/tables.h"
 #include "sources/media/geoplay/geoplay.h"
@@ -53,9 +54,11 @@ void BM_memcpy(benchmark::State& st) {
 
 void BM_spectrum_lines(benchmark::State& st) {
   frame f = sized(st);
+  pix_path_set(uint8_t(st.range(2)));
   std::vector<float> row(SPECTRUM_VALUES, 0.01f);
   spectrum_state s = all_styles();
   timed(st, [&] { spectrum_lines(&s, f.px.data(), row.data()); });
+  pix_kernels_reset();
 }
 
 // The pass over a frame of mode 0's lines before their widening: a fresh
@@ -117,7 +120,14 @@ void BM_geoplay_strokes(benchmark::State& st) {
 }
 
 BENCHMARK(BM_memcpy)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_spectrum_lines)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Third argument: the pixel path (1 SSE2, 2 AVX2).
+BENCHMARK(BM_spectrum_lines)
+    ->Args({1280, 720, PIX_PATH_SSE2})
+    ->Args({1280, 720, PIX_PATH_AVX2})
+    ->Args({1920, 1080, PIX_PATH_SSE2})
+    ->Args({1920, 1080, PIX_PATH_AVX2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_spectrum_thicken)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_geoplay_strokes)
     ->Args({1280, 720, 32})
