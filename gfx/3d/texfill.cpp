@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -98,8 +100,11 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
     }
     return;
   }
+  // Both quotients of a pixel in one division: each lane is rounded as the
+  // lone division would be.
   for (; x < stop; ++x) {
-    dst[x] = rows[texel(v / w, t.r0, t.r1)][texel(u / w, t.c0, t.c1)];
+    const __m128d q = _mm_div_pd(_mm_set_pd(v, u), _mm_set1_pd(w));
+    dst[x] = rows[texel(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)), t.r0, t.r1)][texel(_mm_cvtsd_f64(q), t.c0, t.c1)];
     u += du;
     v += dv;
     w += dw;

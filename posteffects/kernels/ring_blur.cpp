@@ -11,6 +11,7 @@
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "posteffects/kernels/ring_blur_simd.h"
 
 ring_blur_state ring_blur;
 
@@ -113,7 +114,9 @@ constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may 
 // k.distances(r, f, i, w) gives the ring distances of channels
 // 0..Rings-1 of pixel f[i] (Rings 1: one ring for all three colour bytes).
 // A kernel may also give prepare(f, i, n, w), working out those of n pixels
-// from f[i] at once, and prepared(r, j), the distances of the j-th of them.
+// from f[i] at once, and prepared(r, j), the distances of the j-th of them;
+// and run(d, f, e, pitch, n), writing the first pixels of a run of n whose
+// rings reach no edge and returning how many it wrote.
 // Rings that reach no edge are summed inline from the eighths copy, others
 // collapse.
 template <int Rings, class K>
@@ -156,6 +159,8 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
     for (; x < a; ++x) edge_at(x, y);
     const int64_t row = int64_t(y) * w;
     const uint32_t* erow = e + y * pitch;
+    if constexpr (requires { k.run(d, f, erow, pitch, 0); })
+      if (x < b) x += k.run(d + row + x, f + row + x, erow + x, pitch, b - x);
     for (; x < b; x += RING_CHUNK) {
       const int32_t n = std::min(RING_CHUNK, b - x);
       if constexpr (requires { k.prepare(f, row, n, w); }) k.prepare(f, row + x, n, w);
@@ -198,11 +203,15 @@ struct ring_table {
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   struct {
     ring_table<768> t;
+    bool avx2;
     void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t) const {
       const uint32_t p = f[i];
       r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
     }
-  } k{ring_table<768>(size, mode)};
+    int32_t run(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t n) const {
+      return avx2 ? ring_luma_run_avx2(d, f, e, pitch, t.dist, n) : 0;
+    }
+  } k{ring_table<768>(size, mode), pix_kernels.path == PIX_PATH_AVX2};
   ring_run<1>(frame, deck, 0, k.t.reach, k);
 }
 

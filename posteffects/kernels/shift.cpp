@@ -2,6 +2,7 @@
 // elements a step for rows.
 #include "posteffects/kernels/shift.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/picture.h"
@@ -43,6 +44,19 @@ void frame_shift(uint32_t* dst, const uint32_t* src, int32_t dx, int32_t dy) {
     from += w;
     if (from >= total) from -= total;
   }
+}
+
+void row_shift_wrap_rgb(const uint32_t* src, uint32_t* dst, int32_t shift, int32_t count) {
+  const int32_t w = gfx_frame_width;
+  if (!src || !dst || w < 1) return;
+  const int32_t s = floor_mod(shift, w), n = std::min(count, w);
+  // Pixels lo..hi-1 come from src[x + from], the rest are black.
+  const int32_t lo = w - s > s ? 0 : w - s, hi = w - s > s ? w - s : w;
+  const int64_t from = w - s > s ? s : int64_t(s) - w;
+  int32_t x = 0;
+  for (; x < std::min(lo, n); ++x) dst[x] &= 0xFF000000u;
+  for (; x < std::min(hi, n); ++x) dst[x] = (dst[x] & 0xFF000000u) | (src[x + from] & 0x00FFFFFFu);
+  for (; x < n; ++x) dst[x] &= 0xFF000000u;
 }
 
 void row_rotate_channel(const uint8_t* src, uint8_t* dst, int32_t shift) {

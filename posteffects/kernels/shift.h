@@ -16,3 +16,7 @@ void row_rotate_channel(const uint8_t* src, uint8_t* dst, int32_t shift);
 // The channel moves by a signed displacement: s = shift mod W (floored);
 // left by s when s < W - s, else right by W - s; uncovered elements are 0.
 void row_shift_wrap(const uint8_t* src, uint8_t* dst, int32_t shift);
+// Pixels 0..count-1 (count <= W) of the row that row_shift_wrap gives for
+// each of the three colour bytes, in one pass; their fourth bytes stay. The
+// rows must not overlap.
+void row_shift_wrap_rgb(const uint32_t* src, uint32_t* dst, int32_t shift, int32_t count);

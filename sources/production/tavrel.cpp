@@ -312,7 +312,7 @@ void logo_render(source_call* rec) {
   pix_mix_add(B, L, 128, -1);
   // V over G: L wobbled by C's brightness, with the text layer.
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
-  logo_wobble(G, L, B, amp);
+  logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
   logo_text_layer(G, logo_credits);
   // U over L, then the final image on C.
   logo_upscale(L, G);
@@ -331,8 +331,8 @@ void logo_fire_step(uint32_t* fire, int32_t w, int32_t h) {
 }
 void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h) { fire_step(fire, w, h, false); }
 
-void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp) {
-  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp, int32_t cols, int32_t rows) {
+  const int32_t w = gfx_frame_width, h = std::min(gfx_frame_height, rows);
   if (w < 1) return;
   const int32_t px = std::min(LOGO_PROBE_X, w - 1);
   int32_t acc = 0;
@@ -341,9 +341,7 @@ void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int3
     const int32_t lum = int32_t(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
     acc = (acc - lum + 24) / 2;
     const int32_t shift = (amp * acc) >> 10;
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(src + size_t(y) * w);
-    uint8_t* d = reinterpret_cast<uint8_t*>(dst + size_t(y) * w);
-    for (int c = 0; c < 3; ++c) row_shift_wrap(s + c, d + c, shift);
+    row_shift_wrap_rgb(src + size_t(y) * w, dst + size_t(y) * w, shift, cols);
   }
 }
 

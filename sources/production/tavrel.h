@@ -53,7 +53,9 @@ void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h);
 
 // The wobble: every row of src moved sideways into dst by an amount that
 // follows the brightness of column min(320, W - 1) of probe down the rows.
-void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp);
+// Only the first `cols` pixels of the first `rows` rows are written (the
+// screen shows no more of it).
+void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp, int32_t cols, int32_t rows);
 // The credits lines (null-terminated) in their styles and the badge, on buf.
 void logo_text_layer(uint32_t* buf, const char* const* lines);
 // The top-left min(640, W) x min(360, H) of src scaled to the frame into dst.

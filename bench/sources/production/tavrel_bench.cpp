@@ -5,6 +5,7 @@
 // fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,7 +114,7 @@ void BM_logo_wobble_text_upscale(benchmark::State& state) {
   uint32_t* a = *slot_frame(FRAME_ROLE_WORK, 0);
   uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
   timed(state, [&] {
-    logo_wobble(a, gfx_frame2, b, 400);
+    logo_wobble(a, gfx_frame2, b, 400, std::min(640, gfx_frame_width), std::min(360, gfx_frame_height));
     logo_text_layer(a, logo_credits);
     logo_upscale(gfx_frame2, a);
   });

@@ -89,8 +89,8 @@ class RingBlurPlain : public RingBlur {
   }
   // Runs kind 0-2 on every path (and once with the heap refusing the
   // eighths copy) and expects the plain form's bytes.
-  void check(int kind, int32_t mode, int32_t size) {
-    const auto src = random_frame();
+  void check(int kind, int32_t mode, int32_t size) { check_on(random_frame(), kind, mode, size); }
+  void check_on(const std::vector<uint32_t>& src, int kind, int32_t mode, int32_t size) {
     auto want = std::vector<uint32_t>(src.size(), 0xDEADBEEF);
     pixel_reference::ring_blur(src.data(), want.data(), gfx_frame_width, gfx_frame_height, kind, mode, size);
     auto kernel = [&](uint32_t** p) {
@@ -122,6 +122,20 @@ TEST_F(RingBlurPlain, MatchesThePlainFormOnOddFrames) {
           check(kind, mode, sz);
         }
   }
+}
+
+// Dark pictures with a few lit spots, as the logo's glow sees them: runs
+// of pixels with one ring distance beside runs of mixed ones.
+TEST_F(RingBlurPlain, DarkPicturesWithSpotsMatchThePlainForm) {
+  size(130, 66);
+  auto f = random_frame();
+  for (int32_t i = 0; i < 130 * 66; ++i) {
+    const int32_t x = i % 130, y = i / 130;
+    const bool spot = (x % 29 < 3 && y % 13 < 2) || (x > 70 && x < 90 && y > 30 && y < 36);
+    if (!spot) f[size_t(i)] = (f[size_t(i)] & 0xFF000000u) | (x > 100 ? 0x00FFFFFFu : 0u);
+  }
+  for (int32_t sz : {3, 9, 20, 32})
+    for (int32_t mode = 0; mode < 2; ++mode) check_on(f, 0, mode, sz);
 }
 
 TEST_F(RingBlurPlain, NegativeSizeActsAsZero) {

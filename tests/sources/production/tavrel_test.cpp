@@ -161,7 +161,7 @@ TEST_F(LogoTest, WobbleFollowsTheProbeColumn) {
       std::vector<int32_t> shifts;
     } rows[] = {{512, {6, 9, 10, 11, 11, 11, 11, 11}}, {256, {3, 4, 5, 5, 5, 5, 5, 5}}};
     for (const row& r : rows) {
-      logo_wobble(dst.data(), src.data(), probe.data(), r.amp);
+      logo_wobble(dst.data(), src.data(), probe.data(), r.amp, w, 8);
       for (int32_t y = 0; y < 8; ++y) {
         const uint32_t left = dst[size_t(y) * w];
         EXPECT_EQ(int32_t((left & 255) | (left >> 8 & 255) << 8), r.shifts[size_t(y)]) << w << " row " << y;
@@ -170,10 +170,19 @@ TEST_F(LogoTest, WobbleFollowsTheProbeColumn) {
     // A white probe pixel in the column the wobble reads: acc (24 - 47) / 2
     // = -11, shift floor(-5.5) = -6, the row moves right over black.
     probe[size_t(std::min(320, w - 1))] = 0x00FFFFFF;
-    logo_wobble(dst.data(), src.data(), probe.data(), 512);
+    logo_wobble(dst.data(), src.data(), probe.data(), 512, w, 8);
     EXPECT_EQ(dst[5] & 0xFFFFFFu, 0u);
     EXPECT_EQ(dst[6] & 0xFFFFu, 0u);
     EXPECT_EQ(dst[7] & 0xFFFFu, 1u);
+    // A part of the frame: the same pixels there, the rest untouched.
+    std::vector<uint32_t> part(src.size(), 0xA5A5A5A5u);
+    logo_wobble(part.data(), src.data(), probe.data(), 512, w / 4 + 3, 5);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * w + x;
+        const bool inside = y < 5 && x < w / 4 + 3;
+        ASSERT_EQ(part[i], inside ? (dst[i] & 0x00FFFFFFu) | 0xA5000000u : 0xA5A5A5A5u) << x << "," << y;
+      }
   }
 }
 
