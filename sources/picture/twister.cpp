@@ -110,15 +110,73 @@ int32_t twister_turn(int32_t level) {
   return ((v % 256) + 256) % 256;
 }
 
+// One frame's lookups: per depth, the texture column (turned) and the map
+// offset of the centre it leads to, negated, so that a pixel's map entry is
+// its own entry about centre 0 plus the offset.
+struct twister_frame {
+  const uint32_t* maps;
+  const uint32_t* tex;
+  uint32_t* frame;
+  int32_t W, cols;
+  int64_t centre[TWISTER_DEPTHS];
+  int32_t column[TWISTER_DEPTHS];
+};
+
+// Rows are chained: a row's first pixel takes its centre from the last pixel
+// of the row above. Yet a chain started from any other centre soon falls in
+// step with the true one (both then read the same depth, and so lead to the
+// same centre), and from that pixel on the two are the same. So K rows are
+// drawn side by side, each chain started from a guessed offset, which lets
+// the processor follow K chains at once instead of waiting on one; then each
+// row is drawn again from its true start offset only up to the pixel where
+// the true chain meets the guessed one. Returns the true offset after the
+// last of the K rows.
+template <int K>
+int64_t twister_band(const twister_frame& f, int32_t y0, int64_t off, int64_t guess) {
+  constexpr int32_t M_MID = M / 2;
+  int32_t guessed[K][TWISTER_W];  // each row's offset before each pixel
+  const uint32_t* p[K];
+  uint32_t* out[K];
+  int64_t o[K];
+  for (int i = 0; i < K; ++i) {
+    o[i] = guess;
+    p[i] = f.maps + (int64_t(y0) + i + M_MID) * M + M_MID;
+    out[i] = f.frame + (int64_t(y0) + i) * f.W;
+  }
+  const uint32_t* T = f.tex;
+  int32_t x = 0;
+  for (; x < f.cols; ++x)
+    for (int i = 0; i < K; ++i) {
+      guessed[i][x] = int32_t(o[i]);
+      const uint32_t e = p[i][x + o[i]];
+      const uint32_t z = e & 0xFFFF;
+      out[i][x] = T[(e >> 16) * TWISTER_TEXTURE_SIZE + f.column[z]];
+      o[i] = f.centre[z];
+    }
+  for (; x < TWISTER_W; ++x)
+    for (int i = 0; i < K; ++i) {
+      guessed[i][x] = int32_t(o[i]);
+      o[i] = f.centre[p[i][x + o[i]] & 0xFFFF];
+    }
+  for (int i = 0; i < K; ++i) {
+    int32_t k = 0;
+    for (; k < TWISTER_W && off != guessed[i][k]; ++k) {
+      const uint32_t e = p[i][k + off];
+      const uint32_t z = e & 0xFFFF;
+      if (k < f.cols) out[i][k] = T[(e >> 16) * TWISTER_TEXTURE_SIZE + f.column[z]];
+      off = f.centre[z];
+    }
+    if (k < TWISTER_W) off = o[i];  // met the guessed chain: the rest of the row is right
+  }
+  return off;
+}
+
+constexpr int TWISTER_ROWS_AT_ONCE = 8;
+
 // The tunnel in its pixel order over 1280 x 720: each pixel's centre
 // follows from the depth of the pixel before it. Only pixels inside the
 // frame are written, at the frame's pitch, and the rest of a larger frame is
 // cleared.
-//
-// The chain from one pixel's depth to the next pixel's map entry is what
-// limits the speed, so it is kept to two loads: per frame, each depth gets
-// the map offset of the centre it leads to, and a pixel's entry is its own
-// offset less that one.
 void twister_render(source_call* rec, const twister_state* st) {
   uint32_t* F = *rec->frame;
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
@@ -127,31 +185,28 @@ void twister_render(source_call* rec, const twister_state* st) {
     gfx_clear_frame(F);
     return;
   }
-  const uint32_t* T = reinterpret_cast<const uint32_t*>(tex->pixels);
+  twister_frame f;
+  f.maps = twister.maps;
+  f.tex = reinterpret_cast<const uint32_t*>(tex->pixels);
+  f.frame = F;
+  f.W = W;
+  f.cols = W < TWISTER_W ? W : TWISTER_W;
   const int32_t turn = st->fft ? twister_turn(st->level) : 0;
   const int32_t step = twister.step;
-  int64_t centre[TWISTER_DEPTHS];  // less the map offset of the next pixel's centre
-  int32_t column[TWISTER_DEPTHS];  // texture column, turned
   for (int32_t z = 0; z < TWISTER_DEPTHS; ++z) {
     const int32_t j = twister.depth_twist[z] + step;
-    centre[z] = -(twister.centre_y[j] * M + twister.centre_x[j]);
-    column[z] = (turn + twister.depth_column[z]) & 1023;
+    f.centre[z] = -(twister.centre_y[j] * M + twister.centre_x[j]);
+    f.column[z] = (turn + twister.depth_column[z]) & 1023;
   }
-  const uint32_t* maps = twister.maps;
-  const int32_t rows = H < TWISTER_H ? H : TWISTER_H, cols = W < TWISTER_W ? W : TWISTER_W;
-  int64_t off = -(twister.centre_y[step] * M + twister.centre_x[step]);  // k = 0
-  for (int32_t y = 0; y < rows; ++y) {
-    uint32_t* out = F + int64_t(y) * W;
-    const uint32_t* p = maps + (y + M / 2) * M + M / 2;  // the pixel's entry about centre 0
-    for (int32_t x = 0; x < cols; ++x, ++p) {
-      const uint32_t e = p[off];
-      const uint32_t z = e & 0xFFFF;
-      out[x] = T[(e >> 16) * TWISTER_TEXTURE_SIZE + column[z]];
-      off = centre[z];
-    }
-    for (int32_t x = cols; x < TWISTER_W; ++x, ++p) off = centre[p[off] & 0xFFFF];
-    if (W > TWISTER_W) std::memset(out + TWISTER_W, 0, size_t(W - TWISTER_W) * 4);
-  }
+  const int32_t rows = H < TWISTER_H ? H : TWISTER_H;
+  const int64_t start = -(twister.centre_y[step] * M + twister.centre_x[step]);  // k = 0
+  int64_t off = start;
+  int32_t y = 0;
+  for (; y + TWISTER_ROWS_AT_ONCE <= rows; y += TWISTER_ROWS_AT_ONCE)
+    off = twister_band<TWISTER_ROWS_AT_ONCE>(f, y, off, start);
+  for (; y < rows; ++y) off = twister_band<1>(f, y, off, start);
+  if (W > TWISTER_W)
+    for (y = 0; y < rows; ++y) std::memset(F + int64_t(y) * W + TWISTER_W, 0, size_t(W - TWISTER_W) * 4);
   if (H > rows) std::memset(F + int64_t(rows) * W, 0, size_t(W) * (H - rows) * 4);
 }
 

@@ -1,7 +1,10 @@
 // The twister source: its tables and maps, the module's phase, the texture
 // list, the spectrum's turn and the tunnel drawn into frames of any size.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/base/text.h"
@@ -200,6 +203,62 @@ TEST_F(Twister, FramesOfOtherSizes) {
   EXPECT_EQ(at(1, 1289, 719), 0u);
   EXPECT_EQ(at(1, 5, 720), 0u);
   EXPECT_EQ(at(1, 1289, 723), 0u);
+}
+
+// A depth picture smooth in one part and noise in another.
+uint32_t twister_depth_byte(int32_t x, int32_t y) {
+  return y < 300 ? uint32_t((x / 9 + y / 5) & 63) : (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 24;
+}
+
+// The tunnel pixel by pixel as its order defines it, one chain through the
+// whole 1280 x 720 picture: the depth from the depth picture's byte and the
+// distance from the map's corner, the texture row from the angle map.
+std::vector<uint32_t> twister_reference(const uint32_t* T, int32_t turn) {
+  std::vector<uint32_t> F(size_t(TWISTER_W) * TWISTER_H);
+  int32_t k = 0;
+  for (int32_t y = 0; y < TWISTER_H; ++y)
+    for (int32_t x = 0; x < TWISTER_W; ++x) {
+      const int32_t j = k + twister.step;
+      const int32_t ux = x - twister.centre_x[j], uy = y - twister.centre_y[j];
+      const int32_t ax = std::abs(ux), ay = std::abs(uy);
+      const int32_t z = int32_t(twister_depth_byte(ax, ay)) + int32_t(std::sqrt(double(float(ax * ax + ay * ay)))) / 2;
+      const uint32_t row = twister.maps[(uy + 768) * 1536 + ux + 768] >> 16;
+      F[size_t(y) * TWISTER_W + x] = T[row * TS + ((turn + twister.depth_column[z]) & 1023)];
+      k = twister.depth_twist[z];
+    }
+  return F;
+}
+
+// The rows are drawn several at a time from guessed centres and mended: the
+// frames must be those of the single chain, on a depth picture that is
+// smooth in one part and noise in another (where guessed chains take long
+// to meet the true one), at several phases and turns, in the full picture
+// and in a frame narrower and shorter than it whose height is no multiple
+// of the rows drawn at once.
+TEST_F(Twister, FramesMatchTheSingleChain) {
+  const struct {
+    int32_t step;
+    uint8_t fft;
+  } cases[] = {{0, 0}, {333, 1}, {1023, 1}};
+  const int32_t turn = 76;  // trunc(255 x 0.3), the spectrum below summed
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{641, 477}}) {
+    resize(w, h);
+    items.clear();
+    pack_tga("twister\\d.tga", 1536, 1536, false, twister_depth_byte);
+    open_pack();
+    textures one(1);
+    ready();
+    std::fill(std::begin(sound_spectrum), std::end(sound_spectrum), 0.3f / 256);
+    for (const auto& c : cases) {
+      twister.step = c.step;
+      st().fft = c.fft;
+      render(1);
+      const std::vector<uint32_t> ref = twister_reference(one.px.data(), c.fft ? turn : 0);
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(at(1, x, y), ref[size_t(y) * TWISTER_W + x]) << w << " " << c.step << " " << x << "," << y;
+    }
+  }
 }
 
 TEST_F(Twister, AUniformTextureFillsTheFrame) {
