@@ -58,9 +58,9 @@ lsan_crashed() {
        /LeakSanitizer has encountered a fatal error/{crash=1}
        /^Test Failed\./{if (crash) print name}' "$1"
 }
-asan_tests() {
-  seed_costs asan
-  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300) && return 0
+# rerun_leak_crashes: runs once more the tests of the last ctest run that
+# failed, when every one of them failed by the tracer's crash alone.
+rerun_leak_crashes() {
   local tmp=build/asan/Testing/Temporary numbers=() line
   mapfile -t crashed < <(lsan_crashed "$tmp/LastTest.log")
   while IFS= read -r line; do
@@ -71,6 +71,19 @@ asan_tests() {
   [ ${#numbers[@]} -gt 0 ] || return 1
   echo "re-running after a leak-check crash at exit: ${crashed[*]}"
   (cd build/asan && ctest --output-on-failure --timeout 300 -I "0,0,0,$(IFS=,; echo "${numbers[*]}")")
+}
+asan_tests() {
+  seed_costs asan
+  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300) && return 0
+  # A program runs all its GL tests in one process, so the crash can come
+  # back on a rerun; three reruns, each only of what crashed again.
+  local attempt
+  for attempt in 1 2 3; do
+    rerun_leak_crashes && return 0
+    [ -s build/asan/Testing/Temporary/LastTestsFailed.log ] || return 1
+    lsan_crashed build/asan/Testing/Temporary/LastTest.log | grep -q . || return 1
+  done
+  return 1
 }
 tsan_tests() {
   seed_costs tsan
