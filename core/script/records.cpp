@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <new>
 #include <string>
 
 #include "core/base/alloc.h"
@@ -34,12 +37,16 @@ struct records_module {
   define_entry defines[DEFINE_ROWS];
   int define_count;
   rec_walk walk;
-  // Where record_add last put a record; a sorted list is searched forward
-  // from there when the new time is not earlier, so a sequence's records
-  // each take a short step instead of a walk back from the write head past
-  // every later record. Cleared whenever a record is released.
-  event_record* hint;
-  uint8_t unsorted;  // a records text put a time before an earlier one
+  // Where record_add may place a record: it goes behind the last record
+  // of a time not later than its own, which is always a record earlier
+  // than every record behind it. Those records, keyed by their times
+  // (which rise along the list, whatever order a records text gave), make
+  // each placement a lookup instead of a walk back from the write head past
+  // every later record. Built at the first placement that needs it, kept
+  // by every addition and dropped whenever a record is released.
+  std::map<int32_t, event_record*> stops;
+  uint8_t stops_valid;
+  int64_t add_steps;  // records visited to place records (tests)
 };
 
 records_module recs;
@@ -62,8 +69,46 @@ void record_free_texts(event_record* r) {
 // walk's current record or the record it goes on behind; both then move to
 // `kept`, the nearest record before r that stays in the list (null when the
 // released run starts at rec_first).
+void stops_drop() {
+  recs.stops.clear();
+  recs.stops_valid = 0;
+}
+
+// Walks the list once from the write head back. Without memory for the
+// index, record_add walks as it would without one.
+bool stops_build() {
+  if (recs.stops_valid) return true;
+  try {
+    int32_t lowest = 0;
+    for (event_record* r = rec_head; r != &rec_first;) {
+      r = r->prev;
+      ++recs.add_steps;
+      if (r->next == rec_head || r->time < lowest) {
+        recs.stops.emplace_hint(recs.stops.begin(), r->time, r);
+        lowest = r->time;
+      }
+    }
+    recs.stops_valid = 1;
+  } catch (const std::bad_alloc&) {
+    stops_drop();
+  }
+  return recs.stops_valid;
+}
+
+// r, just linked in, is earlier than every record behind it: it replaces
+// the stops of the same time or later (those before it in the list).
+void stops_note(event_record* r) {
+  if (!recs.stops_valid) return;
+  try {
+    if (r->next == rec_head) recs.stops.erase(recs.stops.lower_bound(r->time), recs.stops.end());
+    recs.stops[r->time] = r;
+  } catch (const std::bad_alloc&) {
+    stops_drop();
+  }
+}
+
 void record_release(event_record* r, event_record* kept) {
-  recs.hint = nullptr;
+  stops_drop();
   rec_walk& w = recs.walk;
   if (w.active) {
     if (r == w.cur) {
@@ -83,8 +128,7 @@ void record_release(event_record* r, event_record* kept) {
 // a parked copy, so that texts the running command holds stay valid until
 // the pass ends.
 void first_release() {
-  recs.hint = nullptr;
-  recs.unsorted = 0;
+  stops_drop();
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;
@@ -140,7 +184,6 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   if (!blank) return 0;
   event_record* h = rec_head;
   record_free_texts(h);  // a head left by records_drop_nodes still holds rec_first's texts
-  if (h != &rec_first && h->prev->time > time) recs.unsorted = 1;
   h->time = time;
   h->cmd = c;
   h->args = a;
@@ -148,6 +191,7 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   h->next = blank;
   blank->prev = h;
   rec_head = blank;
+  stops_note(h);
   return 1;
 }
 
@@ -238,18 +282,19 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     alloc_failed();
     return;
   }
+  // Behind the last record of a time not later than this one.
   event_record* place = rec_head;
-  event_record* from = recs.hint;
-  if (from && from != rec_head && !recs.unsorted && from->time <= time) {
-    while (from->next != rec_head && from->next->time <= time) from = from->next;
-    place = from->next;
+  if (stops_build()) {
+    auto stop = recs.stops.upper_bound(time);
+    place = stop == recs.stops.begin() ? &rec_first : std::prev(stop)->second->next;
   } else {
-    while (place != &rec_first && place->prev->time > time) place = place->prev;
+    while (place != &rec_first && place->prev->time > time) {
+      place = place->prev;
+      ++recs.add_steps;
+    }
   }
   if (place == rec_head) {
-    event_record* filled = rec_head;
     if (!append_at_head(time, cmd, args, done)) alloc_failed();
-    else recs.hint = filled;
     return;
   }
   char *c, *a;
@@ -265,14 +310,20 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     r->prev = &rec_first;
     r->next->prev = r;
     rec_first = event_record{time, c, a, done, nullptr, r};
-    recs.hint = &rec_first;
+    if (recs.stops_valid) {
+      auto moved = recs.stops.find(r->time);
+      if (moved != recs.stops.end() && moved->second == &rec_first) moved->second = r;
+    }
+    stops_note(&rec_first);
     return;
   }
   *r = event_record{time, c, a, done, place->prev, place};
   place->prev->next = r;
   place->prev = r;
-  recs.hint = r;
+  stops_note(r);
 }
+
+int64_t records_add_steps() { return recs.add_steps; }
 
 int32_t records_load(const char* name) {
   records_clear();
@@ -361,7 +412,6 @@ void records_purge_done() {
 void records_drop_nodes() {
   if (rec_head == &rec_first) return;
   release_from(rec_first.next, nullptr, true);
-  recs.unsorted = 0;
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;

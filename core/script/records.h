@@ -47,8 +47,12 @@ uint8_t rec_is_time_stamp(const char* text);
 int32_t rec_time_parse(const char* text);
 void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
 
-// Adds a record in time order behind every record of the same time.
+// Adds a record in time order behind every record of the same time. In a
+// list a records text left out of order it goes behind the last record of
+// a time not later than its own.
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
+// Records record_add has visited to place records since the start (tests).
+int64_t records_add_steps();
 
 // Records one pass of the player may add. Counted sequences whose records
 // carry a second group multiply on every play (two full-range groups make

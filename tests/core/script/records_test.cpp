@@ -27,6 +27,53 @@ TEST_F(Records, AddKeepsTimeOrderWithEqualTimesBehind) {
   EXPECT_EQ(std::get<1>(list_rows()[1]), "b");
 }
 
+// Placement in a list a records text left out of order, mixed with
+// releases, against the plain rule: behind the last record of a time not
+// later than the new one.
+TEST_F(Records, AddInAnOutOfOrderListGoesBehindTheLastRecordNotLater) {
+  std::vector<rec_row> model;
+  auto model_add = [&model](int time, const std::string& cmd) {
+    size_t at = model.size();
+    while (at > 0 && std::get<0>(model[at - 1]) > time) --at;
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), rec_row{time, cmd, "-", 0});
+  };
+  records_load_text("00:00:05.000,a\n00:00:01.000,b\n00:00:09.000,c\n00:00:03.000,d\n00:00:09.000,e");
+  model = {{5000, "a", "-", 0}, {1000, "b", "-", 0}, {9000, "c", "-", 0}, {3000, "d", "-", 0}, {9000, "e", "-", 0}};
+  uint32_t seed = 7;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int time = static_cast<int>((seed >> 8) % 11) * 1000;
+    const std::string cmd = "r" + std::to_string(i);
+    if (i % 97 == 96) {  // a release drops the index
+      records_cut_after(9500);
+      size_t keep = 0;
+      while (keep < model.size() && std::get<0>(model[keep]) <= 9500) ++keep;
+      model.resize(keep);
+    } else {
+      record_add(time, cmd.c_str(), nullptr, 0);
+      model_add(time, cmd);
+    }
+    ASSERT_EQ(list_rows(), model) << "after step " << i;
+  }
+}
+
+// Records placed into a long out-of-order list do not each walk back past
+// every later record.
+TEST_F(Records, AddIntoAnOutOfOrderListDoesNotWalkTheList) {
+  constexpr int late = 4000, early = 4000;
+  std::string text = "00:00:02.000,a\n00:00:01.000,b\n99:00:00.000,late\n";
+  for (int i = 1; i < late; ++i) text += "+0,late\n";
+  records_load_text(text.c_str());
+  const int64_t before = records_add_steps();
+  for (int i = 0; i < early; ++i) record_add(1000 + i, "early", nullptr, 0);
+  EXPECT_LT(records_add_steps() - before, 4 * (late + early));
+  const std::vector<rec_row> rows = list_rows();
+  ASSERT_EQ(rows.size(), size_t{2 + late + early});
+  EXPECT_EQ(std::get<1>(rows[2]), "early");
+  EXPECT_EQ(std::get<0>(rows[1 + early]), 1000 + early - 1);
+  EXPECT_EQ(std::get<1>(rows[2 + early]), "late");
+}
+
 TEST_F(Records, ReadsRecordsText) {
   const std::string a200(200, 'a');
   struct {
