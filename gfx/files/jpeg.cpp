@@ -39,6 +39,14 @@ void output_message(j_common_ptr cinfo) {
   std::longjmp(job->jump, 1);
 }
 
+// The picture is allocated whole from the header, before a pixel is read,
+// and libjpeg fills whatever a short file lacks; so the size is held to what
+// the file's bytes can carry. Huffman-coded data spends at least one bit on
+// each 8 x 8 block of the full-resolution component: 512 pixels a byte.
+// Arithmetic coding packs more; it keeps to the bound of the stb reader.
+constexpr int64_t JPEG_HUFFMAN_PIXELS_PER_BYTE = 512;
+constexpr int64_t JPEG_ARITH_PIXELS_PER_BYTE = 8 * 1032;
+
 void jpeg_job_release(jpeg_job* job) {
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   if (job->file) std::fclose(job->file);
@@ -79,6 +87,14 @@ int jpeg_load_file(const char* path, int32_t offset, picture* pic) {
   const bool grey = space == JCS_GRAYSCALE && comps == 1;
   if ((!rgb && !grey) || w > TGA_MAX_SIDE || h > TGA_MAX_SIDE) {
     jpeg_job_release(job);  // CMYK and the like
+    return 0;
+  }
+  const int64_t length = offset ? offset : fs_file_length(path);
+  const int64_t per_byte = job->cinfo.arith_code ? JPEG_ARITH_PIXELS_PER_BYTE : JPEG_HUFFMAN_PIXELS_PER_BYTE;
+  if (w * h > length * per_byte) {
+    log_printf("JPEG Error: %s names %lld x %lld pixels, more than its %lld bytes hold", path,
+               static_cast<long long>(w), static_cast<long long>(h), static_cast<long long>(length));
+    jpeg_job_release(job);
     return 0;
   }
   job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * h * (rgb ? 4 : 1))));

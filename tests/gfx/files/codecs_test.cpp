@@ -268,6 +268,43 @@ TEST_F(Codecs, JpegColourSpaces) {
   EXPECT_TRUE(cap.messages().empty());
 }
 
+// A small file whose frame header names a huge picture: the reader would
+// allocate it whole and libjpeg would fill what the file lacks.
+TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
+  scratch_dir dir("jpeg_limits");
+  auto named = [](bytes b, int w, int h) {
+    for (size_t i = 0; i + 8 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h);
+        b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
+        return b;
+      }
+    ADD_FAILURE() << "no frame header";
+    return b;
+  };
+  const bytes huge = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 16000, 16000);
+  bytes packed(1 << 20, 0x99);  // a pack far bigger than the picture ahead of it
+  packed.insert(packed.end(), huge.begin(), huge.end());
+  scratch_dir::write("solid.jpg", jpeg(1024, 1024, JCS_GRAYSCALE, 1, {90}));
+  scratch_dir::write("huge.jpg", huge);
+  scratch_dir::write("pack.bin", packed);
+  struct {
+    const char* name;
+    int32_t offset;
+    bool loads;
+  } cases[] = {{"solid.jpg", 0, true}, {"huge.jpg", 0, false}, {"pack.bin", int32_t(huge.size()), false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_capture cap;
+    fresh();
+    EXPECT_EQ(jpeg_load_file(c.name, c.offset, &pic), c.loads ? 1 : 0);
+    EXPECT_EQ(pic.pixels != nullptr, c.loads);
+    bool logged = false;
+    for (auto& m : cap.messages()) logged |= m.rfind("JPEG Error: ", 0) == 0;
+    EXPECT_EQ(logged, !c.loads);
+  }
+}
+
 TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   scratch_dir dir("jpeg_bad");
   bytes rgb = jpeg(64, 64, JCS_RGB, 3, {1, 2, 3}, true);
