@@ -5,6 +5,7 @@
 // trail written into the frame through the colour cut.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,8 +32,12 @@ void failure_cross(uint32_t* frame) {
   gfx_line_aa(frame, 0, 479, 639, 0, white, 128, 0);
 }
 
+// Jitter, orbit and shift come from state lines and may be any 32-bit
+// value: a position is summed in 64 bits and held to 32.
+int32_t to_i32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // Jitter of range r on one coordinate.
-int32_t jitter(int32_t v, int32_t r) { return r ? v + crt_rand() % r + (-r) / 2 : v; }
+int32_t jitter(int32_t v, int32_t r) { return r ? to_i32(int64_t{v} + crt_rand() % r + (-int64_t{r}) / 2) : v; }
 
 bool has_alpha(const picture* p) { return (p->alpha_mode & 2) != 0; }
 
@@ -239,8 +244,8 @@ void picblur_render(source_call* rec, picblur_state* st) {
     x0 = jitter(x0, st->rand_size);
     y0 = jitter(y0, st->rand_size);
     std::memset(*work, 0, size_t(fw) * fh * 4);
-    const int32_t x = trunc_i32(std::sin(a) * rs + x0) - st->shift_size;
-    const int32_t y = trunc_i32(std::cos(a) * rs + y0) - st->shift_size;
+    const int32_t x = to_i32(int64_t{trunc_i32(std::sin(a) * rs + x0)} - st->shift_size);
+    const int32_t y = to_i32(int64_t{trunc_i32(std::cos(a) * rs + y0)} - st->shift_size);
     if (fp->pixels) gfx_blit(*work, x, y, -1, -1, fp, 0, 0);
     src = reinterpret_cast<const uint8_t*>(*work);
   } else {
@@ -274,8 +279,8 @@ void picblur_render(source_call* rec, picblur_state* st) {
     oy = int32_t(float(ey) * st->pos_y);
     ox = jitter(ox, st->rand_size);
     oy = jitter(oy, st->rand_size);
-    ox = trunc_i32(ox + std::sin(a) * rs) - st->shift_size;
-    oy = trunc_i32(oy + std::cos(a) * rs) - st->shift_size;
+    ox = to_i32(int64_t{trunc_i32(ox + std::sin(a) * rs)} - st->shift_size);
+    oy = to_i32(int64_t{trunc_i32(oy + std::cos(a) * rs)} - st->shift_size);
     ox = ox < 0 ? 0 : ox > ex ? (ex < 0 ? 0 : ex) : ox;
     oy = oy < 0 ? 0 : oy > ey ? (ey < 0 ? 0 : ey) : oy;
   }

@@ -323,6 +323,29 @@ TEST_F(Picblur, FitBandsAndShiftStopsAtTheCorner) {
   EXPECT_EQ((fr[3 * FW + 5] >> 8) & 0xFF, uint32_t(uint8_t(gfx_mul_table[0] + t127[3])));
 }
 
+// Shift and jitter from state lines at the ends of the 32-bit range: the
+// window stops at the picture's corners.
+TEST_F(Picblur, ExtremeShiftAndJitterHoldTheWindowInThePicture) {
+  picture_tga("pictures\\big.tga", 128, 96, 2);
+  ready("b big.tga\n");
+  apply(1, "blur,0");
+  picblur.simd = 0;
+  auto frame_at = [this](float pos, const char* shift, const char* rand) {
+    std::fill(keep(1), keep(1) + FW * FH, 0u);
+    st().pos_x = st().pos_y = pos;
+    apply(1, (std::string("shift_size,") + shift).c_str());
+    apply(1, (std::string("rand_size,") + rand).c_str());
+    render(1);
+    return std::vector<uint32_t>(out_ptr[1], out_ptr[1] + FW * FH);
+  };
+  const auto top_left = frame_at(0.0f, "0", "0"), bottom_right = frame_at(1.0f, "0", "0");
+  ASSERT_NE(top_left, bottom_right);
+  EXPECT_EQ(frame_at(0.5f, "2147483647", "0"), top_left);
+  EXPECT_EQ(frame_at(0.5f, "-2147483648", "0"), bottom_right);
+  EXPECT_EQ(frame_at(1.0f, "-2147483648", "-2147483648"), bottom_right);
+  EXPECT_EQ(frame_at(0.0f, "2147483647", "2147483647"), top_left);
+}
+
 TEST_F(Picblur, TrailAndCut) {
   picture_tga("pictures\\p.tga", 64, 48, 0x40);
   ready("a p.tga\n");
