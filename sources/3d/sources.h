@@ -23,7 +23,7 @@ void view3d_reset();
 void m42_reset();
 
 // The quorlin source's points, needles, particles, template and mask back
-// to zero (the mask's pixels freed).
+// to zero (the mask's pixels freed) and its panel window released.
 void quorlin_reset();
 
 // The kelmlogo source's pictures, meshes, discs, particles, walks and

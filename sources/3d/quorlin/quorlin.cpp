@@ -24,6 +24,7 @@ picture quorlin_picture;
 float quorlin_wave_amp;
 int32_t quorlin_facet_toggle;
 quorlin_pair quorlin_pairs[QUORLIN_POINTS];
+source_panel quorlin_panel;
 std::mutex quorlin_lock;
 
 namespace {
@@ -274,6 +275,9 @@ void src_quorlin(uint8_t msg, source_call* rec) {
         quorlin_apply_line(st, rec->line);
       }
       break;
+    case MSG_BUILD_GUI:
+      panel_single_build(rec, &quorlin_panel, "BLACK", nullptr, false);
+      break;
     default:
       break;
   }
@@ -293,4 +297,5 @@ void quorlin_reset() {
   std::memset(&quorlin_picture, 0, sizeof quorlin_picture);
   quorlin_wave_amp = 0.0f;
   quorlin_facet_toggle = 0;
+  panel_release(&quorlin_panel);
 }

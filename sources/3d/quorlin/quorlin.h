@@ -11,6 +11,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
+#include "sources/picture/frame.h"
 
 constexpr int32_t QUORLIN_POINTS = 2048;
 constexpr int32_t QUORLIN_NEEDLES = 400;
@@ -96,6 +97,8 @@ extern picture quorlin_picture;
 extern float quorlin_wave_amp;
 extern int32_t quorlin_facet_toggle;
 extern quorlin_pair quorlin_pairs[QUORLIN_POINTS];
+// The "BLACK" window of message 11: the standard frame and nothing else.
+extern source_panel quorlin_panel;
 
 // ---- entry, state lines, time step ------------------------------------------
 void quorlin_load();
@@ -126,6 +129,12 @@ void quorlin_orient_needles(int32_t slot, int32_t mode);
 // degenerate triangle gets the normal (0, 0, 0).
 void quorlin_needle_update(int32_t slot);
 void quorlin_point_angles(int32_t slot);
+// The needle triangles of a slot around drawn spots, 17 attempts a needle:
+// the nearest three when the nearest lies farther than 50 (a needle whose
+// attempts all fail keeps its triple), on sphere spots for the sphere
+// layouts; or generator A's slope rule over the 400 nearest records.
+void quorlin_needles_nearest(int32_t slot, bool sphere);
+void quorlin_needles_slope(int32_t slot);
 void quorlin_field_init_a(int32_t slot);
 void quorlin_field_init_b(int32_t slot);
 void quorlin_field_init_c(int32_t slot);

@@ -155,60 +155,6 @@ void place_particles(int32_t s, bool sphere) {
   }
 }
 
-// The nearest three of a spot, when the nearest lies farther than 50.
-void needles_nearest(int32_t s, bool sphere) {
-  for (quorlin_needle& nd : quorlin_needles) {
-    for (int32_t a = 0; a < ATTEMPTS; ++a) {
-      const candidate p = sphere ? sphere_spot(10240.0f) : disc_spot();
-      quorlin_sort_from_position(s, p.x, p.y, p.z, 3);
-      if (quorlin_pairs[0].dist > 50.0f) {
-        for (int j = 0; j < 3; ++j) nd.v[s][j] = quorlin_pairs[j].index;
-        break;
-      }
-    }
-  }
-}
-
-// Generator A's slope rule over the 400 nearest records of a spot.
-void needles_slope(int32_t s) {
-  for (quorlin_needle& nd : quorlin_needles) {
-    for (int32_t a = 0; a < ATTEMPTS; ++a) {
-      const candidate spot = disc_spot();
-      quorlin_sort_from_position(s, spot.x, spot.y, spot.z, SLOPE_RECORDS);
-      const int32_t c0 = quorlin_pairs[0].index;
-      int32_t c1 = quorlin_pairs[SLOPE_RECORDS - 1].index;
-      bool far1 = false;
-      for (int32_t k = 1; k < SLOPE_RECORDS; ++k)
-        if (layout_dist(quorlin_pairs[k].index, c0, s) > 100.0f) {
-          c1 = quorlin_pairs[k].index;
-          far1 = true;
-          break;
-        }
-      const quorlin_point& p0 = quorlin_points[c0];
-      const quorlin_point& p1 = quorlin_points[c1];
-      // An infinite or NaN slope is allowed: it fails the tests below.
-      const float s1 = (p1.lx[s] - p0.lx[s]) / (p1.ly[s] - p0.ly[s]);
-      int32_t c2 = quorlin_pairs[SLOPE_RECORDS - 1].index;
-      bool found = false;
-      if (far1)
-        for (int32_t k = 1; k < SLOPE_RECORDS && !found; ++k) {
-          const int32_t q = quorlin_pairs[k].index;
-          if (q == c1 || !(layout_dist(q, c0, s) > 100.0f)) continue;
-          const quorlin_point& pq = quorlin_points[q];
-          const float slope = (pq.lx[s] - p1.lx[s]) / (pq.ly[s] - p1.ly[s]);
-          if (slope > s1 + 0.5f || slope < s1 - 0.5f) {
-            c2 = q;
-            found = true;
-          }
-        }
-      nd.v[s][0] = c0;
-      nd.v[s][1] = c1;
-      nd.v[s][2] = c2;
-      if (found) break;
-    }
-  }
-}
-
 }  // namespace
 
 double quorlin_theta(int r) { return double(r % 65536) * (2.0 * M_PI / 32768.0); }
@@ -300,6 +246,60 @@ void quorlin_point_angles(int32_t slot) {
   }
 }
 
+// The nearest three of a spot, when the nearest lies farther than 50.
+void quorlin_needles_nearest(int32_t s, bool sphere) {
+  for (quorlin_needle& nd : quorlin_needles) {
+    for (int32_t a = 0; a < ATTEMPTS; ++a) {
+      const candidate p = sphere ? sphere_spot(10240.0f) : disc_spot();
+      quorlin_sort_from_position(s, p.x, p.y, p.z, 3);
+      if (quorlin_pairs[0].dist > 50.0f) {
+        for (int j = 0; j < 3; ++j) nd.v[s][j] = quorlin_pairs[j].index;
+        break;
+      }
+    }
+  }
+}
+
+// Generator A's slope rule over the 400 nearest records of a spot.
+void quorlin_needles_slope(int32_t s) {
+  for (quorlin_needle& nd : quorlin_needles) {
+    for (int32_t a = 0; a < ATTEMPTS; ++a) {
+      const candidate spot = disc_spot();
+      quorlin_sort_from_position(s, spot.x, spot.y, spot.z, SLOPE_RECORDS);
+      const int32_t c0 = quorlin_pairs[0].index;
+      int32_t c1 = quorlin_pairs[SLOPE_RECORDS - 1].index;
+      bool far1 = false;
+      for (int32_t k = 1; k < SLOPE_RECORDS; ++k)
+        if (layout_dist(quorlin_pairs[k].index, c0, s) > 100.0f) {
+          c1 = quorlin_pairs[k].index;
+          far1 = true;
+          break;
+        }
+      const quorlin_point& p0 = quorlin_points[c0];
+      const quorlin_point& p1 = quorlin_points[c1];
+      // An infinite or NaN slope is allowed: it fails the tests below.
+      const float s1 = (p1.lx[s] - p0.lx[s]) / (p1.ly[s] - p0.ly[s]);
+      int32_t c2 = quorlin_pairs[SLOPE_RECORDS - 1].index;
+      bool found = false;
+      if (far1)
+        for (int32_t k = 1; k < SLOPE_RECORDS && !found; ++k) {
+          const int32_t q = quorlin_pairs[k].index;
+          if (q == c1 || !(layout_dist(q, c0, s) > 100.0f)) continue;
+          const quorlin_point& pq = quorlin_points[q];
+          const float slope = (pq.lx[s] - p1.lx[s]) / (pq.ly[s] - p1.ly[s]);
+          if (slope > s1 + 0.5f || slope < s1 - 0.5f) {
+            c2 = q;
+            found = true;
+          }
+        }
+      nd.v[s][0] = c0;
+      nd.v[s][1] = c1;
+      nd.v[s][2] = c2;
+      if (found) break;
+    }
+  }
+}
+
 int quorlin_mask_usable() {
   const picture& m = quorlin_picture;
   const int64_t need = int64_t(QUORLIN_MASK_W) * QUORLIN_MASK_H;
@@ -313,7 +313,7 @@ void quorlin_field_init_a(int32_t slot) {
   place_points(slot, GEN_A);
   quorlin_find_neighbours(slot);
   place_particles(slot, false);
-  needles_slope(slot);
+  quorlin_needles_slope(slot);
   quorlin_orient_needles(slot, 0);
   quorlin_needle_update(slot);
 }
@@ -322,7 +322,7 @@ void quorlin_field_init_b(int32_t slot) {
   crt_srand(0x39186644);
   place_points(slot, GEN_B);
   quorlin_find_neighbours(slot);
-  needles_nearest(slot, false);
+  quorlin_needles_nearest(slot, false);
   quorlin_orient_needles(slot, 0);
   quorlin_needle_update(slot);
 }
@@ -332,7 +332,7 @@ void quorlin_field_init_c(int32_t slot) {
     log_line("quorlin: mask %s is not an 8-bit 1920 x 1080 picture with a zero byte", QUORLIN_MASK);
   place_points(slot, GEN_C);
   quorlin_find_neighbours(slot);
-  needles_nearest(slot, false);
+  quorlin_needles_nearest(slot, false);
   quorlin_orient_needles(slot, 0);
   quorlin_needle_update(slot);
 }
@@ -342,7 +342,7 @@ void quorlin_field_init_d(int32_t slot) {
   quorlin_find_neighbours(slot);
   crt_srand(0xF1C0);
   place_particles(slot, true);
-  needles_nearest(slot, true);
+  quorlin_needles_nearest(slot, true);
   quorlin_orient_needles(slot, 1);
   quorlin_needle_update(slot);
   quorlin_point_angles(slot);

@@ -7,7 +7,9 @@
 #include "core/base/crt.h"
 #include "core/base/text.h"
 #include "gfx/3d/matrix.h"
+#include "gfx/raster/circle.h"
 #include "mixer/mixer.h"
+#include "tests/sources/3d/panel_check.h"
 #include "tests/sources/3d/quorlin/quorlin_fixture.h"
 
 namespace {
@@ -15,6 +17,28 @@ namespace {
 using namespace quorlin_test;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// The next disc spot of the random stream: three draws, as the disc layout
+// and the needle spots take them.
+struct spot {
+  float x, y;
+};
+spot next_disc_spot() {
+  const int r1 = crt_rand(), r2 = crt_rand(), r3 = crt_rand();
+  const double r = double((r2 % 256) + (r3 % 256)) * ((r2 % 256) + (r3 % 256));
+  return {float(r * std::sin(quorlin_theta(r1))), float(r * std::cos(quorlin_theta(r1)))};
+}
+
+// Point i of slot s placed at (x, y, 0).
+void put(int32_t i, int32_t s, float x, float y) {
+  quorlin_points[i].lx[s] = x;
+  quorlin_points[i].ly[s] = y;
+  quorlin_points[i].lz[s] = 0.0f;
+}
+// Every point of slot s far out, apart from one another.
+void scatter_far(int32_t s) {
+  for (int32_t i = 0; i < QUORLIN_POINTS; ++i) put(i, s, 1e7f + 1000.0f * float(i), 1e7f + 300.0f * float(i % 7));
+}
 
 TEST_F(QuorlinTest, StateLinesAndSceneSetUps) {
   EXPECT_EQ(st->scene, 1);
@@ -98,10 +122,9 @@ TEST_F(QuorlinTest, LayoutsHoldTheirShapes) {
   EXPECT_EQ(p0.ly[2], -540.0f);
   // Slot 0's point 0 is the first disc candidate after the seed.
   crt_srand(0xDEADBEEF);
-  const int r1 = crt_rand(), r2 = crt_rand(), r3 = crt_rand();
-  const double r = double((r2 % 256) + (r3 % 256)) * ((r2 % 256) + (r3 % 256));
-  EXPECT_EQ(p0.lx[0], float(r * std::sin(double(r1 % 65536) * 2.0 * M_PI / 32768.0)));
-  EXPECT_EQ(p0.ly[0], float(r * std::cos(double(r1 % 65536) * 2.0 * M_PI / 32768.0)));
+  const spot first = next_disc_spot();
+  EXPECT_EQ(p0.lx[0], first.x);
+  EXPECT_EQ(p0.ly[0], first.y);
 
   for (int32_t i = 0; i < QUORLIN_POINTS; ++i) {
     const quorlin_point& p = quorlin_points[i];
@@ -151,6 +174,58 @@ TEST_F(QuorlinTest, LayoutsHoldTheirShapes) {
   build_layouts();
   EXPECT_EQ(std::memcmp(quorlin_points, built->points.data(), sizeof quorlin_points), 0);
   EXPECT_EQ(std::memcmp(quorlin_needles, built->needles.data(), sizeof quorlin_needles), 0);
+}
+
+// Needle 0's seventeen spots, replayed from the seed, each land on a point
+// (nearest at 0, not beyond 50): every attempt fails and the needle keeps
+// the triple it held, zeros at the first load; with the seventeenth spot's
+// point moved 60 away the last attempt succeeds. Needle 1 starts at spot 17.
+TEST_F(QuorlinTest, NeedleAttemptsThatAllFailKeepTheTriple) {
+  constexpr int32_t S = 2, FIRST = 100;
+  const struct {
+    int32_t before[3];
+    float last_shift;
+    int32_t want0;
+  } cases[] = {{{0, 0, 0}, 0.0f, 0}, {{5, 6, 7}, 0.0f, 5}, {{5, 6, 7}, 60.0f, FIRST + 16}};
+  for (const auto& c : cases) {
+    crt_srand(77);
+    scatter_far(S);
+    for (int32_t k = 0; k < 18; ++k) {
+      const spot p = next_disc_spot();
+      put(FIRST + k, S, p.x + (k == 16 ? c.last_shift : k == 17 ? 70.0f : 0.0f), p.y);
+    }
+    for (quorlin_needle& n : quorlin_needles) std::memcpy(n.v[S], c.before, sizeof c.before);
+    crt_srand(77);
+    quorlin_needles_nearest(S, false);
+    EXPECT_EQ(quorlin_needles[0].v[S][0], c.want0) << c.last_shift;
+    if (c.last_shift == 0.0f) {
+      EXPECT_EQ(quorlin_needles[0].v[S][1], c.before[1]);
+      EXPECT_EQ(quorlin_needles[0].v[S][2], c.before[2]);
+    }
+    EXPECT_EQ(quorlin_needles[1].v[S][0], FIRST + 17) << c.last_shift;
+  }
+}
+
+// The slope rule around one spot: corner 1 lies level with corner 0, so its
+// slope is infinite; a point on corner 1 (a NaN slope) and one level with it
+// (an infinite slope) pass neither test, a point within 100 of corner 0 is
+// never a corner, and the next point with a finite slope is corner 2.
+TEST_F(QuorlinTest, SlopeRuleSkipsInfiniteAndNaNSlopes) {
+  constexpr int32_t S = 0;
+  scatter_far(S);
+  crt_srand(91);
+  const spot p = next_disc_spot();
+  const struct {
+    int32_t point;
+    float dx, dy;
+  } corners[] = {{3, 0, 0}, {8, 50, 50}, {4, 200, 0}, {5, 200, 0}, {6, 300, 0}, {7, 150, 400}};
+  for (const auto& c : corners) put(c.point, S, p.x + c.dx, p.y + c.dy);
+  crt_srand(91);
+  quorlin_needles_slope(S);
+  const int32_t* v = quorlin_needles[0].v[S];
+  EXPECT_EQ(v[0], 3);
+  EXPECT_EQ(v[1], 4);
+  EXPECT_EQ(v[2], 7);
 }
 
 // Generator C on masks it cannot use: logged, slot 3 spread over the
@@ -268,6 +343,126 @@ TEST_F(QuorlinTest, SceneFourUncoversAndMixesTheUpDeck) {
   // From the tenth frame the up deck's previous frame (0xD0001) is added.
   const uint32_t px = at(0, 0, 0);
   EXPECT_NE(px & 0xFFFFFF, 0u);
+}
+
+// Scene 4 uncovers the sorted list from its nearest end, three items a
+// millisecond: at start_time nothing, 1 ms later the two nearest particles
+// and the up deck's item, 2 ms later the next three.
+TEST_F(QuorlinTest, SceneFourUncoversTheNearestItemsFirst) {
+  line("scene,1");  // particles shown: n is 2,705, the deck item last
+  line("scene,4");
+  rec_clock = st->start_time;
+  step(0);  // no turn: camera space is the position less pos_z
+  const struct {
+    int32_t i;
+    float x, y, depth;
+  } near[] = {{0, -400, 0, 2000}, {1, 400, 0, 2000}, {2, 0, 300, 2500}};
+  for (quorlin_particle& q : quorlin_particles) {
+    q.state = 2;
+    q.z = 1e6f;
+  }
+  for (const auto& n : near) {
+    quorlin_particle& q = quorlin_particles[n.i];
+    q.x = n.x, q.y = n.y, q.z = n.depth + st->pos_z;
+    q.state = 1;  // hit 450 ms ago: size 100, a disc of about 25 pixels
+    q.hit_time = st->start_time - 450;
+  }
+  const auto centre_lit = [&](int i) {
+    const float sx = near[i].x * st->focal / near[i].depth + 160.0f, sy = 120.0f - near[i].y * st->focal / near[i].depth;
+    return (at(0, int32_t(sx), int32_t(sy)) & 0xFFFFFF) != 0;
+  };
+  for (const auto& [after, lit0, lit2, frames] : {std::tuple{0, false, false, 0}, {1, true, false, 1}, {2, true, true, 2}}) {
+    for (int i : {0, 1, 2}) quorlin_particles[near[i].i].hit_time = st->start_time + after - 450;
+    rec_clock = st->start_time + after;
+    draw();
+    EXPECT_EQ(centre_lit(0) && centre_lit(1), lit0) << after;
+    EXPECT_EQ(centre_lit(2), lit2) << after;
+    EXPECT_EQ(st->frame_count, frames) << after;
+    if (after == 1) {
+      // Only the two discs: nothing outside 30 pixels of their centres.
+      for (int32_t y = 0; y < gfx_frame_height; ++y)
+        for (int32_t x = 0; x < gfx_frame_width; ++x)
+          if ((at(0, x, y) & 0xFFFFFF) != 0) {
+            ASSERT_LT(std::abs(y - 120) + std::min(std::abs(x - 57), std::abs(x - 262)), 60) << x << "," << y;
+          }
+    }
+  }
+}
+
+// A particle's alpha is the low byte of 255 - depth / 200: depth 40,000
+// gives 55, depth 60,000 wraps to 211. The disc takes a quarter of it.
+TEST_F(QuorlinTest, DeepParticlesWrapTheirAlpha) {
+  line("scene,0");
+  for (const auto& [depth, alpha] : {std::pair{40000.0f, 55}, {60000.0f, 211}}) {
+    rec_clock = st->start_time + 100;
+    step(0);
+    st->pos_z = 1e7f;  // every point behind the camera: the particle alone
+    for (quorlin_particle& q : quorlin_particles) q.state = 2;
+    quorlin_particle& q = quorlin_particles[0];
+    q.state = 0;
+    q.x = q.y = 0.0f;
+    q.z = depth + st->pos_z;
+    st->rot_x = st->rot_y = st->rot_z = 0.0f;
+    st->pos_x = st->pos_y = 0.0f;
+    draw();
+    std::vector<uint32_t> want(size_t(gfx_frame_width) * (gfx_frame_height + 1), 0);
+    const uint8_t white[3] = {255, 255, 255};
+    gfx_fill_circle(want.data(), 160, 120, int32_t(1000.0f * 512.0f / depth), white, uint8_t(alpha >> 2));
+    EXPECT_EQ(at(0, 160, 120), want[120 * size_t(gfx_frame_width) + 160]) << depth;
+    EXPECT_NE(at(0, 160, 120) & 0xFF, 0u) << depth;
+  }
+}
+
+// Point 0 links to point 1 alone, both 2,048 deep on row 120, 250 pixels
+// apart; point 1 links to a point far behind. Scene 0's curved link stops
+// nine tenths of the way, scene 2's straight link reaches point 1.
+TEST_F(QuorlinTest, CurvedLinksStopShortOfTheirNeighbour) {
+  for (const auto& [scene, end] : {std::pair{0, 35 + 225}, {2, 35 + 250}}) {
+    line(("scene," + std::to_string(scene)).c_str());
+    st->rot_x = st->rot_y = st->rot_z = 0.0f;
+    st->pos_x = st->pos_y = 0.0f;
+    st->pos_z = -2048.0f;
+    st->show_needles = st->show_particles = 0;
+    for (quorlin_point& p : quorlin_points) {
+      p.x = p.y = 0.0f;
+      p.z = -102048.0f;  // 100,000 behind the eye
+    }
+    quorlin_points[0].x = -500.0f;
+    quorlin_points[1].x = 500.0f;
+    quorlin_points[0].z = quorlin_points[1].z = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+      quorlin_points[0].near[j][scene] = 1;
+      quorlin_points[1].near[j][scene] = 2;
+    }
+    draw();
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < gfx_frame_height; ++y)
+      for (int32_t x = 0; x < gfx_frame_width; ++x)
+        if ((at(0, x, y) & 0xFFFFFF) != 0) {
+          ASSERT_LE(std::abs(y - 120), 1) << scene << ": " << x << "," << y;
+          if (first < 0 || x < first) first = x;
+          last = std::max(last, x);
+        }
+    EXPECT_LE(std::abs(first - 35), 2) << scene;
+    EXPECT_LE(std::abs(last - end), 2) << scene;
+  }
+}
+
+// One uncloned "BLACK" window holding the standard frame alone; building
+// again replaces it.
+TEST_F(QuorlinTest, PanelIsTheStandardFrameAlone) {
+  gui_widgets_register();
+  for (int round = 0; round < 2; ++round) {
+    source_call rec;
+    src_quorlin(MSG_BUILD_GUI, &rec);
+    ASSERT_EQ(rec.panel, &quorlin_panel.win[0]);
+    EXPECT_EQ(rec.panel2, nullptr);
+    EXPECT_EQ(rec.default_state, &quorlin_template);
+    panel_check::check_panel(rec.panel, src_quorlin, &quorlin_template, 1, {});
+  }
+  panel_release(&quorlin_panel);
+  widget_types_reset();
+  gui_widget_assets_reset();
 }
 
 TEST_F(QuorlinTest, HitParticlesShrinkAndStayGone) {
