@@ -198,36 +198,183 @@ void particles_restart() {
   }
 }
 
+namespace {
+
+// One particle's time_step steps of the flow, with the library's sines.
+void step_one(particle& p, float dA, float dB, int32_t time_step) {
+  for (int32_t n = 0; n < time_step; ++n) {
+    const float s0 = p.flow.x + p.kick.x, s1 = p.flow.y + p.kick.y;
+    p.flow.z = p.flow.z + p.kick.z;
+    p.kick.x = float(p.kick.x * 0.9), p.kick.y = float(p.kick.y * 0.9), p.kick.z = float(p.kick.z * 0.9);
+    double sa, ca, sb, cb;
+    ::sincos(double(p.angle_a), &sa, &ca);
+    ::sincos(double(p.angle_b), &sb, &cb);
+    float u = float(0.9997 * s0);
+    u = float(u + p.amp_a * sa);
+    u = float(u + p.amp_b * sb);
+    float v = float(s1 + 0.05 / (1 + double(p.phase)));
+    v = float(v + p.amp_a * ca);
+    v = float(v + p.amp_b * cb);
+    p.flow.x = u, p.flow.y = v;
+    p.phase = float(p.phase + 0.004 * p.size);
+    p.angle_a = p.angle_a + dA;
+    p.angle_b = p.angle_b + dB;
+    p.pos.x = float(p.pos.x + 0.05 * u);
+    p.pos.y = float(p.pos.y + 0.05 * v);
+    p.pos.z = float(p.pos.z + 0.05 * p.flow.z);
+  }
+}
+
+}  // namespace
+
+// The same steps four particles at a time. The library's sincos is most of
+// the cost; near sines and cosines taken four at a time serve instead
+// wherever every rounding to f32 they feed lands on the same float for any
+// value up to 2^-46 away, which covers the library's error. A group where
+// one rounding could differ is left untouched and stepped one by one.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace {
+
+typedef float f4 __attribute__((vector_size(16)));
+typedef int32_t w4 __attribute__((vector_size(16)));
+typedef double d4 __attribute__((vector_size(32)));
+typedef int64_t i4 __attribute__((vector_size(32)));
+typedef uint64_t u4 __attribute__((vector_size(32)));
+
+d4 wide(f4 x) { return __builtin_convertvector(x, d4); }
+f4 narrow(d4 x) { return __builtin_convertvector(x, f4); }
+d4 splat(double v) { return d4{v, v, v, v}; }
+d4 abs4(d4 x) { return d4(u4(x) & 0x7FFFFFFFFFFFFFFFull); }
+
+// sin and cos of x within 2^-50 of the true values; ok loses the lanes
+// with |x| of 65,536 or more.
+void sincos4(d4 x, d4* s, d4* c, i4* ok) {
+  const d4 shift = splat(0x1.8p52);
+  // The shift rounds x 2 / pi to the nearest k and leaves k in the low bits.
+  const d4 kb = x * splat(0.63661977236758134308) + shift;
+  const d4 k = kb - shift;
+  const u4 q = u4(kb);
+  // x - k pi/2 in three parts of pi/2: the first two products are exact.
+  const d4 r = ((x - k * splat(1.57079632673412561417e+00)) - k * splat(6.07710050630396597660e-11)) -
+               k * splat(2.02226624879595063154e-21);
+  const d4 z = r * r;
+  const d4 sp =
+      splat(8.33333333332248946124e-03) +
+      z * (splat(-1.98412698298579493134e-04) +
+           z * (splat(2.75573137070700676789e-06) +
+                z * (splat(-2.50507602534068634195e-08) + z * splat(1.58969099521155010221e-10))));
+  const d4 sr = r + r * z * (splat(-1.66666666666666324348e-01) + z * sp);
+  const d4 cp =
+      splat(4.16666666666666019037e-02) +
+      z * (splat(-1.38888888888741095749e-03) +
+           z * (splat(2.48015872894767294178e-05) +
+                z * (splat(-2.75573143513906633035e-07) +
+                     z * (splat(2.08757232129817482790e-09) + z * splat(-1.13596475577881948265e-11)))));
+  const d4 cr = splat(1.0) - splat(0.5) * z + z * z * cp;
+  const i4 odd = i4((q & 1) != 0);
+  const d4 sv = odd ? cr : sr, cv = odd ? sr : cr;
+  *s = d4(u4(sv) ^ ((q & 2) << 62));
+  *c = d4(u4(cv) ^ (((q + 1) & 2) << 62));
+  *ok &= i4(abs4(x) < splat(65536.0));
+}
+
+// The lanes where every double within m of t rounds to the same float.
+i4 rounds_alike(d4 t, d4 m) {
+  const f4 f = narrow(t);
+  const w4 b = w4(f);
+  const d4 d = wide(f);
+  const d4 h1 = (d + wide(f4(b + 1))) * splat(0.5), h2 = (d + wide(f4(b - 1))) * splat(0.5);
+  const d4 lo = h1 < h2 ? h1 : h2, hi = h1 < h2 ? h2 : h1;
+  return i4((lo < t - m) & (t + m < hi) & (d != splat(0.0)) & (abs4(d) < splat(__builtin_inf())));
+}
+
+// acc + amp sc, rounded to f32; the lanes where that rounding is safe.
+i4 turn(f4* acc, f4 amp, d4 sc) {
+  const d4 a = wide(amp);
+  const d4 t = wide(*acc) + a * sc;
+  *acc = narrow(t);
+  return rounds_alike(t, abs4(a) * splat(0x1p-46) + abs4(t) * splat(0x1p-50));
+}
+
+#define LV_LANES(field) f4{g[0]->field, g[1]->field, g[2]->field, g[3]->field}
+
+bool step_four(particle* const g[4], const float dA[4], const float dB[4], int32_t time_step) {
+  f4 fx = LV_LANES(flow.x), fy = LV_LANES(flow.y), fz = LV_LANES(flow.z);
+  f4 kx = LV_LANES(kick.x), ky = LV_LANES(kick.y), kz = LV_LANES(kick.z);
+  f4 px = LV_LANES(pos.x), py = LV_LANES(pos.y), pz = LV_LANES(pos.z);
+  f4 phase = LV_LANES(phase), aa = LV_LANES(angle_a), ab = LV_LANES(angle_b);
+  const f4 size = LV_LANES(size), amp_a = LV_LANES(amp_a), amp_b = LV_LANES(amp_b);
+  const f4 da = {dA[0], dA[1], dA[2], dA[3]}, db = {dB[0], dB[1], dB[2], dB[3]};
+  i4 ok = {-1, -1, -1, -1};
+  for (int32_t n = 0; n < time_step; ++n) {
+    const f4 s0 = fx + kx, s1 = fy + ky;
+    fz = fz + kz;
+    kx = narrow(wide(kx) * splat(0.9)), ky = narrow(wide(ky) * splat(0.9)), kz = narrow(wide(kz) * splat(0.9));
+    d4 sa, ca, sb, cb;
+    sincos4(wide(aa), &sa, &ca, &ok);
+    sincos4(wide(ab), &sb, &cb, &ok);
+    f4 u = narrow(splat(0.9997) * wide(s0));
+    ok &= turn(&u, amp_a, sa);
+    ok &= turn(&u, amp_b, sb);
+    f4 v = narrow(wide(s1) + splat(0.05) / (splat(1.0) + wide(phase)));
+    ok &= turn(&v, amp_a, ca);
+    ok &= turn(&v, amp_b, cb);
+    fx = u, fy = v;
+    phase = narrow(wide(phase) + splat(0.004) * wide(size));
+    aa = aa + da;
+    ab = ab + db;
+    px = narrow(wide(px) + splat(0.05) * wide(u));
+    py = narrow(wide(py) + splat(0.05) * wide(v));
+    pz = narrow(wide(pz) + splat(0.05) * wide(fz));
+  }
+  if (!(ok[0] & ok[1] & ok[2] & ok[3])) return false;
+  for (int j = 0; j < 4; ++j) {
+    particle& p = *g[j];
+    p.flow = {fx[j], fy[j], fz[j]};
+    p.kick = {kx[j], ky[j], kz[j]};
+    p.pos = {px[j], py[j], pz[j]};
+    p.phase = phase[j], p.angle_a = aa[j], p.angle_b = ab[j];
+  }
+  return true;
+}
+
+#undef LV_LANES
+
+}  // namespace
+
+bool particles_sincos4(const double x[4], double s[4], double c[4]) {
+  d4 sv, cv;
+  i4 ok = {-1, -1, -1, -1};
+  sincos4(d4{x[0], x[1], x[2], x[3]}, &sv, &cv, &ok);
+  for (int j = 0; j < 4; ++j) s[j] = sv[j], c[j] = cv[j];
+  return ok[0] & ok[1] & ok[2] & ok[3];
+}
+#pragma GCC pop_options
+
 void particles_step(const particles_state* st, int32_t time_step) {
   if (time_step == 0) return;
   const int64_t elapsed = int64_t(rec_clock) - st->start_time;
+  const bool four = __builtin_cpu_supports("avx2");
+  particle* group[4];
+  float ga[4], gb[4];
+  int32_t held = 0;
   for (particle& p : particles.particle_pool) {
     if (elapsed < p.delay || p.stuck) continue;
     const float C = float(elapsed) * p.rate / 1000;
     const double sc = std::sin(double(C)), cc = std::cos(double(C));
     const float dA = float(p.speed_a * sc), dB = float(p.speed_b * cc);
-    for (int32_t n = 0; n < time_step; ++n) {
-      const float s0 = p.flow.x + p.kick.x, s1 = p.flow.y + p.kick.y;
-      p.flow.z = p.flow.z + p.kick.z;
-      p.kick.x = float(p.kick.x * 0.9), p.kick.y = float(p.kick.y * 0.9), p.kick.z = float(p.kick.z * 0.9);
-      double sa, ca, sb, cb;
-      ::sincos(double(p.angle_a), &sa, &ca);
-      ::sincos(double(p.angle_b), &sb, &cb);
-      float u = float(0.9997 * s0);
-      u = float(u + p.amp_a * sa);
-      u = float(u + p.amp_b * sb);
-      float v = float(s1 + 0.05 / (1 + double(p.phase)));
-      v = float(v + p.amp_a * ca);
-      v = float(v + p.amp_b * cb);
-      p.flow.x = u, p.flow.y = v;
-      p.phase = float(p.phase + 0.004 * p.size);
-      p.angle_a = p.angle_a + dA;
-      p.angle_b = p.angle_b + dB;
-      p.pos.x = float(p.pos.x + 0.05 * u);
-      p.pos.y = float(p.pos.y + 0.05 * v);
-      p.pos.z = float(p.pos.z + 0.05 * p.flow.z);
+    if (!four) {
+      step_one(p, dA, dB, time_step);
+      continue;
     }
+    group[held] = &p, ga[held] = dA, gb[held] = dB;
+    if (++held < 4) continue;
+    held = 0;
+    if (!step_four(group, ga, gb, time_step))
+      for (int j = 0; j < 4; ++j) step_one(*group[j], ga[j], gb[j], time_step);
   }
+  for (int32_t j = 0; j < held; ++j) step_one(*group[j], ga[j], gb[j], time_step);
 }
 
 uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, float size, const uint8_t rgb[3],

@@ -73,6 +73,10 @@ void particles_load();
 void particles_restart();
 void particles_emitter_init(int32_t index, float x, float y, float vx, float vy, int32_t delay);
 void particles_step(const particles_state* st, int32_t time_step);
+// The step's near sines and cosines of four values, within 2^-50 of the
+// true ones; false when one |x| is 65,536 or more (or not a number). Needs
+// AVX2.
+bool particles_sincos4(const double x[4], double s[4], double c[4]);
 void particles_render(const particles_state* st, uint32_t* frame);
 
 // Draws a square (shape 0) or rectangle (shape 1) into the canvas and

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/base/crt.h"
 #include "gfx/raster/pixel.h"
@@ -398,6 +399,68 @@ TEST_F(ParticlesTest, OtherOutputSizesWithSmallPicturesStayInsideTheirBuffers) {
 namespace {
 
 using namespace particles_test;
+
+uint64_t fnv1a(const void* data, size_t n, uint64_t h = 14695981039346656037ull) {
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  return h;
+}
+
+// Frames and pools at set clocks of a show, as the step with the library's
+// sincos on every turn left them: the faster step must keep them byte for
+// byte.
+TEST_F(ParticlesTest, TheShowKeepsItsFramesAndPoolsByteForByte) {
+  pack_pictures();
+  ready({0}, 0);
+  const struct {
+    int32_t ms;
+    uint64_t frame, pools;
+  } want[] = {
+      {2000, 2992986632920463141ull, 5946046370520836588ull},
+      {4500, 13670239700056586851ull, 4490766987675948479ull},
+      {9000, 3877795712990455316ull, 15257341736154864615ull},
+      {14000, 847109572904248340ull, 277021692593955878ull},
+  };
+  size_t k = 0;
+  for (rec_clock = 250; rec_clock <= 14000 && k < std::size(want); rec_clock += 250) {
+    step(0, 17);
+    render(0);
+    if (rec_clock != want[k].ms) continue;
+    const std::vector<uint32_t> f = frame_of();
+    const std::vector<uint8_t> b = pools();
+    EXPECT_EQ(fnv1a(f.data(), f.size() * 4), want[k].frame) << want[k].ms;
+    EXPECT_EQ(fnv1a(b.data(), b.size()), want[k].pools) << want[k].ms;
+    ++k;
+  }
+  EXPECT_EQ(k, std::size(want));
+}
+
+// The step's near sin and cos against the library's, across quadrants and
+// far turns; none for arguments too large or not numbers.
+TEST(ParticlesSincos, NearTheLibrarysWithinTheStepsMargin) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the step takes them only with AVX2";
+  std::vector<double> xs;
+  uint32_t seed = 1;
+  for (const double range : {0.8, 4.0, 100.0, 3000.0, 65000.0})
+    for (int n = 0; n < 20000; ++n) {
+      seed = seed * 1664525u + 1013904223u;
+      xs.push_back(double(float((double(seed) / 4294967296.0 * 2 - 1) * range)));
+    }
+  for (const double x : {1.5707963267948966, 3.141592653589793, -4.71238898038469, 0.0, -0.0})
+    for (const double d : {-1e-9, 0.0, 1e-9}) xs.push_back(x + d);
+  double worst = 0;
+  for (size_t i = 0; i + 4 <= xs.size(); i += 4) {
+    double s[4], c[4];
+    ASSERT_TRUE(particles_sincos4(&xs[i], s, c)) << xs[i];
+    for (int j = 0; j < 4; ++j)
+      worst = std::max({worst, std::fabs(s[j] - std::sin(xs[i + j])), std::fabs(c[j] - std::cos(xs[i + j]))});
+  }
+  EXPECT_LE(worst, 0x1p-50);
+  for (const double x : {65536.0, -1e300, double(NAN), double(INFINITY)}) {
+    const double four[4] = {0.5, x, 1.0, 2.0};
+    double s[4], c[4];
+    EXPECT_FALSE(particles_sincos4(four, s, c)) << x;
+  }
+}
 
 TEST_F(ParticlesTest, BothSourcesPlayTheWholeShowSideBySide) {
   const char* const layers[PASTELOR_LAYERS] = {"00-obloha", "01-stars", "02-mesiac", "03-hory", "04-dedina", "05-skala"};
