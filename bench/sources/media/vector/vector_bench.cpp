@@ -102,6 +102,7 @@ std::vector<uint8_t> stroke_frame() {
 
 void BM_geoplay_strokes(benchmark::State& st) {
   frame f = sized(st);
+  pix_path_set(uint8_t(st.range(3)));
   std::vector<uint8_t> file = stroke_frame();
   geoplay_reset();
   geoplay_video& v = geoplay.videos[0];
@@ -115,6 +116,7 @@ void BM_geoplay_strokes(benchmark::State& st) {
   s.fill_period = int32_t(st.range(2));
   s.fill_alpha = 255;
   timed(st, [&] { geoplay_render(f.px.data(), &s, 0); });
+  pix_kernels_reset();
   v.data = nullptr;
   geoplay.video_count = 0;
 }
@@ -129,11 +131,16 @@ BENCHMARK(BM_spectrum_lines)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_spectrum_thicken)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Third argument: the fill period; fourth: the pixel path.
 BENCHMARK(BM_geoplay_strokes)
-    ->Args({1280, 720, 32})
-    ->Args({1280, 720, 1})
-    ->Args({1920, 1080, 32})
-    ->Args({1920, 1080, 1})
+    ->Args({1280, 720, 32, PIX_PATH_SSE2})
+    ->Args({1280, 720, 32, PIX_PATH_AVX2})
+    ->Args({1280, 720, 1, PIX_PATH_SSE2})
+    ->Args({1280, 720, 1, PIX_PATH_AVX2})
+    ->Args({1920, 1080, 32, PIX_PATH_SSE2})
+    ->Args({1920, 1080, 32, PIX_PATH_AVX2})
+    ->Args({1920, 1080, 1, PIX_PATH_SSE2})
+    ->Args({1920, 1080, 1, PIX_PATH_AVX2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
