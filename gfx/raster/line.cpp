@@ -11,6 +11,7 @@
 
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "gfx/picture.h"
@@ -163,19 +164,18 @@ inline void aa_bytes(uint8_t* p, const uint8_t* bgr, uint32_t cw, uint32_t dw) {
 // share a pixel, so the step reads all eight pixels before writing any.
 // Weights: the 16-bit lanes of one word per position hold f and g = ~f, so
 // keep = (f, g) + mulhi(~(f, g), inv << 8) gives both pixels' d1 and d2.
+template <bool xmajor>
 __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_walk& lw, int64_t step, int64_t k,
                                                      const uint8_t* rgb, uint32_t inv) {
   const int64_t n = lw.n, slope = lw.slope, minor0 = lw.minor0;
   const int32_t major0 = lw.major0;
-  const bool xmajor = lw.xmajor;
   if (n - k < 3 * step) return k;
   const int32_t W = gfx_frame_width;
+  const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
   const int32_t dm = int32_t(slope * step), s = int32_t(step);
   const __m128i ramp_minor = _mm_setr_epi32(0, dm, 2 * dm, 3 * dm);
-  const __m128i ramp_major = _mm_setr_epi32(0, s, 2 * s, 3 * s);
   const __m128i low16 = _mm_set1_epi32(0xFFFF), high16 = _mm_set1_epi32(int32_t(0xFFFF0000u));
-  const __m128i inv8 = _mm_set1_epi16(int16_t(inv << 8)), width = _mm_set1_epi32(W);
-  const __m128i second = _mm_set1_epi32(xmajor ? W : 1);  // the pair's second pixel: below or right
+  const __m128i inv8 = _mm_set1_epi16(int16_t(inv << 8));
   const __m256i colour =
       _mm256_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
   // Word w of the keep words broadcast to a pixel's four lanes: pixels
@@ -187,34 +187,32 @@ __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_w
   const __m256i fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
   for (; k + 3 * step <= n; k += 4 * step) {
-    const __m128i m = _mm_add_epi32(_mm_set1_epi32(int32_t(minor0 + k * slope)), ramp_minor);
-    const __m128i minor = _mm_srai_epi32(m, 16);
-    const __m128i major = _mm_add_epi32(_mm_set1_epi32(major0 + int32_t(k)), ramp_major);
-    const __m128i first = xmajor ? _mm_add_epi32(_mm_mullo_epi32(minor, width), major)
-                                 : _mm_add_epi32(_mm_mullo_epi32(major, width), minor);
-    // Pixel offsets in pair order: first and second pixel of each position.
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_setr_m128i(_mm_unpacklo_epi32(first, _mm_add_epi32(first, second)),
-                                         _mm_unpackhi_epi32(first, _mm_add_epi32(first, second))));
-    const __m128i f = _mm_and_si128(m, low16);
+    int32_t m = int32_t(minor0 + k * slope), major = major0 + int32_t(k);
+    // Pixels one at a time, as stores of the previous line may still be on
+    // their way: a wider load over two of them would wait for both.
+    uint32_t* p[4];
+    __m128i q[4];
+    for (int j = 0; j < 4; ++j, m += dm, major += s) {
+      p[j] = buf + (xmajor ? (m >> 16) * W + major : major * W + (m >> 16));
+      q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
+    }
+    const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
+    const __m128i mv = _mm_add_epi32(_mm_set1_epi32(int32_t(minor0 + k * slope)), ramp_minor);
+    const __m128i f = _mm_and_si128(mv, low16);
     const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), high16);
     const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(ones)), inv8));
     const __m256i keep2 = _mm256_broadcastsi128_si256(keep);
     const __m256i keep_lo = _mm256_shuffle_epi8(keep2, pick_lo), keep_hi = _mm256_shuffle_epi8(keep2, pick_hi);
-    // Pixels one at a time, as stores of the previous line may still be on
-    // their way: a wider load over two of them would wait for both.
-    __m128i q[4];
-    for (int j = 0; j < 4; ++j)
-      q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(buf[at[2 * j]])), _mm_cvtsi32_si128(int32_t(buf[at[2 * j + 1]])));
-    const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
     const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(colour, _mm256_xor_si256(keep_lo, ones)),
                                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, zero), keep_lo));
     const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(colour, _mm256_xor_si256(keep_hi, ones)),
                                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, zero), keep_hi));
     alignas(32) uint32_t out[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, fourth));
-    for (int j = 0; j < 8; ++j) buf[at[j]] = out[j];
+    if (xmajor)
+      for (int j = 0; j < 4; ++j) p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
+    else
+      for (int j = 0; j < 4; ++j) std::memcpy(p[j], out + 2 * j, 8);
   }
   return k;
 }
@@ -226,7 +224,8 @@ void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
   if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
   const uint32_t inv = 255u - alpha;
   int64_t k = skip_first ? 1 : 0;
-  if (pix_kernels.path == PIX_PATH_AVX2) k = aa_line_avx2(buf, lw, step, k, rgb, inv);
+  if (pix_kernels.path == PIX_PATH_AVX2)
+    k = lw.xmajor ? aa_line_avx2<true>(buf, lw, step, k, rgb, inv) : aa_line_avx2<false>(buf, lw, step, k, rgb, inv);
   const int64_t W = gfx_frame_width;
   const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right
   // Both pixels of a pair in the 16-bit lanes of one register: colour bytes
