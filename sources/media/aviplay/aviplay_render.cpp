@@ -3,6 +3,7 @@
 // its recording, and the cross-fade from the last delivered frame.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/base/crt.h"
 #include "core/base/log.h"
@@ -11,6 +12,7 @@
 #include "gfx/frames.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
+#include "gfx/raster/remap.h"
 #include "gfx/raster/resample.h"
 #include "plat/fs.h"
 #include "posteffects/kernels/shape.h"
@@ -75,7 +77,13 @@ void copy_doubled(uint32_t* dst, int32_t W, int32_t H, const uint32_t* src, int3
 void aviplay_fit(uint32_t* frame, const uint32_t* src, const avi_clip& c, const int32_t* map) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height, w = c.width, h = c.height;
   if (map) {
-    pix_remap(src, frame, map);
+    // The map's rows and columns, remade from the clip at O(W + H): one
+    // row pointer a row reads faster than the W x H table.
+    std::vector<int32_t> cols(static_cast<size_t>(W)), rows(static_cast<size_t>(H));
+    if (avi_stretch_axes(w, h, W, H, c.nostretch, c.zoom_all, cols.data(), rows.data()))
+      pix_remap_rows(src, frame, W, H, cols.data(), rows.data());
+    else
+      pix_remap(src, frame, map);
     return;
   }
   if (!c.nostretch && w == W / 2) {

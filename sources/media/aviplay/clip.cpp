@@ -7,6 +7,7 @@
 #include <atomic>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/base/log.h"
 #include "core/decks/source.h"
@@ -26,41 +27,48 @@ int32_t add_references(avi_clip& c, int32_t d) {
 
 }  // namespace
 
-std::shared_ptr<int32_t[]> avi_stretch_map(int32_t w, int32_t h, int32_t W, int32_t H, bool nostretch, bool zoom_all) {
-  if (w < 1 || h < 1 || W < 1 || H < 1) return nullptr;
-  if (nostretch && w <= W && h <= H) return nullptr;
-  if (!zoom_all && ((w == W && h <= H) || w == W / 2)) return nullptr;
-  std::shared_ptr<int32_t[]> map(new (std::nothrow) int32_t[size_t(W) * H]());
-  if (!map) return nullptr;
+bool avi_stretch_axes(int32_t w, int32_t h, int32_t W, int32_t H, bool nostretch, bool zoom_all, int32_t* cols,
+                      int32_t* rows) {
+  if (w < 1 || h < 1 || W < 1 || H < 1) return false;
+  if (nostretch && w <= W && h <= H) return false;
+  if (!zoom_all && ((w == W && h <= H) || w == W / 2)) return false;
   // 16.16 positions in 64 bits: w x 65536 leaves 32 bits from 32,768 up.
   const int64_t row_bytes = int64_t(w) * 4;
   const int64_t hh = int64_t(h) * W / w;
   const int64_t ww = hh < H ? int64_t(w) * H / h : 0;
   const int64_t xstep = (int64_t(w) << 16) / W;
   int64_t y, ystep, x0;
-  int64_t top = 0, rows = H;
+  int64_t top = 0, band = H;
   if (hh < H && ww >= W) {
     y = int64_t(h - 1) << 16;
     ystep = y / H;
     x0 = (ww - W) / 2;
   } else {
     const int64_t yoff = hh > H ? (hh - H) / 2 : 0;
-    rows = hh < H ? hh : H;
-    top = (H - rows) / 2;
+    band = hh < H ? hh : H;
+    top = (H - band) / 2;
     y = (h - yoff - 1) << 16;
-    ystep = rows > 0 ? y / rows : 0;
+    ystep = band > 0 ? y / band : 0;
     x0 = 0;
   }
-  for (int64_t r = top; r < top + rows; r++, y -= ystep) {
-    int32_t* out = map.get() + r * W;
-    int64_t x = x0;
-    // The horizontal start of a very wide clip can carry the last columns
-    // past its row: they keep the last pixel.
-    for (int32_t k = 0; k < W; k++, x += xstep) {
-      const int64_t col = (x >> 16) < w ? (x >> 16) : w - 1;
-      out[k] = int32_t(4 * col + (y >> 16) * row_bytes);
-    }
-  }
+  for (int64_t r = 0; r < H; r++) rows[r] = -1;
+  for (int64_t r = top; r < top + band; r++, y -= ystep) rows[r] = int32_t((y >> 16) * row_bytes);
+  // The horizontal start of a very wide clip can carry the last columns
+  // past its row: they keep the last pixel.
+  int64_t x = x0;
+  for (int32_t k = 0; k < W; k++, x += xstep) cols[k] = int32_t(4 * ((x >> 16) < w ? (x >> 16) : w - 1));
+  return true;
+}
+
+std::shared_ptr<int32_t[]> avi_stretch_map(int32_t w, int32_t h, int32_t W, int32_t H, bool nostretch, bool zoom_all) {
+  if (W < 1 || H < 1) return nullptr;
+  std::vector<int32_t> cols(static_cast<size_t>(W)), rows(static_cast<size_t>(H));
+  if (!avi_stretch_axes(w, h, W, H, nostretch, zoom_all, cols.data(), rows.data())) return nullptr;
+  std::shared_ptr<int32_t[]> map(new (std::nothrow) int32_t[size_t(W) * H]());
+  if (!map) return nullptr;
+  for (int64_t r = 0; r < H; r++)
+    if (rows[r] >= 0)
+      for (int32_t k = 0; k < W; k++) map[r * W + k] = cols[k] + rows[r];
   return map;
 }
 

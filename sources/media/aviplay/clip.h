@@ -108,9 +108,15 @@ void avi_clip_open(source_call* call, int32_t clip);
 void avi_clip_release(source_call* call);
 void avi_clip_build_maps(int32_t clip);
 
+// The stretch of a w x h clip on the W x H output with the clip's options
+// as byte offsets into a decoded frame: cols (W entries) within a row,
+// rows (H entries) of each output row's source row, -1 outside the clip's
+// band. False when the render draws the frame unmapped.
+bool avi_stretch_axes(int32_t w, int32_t h, int32_t W, int32_t H, bool nostretch, bool zoom_all, int32_t* cols,
+                      int32_t* rows);
 // The stretch map of a w x h clip on the W x H output with the clip's
-// options; null when the render draws the frame unmapped (or memory ran
-// out).
+// options, entry cols[k] + rows[r] (0 outside the band); null when the
+// render draws the frame unmapped (or memory ran out).
 std::shared_ptr<int32_t[]> avi_stretch_map(int32_t w, int32_t h, int32_t W, int32_t H, bool nostretch, bool zoom_all);
 
 // Tests: empties the table (buffers freed, readers are the decks' own).

@@ -1,5 +1,9 @@
 #include "sources/media/aviplay/clip.h"
 
+#include <vector>
+
+#include "gfx/picture.h"
+#include "sources/media/aviplay/aviplay.h"
 #include "tests/sources/media/aviplay/aviplay_fixture.h"
 
 namespace aviplay_test {
@@ -55,6 +59,35 @@ TEST(AviStretchMap, CasesAndEveryEntryInsideTheFrame) {
   // Not to scale: 1920 x 1080 starts its columns at 106 / 65536 pixel.
   std::shared_ptr<int32_t[]> a = avi_stretch_map(1920, 1080, 640, 480, false, false);
   EXPECT_EQ(a[639] % 7680, 4 * ((106 + 639 * 196608) >> 16));
+}
+
+// The fit of a mapped clip shows, at each frame pixel, the decoded pixel
+// its map entry names: the 3 : 2 shrink, other scales, the clamped columns
+// of a very wide clip and a zoomed half-width clip.
+TEST(AviStretchMap, TheFitShowsThePixelsTheMapNames) {
+  const struct {
+    int w, h, W, H;
+    bool zoom_all;
+  } cases[] = {{1920, 1080, 1280, 720, false}, {1920, 1080, 640, 480, false}, {720, 576, 640, 480, false},
+               {40000, 2, 640, 480, false}, {320, 240, 640, 480, true}, {1920, 800, 1280, 720, false}};
+  const int32_t saved_w = gfx_frame_width, saved_h = gfx_frame_height;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " on " << c.W << "x" << c.H);
+    gfx_frame_width = c.W;
+    gfx_frame_height = c.H;
+    avi_clip clip{};
+    clip.width = c.w;
+    clip.height = c.h;
+    clip.zoom_all = c.zoom_all;
+    const std::shared_ptr<int32_t[]> map = avi_stretch_map(c.w, c.h, c.W, c.H, false, c.zoom_all);
+    ASSERT_NE(map, nullptr);
+    std::vector<uint32_t> src(size_t(c.w) * c.h), frame(size_t(c.W) * c.H);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint32_t(i * 2654435761u);
+    aviplay_fit(frame.data(), src.data(), clip, map.get());
+    for (size_t k = 0; k < frame.size(); ++k) ASSERT_EQ(frame[k], src[size_t(map[k]) / 4]) << k;
+  }
+  gfx_frame_width = saved_w;
+  gfx_frame_height = saved_h;
 }
 
 class AviClip : public Aviplay {};
