@@ -55,31 +55,10 @@ inline void edge_point(int32_t* left, int32_t* right, int32_t x, int32_t row, in
   if (row > rows->hi) rows->hi = row;
 }
 
-// Records one edge. An edge that lies wholly left (right) of the frame would
-// be dropped by the clipper and leave the rows it spans bounded by the other
-// edges alone; it enters x = -1 (x = W) on those rows instead, so the span
-// clamp fills them out to the border. Returns 1 when the clipper rejected the
-// edge, else 0.
-int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left, int32_t* right,
-                  row_range* rows) {
-  const int32_t W = gfx_width(), H = gfx_height();
-  const int32_t ox1 = x1, ox2 = x2, oy1 = y1, oy2 = y2;
-  if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) {
-    const bool both_left = ox1 < 0 && ox2 < 0;
-    const bool both_right = ox1 >= W && ox2 >= W;
-    if (both_left || both_right) {
-      const int32_t border = both_left ? -1 : W;
-      const int32_t from = std::max<int32_t>(0, std::min(oy1, oy2));
-      const int32_t to = std::min<int32_t>(H - 1, std::max(oy1, oy2));
-      for (int32_t y = from; y <= to; ++y) edge_point(left, right, border, y, H, rows);
-    }
-    return 1;
-  }
-  // The walk stays between the clipped endpoints, all inside the frame.
-  rows->lo = std::min(rows->lo, std::min(y1, y2));
-  rows->hi = std::max(rows->hi, std::max(y1, y2));
+// Walks one edge whose rows all lie in the tables: each row takes the least
+// and greatest x the edge reaches on it.
+inline void walk_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left, int32_t* right) {
   auto point = [left, right](int32_t x, int32_t row) {
-    assert(row >= 0 && row < gfx_height());
     if (x < left[row]) left[row] = x;
     if (x > right[row]) right[row] = x;
   };
@@ -100,31 +79,93 @@ int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left,
     const int32_t ys = dy >= 0 ? 1 : -1;
     for (int32_t k = 0, y = y1; k <= n; ++k, y += ys, xf += step) point(xf >> 16, y);
   }
+}
+
+// Records one edge. An edge that lies wholly left (right) of the frame would
+// be dropped by the clipper and leave the rows it spans bounded by the other
+// edges alone; it enters x = -1 (x = W) on those rows instead, so the span
+// clamp fills them out to the border. Returns 1 when the clipper rejected the
+// edge, else 0. An edge with both ends in the frame is one the clipper leaves
+// as it is, so it goes straight to the walk.
+inline int32_t scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* left, int32_t* right,
+                         row_range* rows) {
+  const uint32_t FW = uint32_t(gfx_frame_width), FH = uint32_t(gfx_frame_height);
+  const bool inside = uint32_t(x1) < FW && uint32_t(x2) < FW && uint32_t(y1) < FH && uint32_t(y2) < FH;
+  if (!inside) {
+    const int32_t W = gfx_width(), H = gfx_height();
+    const int32_t ox1 = x1, ox2 = x2, oy1 = y1, oy2 = y2;
+    if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) {
+      const bool both_left = ox1 < 0 && ox2 < 0;
+      const bool both_right = ox1 >= W && ox2 >= W;
+      if (both_left || both_right) {
+        const int32_t border = both_left ? -1 : W;
+        const int32_t from = std::max<int32_t>(0, std::min(oy1, oy2));
+        const int32_t to = std::min<int32_t>(H - 1, std::max(oy1, oy2));
+        for (int32_t y = from; y <= to; ++y) edge_point(left, right, border, y, H, rows);
+      }
+      return 1;
+    }
+  }
+  // The walk stays between the clipped endpoints, all inside the frame.
+  rows->lo = std::min(rows->lo, std::min(y1, y2));
+  rows->hi = std::max(rows->hi, std::max(y1, y2));
+  walk_edge(x1, y1, x2, y2, left, right);
   return 0;
 }
 
-bool vertex_out_of_range(const mesh_vertex* v) {
-  const int64_t W = gfx_width(), H = gfx_height();
-  return v->sx < -2 * W || v->sx >= 2 * W || v->sy < -2 * H || v->sy >= 2 * H;
+bool out_of_range(int32_t x, int32_t y, int64_t W, int64_t H) {
+  return x < -2 * W || x >= 2 * W || y < -2 * H || y >= 2 * H;
 }
 
-// Fills a triangle: span(row_start, l, r) paints pixels l..r of the row
-// that starts at row_start.
+// Fills the triangle of screen positions xy (three x, y pairs): span(row_start,
+// l, r) paints pixels l..r of the row that starts at row_start.
+// Rows of the tables a small triangle keeps on the stack.
+constexpr int32_t SMALL_ROWS = 32;
+
+// A triangle wholly inside the frame and under SMALL_ROWS rows high: no edge
+// is clipped, so its edges are walked into tables of its own, rows counted
+// from its top, which need no putting back. False for any other triangle.
 template <typename Span>
-void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
+bool fill_small(uint32_t* buf, const int32_t* xy, Span span) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  if (gfx_width() != W || gfx_height() != H) return false;
+  for (int k = 0; k < 6; k += 2)
+    if (uint32_t(xy[k]) >= uint32_t(W) || uint32_t(xy[k + 1]) >= uint32_t(H)) return false;
+  const int32_t top = std::min({xy[1], xy[3], xy[5]});
+  const int32_t rows = std::max({xy[1], xy[3], xy[5]}) - top + 1;
+  if (rows > SMALL_ROWS) return false;
+  if (rows == 1) {
+    // One row: the span runs between the least and greatest corner.
+    span(buf + int64_t(top) * W, std::min({xy[0], xy[2], xy[4]}), std::max({xy[0], xy[2], xy[4]}));
+    return true;
+  }
+  int32_t left[SMALL_ROWS], right[SMALL_ROWS];
+  for (int32_t y = 0; y < rows; ++y) left[y] = EDGE_NONE_LEFT, right[y] = EDGE_NONE_RIGHT;
+  walk_edge(xy[0], xy[1] - top, xy[2], xy[3] - top, left, right);
+  walk_edge(xy[0], xy[1] - top, xy[4], xy[5] - top, left, right);
+  walk_edge(xy[2], xy[3] - top, xy[4], xy[5] - top, left, right);
+  for (int32_t y = 0; y < rows; ++y)
+    if (left[y] <= right[y]) span(buf + int64_t(top + y) * W, left[y], right[y]);
+  return true;
+}
+
+template <typename Span>
+void fill_triangle(uint32_t* buf, int32_t t, const int32_t* xy, Span span) {
   assert(t >= 0 && t < GFX_RENDER_SLOTS);
   assert(gfx_height() <= GFX_EDGE_ROWS);
-  const mesh_vertex* a = face->a;
-  const mesh_vertex* b = face->b;
-  const mesh_vertex* c = face->c;
-  if (vertex_out_of_range(a) || vertex_out_of_range(b) || vertex_out_of_range(c)) return;
+  if (fill_small(buf, xy, span)) return;
+  const int32_t W = gfx_width();
+  {
+    const int64_t H = gfx_height();
+    for (int k = 0; k < 6; k += 2)
+      if (out_of_range(xy[k], xy[k + 1], W, H)) return;
+  }
   int32_t* left = gfx_edge_left[t];
   int32_t* right = gfx_edge_right[t];
   row_range rows;
-  scan_edge(a->sx, a->sy, b->sx, b->sy, left, right, &rows);
-  scan_edge(a->sx, a->sy, c->sx, c->sy, left, right, &rows);
-  scan_edge(b->sx, b->sy, c->sx, c->sy, left, right, &rows);
-  const int32_t W = gfx_width();
+  scan_edge(xy[0], xy[1], xy[2], xy[3], left, right, &rows);
+  scan_edge(xy[0], xy[1], xy[4], xy[5], left, right, &rows);
+  scan_edge(xy[2], xy[3], xy[4], xy[5], left, right, &rows);
   for (int32_t y = rows.lo; y <= rows.hi; ++y) {
     int32_t l = left[y], r = right[y];
     if (l == EDGE_NONE_LEFT || r == EDGE_NONE_RIGHT || l > r || r < 0 || l >= W) continue;
@@ -133,6 +174,12 @@ void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
     span(buf + int64_t(y) * W, l, r);
   }
   if (rows.lo <= rows.hi) edge_rows_reset(left, right, rows.lo, rows.hi);
+}
+
+template <typename Span>
+void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
+  const int32_t xy[6] = {face->a->sx, face->a->sy, face->b->sx, face->b->sy, face->c->sx, face->c->sy};
+  fill_triangle(buf, t, xy, span);
 }
 
 // Colour weights for the table blends of the triangle and polygon fillers.
@@ -171,6 +218,11 @@ void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const ui
   const uint32_t colour = gfx_rgb_value(rgb);
   fill_triangle(buf, t, face,
                 [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+}
+
+void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb) {
+  const uint32_t colour = gfx_rgb_value(rgb);
+  fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
 }
 
 void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,

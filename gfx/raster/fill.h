@@ -17,6 +17,8 @@ extern int32_t gfx_edge_right[GFX_RENDER_SLOTS][GFX_EDGE_ROWS];
 
 // Triangles from the screen positions of a face's corners a, b, c.
 void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb);
+// The same fill from the three corners' screen positions xy (x, y pairs).
+void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb);
 void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
                              uint8_t alpha);
 void gfx_fill_triangle_mix(uint32_t* buf, int32_t t, const mesh_face* face, const uint32_t* src,

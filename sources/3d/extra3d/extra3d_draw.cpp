@@ -180,16 +180,11 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
                            const uint8_t* base, int32_t d, int32_t max) {
   d += 1;
   if (d >= 8 || d >= max) {
-    mesh_vertex v[3]{};
-    const extra3d_corner* c[3] = {&p0, &p1, &p2};
-    for (int32_t k = 0; k < 3; ++k) {
-      v[k].sx = gfx_trunc_clamp(c[k]->x, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT);
-      v[k].sy = gfx_trunc_clamp(c[k]->y, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT);
-    }
-    const mesh_face f{&v[0], &v[1], &v[2], nullptr, 0.0f, {0, 0, 0}, 0, nullptr, 0, 0};
+    const auto fit = [](float v) { return gfx_trunc_clamp(v, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT); };
+    const int32_t xy[6] = {fit(p0.x), fit(p0.y), fit(p1.x), fit(p1.y), fit(p2.x), fit(p2.y)};
     uint8_t rgb[3];
     for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
-    gfx_fill_triangle(dest, thread, &f, rgb);
+    gfx_fill_triangle_at(dest, thread, xy, rgb);
     return;
   }
   auto split = [](const extra3d_corner& a, const extra3d_corner& b) {

@@ -204,4 +204,25 @@ TEST_F(CircleTest, FarCentresAndRadii) {
   EXPECT_EQ(at(32, 24), 0x123456u);
 }
 
+// Anti-aliased outlines over noise, inside the frame, across its edges and
+// the clip window, and off it, as a hash of the frame: the faster forms keep
+// every pixel.
+TEST_F(CircleTest, AntiAliasedOutlinesKeepTheirPixels) {
+  fixture_rng rng(23);
+  uint64_t h = 1469598103934665603u;
+  for (int n = 0; n < 400; ++n) {
+    use_frame(64, 48);
+    for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
+    gfx_clip_left = n % 4 == 3 ? 10 : 0;
+    gfx_clip_top = n % 4 == 3 ? 5 : 0;
+    const int32_t cx = int32_t(rng.next() % 104) - 20, cy = int32_t(rng.next() % 88) - 20;
+    const int32_t r = int32_t(rng.next() % 40);
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const int32_t alpha = n % 5 ? int32_t(rng.byte()) : 510;
+    gfx_circle_aa(buf(), cx, cy, r, rgb, alpha);
+    for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
+  }
+  EXPECT_EQ(h, 7652508414281334328u);
+}
+
 }  // namespace

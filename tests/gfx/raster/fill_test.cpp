@@ -240,4 +240,26 @@ TEST_F(FillTest, ScanEdgeIntoCallerTables) {
   EXPECT_EQ(gfx_scan_edge(2, -9, 12, -3, left.data(), right.data()), 1);
 }
 
+// Seeded triangles from under a pixel to far past the frame, each in its own
+// colour, as a hash of the frame: the filler's faster forms keep every pixel.
+TEST_F(FillTest, SeededTrianglesKeepTheirPixels) {
+  fixture_rng rng(11);
+  std::vector<uint32_t> by_position = frame;
+  auto in = [&rng](int32_t lo, int32_t hi) { return lo + int32_t(rng.next() % uint32_t(hi - lo + 1)); };
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t reach = i % 3 == 0 ? 2 : i % 3 == 1 ? 24 : 150;
+    const int32_t x = in(-8, W() + 8), y = in(-8, H() + 8);
+    tri t(x + in(-reach, reach), y + in(-reach, reach), x + in(-reach, reach), y + in(-reach, reach),
+          x + in(-reach, reach), y + in(-reach, reach));
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    gfx_fill_triangle(buf(), i % GFX_RENDER_SLOTS, &t.face, rgb);
+    const int32_t xy[6] = {t.va.sx, t.va.sy, t.vb.sx, t.vb.sy, t.vc.sx, t.vc.sy};
+    gfx_fill_triangle_at(by_position.data(), i % GFX_RENDER_SLOTS, xy, rgb);
+  }
+  EXPECT_EQ(by_position, frame);
+  uint64_t h = 1469598103934665603u;
+  for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
+  EXPECT_EQ(h, 7642715388337258993u);
+}
+
 }  // namespace

@@ -140,5 +140,32 @@ TEST_F(Extra3dScenes, AnotherDecksTypeLineRestartsThePeeling) {
   EXPECT_EQ(*std::max_element(extra3d.face_stamps[0], extra3d.face_stamps[0] + 200), 2000);
 }
 
+// Every scene's frame over a 2,000-face sphere eight seconds in, with the
+// slot's two work frames and deck down's picture in noise, as a hash of
+// their pixels: the drawing routines' faster forms keep each byte.
+TEST_F(Extra3dScenes, EverySceneKeepsItsPixels) {
+  all_meshes(sphere_3ds(40, 26, 3.0f));
+  load_source();
+  uint32_t noise = 1;
+  for (uint32_t& p : prev[0]) p = noise = noise * 1664525u + 1013904223u;
+  const uint64_t want[8] = {15847274735102609750u, 12534920746270658899u, 1106045533382619796u,
+                            8494367021883154031u,  12534920746270658899u, 8171155339563174640u,
+                            14844167619426007330u, 10984827727166606035u};
+  for (int type = 0; type < 8; ++type) {
+    attach_at(1000);
+    line("type," + std::to_string(type));
+    for (int i = 0; i < 4; ++i) st.depth[i] = 150.0f + 100.0f * float(i);
+    frame_at(8500);
+    uint64_t h = 1469598103934665603u;
+    auto add = [&h](const uint32_t* f) {
+      for (size_t i = 0; i < size_t(gfx_frame_width) * gfx_frame_height; ++i) h = (h ^ f[i]) * 1099511628211u;
+    };
+    add(frame_at(9000).data());
+    add(*slot_frame(FRAME_ROLE_WORK, 0));
+    add(*slot_frame(FRAME_ROLE_AUX, 0));
+    EXPECT_EQ(h, want[type]) << "scene " << type;
+  }
+}
+
 }  // namespace
 }  // namespace extra3d_test

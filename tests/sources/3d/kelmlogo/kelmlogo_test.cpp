@@ -152,6 +152,17 @@ TEST_F(KelmlogoFlyIn, WhiteAtAttachThenTheMosaicFromFiveSeconds) {
   EXPECT_EQ(kelmlogo.elapsed, -10000.0f);
 }
 
+// A mid-flight frame as a hash of its pixels: the drawing routines' faster
+// forms keep it byte for byte.
+TEST_F(KelmlogoFlyIn, MidFlightKeepsItsPixels) {
+  load_standard();
+  attach_at(50000);
+  uint64_t h = 1469598103934665603u;
+  for (int32_t ms : {51000, 52500, 54000})
+    for (uint32_t p : frame_at(ms)) h = (h ^ p) * 1099511628211u;
+  EXPECT_EQ(h, 7313785716447016281u);
+}
+
 TEST_F(KelmlogoFlyIn, WithoutDiscsTheFrameStaysWhite) {
   struct {
     const char* what;
