@@ -3,6 +3,8 @@
 //   compose_idle/W/H     one composed frame in which nothing changed
 //   compose_redraw/W/H   one composed frame after a full redraw request
 //   shrink_fade/W/H      one step of the shrink-fade transition
+//   infoview_page/W/H    the INFOVIEW histogram page of a W x H output, which
+//                        the main screen redraws every frame
 //   compose_memcpy/W/H   the yardstick
 // "x_budget" is the time over the 16.7 ms frame budget.
 #include <benchmark/benchmark.h>
@@ -17,9 +19,11 @@
 #include "gui/core/window.h"
 #include "gui/widgets/widgets.h"
 #include "gui/windows/composer.h"
+#include "gui/windows/infoview.h"
 #include "gui/windows/main_screen.h"
 #include "gui/windows/structure.h"
 #include "gui/windows/upbar.h"
+#include "gfx/picture.h"
 #include "posteffects/kernels/tables.h"
 
 namespace {
@@ -92,6 +96,28 @@ void shrink_fade(benchmark::State& state) {
   budget(state);
 }
 
+void infoview_page(benchmark::State& state) {
+  const int32_t w = int32_t(state.range(0)), h = int32_t(state.range(1));
+  std::vector<uint32_t> out(size_t(w) * h);
+  for (size_t i = 0; i < out.size(); i++) out[i] = uint32_t(i * 2654435761u);
+  const int32_t keep_w = gfx_frame_width, keep_h = gfx_frame_height;
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  gfx_frame2 = out.data();
+  gfx_picture_alloc32(&infoview.hist_page, INFOVIEW_PAGE_W, INFOVIEW_HIST_H);
+  infoview_tables_fill();
+  infoview.tab = 0;
+  for (auto _ : state) {
+    infoview_page_fill();
+    benchmark::ClobberMemory();
+  }
+  infoview_reset();
+  gfx_frame2 = nullptr;
+  gfx_frame_width = keep_w;
+  gfx_frame_height = keep_h;
+  budget(state);
+}
+
 void compose_memcpy(benchmark::State& state) {
   const size_t n = size_t(state.range(0)) * size_t(state.range(1));
   std::vector<uint32_t> src(n, 0x00123456), dst(n);
@@ -107,4 +133,5 @@ void compose_memcpy(benchmark::State& state) {
 BENCHMARK(compose_idle)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(compose_redraw)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(shrink_fade)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(infoview_page)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 BENCHMARK(compose_memcpy)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);

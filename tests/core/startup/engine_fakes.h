@@ -27,6 +27,9 @@
 #include "core/time/tempo.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "gfx/tables.h"
+#include "mixer/mixer.h"
+#include "mixer/modes/fader.h"
 #include "plat/timer.h"
 
 namespace fakes {
@@ -144,6 +147,32 @@ inline void install() {
   s.timer_ms = [] { return fake_now++; };
   s.sleep_ms = [](uint32_t ms) { note("sleep " + std::to_string(ms)); };
   s.processor_count = [] { return processors; };
+}
+
+// The engine's own modules in place of the fakes (graphics tables, faders,
+// mixer, interpreter and records, registry, post-effects, deck rendering);
+// the platform (displays, sound, timer, input) stays fake.
+inline void use_engine_modules() {
+  engine_services& s = engine_svc;
+  s.gfxlib_init = gfxlib_init;
+  s.faders_init = faders_init;
+  s.mixer_init = mixer_init;
+  s.mixer_reset = mixer_reset;
+  s.mixer_gens_step = mixer_gens_step;
+  s.decks_animate = decks_animate;
+  s.mixer_fades_swap = mixer_fades_swap;
+  s.mixer_frame = mixer_frame;
+  s.triggers_check = triggers_check;
+  s.parse_trigger_data = parse_trigger_data;
+  s.trigger_cmd = trigger_cmd;
+  s.exec_record = exec_record;
+  s.records_load = records_load;
+  s.sources_init = sources_init;
+  s.posteffects_start = posteffects_start;
+  s.sources_free = sources_free;
+  s.render_deck = render_deck;
+  s.decks_apply_leaves = decks_apply_leaves;
+  s.input_reset = input_reset;
 }
 
 }  // namespace fakes

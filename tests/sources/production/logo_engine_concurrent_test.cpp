@@ -44,28 +44,8 @@ class LogoEngine : public engine_test {
     engine_test::SetUp();
     gfx_frame_width = 64;
     gfx_frame_height = 48;
-    // The engine's own modules; the platform stays fake.
-    engine_services& s = engine_svc;
-    s.gfxlib_init = gfxlib_init;
-    s.faders_init = faders_init;
-    s.mixer_init = mixer_init;
-    s.mixer_reset = mixer_reset;
-    s.mixer_gens_step = mixer_gens_step;
-    s.decks_animate = decks_animate;
-    s.mixer_fades_swap = mixer_fades_swap;
-    s.mixer_frame = mixer_frame;
-    s.triggers_check = triggers_check;
-    s.parse_trigger_data = parse_trigger_data;
-    s.trigger_cmd = trigger_cmd;
-    s.exec_record = exec_record;
-    s.records_load = records_load;
-    s.sources_init = sources_init;
-    s.posteffects_start = posteffects_start;
-    s.sources_free = sources_free;
-    s.render_deck = render_deck;
-    s.decks_apply_leaves = decks_apply_leaves;
-    s.input_reset = input_reset;
-    s.displays_present = present;
+    fakes::use_engine_modules();
+    engine_svc.displays_present = present;
     frames_shown.clear();
   }
   void TearDown() override {
