@@ -15,6 +15,7 @@
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "mixer/timedistort.h"
 
 mixer_state mixer;
 mixer_buffers mixer_bufs;
@@ -272,6 +273,7 @@ void mixer_free() {
   mixer_frame_free();
   if (mixer_bufs.mblur_mask.pixels) free_loaded(&mixer_bufs.mblur_mask);
   std::free(mixer_bufs.mblur_buffer);
+  time_distort_warm_stop();
   std::free(mixer_bufs.td_ring);
   std::free(mixer_bufs.td_map);
   xfmotion_reset();

@@ -4,14 +4,17 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "plat/cpus.h"
 
 time_distort_state td = {0, {-1, -1}, 0, 0, TD_RING};
 
@@ -20,6 +23,17 @@ namespace {
 // The ring, td and the map are shared by the mixer's output and every copper
 // deck, which call in from the render workers.
 std::mutex td_lock;
+
+// The ring's warming worker; a program that ends with it running stops it.
+struct td_warm_state {
+  std::thread worker;
+  std::atomic<bool> stop{false}, done{false};
+  ~td_warm_state() {
+    stop.store(true);
+    if (worker.joinable()) worker.join();
+  }
+};
+td_warm_state td_warm;
 
 int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
 uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + frame_pixels() * s; }
@@ -144,3 +158,37 @@ void time_distort_apply(uint32_t* frame, int32_t* filled) {
 }
 
 void time_distort_reset() { td = time_distort_state{0, {-1, -1}, 0, 0, TD_RING}; }
+
+namespace {
+
+void warm_ring(uint8_t* ring, size_t bytes) {
+  thread_lowest_priority();
+  constexpr size_t PAGE = 4096, CHUNK = size_t(1) << 20;
+  for (size_t at = 0; at < bytes && !td_warm.stop.load(std::memory_order_relaxed); at += CHUNK) {
+    std::lock_guard lock(td_lock);
+    const size_t end = std::min(bytes, at + CHUNK);
+    for (size_t i = at; i < end; i += PAGE) {
+      volatile uint8_t* b = ring + i;
+      *b = *b;
+    }
+  }
+  td_warm.done.store(!td_warm.stop.load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+void time_distort_warm_start() {
+  if (!mixer_bufs.td_ring || td_warm.worker.joinable()) return;
+  td_warm.stop.store(false);
+  td_warm.done.store(false);
+  const size_t bytes = size_t(frame_pixels()) * 4 * TD_RING;
+  td_warm.worker = std::thread(warm_ring, reinterpret_cast<uint8_t*>(mixer_bufs.td_ring), bytes);
+}
+
+void time_distort_warm_stop() {
+  if (!td_warm.worker.joinable()) return;
+  td_warm.stop.store(true);
+  td_warm.worker.join();
+}
+
+bool time_distort_warm_done() { return td_warm.done.load(); }

@@ -35,3 +35,15 @@ void time_distort_apply(uint32_t* frame, int32_t* filled);
 void time_distort_render(int32_t level, uint32_t* frame);
 
 void time_distort_reset();
+
+// The ring's pages cost a fault each on their first write, 20-40 ms for a
+// 1080p slot, which would fall on the first 17 frames after switching the
+// distortion on. A background worker of the lowest priority writes every
+// page of mixer_bufs.td_ring once, each back with the byte it held, under
+// the ring's lock a megabyte at a time, so the ring is warm before it is
+// needed. Start does nothing without a ring or while a worker runs; stop
+// ends and joins it (before the ring is freed).
+void time_distort_warm_start();
+void time_distort_warm_stop();
+// The worker has written every page of the ring (tests).
+bool time_distort_warm_done();

@@ -6,7 +6,9 @@
 // Fastest iterations are compared. "time_distort_switch_on" switches time
 // distortion on with a ring the show has never touched and times the first
 // frames until the ring has gone round once: "first_ms" the first, "worst_ms"
-// the slowest of them (each iteration gets a fresh ring).
+// the slowest of them (each iteration gets a fresh ring); "/warmed" lets
+// the ring's background worker write it once first, as the engine does from
+// its start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/alloc.h"
@@ -153,7 +156,7 @@ void run_step(benchmark::State& state, const bench_step& s, int32_t w, int32_t h
   gfx_mul_table = saved_table;
 }
 
-void time_distort_switch_on(benchmark::State& state, int32_t w, int32_t h) {
+void time_distort_switch_on(benchmark::State& state, int32_t w, int32_t h, bool warmed) {
   std::vector<uint8_t> table(GFX_MUL_ROWS * 256);
   gfx_mul_table_build(table.data());
   uint8_t* const saved_table = gfx_mul_table;
@@ -171,6 +174,11 @@ void time_distort_switch_on(benchmark::State& state, int32_t w, int32_t h) {
     std::free(mixer_bufs.td_ring);
     mixer_bufs.td_ring = static_cast<uint32_t*>(heap_calloc(size_t(w) * h * 68));
     time_distort_reset();
+    if (warmed) {
+      time_distort_warm_start();
+      while (!time_distort_warm_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      time_distort_warm_stop();
+    }
     double slowest = 0, total = 0;
     for (int f = 0; f <= TD_RING; ++f) {
       const double t = seconds_of([&] { time_distort_apply(frame.data(), &td.time_distort_filled); });
@@ -201,10 +209,13 @@ int register_all() {
           ->UseManualTime()
           ->Unit(benchmark::kMicrosecond);
   for (const auto& z : sizes)
-    benchmark::RegisterBenchmark(("time_distort_switch_on/" + std::to_string(z.w) + "x" + std::to_string(z.h)).c_str(),
-                                 [z](benchmark::State& st) { time_distort_switch_on(st, z.w, z.h); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (const bool warmed : {false, true})
+      benchmark::RegisterBenchmark(("time_distort_switch_on/" + std::to_string(z.w) + "x" + std::to_string(z.h) +
+                                    (warmed ? "/warmed" : ""))
+                                       .c_str(),
+                                   [z, warmed](benchmark::State& st) { time_distort_switch_on(st, z.w, z.h, warmed); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   return 0;
 }
 
