@@ -24,6 +24,11 @@ void yuv422_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t he
 // Planar 4:2:0 (Y, then U, then V); the rows come out reversed.
 void i420_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height);
 
+// The same conversions through the tables a pixel at a time: the reference
+// the vector path above matches byte for byte.
+void yuv422_to_rgb32_table(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, uint8_t uyvy);
+void i420_to_rgb32_table(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height);
+
 // Uncompressed RGB, rows kept: a copy of 32-bit pixels, and 24-bit
 // B G R or 16-bit x R5 G5 B5 words expanded.
 void rgb32_copy(const uint8_t* src, uint8_t* dst, int32_t pixels);

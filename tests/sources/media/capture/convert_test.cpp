@@ -96,4 +96,60 @@ TEST(CaptureConvert, RgbExpandsAndOnlyTheCopyWritesByteThree) {
   EXPECT_EQ(0, std::memcmp(f.data(), w32, 8));
 }
 
+// The vector path against the tables over every Y, U and V: packed frames
+// of one U each, a row a V, every Y as the first of a pair and as the
+// second; widths that leave a pair or a part group
+// to the tail; the destination's byte 3 kept.
+TEST(CaptureConvert, PackedVectorPathMatchesTheTablesForEveryYuv) {
+  yuv_tables_init();
+  for (const int32_t w : {512, 21}) {
+    const int32_t h = 256;
+    std::vector<uint8_t> src(size_t(w) * 2 * h), got(size_t(w) * 4 * h), want;
+    for (uint8_t uyvy : {0, 1})
+      for (int32_t u = 0; u < 256; u += w == 512 ? 1 : 37) {
+        for (int32_t v = 0; v < h; ++v)
+          for (int32_t i = 0; i < w / 2; ++i) {
+            uint8_t* q = src.data() + (size_t(v) * w + 2 * i) * 2;
+            const uint8_t y0 = uint8_t(i + (w == 512 ? 0 : u)), y1 = uint8_t(255 - i + (w == 512 ? 0 : v));
+            const uint8_t px[4] = {y0, uint8_t(u), y1, uint8_t(v)}, order[4] = {uint8_t(u), y0, uint8_t(v), y1};
+            std::memcpy(q, uyvy ? order : px, 4);
+          }
+        for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 7);
+        want = got;
+        yuv422_to_rgb32(src.data(), got.data(), w, h, uyvy);
+        yuv422_to_rgb32_table(src.data(), want.data(), w, h, uyvy);
+        ASSERT_EQ(got, want) << "width " << w << " u " << u << " uyvy " << int(uyvy);
+      }
+  }
+}
+
+// I420 likewise: frames of one U, a chroma row a V, every Y along both luma
+// rows of a block row at both places of a pair; and a width with a tail.
+TEST(CaptureConvert, PlanarVectorPathMatchesTheTablesForEveryYuv) {
+  yuv_tables_init();
+  for (const int32_t w : {256, 22}) {
+    const int32_t h = 512;
+    const size_t luma = size_t(w) * h;
+    std::vector<uint8_t> src(luma + size_t(w / 4) * h + size_t(w / 2) * (h / 2)), got(luma * 4), want;
+    for (int32_t u = 0; u < 256; u += w == 256 ? 1 : 29) {
+      for (size_t k = 0; k < luma; ++k) {
+        const size_t c = k % size_t(w), r = k / size_t(w);
+        src[k] = uint8_t((r & 1 ? 255 - c : c) + (w == 256 ? 0 : r));
+      }
+      uint8_t* us = src.data() + luma;
+      uint8_t* vs = us + size_t(w / 4) * h;
+      for (int32_t v = 0; v < h / 2; ++v)
+        for (int32_t i = 0; i < w / 2; ++i) {
+          us[size_t(v) * (w / 2) + i] = uint8_t(u);
+          vs[size_t(v) * (w / 2) + i] = uint8_t(v);
+        }
+      for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 5);
+      want = got;
+      i420_to_rgb32(src.data(), got.data(), w, h);
+      i420_to_rgb32_table(src.data(), want.data(), w, h);
+      ASSERT_EQ(got, want) << "width " << w << " u " << u;
+    }
+  }
+}
+
 }  // namespace
