@@ -115,8 +115,8 @@ constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may 
 // 0..Rings-1 of pixel f[i] (Rings 1: one ring for all three colour bytes).
 // A kernel may also give prepare(f, i, n, w), working out those of n pixels
 // from f[i] at once, and prepared(r, j), the distances of the j-th of them;
-// and run(d, f, e, pitch, n), writing the first pixels of a run of n whose
-// rings reach no edge and returning how many it wrote.
+// and row(d, f, e, pitch, x, n, y, w, h), writing the first of the n pixels
+// from x of row y (edges included) and returning how many it wrote.
 // Rings that reach no edge are summed inline from the eighths copy, others
 // collapse.
 template <int Rings, class K>
@@ -156,11 +156,15 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
     int32_t a = std::max(edge, reach), b = w - a;
     if (!e || y < reach || y >= h - reach || a >= b) a = b = edge;
     int32_t x = edge;
-    for (; x < a; ++x) edge_at(x, y);
     const int64_t row = int64_t(y) * w;
     const uint32_t* erow = e + y * pitch;
-    if constexpr (requires { k.run(d, f, erow, pitch, 0); })
-      if (x < b) x += k.run(d + row + x, f + row + x, erow + x, pitch, b - x);
+    if constexpr (requires { k.row(d, f, erow, pitch, x, w, y, w, h); })
+      if (e) {
+        x += k.row(d + row, f + row, erow, pitch, x, w - edge - x, y, w, h);
+        a = std::max(a, x);
+        b = std::max(b, x);
+      }
+    for (; x < a; ++x) edge_at(x, y);
     for (; x < b; x += RING_CHUNK) {
       const int32_t n = std::min(RING_CHUNK, b - x);
       if constexpr (requires { k.prepare(f, row, n, w); }) k.prepare(f, row + x, n, w);
@@ -208,10 +212,14 @@ void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
       const uint32_t p = f[i];
       r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
     }
-    int32_t run(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t n) const {
-      return avx2 ? ring_luma_run_avx2(d, f, e, pitch, t.dist, n) : 0;
+    int32_t row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t x, int32_t n, int32_t y,
+                int32_t w, int32_t h) const {
+      return avx2 ? ring_luma_row_avx2(d, f, e, pitch, t.dist, x, n, y, w, h) : 0;
     }
-  } k{ring_table<768>(size, mode), pix_kernels.path == PIX_PATH_AVX2};
+  } k{ring_table<768>(size, mode), false};
+  // The vector form keeps its offsets in 32 bits.
+  const int64_t far = int64_t(k.t.reach) * (eighths_pitch(gfx_frame_width) + 1);
+  k.avx2 = pix_kernels.path == PIX_PATH_AVX2 && far + gfx_frame_width + gfx_frame_height < (int64_t(1) << 30);
   ring_run<1>(frame, deck, 0, k.t.reach, k);
 }
 

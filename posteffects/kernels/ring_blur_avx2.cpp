@@ -9,44 +9,46 @@ inline __m256i load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_c
 inline __m256i gather(const uint32_t* base, __m256i index) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
 }
+inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
 
 }  // namespace
 
-int32_t ring_luma_run_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, const int32_t* dist,
-                           int32_t n) {
+int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, const int32_t* dist,
+                           int32_t x0, int32_t n, int32_t y, int32_t w, int32_t h) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i byte = _mm256_set1_epi32(0xFF), colour = _mm256_set1_epi32(0x00FFFFFF);
-  const __m256i pitch8 = _mm256_set1_epi32(int32_t(pitch));
+  const __m256i pitch8 = _mm256_set1_epi32(int32_t(pitch)), y8 = _mm256_set1_epi32(y);
+  const __m256i w8 = _mm256_set1_epi32(w), h8 = _mm256_set1_epi32(h);
   int32_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    const __m256i p = load(f + j);
-    const __m256i s = _mm256_add_epi32(_mm256_add_epi32(_mm256_and_si256(p, byte),
-                                                        _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
-                                       _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+    const int32_t x = x0 + j;
+    const __m256i p = load(f + x);
+    const __m256i s = add(add(_mm256_and_si256(p, byte), _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
+                          _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
     const __m256i r = gather(reinterpret_cast<const uint32_t*>(dist), s);
-    const uint32_t* c = e + j;
+    const int32_t r0 = _mm256_cvtsi256_si32(r);
     __m256i sum;
-    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(r));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(r, first)) == -1) {
-      // One distance for all eight (wide even areas, most of a dark
-      // picture): the rings are plain loads.
-      const int64_t dx = _mm256_cvtsi256_si32(r), dy = dx * pitch;
-      const uint32_t *up = c - dy, *dn = c + dy;
-      sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(load(up - dx), load(up)),
-                                              _mm256_add_epi32(load(up + dx), load(c - dx))),
-                             _mm256_add_epi32(_mm256_add_epi32(load(c + dx), load(dn - dx)),
-                                              _mm256_add_epi32(load(dn), load(dn + dx))));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(r0))) == -1 && x >= r0 && x + 7 + r0 < w) {
+      // One distance for all eight, no sideways collapse (wide even areas,
+      // most of a dark picture): the rings are plain loads.
+      const int64_t dy = int64_t(r0) * pitch, up = y >= r0 ? dy : 0, dn = y + r0 < h ? dy : 0;
+      const uint32_t* c = e + x;
+      sum = add(add(add(load(c - r0), load(c + r0)), add(load(c - up), load(c - r0 - up))),
+                add(add(load(c + r0 - up), load(c - r0 + dn)), add(load(c + dn), load(c + r0 + dn))));
     } else {
-      const __m256i dy = _mm256_mullo_epi32(r, pitch8);
-      const __m256i up = _mm256_sub_epi32(lanes, dy), dn = _mm256_add_epi32(lanes, dy);
-      sum = _mm256_add_epi32(
-          _mm256_add_epi32(_mm256_add_epi32(gather(c, _mm256_sub_epi32(up, r)), gather(c, up)),
-                           _mm256_add_epi32(gather(c, _mm256_add_epi32(up, r)), gather(c, _mm256_sub_epi32(lanes, r)))),
-          _mm256_add_epi32(_mm256_add_epi32(gather(c, _mm256_add_epi32(lanes, r)), gather(c, _mm256_sub_epi32(dn, r))),
-                           _mm256_add_epi32(gather(c, dn), gather(c, _mm256_add_epi32(dn, r)))));
+      // Each ring's offsets towards a near edge collapse to 0.
+      const __m256i xs = add(_mm256_set1_epi32(x), lanes), dy = _mm256_mullo_epi32(r, pitch8);
+      const __m256i l = _mm256_andnot_si256(_mm256_cmpgt_epi32(r, xs), r);
+      const __m256i rt = _mm256_and_si256(_mm256_cmpgt_epi32(w8, add(xs, r)), r);
+      const __m256i up = _mm256_andnot_si256(_mm256_cmpgt_epi32(r, y8), dy);
+      const __m256i dn = _mm256_and_si256(_mm256_cmpgt_epi32(h8, add(y8, r)), dy);
+      const __m256i xl = sub(xs, l), xr = add(xs, rt);
+      sum = add(add(add(gather(e, xl), gather(e, xr)), add(gather(e, sub(xs, up)), gather(e, sub(xl, up)))),
+                add(add(gather(e, sub(xr, up)), gather(e, add(xl, dn))), add(gather(e, add(xs, dn)), gather(e, add(xr, dn)))));
     }
-    const __m256i keep = _mm256_andnot_si256(colour, load(d + j));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_or_si256(keep, _mm256_and_si256(sum, colour)));
+    const __m256i keep = _mm256_andnot_si256(colour, load(d + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(keep, _mm256_and_si256(sum, colour)));
   }
   return j;
 }
