@@ -1,6 +1,6 @@
 // The spectrum source's drawing: mode 0's mirrored lines and their
 // thickening, mode 1's stripes and mode 4's deformed wireframe mesh.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "gfx/3d/render.h"
 #include "gfx/picture.h"
 #include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 #include "sources/media/spectrum/spectrum.h"
@@ -118,15 +119,39 @@ void spectrum_thicken_row_scalar(uint32_t* p, int32_t from) {
     if (p[c]) p[c + 1] = 0x00FFFFFFu;
 }
 
+namespace {
+
+// Sixteen sources a step where the processor has AVX2, as the eight-source
+// step below; returns the source column left to do.
+__attribute__((target("avx2"))) int32_t thicken_row_avx2(uint32_t* p, int32_t c) {
+  const __m256i white = _mm256_set1_epi32(0x00FFFFFF), zero = _mm256_setzero_si256();
+  for (; c >= 15; c -= 16) {
+    const __m256i src_hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + c - 7));
+    const __m256i src_lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + c - 15));
+    const __m256i off_hi = _mm256_cmpeq_epi32(src_hi, zero), off_lo = _mm256_cmpeq_epi32(src_lo, zero);
+    if (_mm256_movemask_epi8(_mm256_and_si256(off_hi, off_lo)) == -1) continue;
+    __m256i* dst_hi = reinterpret_cast<__m256i*>(p + c - 6);
+    __m256i* dst_lo = reinterpret_cast<__m256i*>(p + c - 14);
+    const __m256i old_hi = _mm256_loadu_si256(dst_hi), old_lo = _mm256_loadu_si256(dst_lo);
+    _mm256_storeu_si256(dst_hi, _mm256_blendv_epi8(white, old_hi, off_hi));
+    _mm256_storeu_si256(dst_lo, _mm256_blendv_epi8(white, old_lo, off_lo));
+  }
+  return c;
+}
+
+}  // namespace
+
 void spectrum_thicken(uint32_t* buf) {
   const int32_t w = gfx_width(), h = gfx_height();
   const __m128i white = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* p = buf + size_t(y) * w;
     // Eight sources c - 7 .. c at a time, leftwards: pixels c - 6 .. c + 1
     // become white where their left neighbour is lit. Every pixel read is
     // still as it was before the pass, as writes only land right of it.
     int32_t c = w - 2;
+    if (avx2) c = thicken_row_avx2(p, c);
     for (; c >= 7; c -= 8) {
       const __m128i src_hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c - 3));
       const __m128i src_lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + c - 7));

@@ -2,6 +2,7 @@
 // stripes and deformed mesh, keys, encoders and the wave ring.
 #include <cmath>
 
+#include "gfx/raster/kernels.h"
 #include "tests/sources/media/vector_fixture.h"
 
 namespace {
@@ -348,21 +349,25 @@ TEST_F(Spectrum, EveryModeAtEverySize) {
 
 namespace {
 
-// The widening four pixels at a time gives what the pixel walk gives, on
-// rows of every width remainder and of sparse and dense pixels.
+// The widening eight and sixteen pixels at a time gives what the pixel walk
+// gives, on rows of every width remainder and of sparse and dense pixels.
 TEST_F(Spectrum, ThickeningMatchesThePixelWalk) {
-  crt_srand(5);
-  for (auto [w, h] : {std::pair{61, 7}, {62, 3}, {63, 3}, {64, 2}, {5, 2}, {2, 2}}) {
-    resize(w, h);
-    for (int density : {2, 9, 50}) {
-      std::vector<uint32_t> px(size_t(w) * h);
-      for (uint32_t& p : px) p = crt_rand() % density == 0 ? uint32_t(crt_rand()) : 0u;
-      std::vector<uint32_t> walked = px;
-      for (int32_t y = 0; y < h; ++y) spectrum_thicken_row_scalar(walked.data() + size_t(y) * w, w - 2);
-      spectrum_thicken(px.data());
-      EXPECT_EQ(px, walked) << w << " " << density;
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    crt_srand(5);
+    for (auto [w, h] : {std::pair{61, 7}, {62, 3}, {63, 3}, {64, 2}, {45, 3}, {53, 2}, {5, 2}, {2, 2}}) {
+      resize(w, h);
+      for (int density : {2, 9, 50}) {
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (uint32_t& p : px) p = crt_rand() % density == 0 ? uint32_t(crt_rand()) : 0u;
+        std::vector<uint32_t> walked = px;
+        for (int32_t y = 0; y < h; ++y) spectrum_thicken_row_scalar(walked.data() + size_t(y) * w, w - 2);
+        spectrum_thicken(px.data());
+        EXPECT_EQ(px, walked) << int(path) << " " << w << " " << density;
+      }
     }
   }
+  pix_kernels_reset();
 }
 
 }  // namespace
