@@ -341,6 +341,42 @@ bool step_four(particle* const g[4], const float dA[4], const float dB[4], int32
 
 #undef LV_LANES
 
+// Narrows t into *out; the lanes where that is safe for terms whose sines
+// and cosines, of total weight sum |factor|, are 2^-46 off.
+i4 settle(d4 t, d4 weight, f4* out) {
+  *out = narrow(t);
+  return rounds_alike(t, weight * splat(0x1p-46) + abs4(t) * splat(0x1p-50));
+}
+
+// A quad's four corners as its drawing turns them (a lane a corner), or
+// false where a rounding could differ from the library's sines.
+bool quad_corners_four(float radius, const double t[4], float a1, float a2, float a3, float x, float y,
+                       float pts[8]) {
+  i4 ok = {-1, -1, -1, -1};
+  d4 st, ct, rs, rc;
+  sincos4(d4{t[0], t[1], t[2], t[3]}, &st, &ct, &ok);
+  sincos4(d4{double(a1), double(a2), double(a3), 0.0}, &rs, &rc, &ok);
+  const d4 s1 = splat(rs[0]), c1 = splat(rc[0]), s2 = splat(rs[1]), c2 = splat(rc[1]), s3 = splat(rs[2]),
+           c3 = splat(rc[2]);
+  const d4 r = splat(double(radius));
+  f4 lx, ly, x1, z1, y2, ox, oy;
+  const f4 lz = {0, 0, 0, 0};
+  ok &= settle(r * st, abs4(r), &lx);
+  ok &= settle(r * ct, abs4(r), &ly);
+  const d4 wx = wide(lx), wy = wide(ly), wz = wide(lz);
+  ok &= settle(wx * c2 - wz * s2, abs4(wx) + abs4(wz), &x1);
+  ok &= settle(wx * s2 + wz * c2, abs4(wx) + abs4(wz), &z1);
+  const d4 w1 = wide(x1), wz1 = wide(z1);
+  ok &= settle(wy * c1 + wz1 * s1, abs4(wy) + abs4(wz1), &y2);
+  const d4 w2 = wide(y2);
+  ok &= settle(w1 * c3 + w2 * s3, abs4(w1) + abs4(w2), &ox);
+  ok &= settle(w2 * c3 - w1 * s3, abs4(w1) + abs4(w2), &oy);
+  if (!(ok[0] & ok[1] & ok[2] & ok[3])) return false;
+  const f4 qx = ox + f4{x, x, x, x}, qy = oy + f4{y, y, y, y};
+  for (int c = 0; c < 4; ++c) pts[2 * c] = qx[c], pts[2 * c + 1] = qy[c];
+  return true;
+}
+
 }  // namespace
 
 bool particles_sincos4(const double x[4], double s[4], double c[4]) {
@@ -355,7 +391,7 @@ bool particles_sincos4(const double x[4], double s[4], double c[4]) {
 void particles_step(const particles_state* st, int32_t time_step) {
   if (time_step == 0) return;
   const int64_t elapsed = int64_t(rec_clock) - st->start_time;
-  const bool four = __builtin_cpu_supports("avx2");
+  const bool four = !particles.library_sines && __builtin_cpu_supports("avx2");
   particle* group[4];
   float ga[4], gb[4];
   int32_t held = 0;
@@ -382,18 +418,23 @@ uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, fl
   const float R = 2 * size;
   const float factor = shape == 1 ? 1.25f : 1.0f;
   const float tilt = 0.31415927f;
-  const rotation turn(a1, a2, a3);
-  float pts[8];
+  double t[4];
   for (int c = 0; c < 4; ++c) {
     const float offset = shape == 1 ? (c % 2 ? -tilt : tilt) : 0.0f;
-    const double t = c * 1.5707963265 + a1 + offset;
-    vec3 local;
-    vec3_ctor(&local);
-    local.x = float(R * factor * std::sin(t));
-    local.y = float(R * factor * std::cos(t));
-    const vec3 q = turn.turn(local);
-    pts[2 * c] = q.x + x;
-    pts[2 * c + 1] = q.y + y;
+    t[c] = c * 1.5707963265 + a1 + offset;
+  }
+  float pts[8];
+  if (!(!particles.library_sines && __builtin_cpu_supports("avx2") && quad_corners_four(R * factor, t, a1, a2, a3, x, y, pts))) {
+    const rotation turn(a1, a2, a3);
+    for (int c = 0; c < 4; ++c) {
+      vec3 local;
+      vec3_ctor(&local);
+      local.x = float(R * factor * std::sin(t[c]));
+      local.y = float(R * factor * std::cos(t[c]));
+      const vec3 q = turn.turn(local);
+      pts[2 * c] = q.x + x;
+      pts[2 * c + 1] = q.y + y;
+    }
   }
   uint8_t colour[3] = {rgb[0], rgb[1], rgb[2]};
   if (stick_time) {

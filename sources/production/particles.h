@@ -54,6 +54,7 @@ struct particles_module {
   picture pic_colors, pic_years, pic_years_reveal, pic_years_mask, pic_logo;
   particles_state templ;
   source_panel panel;  // the "PARTICLES" pair: r, g, b bars
+  uint8_t library_sines;  // set by tests: the library's sines everywhere
 };
 
 extern particles_module particles;

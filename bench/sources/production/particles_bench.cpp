@@ -1,8 +1,9 @@
 // The particles source at 1280 x 720 and 1920 x 1080: the time step (17
 // steps, every particle free), the render at 6 s and at 15 s (reveal and
-// fade running), and the halving of the canvas beside a memcpy of the same
-// bytes; the pastelor render of six full-width layers. "ms" is the fastest
-// run, "budget" its share of a 60 Hz frame (16.7 ms).
+// fade running), both also with the library's sines on every turn, and the
+// halving of the canvas beside a memcpy of the same bytes; the pastelor
+// render of six full-width layers. "ms" is the fastest run, "budget" its
+// share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -77,6 +78,19 @@ void BM_particles_render(benchmark::State& state) {
   timed(state, [] { particles_render(&st, frame.data()); });
 }
 
+// The yardsticks of the near sines: the library's on every turn.
+void BM_particles_step_library_sines(benchmark::State& state) {
+  particles_setup(int32_t(state.range(0)), int32_t(state.range(1)), 4000);
+  particles.library_sines = 1;
+  timed(state, [] { particles_step(&st, 17); });
+}
+
+void BM_particles_render_library_sines(benchmark::State& state) {
+  particles_setup(int32_t(state.range(0)), int32_t(state.range(1)), int32_t(state.range(2)));
+  particles.library_sines = 1;
+  timed(state, [] { particles_render(&st, frame.data()); });
+}
+
 void BM_particles_halve(benchmark::State& state) {
   particles_setup(int32_t(state.range(0)), int32_t(state.range(1)), 0);
   timed(state, [] { pix_halve(frame.data(), particles.particles_canvas, gfx_frame_width, gfx_frame_height); });
@@ -106,10 +120,15 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+void render_clocks(benchmark::internal::Benchmark* b) {
+  b->Args({1280, 720, 6000})->Args({1280, 720, 15000})->Args({1920, 1080, 6000})->Args({1920, 1080, 15000})
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_particles_step)->Apply(sizes);
-BENCHMARK(BM_particles_render)
-    ->Args({1280, 720, 6000})->Args({1280, 720, 15000})->Args({1920, 1080, 6000})->Args({1920, 1080, 15000})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_particles_step_library_sines)->Apply(sizes);
+BENCHMARK(BM_particles_render)->Apply(render_clocks);
+BENCHMARK(BM_particles_render_library_sines)->Apply(render_clocks);
 BENCHMARK(BM_particles_halve)->Apply(sizes);
 BENCHMARK(BM_particles_canvas_memcpy)->Apply(sizes);
 BENCHMARK(BM_pastelor_render)->Apply(sizes);

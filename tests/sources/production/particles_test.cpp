@@ -175,6 +175,54 @@ TEST_F(QuadTest, HitsNeedEveryCornerAndTheCentreOnTheShape) {
   EXPECT_EQ(quad(60, 48, 15), 0) << "no shape picture";
 }
 
+// Turned quads and stepped pools with the near sines equal those with the
+// library's everywhere, byte for byte.
+TEST_F(QuadTest, NearSinesDrawAndStepAsTheLibrarysDo) {
+  uint32_t seed = 7;
+  auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(double(seed) / 4294967296.0);
+  };
+  std::vector<uint32_t> drawn[2];
+  std::vector<uint8_t> hits[2];
+  for (const uint8_t library : {0, 1}) {
+    particles.library_sines = library;
+    seed = 7;
+    std::fill(canvas.begin(), canvas.end(), 0xFFFFFFu);
+    const gfx_size_scope at_canvas(CW, CH);
+    for (int n = 0; n < 3000; ++n) {
+      const uint8_t rgb[3] = {uint8_t(n), uint8_t(n >> 8), 77};
+      const float x = unit() * CW, y = unit() * CH, size = 0.5f + unit() * 20;
+      const float a1 = (unit() - 0.5f) * 100, a2 = (unit() - 0.5f) * 100, a3 = (unit() - 0.5f) * 100;
+      hits[library].push_back(
+          particle_draw_quad(canvas.data(), n % 2, x, y, size, rgb, 0, nullptr, a1, a2, a3, uint8_t(n)));
+    }
+    drawn[library] = canvas;
+  }
+  EXPECT_EQ(hits[0], hits[1]);
+  EXPECT_TRUE(drawn[0] == drawn[1]);
+
+  // The pools after a second of steps from the middle of the show.
+  particles.library_sines = 0;
+  rec_clock = 0;
+  particles_restart();
+  particles_state s = particles.templ;
+  for (rec_clock = 17; rec_clock <= 2000; rec_clock += 17) particles_step(&s, 17);
+  const std::vector<uint8_t> from = pools();
+  std::vector<uint8_t> after[2];
+  for (const uint8_t library : {0, 1}) {
+    particles.library_sines = library;
+    std::memcpy(particles.particle_pool, from.data(), sizeof particles.particle_pool);
+    for (int32_t ms = 2017; ms <= 2500; ms += 17) {
+      rec_clock = ms;
+      particles_step(&s, 17);
+    }
+    after[library] = pools();
+  }
+  EXPECT_TRUE(after[0] == after[1]);
+  EXPECT_FALSE(after[0] == from);
+}
+
 TEST_F(QuadTest, AStuckQuadTurnsToItsStuckColourInTwoSeconds) {
   const uint8_t palette[3] = {0, 100, 200};
   struct colour_case {
