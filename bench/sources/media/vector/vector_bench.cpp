@@ -65,6 +65,7 @@ void BM_spectrum_lines(benchmark::State& st) {
 // copy each run, timed apart from the copy.
 void BM_spectrum_thicken(benchmark::State& st) {
   frame f = sized(st);
+  pix_path_set(uint8_t(st.range(2)));
   std::vector<float> row(SPECTRUM_VALUES, 0.01f);
   spectrum_state s = all_styles();
   std::vector<uint32_t> lines(f.px.size());
@@ -81,6 +82,7 @@ void BM_spectrum_thicken(benchmark::State& st) {
   }
   st.counters["ms"] = best * 1e3;
   st.counters["budget"] = best * 1e3 / prod_bench::BUDGET_MS;
+  pix_kernels_reset();
 }
 
 // 2,000 strokes of three points each, each within a small patch of the
@@ -122,7 +124,7 @@ void BM_geoplay_strokes(benchmark::State& st) {
 }
 
 BENCHMARK(BM_memcpy)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
-// Third argument: the pixel path (1 SSE2, 2 AVX2).
+// Third argument of the spectrum runs: the pixel path (1 SSE2, 2 AVX2).
 BENCHMARK(BM_spectrum_lines)
     ->Args({1280, 720, PIX_PATH_SSE2})
     ->Args({1280, 720, PIX_PATH_AVX2})
@@ -130,7 +132,13 @@ BENCHMARK(BM_spectrum_lines)
     ->Args({1920, 1080, PIX_PATH_AVX2})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_spectrum_thicken)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_spectrum_thicken)
+    ->Args({1280, 720, PIX_PATH_SSE2})
+    ->Args({1280, 720, PIX_PATH_AVX2})
+    ->Args({1920, 1080, PIX_PATH_SSE2})
+    ->Args({1920, 1080, PIX_PATH_AVX2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Third argument: the fill period; fourth: the pixel path.
 BENCHMARK(BM_geoplay_strokes)
     ->Args({1280, 720, 32, PIX_PATH_SSE2})
