@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "gfx/3d/render.h"
+#include "gfx/3d/texfill_simd.h"
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 
 namespace {
 
@@ -99,6 +101,11 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
       v += dv;
     }
     return;
+  }
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    tex_walk walk{u, v, w, du, dv, dw};
+    x = tex_span_avx2(dst, rows, x, stop, &walk, t.c0, t.c1, t.r0, t.r1);
+    u = walk.u, v = walk.v, w = walk.w;
   }
   // Both quotients of a pixel in one division: each lane is rounded as the
   // lone division would be.

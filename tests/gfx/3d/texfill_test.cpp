@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/3d/render.h"
+#include "gfx/raster/kernels.h"
 #include "tests/gfx/3d/mesh_fixture.h"
 
 namespace {
@@ -222,26 +223,31 @@ TEST_F(TexFill, PerspectiveSpansMatchTheLoneDivisions) {
   std::vector<uint32_t*> rows;
   for (int y = 0; y < 48; ++y) rows.push_back(tex.px.data() + y * 64);
   auto held = [](double q, int32_t hi) { return !(q >= 0.0) ? 0 : (q >= double(hi) ? hi : int32_t(q)); };
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<double> x(0.0, 600.0), len(1.0, 300.0), t(-20.0, 90.0), w(-0.5, 2.0);
-  std::vector<uint32_t> want(frame.size());
-  for (int i = 0; i < 400; ++i) {
-    const double x1 = x(rng), x2 = x1 + len(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
-    const double w1 = i % 5 ? w(rng) : 0.0, w2 = i % 7 ? w(rng) : -w1;
-    const int32_t row = 640 * (i % 8);
-    r3d_tex_span(frame.data(), rows.data(), x1, x2, u1, u2, v1, v2, w1, w2, row, 0, 64, 48);
-    const double n = (1.0 - x1) + x2;
-    const int32_t stop = int32_t(std::min(std::trunc(x1) + std::trunc(n), 640.0));
-    double u = u1, v = v1, z = w1;
-    const double du = (u2 - u1) / n, dv = (v2 - v1) / n, dz = (w2 - w1) / n;
-    for (int32_t k = int32_t(x1); k < stop; ++k) {
-      want[size_t(row + k)] = rows[size_t(held(v / z, 47))][held(u / z, 63)];
-      u += du;
-      v += dv;
-      z += dz;
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    std::fill(frame.begin(), frame.end(), 0u);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> x(0.0, 600.0), len(1.0, 300.0), t(-20.0, 90.0), w(-0.5, 2.0);
+    std::vector<uint32_t> want(frame.size());
+    for (int i = 0; i < 400; ++i) {
+      const double x1 = x(rng), x2 = x1 + len(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
+      const double w1 = i % 5 ? w(rng) : 0.0, w2 = i % 7 ? w(rng) : -w1;
+      const int32_t row = 640 * (i % 8);
+      r3d_tex_span(frame.data(), rows.data(), x1, x2, u1, u2, v1, v2, w1, w2, row, 0, 64, 48);
+      const double n = (1.0 - x1) + x2;
+      const int32_t stop = int32_t(std::min(std::trunc(x1) + std::trunc(n), 640.0));
+      double u = u1, v = v1, z = w1;
+      const double du = (u2 - u1) / n, dv = (v2 - v1) / n, dz = (w2 - w1) / n;
+      for (int32_t k = int32_t(x1); k < stop; ++k) {
+        want[size_t(row + k)] = rows[size_t(held(v / z, 47))][held(u / z, 63)];
+        u += du;
+        v += dv;
+        z += dz;
+      }
     }
+    ASSERT_EQ(frame, want) << "path " << int(path);
   }
-  ASSERT_EQ(frame, want);
+  pix_kernels_reset();
 }
 
 TEST_F(TexFill, RotatedPicture) {

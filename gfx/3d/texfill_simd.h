@@ -1,0 +1,17 @@
+#pragma once
+// The textured spans' AVX2 form, called only on the AVX2 path.
+#include <cstdint>
+
+// The running values of a perspective span: u and v divided by depth, and
+// 1 / depth, with their steps one pixel across.
+struct tex_walk {
+  double u, v, w, du, dv, dw;
+};
+
+// Pixels x..stop-1 of a span two at a time, each from the texel at
+// (trunc(v / w), trunc(u / w)) held to columns c0..c1 and rows r0..r1 (NaN
+// to the low end), the values stepped once a pixel in the same order as the
+// plain loop. Stops before a last odd pixel; returns where it stopped, the
+// walk advanced to there.
+int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, tex_walk* walk, int32_t c0,
+                      int32_t c1, int32_t r0, int32_t r1);
