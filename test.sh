@@ -33,7 +33,11 @@ stage "package check" ./scripts/deps.sh run test bench
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# The leak check does not follow __tls_get_addr: the software GL driver is
+# unloaded between tests, and its stale dynamic-TLS entry (e.g. at 0x11d4)
+# crashed the check's thread scan in a program running many GL tests. Our
+# own thread_local data is static TLS and is still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 configure() {
