@@ -101,6 +101,42 @@ inline projected project(const quorlin_state* st, vec3 p) {
   return q;
 }
 
+// gfx_project_point's arithmetic, term for term, kept inline: the curves
+// project a few hundred thousand positions a frame.
+inline projected project_fast(const frame_ctx& c, vec3 p) {
+  float z = p.z;
+  if (double(z) <= 0.0001) z = 0.00001f;
+  return {c.hw + p.x * c.st->focal / z, c.hh - p.y * c.st->focal / z, z};
+}
+
+// The curve's parameter runs below 13 in steps of at least 0.05.
+constexpr int32_t CURVE_POINTS_MAX = 272;
+
+// A projected polyline: each segment whose two ends lie deeper than `near`
+// is drawn with the first pixel left out, in the far grey of the ends'
+// depths (the sum times 120, their mean times 240). The ends and greys are
+// reckoned before any line is drawn, so the divisions need not wait for
+// the lines.
+void draw_polyline(frame_ctx& c, const projected* pts, int32_t count, float near, uint8_t alpha) {
+  struct segment {
+    int32_t x0, y0, x1, y1;
+    uint8_t grey;
+  } segs[CURVE_POINTS_MAX];
+  int32_t n = 0;
+  for (int32_t i = 1; i < count; ++i) {
+    const projected &prev = pts[i - 1], &q = pts[i];
+    if (prev.z > near && q.z > near)
+      segs[n++] = {screen(prev.x), screen(prev.y), screen(q.x), screen(q.y),
+                   far_grey(c.st, (double(prev.z) + q.z) * 120.0)};
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const segment& g = segs[i];
+    c.grey = g.grey;
+    const uint8_t rgb[3] = {g.grey, g.grey, g.grey};
+    gfx_line_aa(c.buf, g.x0, g.y0, g.x1, g.y1, rgb, alpha, 1);
+  }
+}
+
 void fill_tri(const frame_ctx& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
               const uint8_t* rgb) {
   mesh_vertex a{}, b{}, d{};
@@ -160,15 +196,47 @@ void transform_particles(frame_ctx& c) {
   }
 }
 
+// Camera-space positions packed once a frame (a point record is 372
+// bytes), for the searches and walks that visit many points: the hit test
+// of scene 1 and the strings of scene 4, with the sphere layout's
+// neighbours. Used under quorlin_lock only.
+struct packed_points {
+  vec3 cam[QUORLIN_POINTS];
+  int32_t near[QUORLIN_POINTS][QUORLIN_NEAR];
+};
+packed_points packed;
+
+void pack_points(bool neighbours) {
+  for (int32_t i = 0; i < QUORLIN_POINTS; ++i) {
+    const quorlin_point& p = quorlin_points[i];
+    packed.cam[i] = {p.cx, p.cy, p.cz};
+    if (neighbours)
+      for (int k = 0; k < QUORLIN_NEAR; ++k) packed.near[i][k] = p.near[k][4];
+  }
+}
+
+// The first point, in index order, within 2000 of the particle (the sum of
+// the three distances); QUORLIN_POINTS when none is. Eight points are
+// tested at a time.
+int32_t first_near(const quorlin_particle& q) {
+  const vec3* cam = packed.cam;
+  for (int32_t b = 0; b < QUORLIN_POINTS; b += 8) {
+    bool any = false;
+    for (int32_t k = b; k < b + 8; ++k)
+      any |= std::fabs(cam[k].x - q.cx) + std::fabs(cam[k].y - q.cy) + std::fabs(cam[k].z - q.cz) < 2000.0f;
+    if (any)
+      for (int32_t k = b; k < b + 8; ++k)
+        if (std::fabs(cam[k].x - q.cx) + std::fabs(cam[k].y - q.cy) + std::fabs(cam[k].z - q.cz) < 2000.0f) return k;
+  }
+  return QUORLIN_POINTS;
+}
+
 void hit_particles(const frame_ctx& c) {
+  pack_points(false);
   for (quorlin_particle& q : quorlin_particles) {
-    if (q.state != 0) continue;
-    for (const quorlin_point& p : quorlin_points)
-      if (std::fabs(p.cx - q.cx) + std::fabs(p.cy - q.cy) + std::fabs(p.cz - q.cz) < 2000.0f) {
-        q.state = 1;
-        q.hit_time = c.clock;
-        break;
-      }
+    if (q.state != 0 || first_near(q) == QUORLIN_POINTS) continue;
+    q.state = 1;
+    q.hit_time = c.clock;
   }
 }
 
@@ -273,7 +341,6 @@ void draw_facets(frame_ctx& c, const quorlin_point& p) {
 }
 
 void draw_links(frame_ctx& c, const quorlin_point& p) {
-  const quorlin_state* st = c.st;
   if (c.scene >= 2) {
     if (!(p.cz > 0.0f)) return;
     for (int j = 0; j < 3; ++j) {
@@ -287,63 +354,54 @@ void draw_links(frame_ctx& c, const quorlin_point& p) {
   for (int j = 0; j < 3; ++j) {
     const quorlin_point& q = quorlin_points[p.near[j][c.scene]];
     const vec3 d = vec3{q.cx, q.cy, q.cz} - a;
-    float t = 0.0f;
-    projected prev{0.0f, 0.0f, -1.0f};
     // Ten positions, t = 0 to 0.9: the link stops short of q.
-    for (int k = 0; k < 10; ++k) {
-      const projected s = project(st, a + d * t);
-      if (prev.z > 50.0f && s.z > 50.0f) {
-        c.grey = far_grey(st, (double(prev.z) + s.z) * 0.5 * 240.0);
-        const uint8_t rgb[3] = {c.grey, c.grey, c.grey};
-        gfx_line_aa(c.buf, screen(prev.x), screen(prev.y), screen(s.x), screen(s.y), rgb, 255, 1);
-      }
-      prev = s;
+    projected pts[10];
+    float t = 0.0f;
+    for (projected& s : pts) {
+      s = project_fast(c, a + d * t);
       t = float(double(t) + 0.1);
     }
+    draw_polyline(c, pts, 10, 50.0f, 255);
   }
 }
 
 void draw_string(frame_ctx& c, int32_t pi) {
-  const quorlin_state* st = c.st;
   int32_t chain[16];
   chain[0] = pi;
   const int32_t j0 = pi % 6;
   int32_t before = -1;
   for (int k = 1; k < 16; ++k) {
-    const quorlin_point& cur = quorlin_points[chain[k - 1]];
-    int32_t next = cur.near[j0][4];
-    for (int m = 1; m < 6 && next == before; ++m) next = cur.near[(j0 + m) % 6][4];
+    const int32_t* near = packed.near[chain[k - 1]];
+    int32_t next = near[j0];
+    for (int m = 1; m < 6 && next == before; ++m) next = near[(j0 + m) % 6];
     before = chain[k - 1];
     chain[k] = next;
   }
-  const auto cam = [](int32_t i) {
-    const quorlin_point& p = quorlin_points[i];
-    return vec3{p.cx, p.cy, p.cz};
-  };
+  const vec3* cam = packed.cam;
   vec3 ctl[14], mid[14];
-  float depth = cam(chain[0]).z;
+  float depth = cam[chain[0]].z;
   for (int i = 0; i < 14; ++i) {
-    ctl[i] = cam(chain[i + 1]);
-    mid[i] = (cam(chain[i + 1]) + cam(chain[i + 2])) * 0.5f;
+    ctl[i] = cam[chain[i + 1]];
+    mid[i] = (cam[chain[i + 1]] + cam[chain[i + 2]]) * 0.5f;
     depth += ctl[i].z + mid[i].z;
   }
   const float m = depth / 30.0f;
   const float step = m < 1000.0f ? 0.05f : m < 5000.0f ? 0.1f : 0.2f;
-  projected prev{0.0f, 0.0f, -1.0f};
-  for (float u = 0.0f; u < 13.0f; u += step) {
+  projected pts[CURVE_POINTS_MAX];
+  int32_t count = 0;
+  for (float u = 0.0f; u < 13.0f && count < CURVE_POINTS_MAX; u += step) {
     const int32_t k = int32_t(u);
     const float f = u - std::floor(u);
-    const vec3 s = k == 0 ? cam(chain[0]) : mid[k - 1];
-    const vec3 pt{gfx_bezier2(s.x, ctl[k].x, mid[k].x, f), gfx_bezier2(s.y, ctl[k].y, mid[k].y, f),
-                  gfx_bezier2(s.z, ctl[k].z, mid[k].z, f)};
-    const projected q = project(st, pt);
-    if (prev.z > 100.0f && q.z > 100.0f) {
-      c.grey = far_grey(st, (double(prev.z) + q.z) * 120.0);
-      const uint8_t rgb[3] = {c.grey, c.grey, c.grey};
-      gfx_line_aa(c.buf, screen(prev.x), screen(prev.y), screen(q.x), screen(q.y), rgb, 64, 1);
-    }
-    prev = q;
+    const vec3 s = k == 0 ? cam[chain[0]] : mid[k - 1];
+    // gfx_bezier2's weights, term for term, once for the three coordinates.
+    const double wa = (1.0 - f) * (1.0 - f), wc = double(f) * f;
+    const float wb = 2.0f * (1.0f - f) * f;
+    const vec3 pt{float(wa * s.x + double(wb * ctl[k].x) + wc * mid[k].x),
+                  float(wa * s.y + double(wb * ctl[k].y) + wc * mid[k].y),
+                  float(wa * s.z + double(wb * ctl[k].z) + wc * mid[k].z)};
+    pts[count++] = project_fast(c, pt);
   }
+  draw_polyline(c, pts, count, 100.0f, 64);
 }
 
 void draw_head(const frame_ctx& c, const projected& t, float r, uint8_t alpha) {
@@ -440,6 +498,7 @@ void quorlin_render(source_call* rec) {
   transform_needles(c, v);
   if (st->show_particles) transform_particles(c);
   if (c.scene == 1) hit_particles(c);
+  if (c.scene == 4) pack_points(true);
 
   int32_t n = QUORLIN_POINTS + (st->show_needles ? QUORLIN_NEEDLES : 0) + (st->show_particles ? QUORLIN_PARTICLES : 0);
   if (c.scene == 4) {

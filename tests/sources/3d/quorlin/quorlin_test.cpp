@@ -465,6 +465,36 @@ TEST_F(QuorlinTest, PanelIsTheStandardFrameAlone) {
   gui_widget_assets_reset();
 }
 
+// Every scene's frames keep their pixels, byte for byte: hashes of frames
+// drawn over the test mask's layouts, one table row a scene, each drawn
+// after a run of time steps.
+TEST_F(QuorlinTest, FramesKeepTheirPixels) {
+  const struct {
+    const char* scene;
+    int32_t elapsed;
+    uint64_t hash;
+  } frames[] = {
+      {"scene,0", 6000, 9136342852224523140ull},  {"scene,1", 9000, 15945342424728820640ull},
+      {"scene,2", 2000, 15262894102733591427ull}, {"scene,3", 3000, 17161378862951428738ull},
+      {"scene,4", 900, 3514841887909004265ull},   {"scene,4", 8000, 6960264761982363436ull},
+  };
+  for (const auto& f : frames) {
+    attach();
+    line("scene,1");  // particles shown in scene 4 too
+    line(f.scene);
+    for (int32_t e = 0; e <= f.elapsed; e += f.elapsed / 8) {
+      rec_clock = st->start_time + e;
+      if (e == f.elapsed / 2) line("crash");
+      step(uint8_t(f.elapsed / 8 / 16));
+      draw();
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = 0; y < gfx_frame_height; ++y)
+      for (int32_t x = 0; x < gfx_frame_width; ++x) h = (h ^ (at(0, x, y) & 0xFFFFFF)) * 1099511628211ull;
+    EXPECT_EQ(h, f.hash) << f.scene << " at " << f.elapsed;
+  }
+}
+
 TEST_F(QuorlinTest, HitParticlesShrinkAndStayGone) {
   line("scene,1");
   rec_clock = st->start_time + 100;
