@@ -7,17 +7,21 @@
 // grows by more than 2 % after the first two minutes, when a frame takes
 // longer than 5 s, or when the run does not end cleanly; a sanitizer build
 // stops at the first report. It prints the frames, the commands, the log
-// lines the run wrote counted by kind, and the memory curve.
+// lines the run wrote counted by kind, and the memory curve. Every tenth
+// command runs at once between two state snapshots; when it is refused
+// (a log line saying so) the snapshots must be the same.
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -26,7 +30,11 @@
 #include <vector>
 
 #include "core/script/cmdline.h"
+#include "core/script/player.h"
+#include "core/script/state.h"
 #include "core/startup/clock.h"
+#include "core/startup/services.h"
+#include "gfx/frames.h"
 #include "tools/show/play.h"
 
 namespace {
@@ -53,6 +61,9 @@ struct soak_state {
   std::mutex log_mu;
   std::map<std::string, int64_t> log_kinds;  // log text without its digits, by count
   int32_t end_ms = 60000;
+  std::atomic<bool> refused{false};  // a refusal was logged since it was cleared
+  int64_t snap_checks = 0;           // refused commands run between two snapshots
+  std::vector<std::string> changed;  // refused commands after which the snapshots differ
 };
 soak_state soak;
 
@@ -114,6 +125,66 @@ std::string next_command() {
   return line;
 }
 
+// Log texts that say a command was refused.
+constexpr const char* refusal_words[] = {"can't", "cannot", "unknown", "error", "invalid", "not found", nullptr};
+
+bool is_refusal(const char* message) {
+  std::string low(message);
+  for (char& c : low) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* const* w = refusal_words; *w; ++w)
+    if (low.find(*w) != std::string::npos) return true;
+  return false;
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The whole live state as a state script; the snapshot's hand-over to the
+// launcher and the presets is left out, so that taking it changes nothing.
+std::string snapshot(const char* path) {
+  const state_services saved = state_svc;
+  state_svc.launcher_records_reload = [](const char*) {};
+  state_svc.launcher_records_add = [](const char*) {};
+  state_svc.launcher_add_preset = [](const char*, uint8_t) -> int32_t { return 0; };
+  state_svc.scene_fade_gui_refresh = [] {};
+  const std::vector<uint32_t> thumb(size_t(gfx_frame_width) * size_t(gfx_frame_height));
+  state_snap(thumb.data(), path);
+  state_svc = saved;
+  return file_text(path);
+}
+
+// Runs the line now, as the frame's tick would run it, between two
+// snapshots; a refused line must leave them the same.
+void run_between_snapshots(const std::string& line) {
+  const std::string before = snapshot("soak-before.lvs");
+  soak.refused = false;
+  std::vector<char> text(line.begin(), line.end());
+  text.push_back(0);
+  int32_t t = rec_clock;
+  rec_queue_line(&t, text.data(), 0);
+  records_play(rec_clock, engine_svc.trigger_cmd, engine_svc.exec_record);
+  const bool refused = soak.refused;
+  if (!refused) return;
+  ++soak.snap_checks;
+  const std::string after = snapshot("soak-after.lvs");
+  if (after == before) return;
+  // The command, and the first line where the snapshots part.
+  size_t at = 0;
+  while (at < before.size() && at < after.size() && before[at] == after[at]) ++at;
+  const size_t from = before.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t start = from == std::string::npos ? 0 : from + 1;
+  auto line_at = [start](const std::string& s) { return s.substr(start, s.find('\r', start) - start); };
+  const std::string was = line_at(before), now = line_at(after);
+  // A source the registry does not know empties the deck it was meant for,
+  // as the command language says.
+  if (line.rfind("source,", 0) == 0 && now.rfind("source,", 0) == 0 && now.size() > 7 &&
+      now.compare(now.size() - 7, 7, ",<none>") == 0)
+    return;
+  soak.changed.push_back(line + "  (" + was + " -> " + now + ")");
+}
+
 void frame() {
   ++soak.frames;
   // The show's own ending after its last frame (threads stopped, buffers
@@ -123,14 +194,20 @@ void frame() {
   const int32_t minute = rec_clock / 60000;
   if (soak.memory.empty() || soak.memory.back().first < minute) soak.memory.push_back({minute, resident_bytes()});
   std::string line = next_command();
+  ++soak.commands;
+  if (soak.frames % 10 == 0) {
+    run_between_snapshots(line);
+    return;
+  }
   std::vector<char> text(line.begin(), line.end());
   text.push_back(0);
   int32_t t = rec_clock;
   rec_queue_line(&t, text.data(), 0);
-  ++soak.commands;
 }
 
 void log_seen(const char* message) {
+  if (std::strncmp(message, "> STATE UPDATE < soak-", 22) == 0) return;  // the check's own snapshots
+  if (is_refusal(message)) soak.refused = true;
   std::string kind;
   for (const char* p = message; *p && kind.size() < 48; ++p)
     if (*p < '0' || *p > '9') kind += *p;
@@ -204,10 +281,13 @@ int main(int argc, char** argv) {
   std::printf("log lines by kind (%zu kinds, first 20):\n", kinds.size());
   for (size_t i = 0; i < kinds.size() && i < 20; ++i)
     std::printf("%10lld  %s\n", static_cast<long long>(kinds[i].first), kinds[i].second.c_str());
+  std::printf("refused commands run between two state snapshots: %lld, state changed by %zu\n",
+              static_cast<long long>(soak.snap_checks), soak.changed.size());
+  for (size_t i = 0; i < soak.changed.size() && i < 20; ++i) std::printf("  changed by: %s\n", soak.changed[i].c_str());
   std::printf("resident memory by show minute:\n");
   for (const auto& [minute, bytes] : soak.memory) std::printf("%6d min  %8.1f MB\n", minute, double(bytes) / 1048576.0);
 
-  bool ok = code == 0 && soak.frames > 0;
+  bool ok = code == 0 && soak.frames > 0 && soak.changed.empty();
   // Growth is judged from the end of the second minute on.
   const std::pair<int32_t, int64_t>* base = nullptr;
   for (const auto& m : soak.memory)
