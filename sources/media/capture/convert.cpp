@@ -1,10 +1,14 @@
-// The capture converters: YUV through the BT.601 tables (the reference) and
-// a vector path giving the same bytes, RGB by shuffling.
+// The capture converters: YUV through the BT.601 tables (the reference and
+// the scalar path) or a vector path giving the same bytes, RGB by shuffling.
 #include "sources/media/capture/convert.h"
 
 #include <emmintrin.h>
 
 #include <cstring>
+
+#include "gfx/raster/kernels.h"
+#include "sources/media/capture/convert_avx2.h"
+#include "sources/media/capture/convert_kernel.h"
 
 yuv_tables yuv;
 
@@ -18,6 +22,74 @@ inline void pixel(uint8_t* d, int32_t y, int32_t rv, int32_t gv, int32_t bu) {
   d[1] = c[(y - gv) >> 16];
   d[2] = c[(y + rv) >> 16];
 }
+
+// Packed pairs from..pairs - 1 of one row through the tables.
+void packed_pairs(const uint8_t* s, uint8_t* d, int32_t from, int32_t pairs, uint8_t uyvy) {
+  const int y0 = uyvy ? 1 : 0, u = uyvy ? 0 : 1, y1 = uyvy ? 3 : 2, v = uyvy ? 2 : 3;
+  s += 4 * int64_t(from);
+  d += 8 * int64_t(from);
+  for (int32_t i = from; i < pairs; ++i, s += 4, d += 8) {
+    const int32_t rv = yuv.red_cr[s[v]], gv = yuv.green_cb[s[u]] + yuv.green_cr[s[v]], bu = yuv.blue_cb[s[u]];
+    pixel(d, yuv.luma[s[y0]], rv, gv, bu);
+    pixel(d + 4, yuv.luma[s[y1]], rv, gv, bu);
+  }
+}
+
+// The 2 x 2 blocks from..half - 1 of a block row through the tables.
+void planar_blocks(const uint8_t* up, const uint8_t* down, const uint8_t* us, const uint8_t* vs, uint8_t* du,
+                   uint8_t* dd, int32_t from, int32_t half) {
+  for (int32_t i = from; i < half; ++i) {
+    const int32_t rv = yuv.red_cr[vs[i]], gv = yuv.green_cb[us[i]] + yuv.green_cr[vs[i]], bu = yuv.blue_cb[us[i]];
+    pixel(du + 8 * i, yuv.luma[up[2 * i]], rv, gv, bu);
+    pixel(du + 8 * i + 4, yuv.luma[up[2 * i + 1]], rv, gv, bu);
+    pixel(dd + 8 * i, yuv.luma[down[2 * i]], rv, gv, bu);
+    pixel(dd + 8 * i + 4, yuv.luma[down[2 * i + 1]], rv, gv, bu);
+  }
+}
+
+// SSE2 words for the shared kernel: eight pixels a step.
+struct v128 {
+  using T = __m128i;
+  static constexpr int PX = 8;
+  static T zero() { return _mm_setzero_si128(); }
+  static T pairs(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+  static T set16(int16_t a) { return _mm_set1_epi16(a); }
+  static T load(const uint8_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+  static T widen(const uint8_t* s) {
+    int64_t v;
+    std::memcpy(&v, s, 8);
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(v), zero());
+  }
+  static T widen_doubled(const uint8_t* s) {
+    int32_t v;
+    std::memcpy(&v, s, 4);
+    const T b = _mm_cvtsi32_si128(v);
+    return _mm_unpacklo_epi8(_mm_unpacklo_epi8(b, b), zero());
+  }
+  static T unpacklo8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
+  static T unpackhi8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
+  static T unpacklo16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+  static T unpackhi16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+  static T sub16(T a, T b) { return _mm_sub_epi16(a, b); }
+  static T add32(T a, T b) { return _mm_add_epi32(a, b); }
+  static T madd(T a, T b) { return _mm_madd_epi16(a, b); }
+  static T srai16(T a) { return _mm_srai_epi32(a, 16); }
+  static T packs32(T a, T b) { return _mm_packs_epi32(a, b); }
+  static T packus16(T a, T b) { return _mm_packus_epi16(a, b); }
+  static T srli8bytes(T a) { return _mm_srli_si128(a, 8); }
+  template <int I>
+  static T shuffle16(T a) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, I), I);
+  }
+  static void store_keep(uint8_t* d, T first, T second) {
+    const T keep = _mm_set1_epi32(int32_t(0xFF000000u));
+    auto* out = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(out, _mm_or_si128(first, _mm_and_si128(_mm_loadu_si128(out), keep)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(second, _mm_and_si128(_mm_loadu_si128(out + 1), keep)));
+  }
+};
+
+using kernel128 = yuv_kernel<v128>;
 
 }  // namespace
 
@@ -34,182 +106,68 @@ void yuv_tables_init() {
 }
 
 void yuv422_to_rgb32_table(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, uint8_t uyvy) {
-  const int y0 = uyvy ? 1 : 0, u = uyvy ? 0 : 1, y1 = uyvy ? 3 : 2, v = uyvy ? 2 : 3;
-  const int32_t pairs = width / 2;
+  for (int32_t r = 0; r < height; ++r)
+    packed_pairs(src + int64_t(r) * width * 2, dst + int64_t(r) * width * 4, 0, width / 2, uyvy);
+}
+
+void yuv422_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, uint8_t uyvy) {
+  const uint8_t path = pix_kernels.path;
   for (int32_t r = 0; r < height; ++r) {
     const uint8_t* s = src + int64_t(r) * width * 2;
     uint8_t* d = dst + int64_t(r) * width * 4;
-    for (int32_t i = 0; i < pairs; ++i, s += 4, d += 8) {
-      const int32_t rv = yuv.red_cr[s[v]], gv = yuv.green_cb[s[u]] + yuv.green_cr[s[v]], bu = yuv.blue_cb[s[u]];
-      pixel(d, yuv.luma[s[y0]], rv, gv, bu);
-      pixel(d + 4, yuv.luma[s[y1]], rv, gv, bu);
-    }
+    int32_t done = 0;
+    if (path == PIX_PATH_AVX2) done = capture_packed_row_avx2(s, d, width / 2, uyvy);
+    else if (path == PIX_PATH_SSE2)
+      done = uyvy ? kernel128::packed_row<true>(s, d, width / 2) : kernel128::packed_row<false>(s, d, width / 2);
+    packed_pairs(s, d, done, width / 2, uyvy);
   }
 }
 
-void i420_to_rgb32_table(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height) {
+namespace {
+
+void i420_rows(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, uint8_t path) {
+  const int32_t half = width / 2;
   const uint8_t* us = src + int64_t(width) * height;
   const uint8_t* vs = us + int64_t(width / 4) * height;
   const int64_t pitch = int64_t(width) * 4;
-  for (int32_t k = 0; k < height / 2; ++k) {
+  for (int32_t k = 0; k < height / 2; ++k, us += half, vs += half) {
     const uint8_t* up = src + int64_t(2 * k) * width;
     const uint8_t* down = up + width;
     uint8_t* du = dst + (height - 1 - 2 * k) * pitch;
     uint8_t* dd = dst + (height - 2 - 2 * k) * pitch;
-    for (int32_t i = 0; i < width / 2; ++i, ++us, ++vs) {
-      const int32_t rv = yuv.red_cr[*vs], gv = yuv.green_cb[*us] + yuv.green_cr[*vs], bu = yuv.blue_cb[*us];
-      pixel(du + 8 * i, yuv.luma[up[2 * i]], rv, gv, bu);
-      pixel(du + 8 * i + 4, yuv.luma[up[2 * i + 1]], rv, gv, bu);
-      pixel(dd + 8 * i, yuv.luma[down[2 * i]], rv, gv, bu);
-      pixel(dd + 8 * i + 4, yuv.luma[down[2 * i + 1]], rv, gv, bu);
-    }
+    int32_t done = 0;
+    if (path == PIX_PATH_AVX2) done = capture_planar_rows_avx2(up, down, us, vs, du, dd, half);
+    else if (path == PIX_PATH_SSE2) done = kernel128::planar_rows(up, down, us, vs, du, dd, half);
+    planar_blocks(up, down, us, vs, du, dd, done, half);
   }
-}
-
-// ---- the vector path -----------------------------------------------------
-// Each table entry is a product c x (byte - offset) and a channel is
-// (luma + chroma terms) >> 16, clamped. With every factor split as
-// c = 65536 x hi + lo (lo within -32768..32767) the sum's shift is
-// sum(hi x a) + (sum(lo x a) >> 16) exactly, and both sums are pmaddwd
-// products of 16-bit words: the channels come out bit for bit as the tables
-// give them, the clamp is packus.
-//   luma 76309 = 65536 + 10773        blue_cb 132201 = 2 x 65536 + 1129
-//   red_cr 104597 = 2 x 65536 - 26475  -green_cb -25675 = -25675
-//   -green_cr -53279 = -65536 + 12257
-namespace {
-
-struct yuv_words {
-  __m128i yu;  // y0 u y1 u y2 u' y3 u' (offsets taken off), four pixels
-  __m128i yv;
-};
-
-inline __m128i words(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
-
-// Blue, green and red of four pixels as 32-bit lanes.
-inline void channels(const yuv_words& w, __m128i* b, __m128i* g, __m128i* r) {
-  const __m128i blue_hi = words(1, 2), blue_lo = words(10773, 1129);
-  const __m128i red_hi = words(1, 2), red_lo = words(10773, -26475);
-  const __m128i green_hi = words(1, -1), green_lo_yu = words(10773, -25675), green_lo_v = words(0, 12257);
-  *b = _mm_add_epi32(_mm_madd_epi16(w.yu, blue_hi), _mm_srai_epi32(_mm_madd_epi16(w.yu, blue_lo), 16));
-  *r = _mm_add_epi32(_mm_madd_epi16(w.yv, red_hi), _mm_srai_epi32(_mm_madd_epi16(w.yv, red_lo), 16));
-  const __m128i lo = _mm_add_epi32(_mm_madd_epi16(w.yu, green_lo_yu), _mm_madd_epi16(w.yv, green_lo_v));
-  *g = _mm_add_epi32(_mm_madd_epi16(w.yv, green_hi), _mm_srai_epi32(lo, 16));
-}
-
-// Eight pixels from two groups of four, clamped, into d with byte 3 kept.
-inline void store8(uint8_t* d, const yuv_words& a, const yuv_words& c) {
-  __m128i b0, g0, r0, b1, g1, r1;
-  channels(a, &b0, &g0, &r0);
-  channels(c, &b1, &g1, &r1);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bg = _mm_packus_epi16(_mm_packs_epi32(b0, b1), _mm_packs_epi32(g0, g1));
-  const __m128i rr = _mm_packus_epi16(_mm_packs_epi32(r0, r1), zero);
-  const __m128i bgw = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
-  const __m128i rw = _mm_unpacklo_epi8(rr, zero);
-  const __m128i keep = _mm_set1_epi32(int32_t(0xFF000000u));
-  __m128i* out = reinterpret_cast<__m128i*>(d);
-  const __m128i old0 = _mm_and_si128(_mm_loadu_si128(out), keep);
-  const __m128i old1 = _mm_and_si128(_mm_loadu_si128(out + 1), keep);
-  _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(bgw, rw), old0));
-  _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(bgw, rw), old1));
-}
-
-// Eight packed pixels (16 bytes): the words of the two groups of four.
-template <bool UYVY>
-inline void packed_words(const uint8_t* s, yuv_words* a, yuv_words* c) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i off = UYVY ? words(128, 16) : words(16, 128);
-  const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(bytes, zero), off);
-  const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(bytes, zero), off);
-  // Y0 U Y1 V gives Y0 U Y1 U and Y0 V Y1 V; U Y0 V Y1 gives them too.
-  constexpr int YU = UYVY ? _MM_SHUFFLE(0, 3, 0, 1) : _MM_SHUFFLE(1, 2, 1, 0);
-  constexpr int YV = UYVY ? _MM_SHUFFLE(2, 3, 2, 1) : _MM_SHUFFLE(3, 2, 3, 0);
-  a->yu = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, YU), YU);
-  a->yv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, YV), YV);
-  c->yu = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, YU), YU);
-  c->yv = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, YV), YV);
-}
-
-template <bool UYVY>
-void packed_rows(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height) {
-  const int y0 = UYVY ? 1 : 0, u = UYVY ? 0 : 1, y1 = UYVY ? 3 : 2, v = UYVY ? 2 : 3;
-  const int32_t pairs = width / 2;
-  for (int32_t r = 0; r < height; ++r) {
-    const uint8_t* s = src + int64_t(r) * width * 2;
-    uint8_t* d = dst + int64_t(r) * width * 4;
-    int32_t i = 0;
-    for (; i + 4 <= pairs; i += 4, s += 16, d += 32) {
-      yuv_words a, c;
-      packed_words<UYVY>(s, &a, &c);
-      store8(d, a, c);
-    }
-    for (; i < pairs; ++i, s += 4, d += 8) {
-      const int32_t rv = yuv.red_cr[s[v]], gv = yuv.green_cb[s[u]] + yuv.green_cr[s[v]], bu = yuv.blue_cb[s[u]];
-      pixel(d, yuv.luma[s[y0]], rv, gv, bu);
-      pixel(d + 4, yuv.luma[s[y1]], rv, gv, bu);
-    }
-  }
-}
-
-// Eight luma bytes with four chroma pairs, as two groups of four.
-inline void planar_words(const uint8_t* y, const uint8_t* us, const uint8_t* vs, yuv_words* a, yuv_words* c) {
-  const __m128i zero = _mm_setzero_si128();
-  auto load4 = [](const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-  };
-  int64_t y8;
-  std::memcpy(&y8, y, 8);
-  const __m128i yw = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(y8), zero), _mm_set1_epi16(16));
-  const __m128i ub = load4(us), vb = load4(vs);
-  const __m128i uw = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(ub, ub), zero), _mm_set1_epi16(128));
-  const __m128i vw = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(vb, vb), zero), _mm_set1_epi16(128));
-  a->yu = _mm_unpacklo_epi16(yw, uw);
-  a->yv = _mm_unpacklo_epi16(yw, vw);
-  c->yu = _mm_unpackhi_epi16(yw, uw);
-  c->yv = _mm_unpackhi_epi16(yw, vw);
 }
 
 }  // namespace
 
-void yuv422_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, uint8_t uyvy) {
-  if (uyvy) packed_rows<true>(src, dst, width, height);
-  else packed_rows<false>(src, dst, width, height);
+void i420_to_rgb32_table(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height) {
+  i420_rows(src, dst, width, height, PIX_PATH_SCALAR);
 }
 
 void i420_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height) {
-  const uint8_t* us = src + int64_t(width) * height;
-  const uint8_t* vs = us + int64_t(width / 4) * height;
-  const int64_t pitch = int64_t(width) * 4;
-  for (int32_t k = 0; k < height / 2; ++k) {
-    const uint8_t* up = src + int64_t(2 * k) * width;
-    const uint8_t* down = up + width;
-    uint8_t* du = dst + (height - 1 - 2 * k) * pitch;
-    uint8_t* dd = dst + (height - 2 - 2 * k) * pitch;
-    int32_t i = 0;
-    for (; i + 4 <= width / 2; i += 4, us += 4, vs += 4) {
-      yuv_words a, c;
-      planar_words(up + 2 * i, us, vs, &a, &c);
-      store8(du + 8 * i, a, c);
-      planar_words(down + 2 * i, us, vs, &a, &c);
-      store8(dd + 8 * i, a, c);
-    }
-    for (; i < width / 2; ++i, ++us, ++vs) {
-      const int32_t rv = yuv.red_cr[*vs], gv = yuv.green_cb[*us] + yuv.green_cr[*vs], bu = yuv.blue_cb[*us];
-      pixel(du + 8 * i, yuv.luma[up[2 * i]], rv, gv, bu);
-      pixel(du + 8 * i + 4, yuv.luma[up[2 * i + 1]], rv, gv, bu);
-      pixel(dd + 8 * i, yuv.luma[down[2 * i]], rv, gv, bu);
-      pixel(dd + 8 * i + 4, yuv.luma[down[2 * i + 1]], rv, gv, bu);
-    }
-  }
+  i420_rows(src, dst, width, height, pix_kernels.path);
 }
 
 void rgb32_copy(const uint8_t* src, uint8_t* dst, int32_t pixels) { std::memcpy(dst, src, size_t(pixels) * 4); }
 
 void rgb24_to_rgb32(const uint8_t* src, uint8_t* dst, int32_t pixels) {
-  for (int32_t i = 0; i < pixels; ++i, src += 3, dst += 4) {
+  // Four bytes read a pixel, the fourth dropped; the last pixel by bytes so
+  // no read passes the frame.
+  int32_t i = pix_kernels.path == PIX_PATH_AVX2 ? capture_rgb24_avx2(src, dst, pixels) : 0;
+  src += int64_t(i) * 3;
+  dst += int64_t(i) * 4;
+  for (; i + 1 < pixels; ++i, src += 3, dst += 4) {
+    uint32_t v, old;
+    std::memcpy(&v, src, 4);
+    std::memcpy(&old, dst, 4);
+    v = (v & 0x00FFFFFFu) | (old & 0xFF000000u);
+    std::memcpy(dst, &v, 4);
+  }
+  if (i < pixels) {
     dst[0] = src[0];
     dst[1] = src[1];
     dst[2] = src[2];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/raster/kernels.h"
 #include "sources/media/capture/convert.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(CaptureConvert, RgbExpandsAndOnlyTheCopyWritesByteThree) {
   EXPECT_EQ(0, std::memcmp(f.data(), w32, 8));
 }
 
-// The vector path against the tables over every Y, U and V: packed frames
+// The vector paths against the tables over every Y, U and V: packed frames
 // of one U each, a row a V, every Y as the first of a pair and as the
 // second; widths that leave a pair or a part group
 // to the tail; the destination's byte 3 kept.
@@ -104,7 +105,7 @@ TEST(CaptureConvert, PackedVectorPathMatchesTheTablesForEveryYuv) {
   yuv_tables_init();
   for (const int32_t w : {512, 21}) {
     const int32_t h = 256;
-    std::vector<uint8_t> src(size_t(w) * 2 * h), got(size_t(w) * 4 * h), want;
+    std::vector<uint8_t> src(size_t(w) * 2 * h), got(size_t(w) * 4 * h), want(got.size());
     for (uint8_t uyvy : {0, 1})
       for (int32_t u = 0; u < 256; u += w == 512 ? 1 : 37) {
         for (int32_t v = 0; v < h; ++v)
@@ -114,13 +115,17 @@ TEST(CaptureConvert, PackedVectorPathMatchesTheTablesForEveryYuv) {
             const uint8_t px[4] = {y0, uint8_t(u), y1, uint8_t(v)}, order[4] = {uint8_t(u), y0, uint8_t(v), y1};
             std::memcpy(q, uyvy ? order : px, 4);
           }
-        for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 7);
-        want = got;
-        yuv422_to_rgb32(src.data(), got.data(), w, h, uyvy);
+        for (size_t k = 0; k < want.size(); ++k) want[k] = uint8_t(k * 7);
         yuv422_to_rgb32_table(src.data(), want.data(), w, h, uyvy);
-        ASSERT_EQ(got, want) << "width " << w << " u " << u << " uyvy " << int(uyvy);
+        for (uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+          pix_path_set(path);
+          for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 7);
+          yuv422_to_rgb32(src.data(), got.data(), w, h, uyvy);
+          ASSERT_EQ(got, want) << "width " << w << " u " << u << " uyvy " << int(uyvy) << " path " << int(path);
+        }
       }
   }
+  pix_kernels_reset();
 }
 
 // I420 likewise: frames of one U, a chroma row a V, every Y along both luma
@@ -130,7 +135,7 @@ TEST(CaptureConvert, PlanarVectorPathMatchesTheTablesForEveryYuv) {
   for (const int32_t w : {256, 22}) {
     const int32_t h = 512;
     const size_t luma = size_t(w) * h;
-    std::vector<uint8_t> src(luma + size_t(w / 4) * h + size_t(w / 2) * (h / 2)), got(luma * 4), want;
+    std::vector<uint8_t> src(luma + size_t(w / 4) * h + size_t(w / 2) * (h / 2)), got(luma * 4), want(got.size());
     for (int32_t u = 0; u < 256; u += w == 256 ? 1 : 29) {
       for (size_t k = 0; k < luma; ++k) {
         const size_t c = k % size_t(w), r = k / size_t(w);
@@ -143,13 +148,38 @@ TEST(CaptureConvert, PlanarVectorPathMatchesTheTablesForEveryYuv) {
           us[size_t(v) * (w / 2) + i] = uint8_t(u);
           vs[size_t(v) * (w / 2) + i] = uint8_t(v);
         }
-      for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 5);
-      want = got;
-      i420_to_rgb32(src.data(), got.data(), w, h);
+      for (size_t k = 0; k < want.size(); ++k) want[k] = uint8_t(k * 5);
       i420_to_rgb32_table(src.data(), want.data(), w, h);
-      ASSERT_EQ(got, want) << "width " << w << " u " << u;
+      for (uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+        pix_path_set(path);
+        for (size_t k = 0; k < got.size(); ++k) got[k] = uint8_t(k * 5);
+        i420_to_rgb32(src.data(), got.data(), w, h);
+        ASSERT_EQ(got, want) << "width " << w << " u " << u << " path " << int(path);
+      }
     }
   }
+  pix_kernels_reset();
+}
+
+// 24-bit rows long enough for the vector steps, ending at the frame's last
+// byte (a read past it shows under ASan), on every path: each pixel's bytes,
+// byte 3 kept.
+TEST(CaptureConvert, Rgb24RowsOnEveryPath) {
+  for (const int32_t n : {1, 9, 10, 37}) {
+    std::vector<uint8_t> src(size_t(n) * 3);
+    for (size_t k = 0; k < src.size(); ++k) src[k] = uint8_t(k * 13 + 1);
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+      pix_path_set(path);
+      std::vector<uint8_t> d(size_t(n) * 4, KEEP);
+      rgb24_to_rgb32(src.data(), d.data(), n);
+      for (int32_t p = 0; p < n; ++p) {
+        ASSERT_EQ(bgr(d, size_t(p)), (std::array<uint8_t, 3>{src[3 * p], src[3 * p + 1], src[3 * p + 2]}))
+            << n << " " << p << " path " << int(path);
+        ASSERT_EQ(d[4 * size_t(p) + 3], KEEP) << n << " " << p;
+      }
+    }
+  }
+  pix_kernels_reset();
 }
 
 }  // namespace
