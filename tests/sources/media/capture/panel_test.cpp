@@ -8,6 +8,7 @@
 #include "gui/widgets/widgets.h"
 #include "gui/windows/sources_windows.h"
 #include "tests/sources/media/capture/capture_fixture.h"
+#include "tests/sources/picture/panel_cells.h"
 
 namespace {
 
@@ -76,6 +77,30 @@ TEST_F(CapturePanel, TheHookRendersTheSidesDeckOnlyWhenItsThumbnailIsStale) {
   side_deck[1] = 5;  // a tool deck has no thumbnail
   hook->hook(HOOK_UPDATE);
   EXPECT_EQ(shown->pic, nullptr);
+}
+
+// Drawn and updated on a GUI at cell (4, 3), with the side's deck showing
+// the source, nothing the panel draws leaves its 46 x 22 cells.
+TEST_F(CapturePanel, DrawsInsideItsCells) {
+  std::vector<uint8_t> font(GUI_FONT_BYTES);
+  for (size_t i = 0; i < font.size(); ++i) font[i] = uint8_t(i / 8);
+  items.push_back({"lumenvortex\\gui\\guidev7.fnt", font, PACK_FORM_PACKED});
+  open_pack();
+  std::vector<uint32_t> pixels;
+  src_test::panel_gui_start(pixels);
+  frame(160, 120);
+  device(160, 120);
+  load_capture();
+  attach(2, "capture");
+  gui_active = 1;
+  gui_side = 0, side_deck[0] = 2;
+  push_colour(0x445566);
+  source_call rec;
+  src_capture(MSG_BUILD_GUI, &rec);
+  ASSERT_NE(rec.panel, nullptr);
+  src_test::expect_panel_inside_cells(rec.panel);
+  capture_reset();  // the panel goes while the GUI is still there
+  src_test::panel_gui_end();
 }
 
 }  // namespace
