@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bench/sources/production/budget.h"
@@ -124,21 +125,14 @@ void BM_geoplay_strokes(benchmark::State& st) {
 }
 
 BENCHMARK(BM_memcpy)->Args({1280, 720})->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond);
-// Third argument of the spectrum runs: the pixel path (1 SSE2, 2 AVX2).
-BENCHMARK(BM_spectrum_lines)
-    ->Args({1280, 720, PIX_PATH_SSE2})
-    ->Args({1280, 720, PIX_PATH_AVX2})
-    ->Args({1920, 1080, PIX_PATH_SSE2})
-    ->Args({1920, 1080, PIX_PATH_AVX2})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_spectrum_thicken)
-    ->Args({1280, 720, PIX_PATH_SSE2})
-    ->Args({1280, 720, PIX_PATH_AVX2})
-    ->Args({1920, 1080, PIX_PATH_SSE2})
-    ->Args({1920, 1080, PIX_PATH_AVX2})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The spectrum runs' third argument: the pixel path (1 SSE2, 2 AVX2).
+void sizes_and_paths(benchmark::internal::Benchmark* b) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, {1920, 1080}})
+    for (const int path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) b->Args({w, h, path});
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_spectrum_lines)->Apply(sizes_and_paths);
+BENCHMARK(BM_spectrum_thicken)->Apply(sizes_and_paths);
 // Third argument: the fill period; fourth: the pixel path.
 BENCHMARK(BM_geoplay_strokes)
     ->Args({1280, 720, 32, PIX_PATH_SSE2})
