@@ -512,13 +512,15 @@ void particles_render(const particles_state* st, uint32_t* frame) {
         }
       }
     }
-    int32_t* order = particles.order;
-    for (int32_t i = 0; i < PARTICLES_COUNT; ++i) order[i] = i;
+    // The keys compare as particle_depth_cmp does, so the sort makes the
+    // same moves and leaves equal depths in the same order.
+    particle_depth* order = particles.order;
+    for (int32_t i = 0; i < PARTICLES_COUNT; ++i) order[i] = {particles.particle_pool[i].pos.z, i};
     std::sort(order, order + PARTICLES_COUNT,
-              [](int32_t a, int32_t b) { return particle_depth_cmp(&a, &b) < 0; });
+              [](const particle_depth& a, const particle_depth& b) { return a.z > b.z; });
     // Far particles first: the sorted list walked from its end.
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const int32_t i = order[PARTICLES_COUNT - 1 - k];
+      const int32_t i = order[PARTICLES_COUNT - 1 - k].index;
       if (10 + particles.particle_pool[i].pos.z <= 30) draw_particle(canvas, i, elapsed, 255, now);
     }
     if (elapsed > 13000 && reveal_ready()) {
@@ -531,7 +533,7 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_years_reveal, 0, 0, 1, 0, 255);
     }
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const int32_t i = order[PARTICLES_COUNT - 1 - k];
+      const int32_t i = order[PARTICLES_COUNT - 1 - k].index;
       if (!(10 + particles.particle_pool[i].pos.z > 20)) continue;
       // Formed in 64 bits: after hours in a deck the product passes 2^31.
       const int64_t since = elapsed - k / 10;

@@ -45,12 +45,18 @@ struct particle {
 
 void particle_ctor(particle* p);
 
+// A particle's depth beside its index, so the sort reads no particle.
+struct particle_depth {
+  float z;
+  int32_t index;
+};
+
 struct particles_module {
   particle particle_pool[PARTICLES_COUNT];
-  particle dust_pool[PARTICLES_COUNT];  // the first PARTICLES_DUST used
-  int32_t order[PARTICLES_COUNT];       // the render's drawing order
-  uint32_t* particles_canvas;           // 2W x 2H
-  int32_t width, height;                // the output size W x H at load
+  particle dust_pool[PARTICLES_COUNT];    // the first PARTICLES_DUST used
+  particle_depth order[PARTICLES_COUNT];  // the render's drawing order
+  uint32_t* particles_canvas;             // 2W x 2H
+  int32_t width, height;                  // the output size W x H at load
   picture pic_colors, pic_years, pic_years_reveal, pic_years_mask, pic_logo;
   particles_state templ;
   source_panel panel;  // the "PARTICLES" pair: r, g, b bars
