@@ -184,6 +184,18 @@ void disc_line(uint32_t* buf, int64_t x1, int64_t x2, int64_t y, const disc_pain
     _mm_storeu_si128(p, disc_blend4(_mm_loadu_si128(p), d));
     _mm_storeu_si128(q, _mm_subs_epu8(_mm_loadu_si128(q), one));
   }
+  if (x > hi) return;
+  if (x + 4 <= W) {
+    // The last one to three pixels in one step: the lanes past the line
+    // are written back as they were.
+    const __m128i keep = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(hi + 1 - x)));
+    auto* p = reinterpret_cast<__m128i*>(row + x);
+    auto* q = reinterpret_cast<__m128i*>(under + x);
+    const __m128i pv = _mm_loadu_si128(p), qv = _mm_loadu_si128(q);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(keep, disc_blend4(pv, d)), _mm_andnot_si128(keep, pv)));
+    _mm_storeu_si128(q, _mm_subs_epu8(qv, _mm_and_si128(keep, one)));
+    return;
+  }
   for (; x <= hi; ++x) {
     disc_blend1(reinterpret_cast<uint8_t*>(row + x), d);
     pair_fade1(reinterpret_cast<uint8_t*>(under + x));

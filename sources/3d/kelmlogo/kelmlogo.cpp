@@ -51,6 +51,7 @@ void make_particles() {
   kelmlogo_make_particles(kelmlogo.particles, kelmlogo.discs, n);
   // Base depths never change: the back-to-front order is sorted once.
   if (!ALLOC_MEM(&kelmlogo.order, n * int32_t(sizeof(int32_t)), 1)) return;
+  if (!ALLOC_MEM(&kelmlogo.draws, n * int32_t(sizeof(kelmlogo_draw)), 1)) return;
   for (int32_t i = 0; i < n; ++i) kelmlogo.order[i] = i;
   const kelmlogo_particle* p = kelmlogo.particles;
   std::stable_sort(kelmlogo.order, kelmlogo.order + n, [p](int32_t a, int32_t b) { return p[a].z > p[b].z; });
@@ -79,7 +80,9 @@ void settled_key(int32_t* key) {
   std::memcpy(key, k, sizeof k);
 }
 
-int32_t particle_count() { return kelmlogo.particles && kelmlogo.order ? kelmlogo.disc_count : 0; }
+int32_t particle_count() {
+  return kelmlogo.particles && kelmlogo.order && kelmlogo.draws ? kelmlogo.disc_count : 0;
+}
 
 }  // namespace
 
@@ -154,16 +157,22 @@ void kelmlogo_render(source_call* rec) {
     std::memcpy(frame, kelmlogo.settled, bytes);
     return;
   }
+  // The discs are listed back to front first, apart from the drawing, so
+  // that the reads scattered over the particles overlap.
+  kelmlogo_draw* draws = kelmlogo.draws;
+  int32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
     const kelmlogo_particle& p = parts[kelmlogo.order[i]];
     if (!(p.mz > 0.0f)) continue;
     const float r = p.size * KELMLOGO_FOCAL / p.mz;
     if (!(r < 256.0f)) continue;
     const int32_t alpha = r < 128.0f ? 255 : 2 * trunc_i32(255.0f - r);
-    const uint8_t rgb[3] = {p.red, p.green, p.blue};
-    const int32_t x = trunc_i32(p.sx), y = trunc_i32(p.sy), ri = trunc_i32(r);
-    gfx_fill_circle(frame, x, y, ri, rgb, uint8_t(alpha));
-    gfx_circle_aa(frame, x, y, ri, rgb, alpha);
+    draws[count++] = {trunc_i32(p.sx), trunc_i32(p.sy), trunc_i32(r), alpha, {p.red, p.green, p.blue}};
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const kelmlogo_draw& d = draws[i];
+    gfx_fill_circle(frame, d.x, d.y, d.radius, d.rgb, uint8_t(d.alpha));
+    gfx_circle_aa(frame, d.x, d.y, d.radius, d.rgb, d.alpha);
   }
   if (keep) {
     std::memcpy(kelmlogo.settled, frame, bytes);
@@ -221,6 +230,7 @@ void kelmlogo_reset() {
   for (mesh_list* m : {&kelmlogo.mesh_logo, &kelmlogo.mesh_neuron, &kelmlogo.mesh_claim}) release_meshes(m);
   std::free(kelmlogo.particles);
   std::free(kelmlogo.order);
+  std::free(kelmlogo.draws);
   std::free(kelmlogo.walks);
   std::free(kelmlogo.logo_frame);
   std::free(kelmlogo.settled);

@@ -61,6 +61,12 @@ struct kelmlogo_state {
 };
 static_assert(sizeof(kelmlogo_state) == 76);
 
+// One disc of a frame as it is drawn.
+struct kelmlogo_draw {
+  int32_t x, y, radius, alpha;
+  uint8_t rgb[3];
+};
+
 struct kelmlogo_module {
   picture pic_logo, pic_colour, pic_palette, pic_android, pic_mask;
   mesh_list mesh_logo, mesh_neuron, mesh_claim;
@@ -68,6 +74,7 @@ struct kelmlogo_module {
   int32_t disc_count;
   kelmlogo_particle* particles;  // disc_count, ALLOC_MEM
   int32_t* order;                // particle indices by falling base depth, ALLOC_MEM
+  kelmlogo_draw* draws;          // a frame's discs in drawing order, disc_count, ALLOC_MEM
   int32_t* walks;                // walk_count indices, ALLOC_MEM
   int32_t walk_count;
   // The logo as a frame-sized buffer for the ribbon's mix: the picture's
