@@ -23,9 +23,15 @@ extra3d_point mid(const extra3d_point& a, const extra3d_point& b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
 
+// gfx_bezier2 for the three coordinates at once: the weights, which hang on
+// u alone, are taken once, and each sum is formed in gfx_bezier2's precisions
+// and order, so the points are the same.
 extra3d_point bezier(const extra3d_point* p, float u) {
-  return {gfx_bezier2(p[0].x, p[1].x, p[2].x, u), gfx_bezier2(p[0].y, p[1].y, p[2].y, u),
-          gfx_bezier2(p[0].z, p[1].z, p[2].z, u)};
+  const double w0 = (1.0 - u) * (1.0 - u);
+  const float w1 = 2.0f * (1.0f - u) * u;
+  const double w2 = double(u) * u;
+  const auto sum = [&](float a, float b, float c) { return float(w0 * a + w1 * b + w2 * c); };
+  return {sum(p[0].x, p[1].x, p[2].x), sum(p[0].y, p[1].y, p[2].y), sum(p[0].z, p[1].z, p[2].z)};
 }
 
 // Screen position at the focal length; z as the projection leaves it.
@@ -33,9 +39,13 @@ struct screen_point {
   int32_t x, y;
   float z;
 };
+// gfx_project_point's sums, here where the curves' many samples can keep
+// them in line.
 screen_point project(extra3d_point p) {
-  gfx_project_point(&p.x, &p.y, &p.z, EXTRA3D_FOCAL);
-  return {trunc_i32(p.x), trunc_i32(p.y), p.z};
+  if (double(p.z) <= 0.0001) p.z = 0.00001f;
+  const float x = float(gfx_frame_width >> 1) + p.x * EXTRA3D_FOCAL / p.z;
+  const float y = float(gfx_frame_height >> 1) - p.y * EXTRA3D_FOCAL / p.z;
+  return {trunc_i32(x), trunc_i32(y), p.z};
 }
 
 // The walk of face index, corner k, in the table of the slot's object.
