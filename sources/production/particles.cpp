@@ -513,15 +513,16 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       }
     }
     // The keys compare as particle_depth_cmp does, so the sort makes the
-    // same moves and leaves equal depths in the same order.
+    // same moves and leaves equal depths in the same order; the passes read
+    // the depths from them (nothing moves during the render).
     particle_depth* order = particles.order;
     for (int32_t i = 0; i < PARTICLES_COUNT; ++i) order[i] = {particles.particle_pool[i].pos.z, i};
     std::sort(order, order + PARTICLES_COUNT,
               [](const particle_depth& a, const particle_depth& b) { return a.z > b.z; });
     // Far particles first: the sorted list walked from its end.
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const int32_t i = order[PARTICLES_COUNT - 1 - k].index;
-      if (10 + particles.particle_pool[i].pos.z <= 30) draw_particle(canvas, i, elapsed, 255, now);
+      const particle_depth& d = order[PARTICLES_COUNT - 1 - k];
+      if (10 + d.z <= 30) draw_particle(canvas, d.index, elapsed, 255, now);
     }
     if (elapsed > 13000 && reveal_ready()) {
       const int64_t s = 255 - (elapsed - 13000) / 30;
@@ -533,12 +534,12 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_years_reveal, 0, 0, 1, 0, 255);
     }
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const int32_t i = order[PARTICLES_COUNT - 1 - k].index;
-      if (!(10 + particles.particle_pool[i].pos.z > 20)) continue;
+      const particle_depth& d = order[PARTICLES_COUNT - 1 - k];
+      if (!(10 + d.z > 20)) continue;
       // Formed in 64 bits: after hours in a deck the product passes 2^31.
       const int64_t since = elapsed - k / 10;
       const int64_t c = since < 13000 ? 0 : std::clamp<int64_t>(255 * (since - 13000) / 6000, 0, 255);
-      draw_particle(canvas, i, elapsed, uint8_t(255 - c), now);
+      draw_particle(canvas, d.index, elapsed, uint8_t(255 - c), now);
     }
   }
   pix_halve(frame, canvas, W, H);
