@@ -68,6 +68,25 @@ void broken_eighths(int32_t density, bool* draw) {
   for (int k = 0; k < 8; ++k) draw[k] = density > t[k];
 }
 
+// One weight of an anti-aliased outline: gfx_blend_pixel_bytes in 16-bit
+// lanes, the colour's share taken once; the fourth byte is multiplied by 256
+// and shifted back, which keeps it.
+struct aa_weight {
+  __m128i keep, add;
+};
+
+aa_weight aa_weight_of(gfx_bgr c, uint32_t w) {
+  const auto k = short(255 - w);
+  return {_mm_setr_epi16(k, k, k, 256, 0, 0, 0, 0),
+          _mm_setr_epi16(short((c.b * w) >> 8), short((c.g * w) >> 8), short((c.r * w) >> 8), 0, 0, 0, 0, 0)};
+}
+
+inline void aa_blend(uint32_t* p, const aa_weight& a) {
+  __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(*p)), _mm_setzero_si128());
+  v = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(v, a.keep), 8), a.add);
+  *p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
 // Anti-aliased outline; eighth k (the k-th pixel pair of a step) is drawn
 // when draw[k] is set.
 void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb,
@@ -85,8 +104,8 @@ void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* 
   // A circle wholly inside the clip window needs no test per pixel.
   const bool inside = gfx_in_clip(int64_t(cx) - reach, int64_t(cy) - reach) &&
                       gfx_in_clip(int64_t(cx) + reach, int64_t(cy) + reach);
-  auto blend = [&](int64_t x, int64_t y, uint32_t w) {
-    if (inside || gfx_in_clip(x, y)) gfx_blend_pixel_bytes(reinterpret_cast<uint8_t*>(buf + (y * W + x)), c, w);
+  auto blend = [&](int64_t x, int64_t y, const aa_weight& w) {
+    if (inside || gfx_in_clip(x, y)) aa_blend(buf + (y * W + x), w);
   };
   for (int64_t i = 0; i <= n + 1; ++i) {
     const float fi = float(i);
@@ -96,8 +115,8 @@ void circle_aa(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* 
     const double fl_d = std::trunc(s);
     const double frac = s - fl_d;
     const int64_t fl = int64_t(fl_d);
-    const uint32_t wo = uint8_t(int64_t(alpha_d * frac));
-    const uint32_t wi = uint8_t(int64_t((1.0 - frac) * alpha_d));
+    const aa_weight wo = aa_weight_of(c, uint8_t(int64_t(alpha_d * frac)));
+    const aa_weight wi = aa_weight_of(c, uint8_t(int64_t((1.0 - frac) * alpha_d)));
     // Pairs (inner, outer) of the eight eighths.
     const int64_t pts[8][4] = {
         {cx + fl, cy + i, cx + fl + 1, cy + i}, {cx - fl, cy + i, cx - fl - 1, cy + i},
