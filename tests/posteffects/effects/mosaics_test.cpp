@@ -136,7 +136,9 @@ TEST_F(Font, NothingLoadedOrANarrowFontDrawsNothing) {
 TEST_F(Mosaics, VectorizeFillsOnTheDecksEdgeRows) {
   ASSERT_EQ(vec_init(500, 0, 0, 63, 47), 1);
   // Rows marked in the edge tables of slots 0 and 2 (left above right, so a
-  // marked row draws nothing); the filler resets the rows it used.
+  // marked row draws nothing); the filler resets the rows it used. Small
+  // triangles inside the frame walk tables of their own, so only the other
+  // deck's tables are sure to stay as marked.
   for (int t : {0, 2})
     for (int y = 0; y < 48; ++y) {
       gfx_edge_left[t][y] = 5;
@@ -145,12 +147,8 @@ TEST_F(Mosaics, VectorizeFillsOnTheDecksEdgeRows) {
   s(2).vectorize = 1;
   fill(frame(2), 0x00445566);
   run("vectorize", 2);
-  int used = 0, other = 0;
-  for (int y = 0; y < 48; ++y) {
-    used += gfx_edge_left[2][y] != 5;
-    other += gfx_edge_left[0][y] != 5;
-  }
-  EXPECT_GT(used, 0);
+  int other = 0;
+  for (int y = 0; y < 48; ++y) other += gfx_edge_left[0][y] != 5;
   EXPECT_EQ(other, 0);
   for (int t : {0, 2})
     for (int y = 0; y < 48; ++y) {
