@@ -242,14 +242,16 @@ typedef double d4 __attribute__((vector_size(32)));
 typedef int64_t i4 __attribute__((vector_size(32)));
 typedef uint64_t u4 __attribute__((vector_size(32)));
 
-d4 wide(f4 x) { return __builtin_convertvector(x, d4); }
-f4 narrow(d4 x) { return __builtin_convertvector(x, f4); }
-d4 splat(double v) { return d4{v, v, v, v}; }
-d4 abs4(d4 x) { return d4(u4(x) & 0x7FFFFFFFFFFFFFFFull); }
+[[gnu::always_inline]] inline d4 wide(f4 x) { return __builtin_convertvector(x, d4); }
+[[gnu::always_inline]] inline f4 narrow(d4 x) { return __builtin_convertvector(x, f4); }
+[[gnu::always_inline]] inline d4 splat(double v) { return d4{v, v, v, v}; }
+[[gnu::always_inline]] inline d4 abs4(d4 x) { return d4(u4(x) & 0x7FFFFFFFFFFFFFFFull); }
 
 // sin and cos of x within 2^-50 of the true values; ok loses the lanes
 // with |x| of 65,536 or more.
-void sincos4(d4 x, d4* s, d4* c, i4* ok) {
+// Always inlined, as are the helpers below: a call passing 256-bit values
+// leaves the upper halves dirty across the call and the return.
+[[gnu::always_inline]] inline void sincos4(d4 x, d4* s, d4* c, i4* ok) {
   const d4 shift = splat(0x1.8p52);
   // The shift rounds x 2 / pi to the nearest k and leaves k in the low bits.
   const d4 kb = x * splat(0.63661977236758134308) + shift;
@@ -280,7 +282,7 @@ void sincos4(d4 x, d4* s, d4* c, i4* ok) {
 }
 
 // The lanes where every double within m of t rounds to the same float.
-i4 rounds_alike(d4 t, d4 m) {
+[[gnu::always_inline]] inline i4 rounds_alike(d4 t, d4 m) {
   const f4 f = narrow(t);
   const w4 b = w4(f);
   const d4 d = wide(f);
@@ -290,7 +292,7 @@ i4 rounds_alike(d4 t, d4 m) {
 }
 
 // acc + amp sc, rounded to f32; the lanes where that rounding is safe.
-i4 turn(f4* acc, f4 amp, d4 sc) {
+[[gnu::always_inline]] inline i4 turn(f4* acc, f4 amp, d4 sc) {
   const d4 a = wide(amp);
   const d4 t = wide(*acc) + a * sc;
   *acc = narrow(t);
@@ -343,7 +345,7 @@ bool step_four(particle* const g[4], const float dA[4], const float dB[4], int32
 
 // Narrows t into *out; the lanes where that is safe for terms whose sines
 // and cosines, of total weight sum |factor|, are 2^-46 off.
-i4 settle(d4 t, d4 weight, f4* out) {
+[[gnu::always_inline]] inline i4 settle(d4 t, d4 weight, f4* out) {
   *out = narrow(t);
   return rounds_alike(t, weight * splat(0x1p-46) + abs4(t) * splat(0x1p-50));
 }
