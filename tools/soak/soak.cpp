@@ -31,6 +31,7 @@
 
 #include "core/script/cmdline.h"
 #include "core/script/player.h"
+#include "core/script/records.h"
 #include "core/script/state.h"
 #include "core/startup/clock.h"
 #include "core/startup/services.h"
@@ -57,6 +58,7 @@ struct soak_state {
   std::vector<std::string> vocabulary;
   int64_t frames = 0, commands = 0, broken = 0;
   std::vector<std::pair<int32_t, int64_t>> memory;  // (show minute, resident bytes)
+  std::vector<int64_t> records;                     // records in the list at each sample
   std::atomic<int64_t> last_frame_ms{0};            // wall clock of the last frame; 0 before the first
   std::mutex log_mu;
   std::map<std::string, int64_t> log_kinds;  // log text without its digits, by count
@@ -155,6 +157,24 @@ std::string snapshot(const char* path) {
   return file_text(path);
 }
 
+// Refusals the command language lets change one thing: a source the
+// registry lacks empties the deck it was meant for; a fader map the list
+// lacks selects map 0. now is the first line of the snapshot after the
+// command that differs from the one before.
+bool refused_by_design(const std::string& line, const std::string& now) {
+  auto starts = [](const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; };
+  auto ends = [](const std::string& s, const std::string& p) {
+    return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+  };
+  if (starts(line, "source,")) return starts(now, "source,") && ends(now, ",<none>");
+  if (starts(line, "mixer,") || starts(line, "value,")) {
+    const size_t from = line.find(',') + 1, to = line.find(',', from);
+    const std::string param = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    return ends(param, "_map") && starts(now, "value," + param + ",");
+  }
+  return false;
+}
+
 // Runs the line now, as the frame's tick would run it, between two
 // snapshots; a refused line must leave them the same.
 void run_between_snapshots(const std::string& line) {
@@ -177,11 +197,7 @@ void run_between_snapshots(const std::string& line) {
   const size_t start = from == std::string::npos ? 0 : from + 1;
   auto line_at = [start](const std::string& s) { return s.substr(start, s.find('\r', start) - start); };
   const std::string was = line_at(before), now = line_at(after);
-  // A source the registry does not know empties the deck it was meant for,
-  // as the command language says.
-  if (line.rfind("source,", 0) == 0 && now.rfind("source,", 0) == 0 && now.size() > 7 &&
-      now.compare(now.size() - 7, 7, ",<none>") == 0)
-    return;
+  if (refused_by_design(line, now)) return;
   soak.changed.push_back(line + "  (" + was + " -> " + now + ")");
 }
 
@@ -192,7 +208,14 @@ void frame() {
   // time limit covers a hang there.
   soak.last_frame_ms = rec_clock >= soak.end_ms ? 0 : wall_ms();
   const int32_t minute = rec_clock / 60000;
-  if (soak.memory.empty() || soak.memory.back().first < minute) soak.memory.push_back({minute, resident_bytes()});
+  if (soak.memory.empty() || soak.memory.back().first < minute) {
+    soak.memory.push_back({minute, resident_bytes()});
+    // Every command played stays in the records list, the show's recording:
+    // the list grows with the commands by design.
+    int64_t n = 0;
+    for (const event_record* r = &rec_first; r != rec_head; r = r->next) ++n;
+    soak.records.push_back(n);
+  }
   std::string line = next_command();
   ++soak.commands;
   if (soak.frames % 10 == 0) {
@@ -284,8 +307,10 @@ int main(int argc, char** argv) {
   std::printf("refused commands run between two state snapshots: %lld, state changed by %zu\n",
               static_cast<long long>(soak.snap_checks), soak.changed.size());
   for (size_t i = 0; i < soak.changed.size() && i < 20; ++i) std::printf("  changed by: %s\n", soak.changed[i].c_str());
-  std::printf("resident memory by show minute:\n");
-  for (const auto& [minute, bytes] : soak.memory) std::printf("%6d min  %8.1f MB\n", minute, double(bytes) / 1048576.0);
+  std::printf("resident memory and records held by show minute:\n");
+  for (size_t i = 0; i < soak.memory.size(); ++i)
+    std::printf("%6d min  %8.1f MB  %9lld records\n", soak.memory[i].first, double(soak.memory[i].second) / 1048576.0,
+                static_cast<long long>(soak.records[i]));
 
   bool ok = code == 0 && soak.frames > 0 && soak.changed.empty();
   // Growth is judged from the end of the second minute on.
