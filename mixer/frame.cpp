@@ -40,6 +40,11 @@ uint8_t monoscope_on = 0;
 uint8_t corner_picture_on = 0;
 uint32_t* xf_old_frame = nullptr;
 uint8_t glgpu_on = 0;
+// The output stage's shading picture and shift, set by the engine's start-up
+// from the configuration.
+picture output_shader;
+int32_t output_shift_x = 0;
+int32_t output_shift_y = 0;
 mixer_frame_state mixer_fs;
 
 const char test_card_name[] = "lumenvortex\\mixer\\testcard.tga";

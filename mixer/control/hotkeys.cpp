@@ -28,6 +28,8 @@
 #include "plat/keymap.h"
 
 hotkeys_block hotkeys_state;
+// The hot keys' save request; the frame tick clears it (nothing serves it).
+uint8_t hotkeys_save_request = 0;
 
 namespace {
 
