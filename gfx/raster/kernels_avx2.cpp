@@ -117,6 +117,20 @@ int64_t avx2_luma8(uint8_t* dst, const uint32_t* src, int64_t n) {
   return i;
 }
 
+void avx2_glyph_cell_backdrop(const uint8_t* glyph, uint8_t* cell, int64_t pitch, const uint8_t* back,
+                              int64_t back_pitch, uint32_t ink, uint32_t tint) {
+  const __m256i bit = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+  const __m256i quarter = _mm256_set1_epi32(0x003F3F3F), alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+  const __m256i iv = _mm256_set1_epi32(int32_t(ink)), tv = _mm256_set1_epi32(int32_t(tint));
+  for (int row = 0; row < 8; row++) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(back + row * back_pitch));
+    const __m256i under = _mm256_add_epi32(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 2), quarter), _mm256_and_si256(p, alpha)), tv);
+    const __m256i set = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(glyph[row]), bit), bit);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cell + row * pitch), _mm256_blendv_epi8(under, iv, set));
+  }
+}
+
 int64_t avx2_saturation(uint32_t* buf, int32_t s, int64_t n) {
   const __m256i sv = _mm256_set1_epi16(int16_t(s)), z = _mm256_setzero_si256();
   auto words = [sv](__m256i c, __m256i l) {

@@ -37,6 +37,17 @@ void glyph_masks(int bits, __m128i* left, __m128i* right) {
   *right = _mm_cmpeq_epi32(_mm_and_si128(b, r), r);
 }
 
+// Cells go left to right along a band of eight rows: eight read or write
+// streams at once, more than the processor's prefetcher follows, so each
+// cell asks for its rows' lines two cells ahead. Prefetches never fault,
+// also past the end of a buffer.
+constexpr int64_t CELL_AHEAD = 64;
+template <int Write>
+void prefetch_rows(const uint8_t* p, int64_t pitch) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p) + CELL_AHEAD;
+  for (int row = 0; row < 8; row++) __builtin_prefetch(reinterpret_cast<const void*>(at + row * pitch), Write);
+}
+
 bool ink_at(int bits, int j) { return (bits >> (7 - j)) & 1; }
 
 // One 8 x 8 cell: `under(row, j)` gives the pixel a clear bit shows, or the
@@ -45,6 +56,7 @@ template <class Under, class Under4>
 void paint_cell(const uint8_t* glyph, uint8_t* cell, int32_t pitch, uint32_t ink, Under under,
                 Under4 under4) {
   const __m128i iv = _mm_set1_epi32(int32_t(ink));
+  prefetch_rows<1>(cell, pitch);
   for (int row = 0; row < 8; row++, cell += pitch) {
     const int bits = glyph[row];
     if (use_sse2()) {
@@ -126,6 +138,12 @@ void pix_glyph_cell_backdrop(const uint8_t* glyph_base, int32_t glyph_offset, ui
   const int64_t row_bytes = int64_t(gfx_width()) * 4;
   const __m128i quarter = _mm_set1_epi32(0x003F3F3F), alpha = _mm_set1_epi32(int32_t(0xFF000000u));
   const __m128i tv = _mm_set1_epi32(int32_t(tint));
+  prefetch_rows<0>(back, row_bytes);
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    prefetch_rows<1>(dst_base + dst_offset, pitch);
+    avx2_glyph_cell_backdrop(glyph_base + glyph_offset, dst_base + dst_offset, pitch, back, row_bytes, ink, tint);
+    return;
+  }
   paint_cell(
       glyph_base + glyph_offset, dst_base + dst_offset, pitch, ink,
       [=](int row, int j) {

@@ -39,6 +39,10 @@ int64_t avx2_grey(uint32_t* buf, int64_t n);
 int64_t avx2_luma8(uint8_t* dst, const uint32_t* src, int64_t n);
 int64_t avx2_saturation(uint32_t* buf, int32_t s, int64_t n);
 int64_t avx2_threshold(uint32_t* buf, int32_t limit, uint32_t colour_lo, uint32_t colour_hi, int64_t n);
+// One 8 x 8 glyph cell over the output frame's block (see
+// pix_glyph_cell_backdrop), a row of eight pixels a step.
+void avx2_glyph_cell_backdrop(const uint8_t* glyph, uint8_t* cell, int64_t pitch, const uint8_t* back,
+                              int64_t back_pitch, uint32_t ink, uint32_t tint);
 // One row of the displacement over whole steps of eight pixels; returns the
 // pixels done. Needs w, h <= 32,767.
 int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* map, int32_t y, int32_t w,
