@@ -171,6 +171,7 @@ int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* ma
   const __m256i xmax = _mm256_set1_epi32(w - 1), ymax = _mm256_set1_epi32(h - 1);
   const __m256i wv = _mm256_set1_epi32(w), yv = _mm256_set1_epi32(y);
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const uint32_t* row = src + int64_t(y) * w;
   int64_t x = 0;
   for (; x + 8 <= w; x += 8) {
     const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + x));
@@ -179,6 +180,13 @@ int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* ma
     // The products keep their low 16 bits: the high words multiply zeros.
     const __m256i dx = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(b, g), sv), 9);
     const __m256i dy = _mm256_srli_epi32(_mm256_mullo_epi16(_mm256_add_epi32(g, r), sv), 9);
+    // A step that moves no pixel is a plain copy of the source row.
+    const __m256i moved = _mm256_or_si256(dx, dy);
+    if (_mm256_testz_si256(moved, moved)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)));
+      continue;
+    }
     const __m256i xs = _mm256_min_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(int32_t(x)), steps), dx), xmax);
     const __m256i ys = _mm256_min_epi32(_mm256_add_epi32(yv, dy), ymax);
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(ys, wv), xs);

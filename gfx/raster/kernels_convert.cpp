@@ -151,13 +151,18 @@ void pix_displace(uint32_t* dst, const uint32_t* src, const uint32_t* map, int32
         const __m128i r = _mm_and_si128(_mm_srli_epi32(m, 16), byte);
         const __m128i dx = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(b, g), sv), 9);
         const __m128i dy = _mm_srli_epi32(_mm_mullo_epi16(_mm_add_epi32(g, r), sv), 9);
+        uint32_t* out = dst + y * w + x;
+        // A step that moves no pixel is a plain copy of the source row.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(dx, dy), _mm_setzero_si128())) == 0xFFFF) {
+          store(out, load(src + y * w + x));
+          continue;
+        }
         const __m128i xv = _mm_add_epi32(_mm_set1_epi32(int32_t(x)), _mm_set_epi32(3, 2, 1, 0));
         const __m128i xs = clamp(_mm_add_epi32(xv, dx), xmax);
         const __m128i ys = clamp(_mm_add_epi32(yv, dy), ymax);
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at),
                         _mm_madd_epi16(_mm_or_si128(ys, _mm_slli_epi32(xs, 16)), row));
-        uint32_t* out = dst + y * w + x;
         out[0] = src[at[0]], out[1] = src[at[1]], out[2] = src[at[2]], out[3] = src[at[3]];
       }
     }

@@ -112,17 +112,31 @@ std::vector<uint32_t> displaced(const std::vector<uint32_t>& src, const std::vec
   return out;
 }
 
+// A map that mostly stays in place: runs of five random pixels every 23,
+// and between them pixels that move by nothing (alpha alone, or too little
+// to reach one pixel), so steps of four and eight pixels both copy and fetch.
+std::vector<uint32_t> mostly_still(std::vector<uint32_t> map) {
+  for (size_t i = 0; i < map.size(); i++)
+    if (i % 23 >= 5) map[i] = i % 3 == 0 ? 0xFF000000u : i % 3 == 1 ? 0x00000101u : 0u;
+  return map;
+}
+
 TEST_F(ConvertKernels, DisplaceFetchesClampedAndMatchesOnEveryPath) {
+  enum map_kind { RANDOM, WHITE, MOSTLY_STILL };
   struct size_case {
     int w, h, strength;
-    bool full_map;
+    map_kind kind;
   };
-  const size_case sizes[] = {{8, 4, 0, false},   {8, 4, 128, true},   {300, 140, 128, true},
-                             {13, 5, 77, false}, {33, 3, 511, false}, {64, 2, 256, false}};
+  const size_case sizes[] = {{8, 4, 0, RANDOM},   {8, 4, 128, WHITE},   {300, 140, 128, WHITE},
+                             {13, 5, 77, RANDOM}, {33, 3, 511, RANDOM}, {64, 2, 256, RANDOM},
+                             {301, 37, 128, MOSTLY_STILL}};
   for (const auto& c : sizes) {
     frame(c.w, c.h);
     const size_t n = size_t(c.w) * c.h;
-    std::vector<uint32_t> src = random_pixels(n), map = c.full_map ? std::vector<uint32_t>(n, 0x00FFFFFF) : random_pixels(n);
+    const std::vector<uint32_t> src = random_pixels(n);
+    const std::vector<uint32_t> map = c.kind == WHITE          ? std::vector<uint32_t>(n, 0x00FFFFFF)
+                                      : c.kind == MOSTLY_STILL ? mostly_still(random_pixels(n))
+                                                               : random_pixels(n);
     const std::vector<uint32_t> want = displaced(src, map, c.w, c.h, c.strength);
     for (uint8_t path : PIX_PATHS) {
       pix_path_set(path);
