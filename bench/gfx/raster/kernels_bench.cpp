@@ -28,7 +28,7 @@ enum pixman_pair { PM_NONE, PM_OVER_SOLID, PM_ADD, PM_MULTIPLY, PM_DIFFERENCE };
 // Buffers of one frame size, shared by all kernels of that size.
 struct bench_frames {
   int32_t w = 0, h = 0;
-  std::vector<uint32_t> dst, src, wide, map, flat, copy;
+  std::vector<uint32_t> dst, src, wide, map, flat, still, copy;
   std::vector<uint8_t> mask, lut, luma, glyphs;
   std::vector<int32_t> table;
 };
@@ -60,6 +60,11 @@ void fill_frames(bench_frames& b, int32_t w, int32_t h) {
       b.map[size_t(y) * w + x] = wave(x * 0.021 + y * 0.013) | wave(x * 0.011 - y * 0.017 + 1) << 8 |
                                  wave(y * 0.015 + x * 0.007 + 2) << 16;
   b.flat.assign(n, 0x00404040);
+  // A map drawn on black, as a work frame with a few shapes gives it: the
+  // middle third of the frame displaces, the rest stays in place.
+  b.still.assign(n, 0);
+  for (int32_t y = h / 3; y < 2 * h / 3; y++)
+    for (int32_t x = w / 3; x < 2 * w / 3; x++) b.still[size_t(y) * w + x] = b.map[size_t(y) * w + x];
   b.wide = random(size_t(w + WIDE_EXTRA) * h);
   b.mask.resize(n), b.lut.resize(256), b.luma.resize(n), b.table.resize(n);
   for (auto& m : b.mask) m = uint8_t(rng());
@@ -112,6 +117,7 @@ const std::vector<bench_kernel> KERNELS = {
     // The same with every fetch 32 pixels right and 32 rows down: the kernel's
     // own cost without the scattered reads of a varied map.
     {"displace_even_map", PM_NONE, [](bench_frames& b) { pix_displace(b.dst.data(), b.src.data(), b.flat.data(), 128); }},
+    {"displace_still_map", PM_NONE, [](bench_frames& b) { pix_displace(b.dst.data(), b.src.data(), b.still.data(), 128); }},
     {"deinterlace_even", PM_NONE, [](bench_frames& b) { pix_deinterlace_even(b.src.data(), b.dst.data(), b.w, b.h); }},
     {"deinterlace_odd", PM_NONE, [](bench_frames& b) { pix_deinterlace_odd(b.src.data(), b.dst.data(), b.w, b.h); }},
     {"ramp", PM_NONE, [](bench_frames& b) { pix_ramp(b.dst.data(), 0x80FFC040, b.w * b.h, 1); }},
