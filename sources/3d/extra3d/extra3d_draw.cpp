@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/startup/clock.h"
 #include "gfx/3d/matrix.h"
@@ -23,16 +24,40 @@ extra3d_point mid(const extra3d_point& a, const extra3d_point& b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
 
+// gfx_bezier2's weights at u, in its precisions.
+struct bezier_weights {
+  double w0;
+  float w1;
+  double w2;
+};
+constexpr bezier_weights weights_at(float u) { return {(1.0 - u) * (1.0 - u), 2.0f * (1.0f - u) * u, double(u) * u}; }
+
 // gfx_bezier2 for the three coordinates at once: the weights, which hang on
 // u alone, are taken once, and each sum is formed in gfx_bezier2's precisions
 // and order, so the points are the same.
-extra3d_point bezier(const extra3d_point* p, float u) {
-  const double w0 = (1.0 - u) * (1.0 - u);
-  const float w1 = 2.0f * (1.0f - u) * u;
-  const double w2 = double(u) * u;
-  const auto sum = [&](float a, float b, float c) { return float(w0 * a + w1 * b + w2 * c); };
+extra3d_point bezier(const extra3d_point* p, const bezier_weights& w) {
+  const auto sum = [&](float a, float b, float c) { return float(w.w0 * a + w.w1 * b + w.w2 * c); };
   return {sum(p[0].x, p[1].x, p[2].x), sum(p[0].y, p[1].y, p[2].y), sum(p[0].z, p[1].z, p[2].z)};
 }
+
+// A contour's samples: t from 1 in steps of 0.1 while below 4, each as its
+// segment and weights, worked out once when the program is built.
+struct contour_samples {
+  int32_t count;
+  int32_t segment[40];
+  bezier_weights weights[40];
+};
+constexpr contour_samples contour_table() {
+  contour_samples c{};
+  for (float t = 1.0f; t < 4.0f && c.count < 40; t = float(double(t) + 0.1)) {
+    const int32_t s = int32_t(t);
+    c.segment[c.count] = s;
+    c.weights[c.count++] = weights_at(t - float(s));
+  }
+  return c;
+}
+constexpr contour_samples CONTOUR = contour_table();
+static_assert(CONTOUR.count < 40, "the loop above ended on its bound");
 
 // Screen position at the focal length; z as the projection leaves it.
 struct screen_point {
@@ -141,7 +166,7 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   screen_point prev{0, 0, -1.0f};
   for (float t = 0.0f; t < float(segments); t += step) {
     const int32_t s = int32_t(t);
-    const screen_point q = project(bezier(&p[2 * s], t - float(s)));
+    const screen_point q = project(bezier(&p[2 * s], weights_at(t - float(s))));
     // A line within one position draws nothing once its first is skipped.
     const bool moved = q.x != prev.x || q.y != prev.y;
     if (moved && q.z > 40.0f && prev.z > 40.0f) gfx_line_aa(dest, prev.x, prev.y, q.x, q.y, WHITE, a, 1);
@@ -224,15 +249,11 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
 
 void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha) {
   const extra3d_point q[9] = {a, b, mid(b, c), c, mid(c, a), a, mid(a, b), b, mid(b, c)};
-  screen_point prev{};
-  bool first = true;
-  for (float t = 1.0f; t < 4.0f; t = float(double(t) + 0.1)) {
-    const int32_t s = int32_t(t);
-    const screen_point p = project(bezier(&q[2 * s], t - float(s)));
-    if (!first) gfx_line_aa(dest, prev.x, prev.y, p.x, p.y, WHITE, uint8_t(alpha), 1);
-    first = false;
-    prev = p;
-  }
+  // Every point first, then the lines, so the points' divisions overlap.
+  screen_point p[std::size(CONTOUR.segment)];
+  for (int32_t i = 0; i < CONTOUR.count; ++i) p[i] = project(bezier(&q[2 * CONTOUR.segment[i]], CONTOUR.weights[i]));
+  for (int32_t i = 1; i < CONTOUR.count; ++i)
+    gfx_line_aa(dest, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, WHITE, uint8_t(alpha), 1);
 }
 
 // ---- face drawers --------------------------------------------------------------------
