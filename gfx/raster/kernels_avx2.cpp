@@ -31,20 +31,75 @@ int64_t run_many(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, 
 PIXK_AVX2_RUNNERS(PIXK_DEFINE_RUNNER)
 #undef PIXK_DEFINE_RUNNER
 
+namespace {
+
+// The table in sixteen 16-byte pieces for lut_bytes, each in both halves:
+// pieces 0 .. 7 and 8 .. 15 each as differences from the next one up
+// (piece 7 and 15 as they are), so the pieces a byte reaches XOR to its own.
+struct lut_pieces {
+  __m256i p[16];
+};
+void lut_split(const uint8_t* lut, lut_pieces* t) {
+  for (int c = 15; c >= 0; c--) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * c));
+    if (c != 7 && c != 15) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * c + 16)));
+    t->p[c] = _mm256_broadcastsi128_si256(v);
+  }
+}
+
+// lut[m] for 32 mask bytes m. A byte m = 16 k + j below 128 starts at
+// 0x70 + m and steps down by 16 a piece: pieces below k see bit 7 set (the
+// shuffle gives zero), piece k and those above see index j, and their
+// differences XOR to piece k's entry j. Bytes from 128 do the same on the
+// upper pieces with bit 7 flipped.
+__m256i lut_bytes(const lut_pieces& t, __m256i m) {
+  const __m256i step = _mm256_set1_epi8(16), start = _mm256_set1_epi8(0x70);
+  __m256i lo = _mm256_adds_epu8(m, start);
+  __m256i hi = _mm256_adds_epu8(_mm256_xor_si256(m, _mm256_set1_epi8(char(0x80))), start);
+  __m256i out = _mm256_setzero_si256();
+  for (int c = 0; c < 8; c++) {
+    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.p[c], lo));
+    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.p[c + 8], hi));
+    lo = _mm256_sub_epi8(lo, step);
+    hi = _mm256_sub_epi8(hi, step);
+  }
+  return out;
+}
+
+// The eight pixels at d faded to s by eight factor bytes (the low eight
+// of `factors`), each spread over its pixel's four words.
+void fade8(uint8_t* d, const uint8_t* s, __m128i factors) {
+  const __m256i f = _mm256_broadcastq_epi64(factors);
+  constexpr char Z = char(0x80);
+  const __m256i lo = _mm256_setr_epi8(0, Z, 0, Z, 0, Z, 0, Z, 1, Z, 1, Z, 1, Z, 1, Z,  //
+                                      4, Z, 4, Z, 4, Z, 4, Z, 5, Z, 5, Z, 5, Z, 5, Z);
+  const __m256i hi = _mm256_add_epi8(lo, _mm256_setr_epi8(2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0,  //
+                                                          2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0));
+  __m256i* out = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(out, fade_bytes(_mm256_loadu_si256(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
+                                      _mm256_shuffle_epi8(f, lo), _mm256_shuffle_epi8(f, hi)));
+}
+
+}  // namespace
+
 int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n) {
+  lut_pieces pieces;
+  lut_split(lut, &pieces);
   int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i f = lut_bytes(pieces, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)));
+    const __m128i f_lo = _mm256_castsi256_si128(f), f_hi = _mm256_extracti128_si256(f, 1);
+    fade8(d + i * 4, src + i * 4, f_lo);
+    fade8(d + i * 4 + 32, src + i * 4 + 32, _mm_srli_si128(f_lo, 8));
+    fade8(d + i * 4 + 64, src + i * 4 + 64, f_hi);
+    fade8(d + i * 4 + 96, src + i * 4 + 96, _mm_srli_si128(f_hi, 8));
+  }
   for (; i + 8 <= n; i += 8) {
     uint64_t m;
     std::memcpy(&m, mask + i, 8);
     uint64_t f = 0;
     for (int k = 0; k < 8; k++) f |= uint64_t(lut[(m >> (8 * k)) & 255]) << (8 * k);
-    // Eight factors, each in both 16-bit halves of its pixel's lane.
-    __m256i e = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(int64_t(f)));
-    e = _mm256_or_si256(e, _mm256_slli_epi32(e, 16));
-    __m256i* out = reinterpret_cast<__m256i*>(d + i * 4);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-    _mm256_storeu_si256(out, fade_bytes(_mm256_loadu_si256(out), s, _mm256_unpacklo_epi32(e, e),
-                                        _mm256_unpackhi_epi32(e, e)));
+    fade8(d + i * 4, src + i * 4, _mm_cvtsi64_si128(int64_t(f)));
   }
   return i;
 }
