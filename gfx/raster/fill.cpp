@@ -198,12 +198,56 @@ void span_fill(uint32_t* row, int32_t l, int32_t r, uint32_t colour) {
   std::fill(row + l, row + r + 1, colour);
 }
 
+// Each pixel is read and written once as a whole: the bytes come out as the
+// byte-wise table blend gives them, the fourth set to 255.
 void span_blend(uint32_t* row, int32_t l, int32_t r, const table_blend& tb) {
-  uint8_t* p = reinterpret_cast<uint8_t*>(row + l);
-  for (int32_t x = l; x <= r; ++x, p += 4) {
-    gfx_table_blend3_pre(p, tb.pre, tb.dst_row);
-    p[3] = 255;
+  const uint8_t* d = tb.dst_row;
+  const uint32_t b = tb.pre[0], g = tb.pre[1], rr = tb.pre[2];
+  for (int32_t x = l; x <= r; ++x) {
+    const uint32_t v = row[x];
+    row[x] = 0xFF000000u | ((rr + d[(v >> 16) & 0xFF]) & 0xFF) << 16 | ((g + d[(v >> 8) & 0xFF]) & 0xFF) << 8 |
+             ((b + d[v & 0xFF]) & 0xFF);
   }
+}
+
+// Polygons of at most this many points and rows keep per-row crossing
+// lists on the stack.
+constexpr int32_t SMALL_POLY_POINTS = 4;
+constexpr int32_t SMALL_POLY_ROWS = 64;
+
+// One polygon edge from point i back to point j: the rows from..to it
+// crosses and the terms of its crossing x = xi + (y - yi) / dy * dx, with
+// dy = yj - yi and dx = xj - xi taken once rather than on every row.
+struct poly_edge {
+  int32_t from, to;
+  float xi, yi, dy, dx;
+};
+
+// The edges that cross a row of first..last: an edge crosses row y where
+// its lower end lies above y and its upper end on or below it. Level edges
+// and edges with a NaN end cross none. Returns the number of edges kept.
+int32_t poly_edges(const float* points, int32_t count, int32_t first, int32_t last, poly_edge* edges) {
+  int32_t n = 0;
+  if (first > last) return 0;
+  for (int32_t i = 0, j = count - 1; i < count; j = i++) {
+    const float xi = points[2 * i], yi = points[2 * i + 1];
+    const float xj = points[2 * j], yj = points[2 * j + 1];
+    float a, b;
+    if (yi < yj) {
+      a = yi, b = yj;
+    } else if (yj < yi) {
+      a = yj, b = yi;
+    } else {
+      continue;
+    }
+    // Rows are whole numbers: a < y <= b holds for floor(a) + 1 .. floor(b).
+    if (!(a < float(last)) || !(b >= float(first))) continue;
+    const int32_t from = a < float(first) ? first : int32_t(std::floor(a)) + 1;
+    const int32_t to = b >= float(last) ? last : int32_t(std::floor(b));
+    if (from > to) continue;
+    edges[n++] = {from, to, xi, yi, yj - yi, xj - xi};
+  }
+  return n;
 }
 
 }  // namespace
@@ -264,17 +308,21 @@ void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
 void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, int32_t count,
                       uint8_t alpha) {
   if (count < 2) return;
-  // A row meets at most count edges, so the crossing list is sized by the
-  // point count (a fixed list of 16 overflows on concave 64-point shapes).
-  int32_t small[64];
-  int32_t* cross = small;
+  // A row meets at most count edges, so the edge and crossing lists are
+  // sized by the point count (a fixed list of 16 overflows on concave
+  // 64-point shapes).
+  poly_edge small_edges[64];
+  int32_t small_cross[64];
+  poly_edge* edges = small_edges;
+  int32_t* cross = small_cross;
+  void* heap = nullptr;
   if (count > 64) {
-    cross = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(count)));
-    if (!cross) return;
+    heap = std::malloc((sizeof(poly_edge) + sizeof(int32_t)) * size_t(count));
+    if (!heap) return;
+    edges = static_cast<poly_edge*>(heap);
+    cross = reinterpret_cast<int32_t*>(edges + count);
   }
   const int32_t W = gfx_width(), H = gfx_height();
-  const uint32_t colour = gfx_rgb_value(rgb);
-  const table_blend tb = blend_of(rgb, alpha);
   // A row y has crossings only where some edge spans it (lo < y <= hi), so
   // only the rows between the lowest and highest point are visited; NaN
   // points cross no row.
@@ -286,22 +334,19 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
   }
   const int32_t first = lo <= 0.0f ? 0 : lo >= float(H) ? H : int32_t(lo);
   const int32_t last = hi >= float(H - 1) ? H - 1 : hi < 0.0f ? -1 : int32_t(hi) + 1;
-  for (int32_t y = first; y <= last; ++y) {
-    const float fy = float(y);
-    int32_t n = 0;
-    for (int32_t i = 0, j = count - 1; i < count; j = i++) {
-      const float xi = points[2 * i], yi = points[2 * i + 1];
-      const float xj = points[2 * j], yj = points[2 * j + 1];
-      if ((yi < fy && fy <= yj) || (yj < fy && fy <= yi)) {
-        const float x = xi + (fy - yi) / (yj - yi) * (xj - xi);
-        cross[n++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
-      }
+  const int32_t n_edges = poly_edges(points, count, first, last, edges);
+  const uint32_t colour = gfx_rgb_value(rgb);
+  const table_blend tb = blend_of(rgb, alpha);
+  // Paints the spans between sorted crossings pairwise.
+  auto spans = [&](int32_t y, int32_t* xs, int32_t n) {
+    if (n == 2) {
+      if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
+    } else {
+      std::sort(xs, xs + n);
     }
-    if (n < 2) continue;
-    std::sort(cross, cross + n);
     uint32_t* row = buf + int64_t(y) * W;
     for (int32_t p = 0; p + 1 < n; p += 2) {
-      int32_t l = cross[p], r = cross[p + 1];
+      int32_t l = xs[p], r = xs[p + 1];
       if (l >= W) break;
       if (r <= 0) continue;
       if (l < 0) l = 0;
@@ -312,8 +357,36 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
         span_blend(row, l, r, tb);
       }
     }
+  };
+  if (count <= SMALL_POLY_POINTS && last - first < SMALL_POLY_ROWS) {
+    // Few points over few rows: each edge drops its crossings into the
+    // lists of the rows it spans, with no test per edge and row.
+    int32_t row_cross[SMALL_POLY_ROWS][SMALL_POLY_POINTS];
+    uint8_t row_count[SMALL_POLY_ROWS] = {};
+    for (int32_t k = 0; k < n_edges; ++k) {
+      const poly_edge& e = edges[k];
+      for (int32_t y = e.from; y <= e.to; ++y) {
+        const float x = e.xi + (float(y) - e.yi) / e.dy * e.dx;
+        const int32_t slot = y - first;
+        row_cross[slot][row_count[slot]++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
+      }
+    }
+    for (int32_t y = first; y <= last; ++y)
+      if (row_count[y - first] >= 2) spans(y, row_cross[y - first], row_count[y - first]);
+    return;
   }
-  if (cross != small) std::free(cross);
+  for (int32_t y = first; y <= last; ++y) {
+    const float fy = float(y);
+    int32_t n = 0;
+    for (int32_t k = 0; k < n_edges; ++k) {
+      const poly_edge& e = edges[k];
+      if (y < e.from || y > e.to) continue;
+      const float x = e.xi + (fy - e.yi) / e.dy * e.dx;
+      cross[n++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
+    }
+    if (n >= 2) spans(y, cross, n);
+  }
+  std::free(heap);
 }
 
 void gfx_wire_triangle(uint32_t* buf, const mesh_face* face, const uint8_t* rgb) {

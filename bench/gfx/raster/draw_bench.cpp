@@ -3,12 +3,13 @@
 //   draw_blit/W/H            beside draw_memcpy/W/H (the same bytes)
 //   draw_blit_alpha/W/H/path and draw_blit_add/W/H beside
 //   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
-//   draw_fill_triangle/W/H/size and draw_line_aa/W/H/reach/path: 10,000 calls per
-//   iteration; the "of_budget" counter is that time over a 16.7 ms frame
+//   draw_fill_triangle/W/H/size, draw_fill_polygon/W/H/size/alpha and
+//   draw_line_aa/W/H/reach/path: 10,000 calls per iteration; the "of_budget" counter is that time over a 16.7 ms frame
 //   draw_blit_8x8: glyph-sized blits per second (tables rebuilt per call)
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -140,6 +141,35 @@ void BM_draw_fill_triangle(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 10,000 quads turned at any angle with corners size pixels from their
+// centre, on fractional coordinates as the particles draw them, opaque
+// (alpha 255) or blended.
+void BM_draw_fill_polygon(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const float size = float(state.range(2));
+  const uint8_t alpha = uint8_t(state.range(3));
+  draw_env env(w, h);
+  std::vector<float> pts(CALLS * 8);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < CALLS; ++i) {
+    const float x = size + unit(rng) * (float(w) - 2 * size), y = size + unit(rng) * (float(h) - 2 * size);
+    const float turn = unit(rng) * 6.2831853f;
+    for (int c = 0; c < 4; ++c) {
+      pts[8 * i + 2 * c] = x + size * std::sin(turn + float(c) * 1.5707963f);
+      pts[8 * i + 2 * c + 1] = y + size * std::cos(turn + float(c) * 1.5707963f);
+    }
+  }
+  const uint8_t rgb[3] = {200, 100, 50};
+  for (auto _ : state) {
+    for (int i = 0; i < CALLS; ++i) gfx_fill_polygon(env.dst.data(), rgb, &pts[8 * i], 4, alpha);
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // 10,000 anti-aliased lines of up to `reach` pixels in every direction, on
 // one pixel path (1 SSE2, 2 AVX2).
 void BM_draw_line_aa(benchmark::State& state) {
@@ -196,6 +226,10 @@ BENCHMARK(BM_draw_pixman_over)->Apply(frame_sizes);
 BENCHMARK(BM_draw_pixman_add)->Apply(frame_sizes);
 BENCHMARK(BM_draw_fill_triangle)
     ->Args({1280, 720, 3})->Args({1280, 720, 10})->Args({1920, 1080, 3})->Args({1920, 1080, 10})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_fill_polygon)
+    ->Args({1280, 720, 2, 255})->Args({1280, 720, 2, 160})->Args({1280, 720, 8, 255})
+    ->Args({1280, 720, 8, 160})->Args({1920, 1080, 8, 160})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_line_aa)
     ->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})

@@ -262,4 +262,40 @@ TEST_F(FillTest, SeededTrianglesKeepTheirPixels) {
   EXPECT_EQ(h, 7642715388337258993u);
 }
 
+// Seeded polygons as the particles draw them and worse: quads turned at any
+// angle from under a pixel to past the frame, on whole and fractional
+// coordinates, triangles, stars and 64-point ribbons, a few with a huge or
+// NaN point, opaque and blended, as a hash of the frame taken after every
+// tenth one, so that frame-wide polygons hide nothing: the filler's faster
+// forms keep every pixel.
+TEST_F(FillTest, SeededPolygonsKeepTheirPixels) {
+  fixture_rng rng(23);
+  uint64_t h = 1469598103934665603u;
+  auto unit = [&rng] { return float(rng.next() % 65536u) / 65536.0f; };
+  std::vector<float> pts;
+  for (int i = 0; i < 4000; ++i) {
+    const int32_t count = i % 7 == 0 ? 3 : i % 11 == 0 ? 64 : i % 13 == 0 ? 7 : 4;
+    const float reach = i % 4 == 0 ? 0.8f : i % 4 == 1 ? 4.0f : i % 4 == 2 ? 12.0f : i % 8 == 3 ? 30.0f : 70.0f;
+    const float cx = unit() * float(W() + 20) - 10, cy = unit() * float(H() + 20) - 10;
+    const float turn = unit() * 6.2831853f;
+    pts.clear();
+    for (int32_t k = 0; k < count; ++k) {
+      // Odd corners of the 7-point stars and the ribbons' jitter make them concave.
+      const float r = reach * (k % 2 && count > 4 ? 0.3f + unit() : 1.0f);
+      const float t = turn + float(k) * 6.2831853f / float(count);
+      float x = cx + r * std::sin(t), y = cy + r * std::cos(t);
+      if (i % 5 == 0) x = std::floor(x), y = std::floor(y);
+      pts.insert(pts.end(), {x, y});
+    }
+    if (i % 97 == 0) pts[1] = i % 2 ? 1e30f : -1e30f;
+    if (i % 193 == 0) pts[2] = std::nanf("");
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = i % 3 == 0 ? 255 : rng.byte();
+    gfx_fill_polygon(buf(), rgb, pts.data(), count, alpha);
+    if (i % 10 == 9)
+      for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
+  }
+  EXPECT_EQ(h, 10292834892618469030u);
+}
+
 }  // namespace
