@@ -203,6 +203,7 @@ void span_fill(uint32_t* row, int32_t l, int32_t r, uint32_t colour) {
 void span_blend(uint32_t* row, int32_t l, int32_t r, const table_blend& tb) {
   const uint8_t* d = tb.dst_row;
   const uint32_t b = tb.pre[0], g = tb.pre[1], rr = tb.pre[2];
+#pragma GCC unroll 4
   for (int32_t x = l; x <= r; ++x) {
     const uint32_t v = row[x];
     row[x] = 0xFF000000u | ((rr + d[(v >> 16) & 0xFF]) & 0xFF) << 16 | ((g + d[(v >> 8) & 0xFF]) & 0xFF) << 8 |
