@@ -10,6 +10,7 @@
 // lines the run wrote counted by kind, and the memory curve. Every tenth
 // command runs at once between two state snapshots; when it is refused
 // (a log line saying so) the snapshots must be the same.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ struct soak_state {
   int64_t frames = 0, commands = 0, broken = 0;
   std::vector<std::pair<int32_t, int64_t>> memory;  // (show minute, resident bytes)
   std::vector<int64_t> records;                     // records in the list at each sample
+  std::vector<int64_t> record_bytes;                // heap blocks those records hold
   std::atomic<int64_t> last_frame_ms{0};            // wall clock of the last frame; 0 before the first
   std::mutex log_mu;
   std::map<std::string, int64_t> log_kinds;  // log text without its digits, by count
@@ -211,10 +213,18 @@ void frame() {
   if (soak.memory.empty() || soak.memory.back().first < minute) {
     soak.memory.push_back({minute, resident_bytes()});
     // Every command played stays in the records list, the show's recording:
-    // the list grows with the commands by design.
-    int64_t n = 0;
-    for (const event_record* r = &rec_first; r != rec_head; r = r->next) ++n;
+    // the list grows with the commands by design, so the growth rule leaves
+    // out the heap blocks the records hold (each block's usable size plus
+    // the allocator's 8-byte header).
+    int64_t n = 0, bytes = 0;
+    auto block = [](const void* p) -> int64_t { return p ? int64_t(malloc_usable_size(const_cast<void*>(p))) + 8 : 0; };
+    for (const event_record* r = &rec_first; r != rec_head;) {
+      r = r->next;
+      ++n;
+      bytes += block(r) + block(r->cmd) + block(r->args);
+    }
     soak.records.push_back(n);
+    soak.record_bytes.push_back(bytes);
   }
   std::string line = next_command();
   ++soak.commands;
@@ -307,17 +317,22 @@ int main(int argc, char** argv) {
   std::printf("refused commands run between two state snapshots: %lld, state changed by %zu\n",
               static_cast<long long>(soak.snap_checks), soak.changed.size());
   for (size_t i = 0; i < soak.changed.size() && i < 20; ++i) std::printf("  changed by: %s\n", soak.changed[i].c_str());
-  std::printf("resident memory and records held by show minute:\n");
+  std::printf("resident memory, records held and the rest by show minute:\n");
   for (size_t i = 0; i < soak.memory.size(); ++i)
-    std::printf("%6d min  %8.1f MB  %9lld records\n", soak.memory[i].first, double(soak.memory[i].second) / 1048576.0,
-                static_cast<long long>(soak.records[i]));
+    std::printf("%6d min  %8.1f MB  %9lld records in %8.1f MB  rest %8.1f MB\n", soak.memory[i].first,
+                double(soak.memory[i].second) / 1048576.0, static_cast<long long>(soak.records[i]),
+                double(soak.record_bytes[i]) / 1048576.0,
+                double(soak.memory[i].second - soak.record_bytes[i]) / 1048576.0);
 
   bool ok = code == 0 && soak.frames > 0 && soak.changed.empty();
-  // Growth is judged from the end of the second minute on.
-  const std::pair<int32_t, int64_t>* base = nullptr;
-  for (const auto& m : soak.memory)
-    if (m.first == 2) base = &m;
-  if (base && !soak.memory.empty() && soak.memory.back().second > base->second + base->second / 50) {
+  // Growth is judged from the end of the second minute on, leaving out what
+  // the records list holds.
+  const auto rest = [](size_t i) { return soak.memory[i].second - soak.record_bytes[i]; };
+  size_t base = soak.memory.size();
+  for (size_t i = 0; i < soak.memory.size(); ++i)
+    if (soak.memory[i].first == 2) base = i;
+  const size_t last = soak.memory.size() - 1;
+  if (base < soak.memory.size() && rest(last) > rest(base) + rest(base) / 50) {
     std::printf("soak: resident memory grew by more than 2 %% after the second minute\n");
     ok = false;
   }
