@@ -54,6 +54,8 @@ constexpr const char* input_lines[] = {
     "mixer,fader1,{for,0,255,5,2000}", "log,{rnd,1,6}", "preset,1", "blur,3", "value,cross_fade,128",
     nullptr};
 
+constexpr size_t LOG_KINDS = 2000;  // distinct log kinds tallied one by one
+
 struct soak_state {
   std::mt19937 rng;
   std::vector<std::string> vocabulary;
@@ -245,7 +247,13 @@ void log_seen(const char* message) {
   for (const char* p = message; *p && kind.size() < 48; ++p)
     if (*p < '0' || *p > '9') kind += *p;
   std::lock_guard<std::mutex> hold(soak.log_mu);
-  ++soak.log_kinds[kind];
+  // Broken commands echo their garbage into the log, a new kind nearly every
+  // time: past LOG_KINDS kinds the new ones are counted together, so the
+  // player's own tally does not grow the memory it measures.
+  auto it = soak.log_kinds.find(kind);
+  if (it == soak.log_kinds.end() && soak.log_kinds.size() >= LOG_KINDS) it = soak.log_kinds.try_emplace("(other kinds)").first;
+  if (it == soak.log_kinds.end()) it = soak.log_kinds.try_emplace(kind).first;
+  ++it->second;
 }
 
 // Ends the process when a frame has not come for 5 s while the show runs.
