@@ -10,6 +10,10 @@
 // the play's start to the end of the first frame of the show,
 // "start_waits_ms" the engine thread's sleeps before it (the waits the
 // start-up prescribes) and "first_frame_work_ms" the rest.
+// show_start_up starts the show five times up to its first frame and gives
+// the median of the start-up probe's figures; it prints the start-up
+// timeline of the median start: each start-up step's start and length on
+// the thread it ran on and each log line, until the first frame ends.
 // Headless: Mesa's software GL and the offscreen video driver.
 #include <benchmark/benchmark.h>
 
@@ -17,9 +21,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "core/startup/services.h"
@@ -38,6 +46,13 @@ int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(bench_clock::now().time_since_epoch()).count();
 }
 
+// The calling thread's processor time.
+int64_t thread_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // One frame's costs in milliseconds.
 struct frame_costs {
   double frame, decks, deck[4], mixer, gl, present;
@@ -52,10 +67,90 @@ struct show_bench_probe {
   std::atomic<int64_t> gl_ns{0};  // the GL stage, wherever it runs
   int64_t mixer_ns = 0, mixer_gl_ns = 0, present_ns = 0;
   double median_720 = 0;
-  int64_t play_start = 0, first_frame_ns = 0;  // 0: no frame yet
+  int64_t play_start = 0;
+  std::atomic<int64_t> first_frame_ns{0};  // 0: no frame yet
   std::atomic<int64_t> start_sleep_ns{0};
 };
 show_bench_probe probe;
+
+// The start-up timeline. Threads are numbered as they first record: 0 the
+// process's main thread, 1 the engine thread, then any other.
+struct start_event {
+  char name[48];
+  int32_t thread;
+  int64_t start_ns, end_ns;  // from the play's start; equal for a log line
+  int64_t cpu_ns;            // the thread's processor time in a step
+};
+constexpr int START_EVENTS = 400;
+
+struct start_timeline {
+  std::mutex mu;
+  start_event events[START_EVENTS];
+  int count = 0;
+  int threads = 0;
+};
+start_timeline timeline;
+thread_local int timeline_thread = -1;
+
+void timeline_add(const char* name, int64_t start, int64_t end, int64_t cpu = 0) {
+  if (probe.first_frame_ns) return;
+  std::lock_guard<std::mutex> l(timeline.mu);
+  if (timeline_thread < 0) timeline_thread = timeline.threads++;
+  if (timeline.count == START_EVENTS) return;
+  start_event& e = timeline.events[timeline.count++];
+  std::snprintf(e.name, sizeof e.name, "%s", name);
+  e.thread = timeline_thread;
+  e.start_ns = start - probe.play_start;
+  e.end_ns = end - probe.play_start;
+  e.cpu_ns = cpu;
+}
+
+void timeline_log(const char* message) {
+  const int64_t t = now_ns();
+  timeline_add(message, t, t);
+}
+
+struct timed_step {
+  const char* name;
+  int64_t start = now_ns(), cpu = thread_cpu_ns();
+  explicit timed_step(const char* n) : name(n) {}
+  ~timed_step() { timeline_add(name, start, now_ns(), thread_cpu_ns() - cpu); }
+};
+
+// The start-up steps the engine thread takes through its services.
+struct start_step {
+  void (*engine_services::*entry)();
+  const char* name;
+};
+constexpr start_step start_steps[] = {
+    {&engine_services::splash_show, "splash_show"},
+    {&engine_services::gfxlib_init, "gfxlib_init"},
+    {&engine_services::ft_init, "ft_init"},
+    {&engine_services::faders_init, "faders_init"},
+    {&engine_services::mixer_init, "mixer_init"},
+    {&engine_services::mixer_reset, "mixer_reset"},
+    {&engine_services::midi_mapper_init, "midi_mapper_init"},
+    {&engine_services::presets_clear, "presets_clear"},
+    {&engine_services::timeline_init, "timeline_init"},
+    {&engine_services::glshaders_load, "glshaders_load"},
+    {&engine_services::sound_init, "sound_init"},
+    {&engine_services::sources_init, "sources_init"},
+    {&engine_services::posteffects_start, "posteffects_start"},
+    {&engine_services::gui_windowed_engine, "gui_windowed_engine"},
+    {&engine_services::splash_close, "splash_close"},
+    {&engine_services::timeline_start, "timeline_start"},
+};
+
+template <size_t I>
+void timed_start_step() {
+  timed_step s(start_steps[I].name);
+  (probe.real.*start_steps[I].entry)();
+}
+
+template <size_t... I>
+void time_start_steps(std::index_sequence<I...>) {
+  ((engine_svc.*start_steps[I].entry = timed_start_step<I>), ...);
+}
 
 }  // namespace
 
@@ -72,6 +167,7 @@ namespace {
 
 void timed_render_deck(int deck, uint32_t** frame) {
   const int64_t t = now_ns();
+  timed_step s("render_deck");
   probe.real.render_deck(deck, frame);
   probe.deck_ns[deck & 3].fetch_add(now_ns() - t, std::memory_order_relaxed);
 }
@@ -89,6 +185,7 @@ void timed_decks_apply_leaves() {
 }
 
 void timed_mixer_frame(int32_t elapsed) {
+  timed_step s("mixer_frame");
   const int64_t gl = probe.gl_ns.load(std::memory_order_relaxed), t = now_ns();
   probe.real.mixer_frame(elapsed);
   probe.mixer_ns = now_ns() - t;
@@ -96,6 +193,7 @@ void timed_mixer_frame(int32_t elapsed) {
 }
 
 void timed_displays_present() {
+  timed_step s("displays_present");
   const int64_t t = now_ns();
   probe.real.displays_present();
   probe.present_ns = now_ns() - t;
@@ -105,13 +203,34 @@ void timed_displays_present() {
 void timed_sleep_ms(uint32_t ms) {
   const int64_t t = now_ns();
   probe.real.sleep_ms(ms);
-  if (!probe.first_frame_ns) probe.start_sleep_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
+  const int64_t end = now_ns();
+  if (probe.first_frame_ns) return;
+  probe.start_sleep_ns.fetch_add(end - t, std::memory_order_relaxed);
+  if (ms > 1) timeline_add("sleep", t, end);
+}
+
+int32_t timed_displays_init() {
+  timed_step s("displays_init");
+  return probe.real.displays_init();
+}
+
+int32_t timed_gl_output_init(int32_t w, int32_t h) {
+  timed_step s("gl_output_init");
+  return probe.real.gl_output_init(w, h);
+}
+
+void* timed_tray_create() {
+  timed_step s("tray_create");
+  return probe.real.tray_create();
 }
 
 // After each frame of the show: its costs, once a frame before it ended.
 void frame_done() {
   const int64_t end = now_ns();
-  if (!probe.first_frame_ns) probe.first_frame_ns = end - probe.play_start;
+  if (!probe.first_frame_ns) {
+    timeline_add("first frame", end, end);
+    probe.first_frame_ns = end - probe.play_start;
+  }
   const bool counted = probe.last_frame_end != 0 && int(probe.frames.size()) < FRAMES;
   if (counted) {
     frame_costs c{};
@@ -141,16 +260,25 @@ double mean_by(const std::vector<frame_costs>& frames, Field field) {
   return sum / double(frames.size());
 }
 
-// Plays the show's first minute at the size in a child process, so each
-// size starts from a fresh process as the program does (the engine keeps
-// its state from one run to the next); the child sends its frames' costs
-// back through a pipe, the start-up probe's two figures first. Empty when
-// the run failed.
+// Plays the show at the size up to end_ms of show time in a child process,
+// so each run starts from a fresh process as the program does (the engine
+// keeps its state from one run to the next); the child sends back through
+// a pipe the start-up probe's two figures, the start-up timeline and its
+// frames' costs. Empty when the run failed.
 struct start_figures {
   double first_frame_ms, waits_ms;
 };
 
-std::vector<frame_costs> play_in_child(int w, int h, start_figures* start) {
+bool read_all(int fd, void* out, size_t bytes) {
+  size_t got = 0;
+  for (ssize_t n; got < bytes && (n = read(fd, static_cast<char*>(out) + got, bytes - got)) > 0;) got += size_t(n);
+  return got == bytes;
+}
+
+bool write_all(int fd, const void* data, size_t bytes) { return write(fd, data, bytes) == ssize_t(bytes); }
+
+std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figures* start,
+                                       std::vector<start_event>* events = nullptr) {
   int fd[2];
   if (pipe(fd) != 0) return {};
   const pid_t pid = fork();
@@ -168,35 +296,44 @@ std::vector<frame_costs> play_in_child(int w, int h, start_figures* start) {
     engine_svc.mixer_frame = timed_mixer_frame;
     engine_svc.displays_present = timed_displays_present;
     engine_svc.sleep_ms = timed_sleep_ms;
+    engine_svc.displays_init = timed_displays_init;
+    engine_svc.gl_output_init = timed_gl_output_init;
+    engine_svc.tray_create = timed_tray_create;
+    time_start_steps(std::make_index_sequence<std::size(start_steps)>());
     probe.play_start = now_ns();
-    // The first frame of the show only starts the count: one frame more.
-    const int code = show_play({LV_RUN_DIR, rows, SHOW_MS + 40, frame_done, nullptr});
+    timeline_add("play", probe.play_start, probe.play_start);
+    const int code = show_play({LV_RUN_DIR, rows, end_ms, frame_done, timeline_log});
     const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6};
-    const size_t bytes = probe.frames.size() * sizeof(frame_costs);
-    const bool sent = code == 0 && write(fd[1], &sf, sizeof sf) == ssize_t(sizeof sf) &&
-                      write(fd[1], probe.frames.data(), bytes) == ssize_t(bytes);
+    const int32_t count = timeline.count;
+    const bool sent = code == 0 && write_all(fd[1], &sf, sizeof sf) && write_all(fd[1], &count, sizeof count) &&
+                      write_all(fd[1], timeline.events, size_t(count) * sizeof(start_event)) &&
+                      write_all(fd[1], probe.frames.data(), probe.frames.size() * sizeof(frame_costs));
     _exit(sent ? 0 : 1);
   }
   close(fd[1]);
   std::vector<frame_costs> frames;
-  size_t got = 0;
-  for (ssize_t n; got < sizeof *start && (n = read(fd[0], reinterpret_cast<char*>(start) + got, sizeof *start - got)) > 0;)
-    got += size_t(n);
-  frame_costs c;
-  got = 0;
-  for (ssize_t n; (n = read(fd[0], reinterpret_cast<char*>(&c) + got, sizeof c - got)) > 0;) {
-    got += size_t(n);
-    if (got == sizeof c) frames.push_back(c), got = 0;
-  }
+  int32_t count = 0;
+  bool ok = read_all(fd[0], start, sizeof *start) && read_all(fd[0], &count, sizeof count) && count >= 0 &&
+            count <= START_EVENTS;
+  std::vector<start_event> got(ok ? size_t(count) : 0);
+  ok = ok && read_all(fd[0], got.data(), got.size() * sizeof(start_event));
+  for (frame_costs c; ok && read_all(fd[0], &c, sizeof c);) frames.push_back(c);
   close(fd[0]);
-  if (pid < 0 || child_wait(pid, 600) != 0) return {};
+  if (pid < 0 || child_wait(pid, 600) != 0 || !ok) {
+    *start = start_figures{};
+    return {};
+  }
+  std::stable_sort(got.begin(), got.end(),
+                   [](const start_event& a, const start_event& b) { return a.start_ns < b.start_ns; });
+  if (events) *events = std::move(got);
   return frames;
 }
 
 void show_first_minute(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   start_figures start{};
-  const std::vector<frame_costs> frames = play_in_child(w, h, &start);
+  // The first frame of the show only starts the count: one frame more.
+  const std::vector<frame_costs> frames = play_in_child(w, h, SHOW_MS + 40, &start);
   if (int(frames.size()) < FRAMES) {
     state.SkipWithError("the show did not play its first minute");
     return;
@@ -227,6 +364,98 @@ void show_first_minute(benchmark::State& state) {
   if (w == 1280) probe.median_720 = median;
   if (w == 1920 && probe.median_720 > 0) k["median_vs_720"] = median / probe.median_720;
 }
+
+// An event's span: a step's length, a log line's time to the next event
+// that starts on its thread.
+std::vector<int64_t> event_spans(const std::vector<start_event>& events) {
+  std::vector<int64_t> span(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    const start_event& e = events[i];
+    span[i] = e.end_ns - e.start_ns;
+    if (span[i]) continue;
+    for (size_t j = i + 1; j < events.size(); ++j)
+      if (events[j].thread == e.thread) {
+        span[i] = events[j].start_ns - e.start_ns;
+        break;
+      }
+  }
+  return span;
+}
+
+// The k-th event of that name, or -1.
+int nth_event(const std::vector<start_event>& events, const char* name, int k) {
+  for (size_t i = 0; i < events.size(); ++i)
+    if (std::strcmp(events[i].name, name) == 0 && k-- == 0) return int(i);
+  return -1;
+}
+
+struct start_run {
+  start_figures figures;
+  std::vector<start_event> events;
+  double work_ms() const { return figures.first_frame_ms - figures.waits_ms; }
+};
+
+// The median start's timeline in start order, each span beside the median
+// span of that event over all starts; a step's processor time on its thread
+// beside it.
+void print_timeline(int w, int h, const std::vector<start_run>& runs, const start_run& median) {
+  std::vector<std::vector<int64_t>> spans;
+  for (const start_run& r : runs) spans.push_back(event_spans(r.events));
+  const std::vector<int64_t> own = event_spans(median.events);
+  std::fprintf(stderr, "start-up timeline %d x %d (median of %zu starts by work beyond the waits, %.1f ms):\n", w, h,
+               runs.size(), median.work_ms());
+  std::fprintf(stderr, "%10s %3s %10s %10s %10s  %s\n", "at ms", "thr", "span ms", "median ms", "cpu ms",
+               "step or | log line");
+  for (size_t i = 0; i < median.events.size(); ++i) {
+    const start_event& e = median.events[i];
+    int k = 0;
+    for (size_t j = 0; j < i; ++j) k += std::strcmp(median.events[j].name, e.name) == 0;
+    std::vector<double> of_runs;
+    for (size_t r = 0; r < runs.size(); ++r) {
+      const int at = nth_event(runs[r].events, e.name, k);
+      if (at >= 0) of_runs.push_back(double(spans[r][size_t(at)]) / 1e6);
+    }
+    std::fprintf(stderr, "%10.1f %3d %10.1f %10.1f %10.1f  %s%s\n", double(e.start_ns) / 1e6, e.thread,
+                 double(own[i]) / 1e6, of_runs.empty() ? 0.0 : quantile(of_runs, 0.5), double(e.cpu_ns) / 1e6,
+                 e.end_ns > e.start_ns ? "" : "| ", e.name);
+  }
+}
+
+constexpr int STARTS = 5;
+
+// Five fresh starts up to the show's first frame; the iteration time is
+// the work beyond the prescribed waits.
+void show_start_up(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<start_run> runs;
+  for (auto _ : state) {
+    start_run r;
+    play_in_child(w, h, 0, &r.figures, &r.events);
+    if (r.figures.first_frame_ms <= 0) {
+      state.SkipWithError("the show did not start");
+      break;
+    }
+    state.SetIterationTime(r.work_ms() / 1000.0);
+    runs.push_back(std::move(r));
+  }
+  if (runs.size() < size_t(STARTS)) return;
+  std::sort(runs.begin(), runs.end(), [](const start_run& a, const start_run& b) { return a.work_ms() < b.work_ms(); });
+  const start_run& median = runs[runs.size() / 2];
+  auto& k = state.counters;
+  k["first_frame_ms"] = median.figures.first_frame_ms;
+  k["start_waits_ms"] = median.figures.waits_ms;
+  k["first_frame_work_ms"] = median.work_ms();
+  k["work_min_ms"] = runs.front().work_ms();
+  k["work_max_ms"] = runs.back().work_ms();
+  print_timeline(w, h, runs, median);
+}
+
+BENCHMARK(show_start_up)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Iterations(STARTS)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(show_first_minute)
     ->Args({1280, 720})
