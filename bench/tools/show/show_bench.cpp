@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -341,6 +342,22 @@ void show_first_minute(benchmark::State& state) {
 
   size_t i = 0;
   for (auto _ : state) state.SetIterationTime(frames[i++].frame / 1000.0);
+
+  // LV_SHOW_FRAMES=PREFIX writes each frame's costs to PREFIX_WxH.csv, to
+  // see which frames make the tail.
+  if (const char* prefix = std::getenv("LV_SHOW_FRAMES")) {
+    char name[512];
+    std::snprintf(name, sizeof name, "%s_%dx%d.csv", prefix, w, h);
+    if (FILE* f = std::fopen(name, "w")) {
+      std::fprintf(f, "frame,ms,decks,down,up,right,master,mixer,gl,present\n");
+      for (size_t n = 0; n < frames.size(); ++n) {
+        const frame_costs& c = frames[n];
+        std::fprintf(f, "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", n, c.frame, c.decks, c.deck[0], c.deck[1],
+                     c.deck[2], c.deck[3], c.mixer, c.gl, c.present);
+      }
+      std::fclose(f);
+    }
+  }
 
   std::vector<double> t;
   for (const frame_costs& c : frames) t.push_back(c.frame);
