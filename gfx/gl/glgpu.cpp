@@ -2,6 +2,8 @@
 // its two pairs of pixel buffers.
 #include "gfx/gl/glgpu.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -203,18 +205,37 @@ void make_buffers(GLenum target, GLuint* names, GLenum usage) {
 void texture_from_unpack(int j) {
   gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
-  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE,
-                             nullptr);
+  const GLenum order = glgpu.upload_rgba ? GLenum(GL_RGBA) : glgpu.format;
+  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, order, GL_UNSIGNED_BYTE, nullptr);
 }
 
-// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame; a buffer that cannot
-// be mapped keeps its old content for this frame.
+// n pixels with their first and third bytes exchanged.
+void copy_swap_red_blue(uint32_t* dst, const uint32_t* src, size_t n) {
+  const __m128i green_alpha = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i rb = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), low), _mm_slli_epi32(_mm_and_si128(p, low), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(p, green_alpha), rb));
+  }
+  for (; i < n; ++i) {
+    const uint32_t p = src[i];
+    dst[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
+  }
+}
+
+// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame (in
+// the upload's order, see glgpu.upload_rgba); a buffer that cannot be mapped
+// keeps its old content for this frame.
 void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
   if (glgpu.orphan)
     glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
-    std::memcpy(p, frame, size_t(glgpu.frame_bytes));
+    if (glgpu.upload_rgba)
+      copy_swap_red_blue(static_cast<uint32_t*>(p), frame, size_t(glgpu.frame_bytes) / 4);
+    else
+      std::memcpy(p, frame, size_t(glgpu.frame_bytes));
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
   }
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
@@ -316,6 +337,7 @@ int32_t glshaders_init(int32_t width, int32_t height) {
   glgpu.height = height;
   glgpu.frame_bytes = width * 4 * height;
   glgpu.orphan = !software_renderer();
+  glgpu.upload_rgba = !glgpu.orphan;
 
   build_program(0, glgpu_builtin_fragment);
 

@@ -10,23 +10,30 @@
 namespace {
 
 // Uploads orphan their buffer, or on Mesa's software renderer (the one the
-// tests run on) rewrite it in place: the same frames come back either way.
+// tests run on) rewrite it in place; the frame goes up in its own byte order
+// or, on that renderer, with red and blue exchanged as GL_RGBA: the same
+// frames come back every way.
 TEST_F(GlTest, EachPassReturnsTheFrameOfTwoPassesBefore) {
   open_primed();
   EXPECT_EQ(glgpu.orphan, 0);
-  for (const uint8_t orphan : {0, 1}) {
-    glgpu.orphan = orphan;
-    std::vector<std::vector<uint32_t>> given;
-    for (int k = 1; k <= 6; k++) {
-      given.push_back(random_frame());
-      std::vector<uint32_t> out = pass(given.back());
-      if (k == 2 && !orphan) {
-        EXPECT_EQ(out, std::vector<uint32_t>(W * H, 0)) << "the priming's black";
-      } else if (k >= 3) {
-        EXPECT_EQ(out, given[k - 3]) << "pass " << k << ", orphan " << int(orphan);
+  EXPECT_EQ(glgpu.upload_rgba, 1);
+  bool first = true;
+  for (const uint8_t rgba : {1, 0})
+    for (const uint8_t orphan : {0, 1}) {
+      glgpu.orphan = orphan;
+      glgpu.upload_rgba = rgba;
+      std::vector<std::vector<uint32_t>> given;
+      for (int k = 1; k <= 6; k++) {
+        given.push_back(random_frame());
+        std::vector<uint32_t> out = pass(given.back());
+        if (k == 2 && first) {
+          EXPECT_EQ(out, std::vector<uint32_t>(W * H, 0)) << "the priming's black";
+        } else if (k >= 3) {
+          EXPECT_EQ(out, given[k - 3]) << "pass " << k << ", orphan " << int(orphan) << ", rgba " << int(rgba);
+        }
       }
+      first = false;
     }
-  }
 }
 
 TEST_F(GlTest, FrameKeepsItsOrientation) {
