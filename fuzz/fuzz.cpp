@@ -53,6 +53,20 @@ void fuzz_write(const std::string& path, const std::string& text) {
   fuzz_write(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size) {
+  std::vector<std::string> out;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(std::move(line));
+    at = end + 1;
+  }
+  return out;
+}
+
 void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<pack_item> items;
   for (const auto& [name, text] : entries)

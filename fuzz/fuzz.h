@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct source_call;
+
 using fuzz_fn = int (*)(const uint8_t* data, size_t size);
 
 // The targets, one row each, ended by a null row; a row's name is its
@@ -37,10 +39,49 @@ void fuzz_load_picture(const char* name, const uint8_t* data, size_t size);
 // packed, and opened as the data pack.
 void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries);
 
-// The libFuzzer entry of a target file.
+// The input's lines, split at '\n' with a '\r' before it dropped.
+std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size);
+
+// The engine as its tests set it up, once a process (fuzz/engine.cpp): the
+// data pack the build makes (LV_BUILT_PACK, opened again whenever another
+// target left another open), a 160 x 120 frame and its buffers, the
+// built-in registry with every visual source enabled and loaded (those
+// whose data is missing stay off), the post-effects module and its four
+// chains.
+void fuzz_engine_begin();
+// The registry rows that loaded.
+const std::vector<int32_t>& fuzz_engine_rows();
+// A loaded row by name, else the first loaded row.
+int32_t fuzz_engine_row(const char* name);
+// Fresh instances of the rows in decks 0-3 (every other slot empty), each
+// deck's effect chain at its defaults.
+void fuzz_engine_decks(const int32_t rows[4]);
+// Four different sources in decks 0-3: plasma, noise, copper, picwave.
+void fuzz_engine_mixed_decks();
+// One frame: a 20 ms step and a render of each of decks 0-3, through its
+// effect chain or not.
+void fuzz_engine_frame(bool with_fx);
+// A state line through slot_call or pfx_deck_call (message 6), and the
+// lines a slot's module or a deck's chain writes (message 5).
+using deck_call_fn = void (*)(int slot, uint8_t msg, source_call* rec);
+void fuzz_engine_apply(deck_call_fn call, int slot, const std::string& line);
+std::vector<std::string> fuzz_engine_write(deck_call_fn call, int slot);
+// Every slot empty.
+void fuzz_engine_end();
+
+// The libFuzzer entry of a target file. A target that plays the engine
+// sets it up before the first input, so its loading counts against no
+// input's time limit.
 #ifdef LV_LIBFUZZER
 #define LV_FUZZ_ENTRY(fn) \
   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fn(data, size); }
+#define LV_FUZZ_ENGINE_ENTRY(fn)                        \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    fuzz_engine_begin();                                \
+    return 0;                                           \
+  }                                                     \
+  LV_FUZZ_ENTRY(fn)
 #else
 #define LV_FUZZ_ENTRY(fn)
+#define LV_FUZZ_ENGINE_ENTRY(fn)
 #endif

@@ -1,0 +1,23 @@
+// A Wavefront OBJ file and one material library through the rigid mesh's
+// reader: the input up to a line "#mtl" is "obj/m.obj", the rest
+// "obj/m.mtl", which an "mtllib m.mtl" line of the first names.
+#include <string>
+
+#include "fuzz/fuzz.h"
+#include "scenekit/objloader.h"
+
+int fuzz_obj(const uint8_t* data, size_t size) {
+  fuzz_begin();
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const size_t cut = text.find("\n#mtl\n");
+  fuzz_write("obj/m.obj", cut == std::string::npos ? text : text.substr(0, cut + 1));
+  fuzz_write("obj/m.mtl", cut == std::string::npos ? std::string() : text.substr(cut + 6));
+  try {
+    objloader o("obj/m.obj");
+    o.compute_bounds();
+  } catch (const fileNotFound&) {
+  }
+  return 0;
+}
+
+LV_FUZZ_ENTRY(fuzz_obj)
