@@ -241,8 +241,3 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
   return lines;
 }
 
-int32_t trunc_i32(double v) {
-  if (!(v > -2147483649.0)) return v < 0 ? INT32_MIN : 0;  // NaN gives 0
-  if (v >= 2147483648.0) return INT32_MAX;
-  return int32_t(v);
-}

@@ -146,8 +146,13 @@ void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t l
 int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user);
 
 // ---- small numeric helpers ---------------------------------------------------
-// A double truncated toward zero into the i32 range (NaN gives 0).
-int32_t trunc_i32(double v);
+// A double truncated toward zero into the i32 range (NaN gives 0). Inline:
+// the 3D sources take it for every curve sample.
+inline int32_t trunc_i32(double v) {
+  if (!(v > -2147483649.0)) return v < 0 ? INT32_MIN : 0;  // NaN gives 0
+  if (v >= 2147483648.0) return INT32_MAX;
+  return int32_t(v);
+}
 
 // ---- panels (message 11) -----------------------------------------------------
 // How a source builds its panel:

@@ -163,14 +163,25 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   if (segments <= 0) return;
   const float step = extra3d_walk_step(depth);
   const uint8_t a = uint8_t((alpha * 128) >> 8);
-  screen_point prev{0, 0, -1.0f};
-  for (float t = 0.0f; t < float(segments); t += step) {
-    const int32_t s = int32_t(t);
-    const screen_point q = project(bezier(&p[2 * s], weights_at(t - float(s))));
-    // A line within one position draws nothing once its first is skipped.
-    const bool moved = q.x != prev.x || q.y != prev.y;
-    if (moved && q.z > 40.0f && prev.z > 40.0f) gfx_line_aa(dest, prev.x, prev.y, q.x, q.y, WHITE, a, 1);
-    prev = q;
+  // The samples a batch at a time, then their lines, so the samples'
+  // divisions overlap rather than wait on each line.
+  constexpr int32_t BATCH = 64;
+  screen_point q[BATCH + 1];
+  q[0] = {0, 0, -1.0f};
+  float t = 0.0f;
+  while (t < float(segments)) {
+    int32_t count = 0;
+    for (; count < BATCH && t < float(segments); t += step) {
+      const int32_t s = int32_t(t);
+      q[++count] = project(bezier(&p[2 * s], weights_at(t - float(s))));
+    }
+    for (int32_t i = 1; i <= count; ++i) {
+      // A line within one position draws nothing once its first is skipped.
+      const bool moved = q[i].x != q[i - 1].x || q[i].y != q[i - 1].y;
+      if (moved && q[i].z > 40.0f && q[i - 1].z > 40.0f)
+        gfx_line_aa(dest, q[i - 1].x, q[i - 1].y, q[i].x, q[i].y, WHITE, a, 1);
+    }
+    q[0] = q[count];
   }
 }
 
