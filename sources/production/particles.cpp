@@ -98,6 +98,15 @@ void palette_colour(int32_t i, uint8_t rgb[3]) {
   rgb[2] = uint8_t((v & 255) * 220 / 255);
 }
 
+// The passes visit the pool in depth order, all over it: each asks for the
+// record it will draw this many places ahead.
+constexpr int32_t PARTICLE_AHEAD = 8;
+inline void particle_prefetch(int32_t i) {
+  const char* p = reinterpret_cast<const char*>(&particles.particle_pool[i]);
+  __builtin_prefetch(p, 1);
+  __builtin_prefetch(p + sizeof(particle) - 1, 1);
+}
+
 // One particle of a pass at the given alpha; its hits count down after 4 s.
 void draw_particle(uint32_t* canvas, int32_t i, int64_t elapsed, uint8_t alpha, int32_t now) {
   particle& p = particles.particle_pool[i];
@@ -522,8 +531,10 @@ void particles_render(const particles_state* st, uint32_t* frame) {
     std::sort(order, order + PARTICLES_COUNT,
               [](const particle_depth& a, const particle_depth& b) { return a.z > b.z; });
     // Far particles first: the sorted list walked from its end.
+    const particle_depth* far = order + PARTICLES_COUNT - 1;
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const particle_depth& d = order[PARTICLES_COUNT - 1 - k];
+      const particle_depth& d = far[-k];
+      if (k + PARTICLE_AHEAD < PARTICLES_COUNT) particle_prefetch(far[-k - PARTICLE_AHEAD].index);
       if (10 + d.z <= 30) draw_particle(canvas, d.index, elapsed, 255, now);
     }
     if (elapsed > 13000 && reveal_ready()) {
@@ -536,7 +547,8 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_years_reveal, 0, 0, 1, 0, 255);
     }
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {
-      const particle_depth& d = order[PARTICLES_COUNT - 1 - k];
+      const particle_depth& d = far[-k];
+      if (k + PARTICLE_AHEAD < PARTICLES_COUNT) particle_prefetch(far[-k - PARTICLE_AHEAD].index);
       if (!(10 + d.z > 20)) continue;
       // Formed in 64 bits: after hours in a deck the product passes 2^31.
       const int64_t since = elapsed - k / 10;
