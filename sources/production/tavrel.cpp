@@ -26,6 +26,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/fill.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/raster/kernels_simd.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/resample.h"
@@ -206,12 +207,11 @@ inline uint32_t fire_pixel(const uint32_t* row, const uint32_t* below, int32_t x
 
 // Row y's inner pixels from x on, written into the row above (which nothing
 // reads any more), four pixels a step in 16-bit lanes.
-int32_t fire_row_sse2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t w) {
+int32_t fire_row_sse2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t x, int32_t w) {
   const __m128i zero = _mm_setzero_si128();
   auto lo = [&](__m128i v) { return _mm_unpacklo_epi8(v, zero); };
   auto hi = [&](__m128i v) { return _mm_unpackhi_epi8(v, zero); };
   auto ld = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-  int32_t x = 1;
   for (; x + 4 <= w - 1; x += 4) {
     const __m128i l = ld(row + x - 1), r = ld(row + x + 1);
     const __m128i bl = ld(below + x - 1), bc = ld(below + x), br = ld(below + x + 1);
@@ -226,21 +226,54 @@ int32_t fire_row_sse2(uint32_t* above, const uint32_t* row, const uint32_t* belo
   return x;
 }
 
-void fire_step(uint32_t* fire, int32_t w, int32_t h, bool sse2) {
+// dst = min(255, whole + floor(weighted x k / 128)) byte for byte, n pixels.
+void mix_add_pixels(uint32_t* dst, const uint32_t* whole, const uint32_t* weighted, int32_t k, int64_t n) {
+  auto bytes = [](const uint32_t* p) { return reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(p)); };
+  pixk::each_byte(bytes(dst), bytes(whole), bytes(weighted), n * 4, pixk::op_mix_add{{k, 0, 0}});
+}
+
+// The fire's frame-wide passes done a row at a time, while the rows are in
+// the cache; the bytes are those of the passes one after the other over the
+// whole frame: with `dots`, the fire first takes them (pix_mix_add(fire,
+// dots, 130)); then the step; with `out`, out = the fire with `streaks`
+// added twice (the copy, then pix_mix_add(out, streaks, 128) twice). The
+// whole-frame mixes work in pixel pairs, so a frame of an odd pixel count
+// leaves its last pixel out of them.
+void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w, int32_t h,
+               uint8_t path) {
   if (!fire || w < 1 || h < 1) return;
+  const int64_t paired = pixk::pair_pixels(int64_t(w) * h);
+  auto mixed = [&](int32_t y) { return std::clamp<int64_t>(paired - int64_t(y) * w, 0, w); };
+  auto at = [w](auto* p, int32_t y) { return p + size_t(y) * size_t(w); };
+  auto take_dots = [&](int32_t y) {
+    if (dots && y < h) mix_add_pixels(at(fire, y), at(dots, y), at(fire, y), 125, mixed(y));
+  };
+  // Row y of the fire is final: its ends cleared, the first and last rows
+  // whole; then its row of out.
+  auto finish = [&](int32_t y) {
+    uint32_t* f = at(fire, y);
+    if (y == 0 || y == h - 1) std::memset(f, 0, size_t(w) * 4);
+    f[0] = f[w - 1] = 0;
+    if (!out) return;
+    const int64_t n = mixed(y);
+    std::memcpy(at(out, y) + n, f + n, size_t(w - n) * 4);
+    mix_add_pixels(at(out, y), at(streaks, y), f, 127, n);
+    mix_add_pixels(at(out, y), at(streaks, y), at(out, y), 127, n);
+  };
+  take_dots(0);
+  take_dots(1);
   for (int32_t y = 1; y + 1 < h; ++y) {
-    uint32_t* above = fire + size_t(y - 1) * w;
+    take_dots(y + 1);
+    uint32_t* above = at(fire, y - 1);
     const uint32_t* row = above + w;
     const uint32_t* below = row + w;
-    int32_t x = sse2 ? fire_row_sse2(above, row, below, w) : 1;
+    int32_t x = 1;
+    if (path == PIX_PATH_AVX2) x = logo_fire_row_avx2(above, row, below, x, w);
+    if (path != PIX_PATH_SCALAR) x = fire_row_sse2(above, row, below, x, w);
     for (; x + 1 < w; ++x) above[x] = fire_pixel(row, below, x);
+    finish(y - 1);
   }
-  std::memset(fire, 0, size_t(w) * 4);
-  std::memset(fire + size_t(h - 1) * w, 0, size_t(w) * 4);
-  for (int32_t y = 0; y < h; ++y) {
-    fire[size_t(y) * w] = 0;
-    fire[size_t(y) * w + w - 1] = 0;
-  }
+  for (int32_t y = std::max(h - 2, 0); y < h; ++y) finish(y);
 }
 
 // ---- render -------------------------------------------------------------------
@@ -296,12 +329,8 @@ void logo_render(source_call* rec) {
     r3d_set_face_drawer(slot, logo_face_dotted);
     r3d_draw_object(B, slot, obj, 0, 0);
   }
-  // The fire takes the dots and rises; C starts as the fire.
-  pix_mix_add(tavrel.logo_fire, B, 130, -1);
-  logo_fire_step(tavrel.logo_fire, w, h);
-  std::memcpy(B, tavrel.logo_fire, size_t(w) * h * 4);
-  pix_mix_add(B, A, 128, -1);
-  pix_mix_add(B, A, 128, -1);
+  // The fire takes the dots and rises; C is the fire with the streaks.
+  fire_pass(tavrel.logo_fire, B, A, B, w, h, pix_kernels.path);
   // G: the glow of L lands in A and the frame pointer moves to it; buf_a
   // now holds L.
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
@@ -327,9 +356,16 @@ void logo_render(source_call* rec) {
 int32_t logo_dot_step(const logo_state& s) { return 2 + (s.dot_phase < 16 ? s.dot_phase : 31 - s.dot_phase); }
 
 void logo_fire_step(uint32_t* fire, int32_t w, int32_t h) {
-  fire_step(fire, w, h, pix_kernels.path != PIX_PATH_SCALAR);
+  fire_pass(fire, nullptr, nullptr, nullptr, w, h, pix_kernels.path);
 }
-void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h) { fire_step(fire, w, h, false); }
+void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h) {
+  fire_pass(fire, nullptr, nullptr, nullptr, w, h, PIX_PATH_SCALAR);
+}
+
+void logo_fire_feed(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w,
+                    int32_t h) {
+  fire_pass(fire, dots, streaks, out, w, h, pix_kernels.path);
+}
 
 void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp, int32_t cols, int32_t rows) {
   const int32_t w = gfx_frame_width, h = std::min(gfx_frame_height, rows);

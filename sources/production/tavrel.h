@@ -50,6 +50,15 @@ int32_t logo_dot_step(const logo_state& st);
 // step, then the border zeroed. The scalar twin gives the same bytes.
 void logo_fire_step(uint32_t* fire, int32_t w, int32_t h);
 void logo_fire_step_scalar(uint32_t* fire, int32_t w, int32_t h);
+// The render's fire passes in one walk down the rows, the same bytes as:
+// pix_mix_add(fire, dots, 130, -1); logo_fire_step(fire, w, h); a copy of
+// the fire into out; pix_mix_add(out, streaks, 128, -1) twice. dots may be
+// out (it is read a row ahead of where out is written).
+void logo_fire_feed(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w,
+                    int32_t h);
+// The fire step's inner pixels of row y from x on, eight a step, into the
+// row above (AVX2); returns where it stopped.
+int32_t logo_fire_row_avx2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t x, int32_t w);
 
 // The wobble: every row of src moved sideways into dst by an amount that
 // follows the brightness of column min(320, W - 1) of probe down the rows.

@@ -120,12 +120,15 @@ void BM_logo_wobble_text_upscale(benchmark::State& state) {
   });
 }
 
-void BM_logo_mixes(benchmark::State& state) {
+// The fire's walk (the dots in, the step, the streaks added twice) and the
+// two mixes after the glow.
+void BM_logo_fire_and_mixes(benchmark::State& state) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  uint32_t* a = *slot_frame(FRAME_ROLE_WORK, 0);
   uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
   timed(state, [&] {
-    pix_mix_add(tavrel.logo_fire, b, 130, -1);
-    for (int k = 0; k < 4; ++k) pix_mix_add(b, gfx_frame2, 128, -1);
+    logo_fire_feed(tavrel.logo_fire, b, a, b, gfx_frame_width, gfx_frame_height);
+    for (int k = 0; k < 2; ++k) pix_mix_add(b, gfx_frame2, 128, -1);
   });
 }
 
@@ -152,7 +155,7 @@ BENCHMARK(BM_logo_fire_step)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_logo_glow)->Apply(sizes);
 BENCHMARK(BM_logo_wobble_text_upscale)->Apply(sizes);
-BENCHMARK(BM_logo_mixes)->Apply(sizes);
+BENCHMARK(BM_logo_fire_and_mixes)->Apply(sizes);
 BENCHMARK(BM_logo_ramps_outline_cut)->Apply(sizes);
 
 }  // namespace

@@ -116,12 +116,12 @@ TEST_F(LogoTest, FireStepMatchesItsFormulaOnEveryPath) {
   struct size {
     int32_t w, h;
   };
-  for (const size sz : {size{6, 5}, size{37, 9}, size{3, 3}, size{1, 1}}) {
+  for (const size sz : {size{6, 5}, size{37, 9}, size{70, 4}, size{3, 3}, size{1, 1}}) {
     std::vector<uint32_t> p(size_t(sz.w) * sz.h);
     crt_srand(7);
     for (uint32_t& v : p) v = uint32_t(crt_rand()) << 17 ^ uint32_t(crt_rand()) << 2 ^ uint32_t(crt_rand());
     const std::vector<uint32_t> want = fire_expected(p, sz.w, sz.h);
-    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
       pix_path_set(path);
       std::vector<uint32_t> got = p;
       logo_fire_step(got.data(), sz.w, sz.h);
@@ -134,6 +134,36 @@ TEST_F(LogoTest, FireStepMatchesItsFormulaOnEveryPath) {
         EXPECT_EQ(got[size_t(sz.h - 2) * sz.w + x], sz.h == 3 ? want[size_t(1) * sz.w + x] : p[size_t(sz.h - 2) * sz.w + x]);
     }
   }
+}
+
+// The fire's passes in one walk give the bytes of the whole-frame passes
+// one after the other, also where the dots and the output are one buffer,
+// on frames with an odd pixel count and on frames too small for a step.
+TEST_F(LogoTest, FireFeedGivesTheBytesOfItsPassesInTurn) {
+  struct size {
+    int32_t w, h;
+  };
+  for (const size sz : {size{37, 9}, size{70, 4}, size{64, 3}, size{5, 2}, size{3, 1}, size{1, 1}})
+    for (const bool alias : {false, true})
+      for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+        engine_at(sz.w, sz.h);
+        pix_path_set(path);
+        const size_t n = size_t(sz.w) * sz.h;
+        std::vector<uint32_t> fire(n), dots(n), streaks(n), out(n);
+        crt_srand(11);
+        for (auto* v : {&fire, &dots, &streaks, &out})
+          for (uint32_t& p : *v) p = uint32_t(crt_rand()) << 17 ^ uint32_t(crt_rand()) << 2 ^ uint32_t(crt_rand());
+        std::vector<uint32_t> want_fire = fire, want_out;
+        pix_mix_add(want_fire.data(), dots.data(), 130, -1);
+        logo_fire_step(want_fire.data(), sz.w, sz.h);
+        want_out = want_fire;
+        pix_mix_add(want_out.data(), streaks.data(), 128, -1);
+        pix_mix_add(want_out.data(), streaks.data(), 128, -1);
+        if (alias) out = dots;
+        logo_fire_feed(fire.data(), alias ? out.data() : dots.data(), streaks.data(), out.data(), sz.w, sz.h);
+        EXPECT_EQ(fire, want_fire) << sz.w << "x" << sz.h << " path " << int(path) << " alias " << alias;
+        EXPECT_EQ(out, want_out) << sz.w << "x" << sz.h << " path " << int(path) << " alias " << alias;
+      }
 }
 
 TEST_F(LogoTest, FireAndCompositeMixesTakeTheirWeights) {
@@ -236,6 +266,36 @@ TEST_F(LogoTest, RendersAtEveryFrameSize) {
     EXPECT_GT(lit(gfx_frame2), 0u) << sz.w << "x" << sz.h;
     EXPECT_GT(lit(tavrel.logo_fire), 0u) << sz.w << "x" << sz.h;
   }
+}
+
+// The frames the render gave before its passes were fused and widened,
+// one FNV-1a hash over six frames and the fire at each size; every path
+// gives the same bytes. A frame size with an odd pixel count leaves the
+// last pixel out of the whole-frame mixes.
+TEST_F(LogoTest, FramesKeepTheirPixelsOnEveryPath) {
+  struct row {
+    int32_t w, h;
+    uint64_t hash;
+  } rows[] = {{160, 120, 10730643950176955883ull},
+              {203, 117, 9244962727290902638ull},
+              {641, 361, 8970730094189129500ull}};
+  for (const row& r : rows)
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+      start(r.w, r.h);
+      pix_path_set(path);
+      call(MSG_ATTACH);
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](const uint32_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+      };
+      const size_t n = size_t(r.w) * size_t(r.h);
+      for (int f = 0; f < 6; ++f) {
+        frame(uint8_t(17 + 9 * f));
+        mix(gfx_frame2, n);
+      }
+      mix(tavrel.logo_fire, n);
+      EXPECT_EQ(h, r.hash) << r.w << "x" << r.h << " path " << int(path);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// The logo's fire step eight pixels a step: the SSE2 step's 16-bit sums in
+// each 128-bit lane, so both give the same bytes. Built for AVX2; runs only
+// where the processor has it.
+#include <immintrin.h>
+
+#include "sources/production/tavrel.h"
+
+int32_t logo_fire_row_avx2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t x, int32_t w) {
+  const __m256i zero = _mm256_setzero_si256();
+  auto lo = [&](__m256i v) { return _mm256_unpacklo_epi8(v, zero); };
+  auto hi = [&](__m256i v) { return _mm256_unpackhi_epi8(v, zero); };
+  auto ld = [](const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  auto sum = [](__m256i a, __m256i b, __m256i c, __m256i d, __m256i e) {
+    const __m256i twice = _mm256_slli_epi16(_mm256_add_epi16(_mm256_add_epi16(c, d), e), 1);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a, b), twice), 3);
+  };
+  for (; x + 8 <= w - 1; x += 8) {
+    const __m256i l = ld(row + x - 1), r = ld(row + x + 1);
+    const __m256i bl = ld(below + x - 1), bc = ld(below + x), br = ld(below + x + 1);
+    const __m256i s_lo = sum(lo(l), lo(r), lo(bl), lo(bc), lo(br));
+    const __m256i s_hi = sum(hi(l), hi(r), hi(bl), hi(bc), hi(br));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(above + x), _mm256_packus_epi16(s_lo, s_hi));
+  }
+  return x;
+}
