@@ -265,13 +265,8 @@ void r3d_draw_sorted(uint32_t* frame, int32_t slot, const r3d_sort_entry* entrie
   for (int32_t i = 0; i < count; ++i) drawer(frame, slot, entries[i].face);
 }
 
-void r3d_draw_object_unclipped(uint32_t* frame, int32_t slot, mesh_object* o) {
-  if (!r3d_slot(slot)) return;
-  int32_t count = 0;
-  for (int32_t j = 0; j < o->face_count; ++j) count += o->faces[j].state == 1;
-  if (count == 0) return;
-  auto* entries = static_cast<r3d_sort_entry*>(std::malloc(size_t(count) * sizeof(r3d_sort_entry)));
-  if (!entries) return;
+int32_t r3d_sort_unclipped(int32_t slot, mesh_object* o, r3d_sort_entry* entries) {
+  if (!r3d_slot(slot)) return 0;
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
   auto on_screen = [&](const mesh_vertex* v) {
     return v->sx >= -8 * w && v->sx < 8 * w && v->sy >= -8 * h && v->sy < 8 * h;
@@ -284,7 +279,17 @@ void r3d_draw_object_unclipped(uint32_t* frame, int32_t slot, mesh_object* o) {
     entries[kept++] = {o, f};
   }
   std::qsort(entries, size_t(kept), sizeof(r3d_sort_entry), r3d_face_depth_cmp);
-  r3d_draw_sorted(frame, slot, entries, kept);
+  return kept;
+}
+
+void r3d_draw_object_unclipped(uint32_t* frame, int32_t slot, mesh_object* o) {
+  if (!r3d_slot(slot)) return;
+  int32_t count = 0;
+  for (int32_t j = 0; j < o->face_count; ++j) count += o->faces[j].state == 1;
+  if (count == 0) return;
+  auto* entries = static_cast<r3d_sort_entry*>(std::malloc(size_t(count) * sizeof(r3d_sort_entry)));
+  if (!entries) return;
+  r3d_draw_sorted(frame, slot, entries, r3d_sort_unclipped(slot, o, entries));
   std::free(entries);
 }
 

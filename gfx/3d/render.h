@@ -109,6 +109,10 @@ void r3d_set_face_drawer(int32_t slot, r3d_face_drawer drawer);
 void r3d_draw_object(uint32_t* frame, int32_t slot, mesh_object* object, int32_t partial,
                      int32_t amount);
 void r3d_draw_object_unclipped(uint32_t* frame, int32_t slot, mesh_object* object);
+// The faces r3d_draw_object_unclipped draws, depth-sorted into entries
+// (room for the object's faces in state 1); returns their count. A caller
+// drawing one projection with several drawers sorts it once.
+int32_t r3d_sort_unclipped(int32_t slot, mesh_object* object, r3d_sort_entry* entries);
 // qsort order: -1 when p is deeper than q, 0 when equal, 1 otherwise (NaN too).
 int r3d_face_depth_cmp(const void* p, const void* q);
 

@@ -94,7 +94,15 @@ bool line_setup(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool aa, line_wa
   lw->major0 = a0;
   lw->n = a1 - a0;
   lw->minor0 = int64_t(b0) << 16;
-  lw->slope = lw->n ? ((int64_t(b1) << 16) - (int64_t(b0) << 16)) / lw->n : 0;
+  // The rise fits 32 bits on frames narrower than 32,768 pixels, where the
+  // 32-bit division gives the same quotient at a fraction of the cost.
+  const int64_t rise = (int64_t(b1) << 16) - (int64_t(b0) << 16);
+  if (lw->n == 0)
+    lw->slope = 0;
+  else if (rise == int32_t(rise))
+    lw->slope = int32_t(rise) / lw->n;
+  else
+    lw->slope = rise / lw->n;
   return true;
 }
 

@@ -42,10 +42,27 @@ void project(const scene& c, mesh_object* o, int32_t near, int32_t far) {
   r3d_project_all(o);
 }
 
-void draw(const scene& c, uint32_t* dest, mesh_object* o, r3d_face_drawer drawer) {
-  r3d_set_face_drawer(c.slot, drawer);
-  r3d_draw_object_unclipped(dest, c.slot, o);
-}
+// One projection's faces, depth-sorted once for every drawer that follows.
+class sorted_faces {
+ public:
+  sorted_faces(const scene& c, mesh_object* o)
+      : slot_(c.slot), entries_(static_cast<r3d_sort_entry*>(std::malloc(size_t(o->face_count) * sizeof(r3d_sort_entry)))) {
+    if (entries_) count_ = r3d_sort_unclipped(slot_, o, entries_);
+  }
+  ~sorted_faces() { std::free(entries_); }
+  sorted_faces(const sorted_faces&) = delete;
+  sorted_faces& operator=(const sorted_faces&) = delete;
+
+  void draw(uint32_t* dest, r3d_face_drawer drawer) const {
+    r3d_set_face_drawer(slot_, drawer);
+    r3d_draw_sorted(dest, slot_, entries_, count_);
+  }
+
+ private:
+  int32_t slot_;
+  r3d_sort_entry* entries_;
+  int32_t count_ = 0;
+};
 
 void use(const scene& c, int32_t mesh, float spread) {
   extra3d.draw.object[c.slot] = extra3d_object(mesh);
@@ -72,8 +89,9 @@ void head_sweep(const scene& c) {
   place(o, 0.0f, -0.5f, 0.0f);
   mat4_rotate_x(o->matrix, 0.005f - c.el / 5000.0f);
   project(c, o, 0, 1000);
-  draw(c, c.frame, o, extra3d_face_streaks);
-  draw(c, c.frame, o, extra3d_face_reveal);
+  const sorted_faces faces(c, o);
+  faces.draw(c.frame, extra3d_face_streaks);
+  faces.draw(c.frame, extra3d_face_reveal);
 }
 
 // Scenes 1 and 4: the seven heads into the slot's two work frames, then
@@ -99,13 +117,14 @@ void seven_heads(const scene& c, bool peeling) {
       place(o, 9.0f * float(x), 4.5f * float(ax) - 2.0f, 30.0f * float(ax) - 30.0f);
       mat4_rotate_y(o->matrix, float(x) * PI / 4.0f + float(c.now) * (PI / 16.0f) / float(100 * ax + 200));
       project(c, o, 0, 1000);
-      if (ax <= 1) draw(c, a, o, extra3d_face_dispmap);
-      if (ax <= 2) draw(c, b, o, extra3d_face_mask);
+      const sorted_faces faces(c, o);
+      if (ax <= 1) faces.draw(a, extra3d_face_dispmap);
+      if (ax <= 2) faces.draw(b, extra3d_face_mask);
       if (peeling) {
-        draw(c, b, o, extra3d_face_peel);
-        draw(c, b, o, extra3d_face_tendrils);
+        faces.draw(b, extra3d_face_peel);
+        faces.draw(b, extra3d_face_tendrils);
       } else {
-        draw(c, b, o, extra3d_face_contour);
+        faces.draw(b, extra3d_face_contour);
       }
     }
   }
@@ -135,10 +154,10 @@ void figures(const scene& c) {
     mat4_rotate_y(o->matrix, PI);
     mat4_rotate_z(o->matrix, c.el / 10000.0f - PI / 8.0f);
     project(c, o, 0, 1000);
-    draw(c, c.frame, o, extra3d_face_peel);
+    sorted_faces(c, o).draw(c.frame, extra3d_face_peel);
     // Tendrils only on faces beyond distance 100.
     project(c, o, 100, 1000);
-    draw(c, c.frame, o, extra3d_face_tendrils);
+    sorted_faces(c, o).draw(c.frame, extra3d_face_tendrils);
   }
 }
 
@@ -152,9 +171,10 @@ void head_away(const scene& c) {
     mat4_rotate_y(o->matrix, 0.125f * std::sin(u));
     mat4_rotate_x(o->matrix, 0.0625f * std::sin(u + PI / 2.0f) + PI / 32.0f);
     project(c, o, 0, 1000);
-    draw(c, c.frame, o, extra3d_face_arrows);
-    draw(c, c.frame, o, extra3d_face_peel_back);
-    draw(c, c.frame, o, extra3d_face_tendrils);
+    const sorted_faces faces(c, o);
+    faces.draw(c.frame, extra3d_face_arrows);
+    faces.draw(c.frame, extra3d_face_peel_back);
+    faces.draw(c.frame, extra3d_face_tendrils);
   }
   // A setting of the whole output, made again on every frame of the scene.
   glgpu_select(3);
@@ -179,8 +199,9 @@ void head_lit(const scene& c) {
   mat4_rotate_x(o->matrix, std::sin(now / 1000.0f) / 24.0f + 0.005f);
   mat4_rotate_y(o->matrix, turn + float(std::sin(now / 1500.0f + PI / 2.0f)) / 24.0f);
   project(c, o, 0, 1000);
-  draw(c, c.frame, o, extra3d_face_lit);
-  draw(c, c.frame, o, extra3d_face_lit_tendrils);
+  const sorted_faces faces(c, o);
+  faces.draw(c.frame, extra3d_face_lit);
+  faces.draw(c.frame, extra3d_face_lit_tendrils);
 }
 
 void title_flicker(const scene& c) {
@@ -190,7 +211,7 @@ void title_flicker(const scene& c) {
   if (!o) return;
   place(o, -5.0f, -125.0f, 1000.0f);
   project(c, o, 0, 10000);
-  draw(c, c.frame, o, extra3d_face_title_flicker);
+  sorted_faces(c, o).draw(c.frame, extra3d_face_title_flicker);
 }
 
 void title_sweep(const scene& c) {
@@ -203,7 +224,7 @@ void title_sweep(const scene& c) {
   if (!o) return;
   place(o, 0.0f, 0.0f, 155.0f);
   project(c, o, 0, 10000);
-  draw(c, c.frame, o, extra3d_face_title_sweep);
+  sorted_faces(c, o).draw(c.frame, extra3d_face_title_sweep);
 }
 
 }  // namespace
