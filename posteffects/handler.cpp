@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -39,6 +40,11 @@ size_t frame_bytes() { return size_t(gfx_frame_width) * size_t(gfx_frame_height)
 template <class T>
 void clear_frame_buffer(T* p) {
   if (p) std::memset(p, 0, frame_bytes());
+}
+
+void deck_buffers_touched() {
+  std::atomic_ref<uint8_t> zero(pfx.deck_buffers_zero);
+  if (zero.load(std::memory_order_relaxed)) zero.store(0, std::memory_order_relaxed);
 }
 
 template <class T>
@@ -226,6 +232,8 @@ void release_picture(picture* pic) {
 }  // namespace
 
 void posteffects_handler(uint8_t msg, source_call* call) {
+  // Loading, attaching and script lines leave the deck buffers as they are.
+  if (msg != MSG_LOAD && msg != MSG_ATTACH && msg != MSG_APPLY_LINE) deck_buffers_touched();
   for (const message_row* r = messages; r->run; ++r) {
     if (r->msg != msg) continue;
     r->run(call);
@@ -236,7 +244,10 @@ void posteffects_handler(uint8_t msg, source_call* call) {
   call->fx_out = pfx.pfx_template.screenshot_held;
 }
 
-void posteffects_apply_all(source_call* call) { apply_chain(call); }
+void posteffects_apply_all(source_call* call) {
+  deck_buffers_touched();
+  apply_chain(call);
+}
 
 void combo_player_reset(int32_t deck) {
   if (!valid_deck(deck)) return;
@@ -257,6 +268,7 @@ void pfx_deck_defaults(int32_t deck) {
   }
   if (!valid_deck(deck)) return;
   combo_player_reset(deck);
+  if (std::atomic_ref<uint8_t>(pfx.deck_buffers_zero).load(std::memory_order_relaxed)) return;
   clear_frame_buffer(pfx.pfx_offset_table[deck]);
   clear_frame_buffer(pfx.pfx_feedback_frame[deck]);
   clear_frame_buffer(pfx.pfx_merge_frame[deck]);

@@ -106,6 +106,12 @@ struct posteffects_module {
   int32_t pfx_overlay_list[PFX_OVERLAY_MAX];  // picture-cache indices
   int32_t pfx_overlay_count;
   uint8_t pfx_gens_all;  // the configuration has "posteffects_gens_all"
+  // Set by message 0 while every deck's offset table, feedback and merge
+  // frame still holds the zeros it was allocated with, so message 1 need not
+  // zero them again (and first touch them all at start-up); the first
+  // message that may write or move them clears it (through atomic_ref: the
+  // decks render on several threads).
+  uint8_t deck_buffers_zero;
   // Lens and twirl strengths, shared by every deck and untouched by resets;
   // script lines store them and the decks' render threads load them, both
   // through atomic_ref.

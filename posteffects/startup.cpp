@@ -315,6 +315,7 @@ void pfx_overlay_list_refresh() {
 void posteffects_init() {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   buffers_alloc(int64_t{w} * h * 4);
+  pfx.deck_buffers_zero = 1;
   for (int i = 0; i < 256; ++i) std::memset(pfx.pfx_grey_palette + 3 * i, i, 3);
   distortion_tables();
   fonts_load();

@@ -368,6 +368,27 @@ int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim_flag) {
   return r;
 }
 
+void file_lines_open(file_lines* f, int fd) {
+  f->fd = fd;
+  f->len = f->pos = 0;
+}
+
+int32_t file_lines_read(file_lines* f, char* out, int32_t max, uint8_t trim_flag) {
+  const int32_t r = read_line(
+      [f]() {
+        if (f->pos == f->len) {
+          const int64_t n = fs_read(f->fd, f->block, sizeof f->block);
+          if (n <= 0) return -1;
+          f->len = static_cast<int32_t>(n);
+          f->pos = 0;
+        }
+        return static_cast<int>(static_cast<uint8_t>(f->block[f->pos++]));
+      },
+      out, max, true);
+  if (trim_flag && max > 0) trim(out);
+  return r;
+}
+
 int32_t mem_read_line(const char* text, const int32_t* len, int32_t* pos, char* out, int32_t max,
                       uint8_t trim_flag) {
   const int32_t r = read_line(

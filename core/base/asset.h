@@ -75,6 +75,15 @@ int32_t dat_chmod(const char* name, int32_t mode);
 // With trim the line is trimmed and lower-cased. In file_read_line and
 // mem_read_line byte 15 ends the line as the end of the input would.
 int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim);
+// file_read_line's lines from a descriptor read a block at a time instead
+// of a byte at a time; the descriptor's position runs ahead of the lines.
+struct file_lines {
+  int fd;
+  int32_t len, pos;  // bytes in the block, the next one to hand out
+  char block[4096];
+};
+void file_lines_open(file_lines* f, int fd);
+int32_t file_lines_read(file_lines* f, char* out, int32_t max, uint8_t trim);
 int32_t mem_read_line(const char* text, const int32_t* len, int32_t* pos, char* out, int32_t max,
                       uint8_t trim);
 

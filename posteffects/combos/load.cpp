@@ -62,8 +62,10 @@ void header_line(combo_header* h, const char* line) {
 int read_file(const char* path, combo_header* h) {
   const int fd = asset_open(path);
   if (fd < 0) return 0;
+  file_lines file;
+  file_lines_open(&file, fd);
   char line[COMBO_LINE];
-  while (file_read_line(fd, line, COMBO_LINE, 1)) {
+  while (file_lines_read(&file, line, COMBO_LINE, 1)) {
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '$') {
       header_line(h, line);

@@ -174,3 +174,50 @@ TEST_F(Startup, OverlayListHoldsTheFirst512CachePictures) {
 }
 
 }  // namespace
+
+// Message 1 may leave the deck buffers alone only while nothing since
+// message 0 can have written or moved them: after a render, a copy, an
+// exchange or a rotation it zeroes them again.
+TEST_F(Startup, AttachZeroesDeckBuffersOnceTheyMayHoldFrames) {
+  gfx_frame_width = 32;
+  gfx_frame_height = 24;
+  scratch_dir dir("pfx_startup_attach");
+  const size_t bytes = 32 * 24 * 4;
+  auto fill = [&](int deck) {
+    for (void* p : {static_cast<void*>(pfx.pfx_offset_table[deck]), static_cast<void*>(pfx.pfx_feedback_frame[deck]),
+                    static_cast<void*>(pfx.pfx_merge_frame[deck])})
+      std::memset(p, 7, bytes);
+  };
+  auto zeroed = [&](int deck) {
+    const std::vector<uint8_t> zero(bytes, 0);
+    return std::memcmp(pfx.pfx_offset_table[deck], zero.data(), bytes) == 0 &&
+           std::memcmp(pfx.pfx_feedback_frame[deck], zero.data(), bytes) == 0 &&
+           std::memcmp(pfx.pfx_merge_frame[deck], zero.data(), bytes) == 0;
+  };
+  struct touch_case {
+    const char* what;
+    void (*send)();
+  };
+  const touch_case cases[] = {
+      {"render", [] { source_call c; posteffects_handler(MSG_RENDER, &c); }},
+      {"apply all", [] { source_call c; posteffects_apply_all(&c); }},
+      {"copied", [] { source_call c; posteffects_handler(MSG_COPIED, &c); }},
+      {"swap", [] { source_call c; posteffects_handler(MSG_SWAP, &c); }},
+      {"rotate", [] { source_call c; c.slot = 1; posteffects_handler(MSG_ROTATE, &c); }},
+  };
+  for (const touch_case& t : cases) {
+    posteffects_reset();
+    source_call c;
+    posteffects_handler(MSG_LOAD, &c);
+    for (uint8_t d = 0; d < PFX_DECKS; ++d) {
+      c.slot = d;
+      posteffects_handler(MSG_ATTACH, &c);
+      ASSERT_TRUE(zeroed(d)) << t.what;
+    }
+    t.send();
+    fill(1);
+    c.slot = 1;
+    posteffects_handler(MSG_ATTACH, &c);
+    EXPECT_TRUE(zeroed(1)) << t.what;
+  }
+}

@@ -446,6 +446,31 @@ TEST_F(asset, FileReadLineTrimsAndStopsAtByte15) {
   fs_close(fd);
 }
 
+// The block reader hands out file_read_line's lines, also across its block
+// boundary, with and without trimming.
+TEST_F(asset, FileLinesReadAsFileReadLine) {
+  std::string text = "  Hello \nAB\x0f" "C\r\n";
+  text += std::string(4090 - text.size(), 'x') + "\n  Across The Block\r\n" + std::string(300, 'y') + "\nLast";
+  write_file("block.txt", text);
+  for (const uint8_t trim : {uint8_t{0}, uint8_t{1}}) {
+    const int byte_fd = fs_open("block.txt", FS_READ), block_fd = fs_open("block.txt", FS_READ);
+    ASSERT_GE(byte_fd, 0);
+    ASSERT_GE(block_fd, 0);
+    file_lines f;
+    file_lines_open(&f, block_fd);
+    char want[128], got[128];
+    int32_t lines = 0;
+    for (int32_t more = 1; more; ++lines) {
+      more = file_read_line(byte_fd, want, 128, trim);
+      EXPECT_EQ(file_lines_read(&f, got, 128, trim), more) << lines;
+      EXPECT_STREQ(got, want) << lines;
+    }
+    EXPECT_GT(lines, 40);  // the long runs of x and y give lines of 127
+    fs_close(byte_fd);
+    fs_close(block_fd);
+  }
+}
+
 TEST(line_readers, BufferedReaderKeepsByte15AndNeverTrims) {
   const std::string text = "  A\x0f" "b \r\n" + std::string(30, 'q');
   char* block = static_cast<char*>(std::malloc(text.size()));
