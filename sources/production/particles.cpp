@@ -98,6 +98,16 @@ void palette_colour(int32_t i, uint8_t rgb[3]) {
   rgb[2] = uint8_t((v & 255) * 220 / 255);
 }
 
+// True when every point within reach of (x, y) lies wholly left, right,
+// above or below the canvas, beyond a pixel's margin, so a shape of that
+// reach neither paints nor touches the shape picture. The margin covers
+// the turned points' roundings and the truncation of points in (-1, 0).
+bool off_canvas(float x, float y, double reach) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(reach)) return false;
+  const double m = reach + 2 + reach * 0x1p-10;
+  return double(x) + m < 0 || double(y) + m < 0 || double(x) - m > gfx_width() || double(y) - m > gfx_height();
+}
+
 // The passes visit the pool in depth order, all over it: each asks for the
 // record it will draw this many places ahead.
 constexpr int32_t PARTICLE_AHEAD = 8;
@@ -246,7 +256,7 @@ void step_one(particle& p, float dA, float dB, int32_t time_step) {
 namespace {
 
 typedef float f4 __attribute__((vector_size(16)));
-typedef int32_t w4 __attribute__((vector_size(16)));
+typedef uint32_t uw4 __attribute__((vector_size(16)));
 typedef double d4 __attribute__((vector_size(32)));
 typedef int64_t i4 __attribute__((vector_size(32)));
 typedef uint64_t u4 __attribute__((vector_size(32)));
@@ -293,7 +303,9 @@ typedef uint64_t u4 __attribute__((vector_size(32)));
 // The lanes where every double within m of t rounds to the same float.
 [[gnu::always_inline]] inline i4 rounds_alike(d4 t, d4 m) {
   const f4 f = narrow(t);
-  const w4 b = w4(f);
+  // The neighbours' bit patterns wrap as unsigned: -0 has the sign bit
+  // alone (its lane is refused below).
+  const uw4 b = uw4(f);
   const d4 d = wide(f);
   const d4 h1 = (d + wide(f4(b + 1))) * splat(0.5), h2 = (d + wide(f4(b - 1))) * splat(0.5);
   const d4 lo = h1 < h2 ? h1 : h2, hi = h1 < h2 ? h2 : h1;
@@ -428,6 +440,8 @@ uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, fl
                            int32_t stick_time, uint8_t* stuck_rgb, float a1, float a2, float a3, uint8_t alpha) {
   const float R = 2 * size;
   const float factor = shape == 1 ? 1.25f : 1.0f;
+  // Most quads of a busy frame fly outside the canvas.
+  if (off_canvas(x, y, std::fabs(double(R * factor)))) return 0;
   const float tilt = 0.31415927f;
   double t[4];
   for (int c = 0; c < 4; ++c) {
@@ -473,6 +487,9 @@ void particle_draw_ribbon(uint32_t* canvas, int32_t index, const uint8_t rgb[3],
   const float R = 2 * size;
   const float step = float(index % 16) * 0.5f + 4;
   const float dt = float(PI / (index % 4 + 8));
+  // The ribbon's points lie within R of its axis, which runs 31 steps and
+  // 8 more from the centre.
+  if (off_canvas(x, y, std::fabs(double(R)) + std::fabs(double(step)) * 31 + 8)) return;
   const rotation turn(a1, a2, a3);
   vec2 screen[64];
   vec3 turned[64];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/crt.h"
+#include "gfx/raster/fill.h"
 #include "gfx/raster/pixel.h"
 #include "gui/core/widget.h"
 #include "gui/widgets/widgets.h"
@@ -237,6 +238,86 @@ TEST_F(QuadTest, AStuckQuadTurnsToItsStuckColourInTwoSeconds) {
     quad(60, 48, 10, stuck, 50000, palette);
     EXPECT_EQ(canvas[size_t(48) * CW + 60] & 0xFFFFFF, c.want) << c.since;
   }
+}
+
+// The points the two shapes fill about (0, 0), worked out from their
+// geometry with the library's sines.
+std::vector<float> quad_points(int32_t shape, float size, float a1, float a2, float a3) {
+  std::vector<float> pts;
+  const float R = 2 * size, factor = shape == 1 ? 1.25f : 1.0f;
+  for (int c = 0; c < 4; ++c) {
+    const float offset = shape == 1 ? (c % 2 ? -0.31415927f : 0.31415927f) : 0.0f;
+    const double t = c * 1.5707963265 + a1 + offset;
+    const vec3 q = particle_rotate({float(R * factor * std::sin(t)), float(R * factor * std::cos(t)), 0}, a1, a2, a3);
+    pts.insert(pts.end(), {q.x, q.y});
+  }
+  return pts;
+}
+
+std::vector<float> ribbon_points(int32_t index, float size, float a1, float a2, float a3) {
+  std::vector<float> pts;
+  const float R = 2 * size, step = float(index % 16) * 0.5f + 4, dt = float(3.141592653 / (index % 4 + 8));
+  for (int k = 0; k < 64; ++k) {
+    const int n = k < 32 ? k : 63 - k;
+    const float t = float(n) * dt + a1;
+    const vec3 local = {float(R * std::sin(double(t))), float(R * std::cos(double(t))),
+                        step * float(n) + (k < 32 ? 0.0f : 8.0f)};
+    const vec3 q = particle_rotate(local, a1, a2, a3);
+    pts.insert(pts.end(), {q.x, q.y});
+  }
+  return pts;
+}
+
+// Shapes whose farthest point lies just inside or outside each edge of the
+// canvas paint what their points filled directly paint: a shape is passed
+// over only when none of its pixels could show. The turns lay a ribbon's
+// length along x or y.
+TEST_F(QuadTest, ShapesAtTheCanvasEdgesPaintWhatTheirPointsFill) {
+  struct turn_case {
+    float a1, a2, a3;
+  };
+  const float q = 1.5707964f;
+  const turn_case turns[] = {{0, 0, 0}, {0.4f, 0.9f, 2.0f}, {0, q, 0}, {0, -q, 0}, {q, 0, 0}, {-q, 0, 0}};
+  const uint8_t rgb[3] = {10, 20, 30};
+  std::vector<uint32_t> want(canvas.size());
+  bool painted_near[3] = {};
+  const gfx_size_scope at_canvas(CW, CH);
+  for (int32_t kind = 0; kind < 3; ++kind)  // square, rectangle, ribbon
+    for (const turn_case& t : turns)
+      for (int edge = 0; edge < 4; ++edge)  // left, right, top, bottom
+        for (const float d : {-3.0f, -1.0f, 0.5f, 1.5f, 3.0f}) {
+          const float size = kind == 2 ? 6.5f : 11.0f;
+          const int32_t index = 32 * 5 + 15;  // the longest ribbon step
+          const std::vector<float> at0 = kind == 2 ? ribbon_points(index, size, t.a1, t.a2, t.a3)
+                                                   : quad_points(kind, size, t.a1, t.a2, t.a3);
+          // The centre puts the farthest point towards the edge d pixels
+          // inside it.
+          float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+          for (size_t i = 0; i < at0.size(); ++i) {
+            lo[i % 2] = std::min(lo[i % 2], at0[i]);
+            hi[i % 2] = std::max(hi[i % 2], at0[i]);
+          }
+          const int axis = edge / 2;
+          const float far_side = edge % 2 ? float(axis ? CH : CW) - d - lo[axis] : d - hi[axis];
+          float centre[2] = {CW / 2.0f, CH / 2.0f};
+          centre[axis] = far_side;
+          std::vector<float> pts = at0;
+          for (size_t i = 0; i < pts.size(); ++i) pts[i] = pts[i] + centre[i % 2];
+          std::fill(want.begin(), want.end(), 0xFFFFFFu);
+          gfx_fill_polygon(want.data(), rgb, pts.data(), int32_t(pts.size() / 2), 200);
+          std::fill(canvas.begin(), canvas.end(), 0xFFFFFFu);
+          if (kind == 2)
+            particle_draw_ribbon(canvas.data(), index, rgb, centre[0], centre[1], size, t.a1, t.a2, t.a3, 200);
+          else
+            particle_draw_quad(canvas.data(), kind, centre[0], centre[1], size, rgb, 0, nullptr, t.a1, t.a2, t.a3,
+                               200);
+          const std::string what = "kind " + std::to_string(kind) + " turn " + std::to_string(&t - turns) +
+                                   " edge " + std::to_string(edge) + " d " + std::to_string(d);
+          EXPECT_TRUE(canvas == want) << what;
+          if (d == 1.5f && std::count(want.begin(), want.end(), 0xFFFFFFu) < std::ptrdiff_t(want.size()))
+            painted_near[kind] = true;
+        }
+  for (const bool painted : painted_near) EXPECT_TRUE(painted) << "a shape 1.5 pixels inside paints";
 }
 
 TEST_F(ParticlesTest, TheTimelineGatesTheLogoTheDustAndTheFade) {
