@@ -263,8 +263,10 @@ void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_p
   // Every point first, then the lines, so the points' divisions overlap.
   screen_point p[std::size(CONTOUR.segment)];
   for (int32_t i = 0; i < CONTOUR.count; ++i) p[i] = project(bezier(&q[2 * CONTOUR.segment[i]], CONTOUR.weights[i]));
+  // A line within one position draws nothing once its first is skipped.
   for (int32_t i = 1; i < CONTOUR.count; ++i)
-    gfx_line_aa(dest, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, WHITE, uint8_t(alpha), 1);
+    if (p[i].x != p[i - 1].x || p[i].y != p[i - 1].y)
+      gfx_line_aa(dest, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, WHITE, uint8_t(alpha), 1);
 }
 
 // ---- face drawers --------------------------------------------------------------------
