@@ -232,18 +232,35 @@ void mix_add_pixels(uint32_t* dst, const uint32_t* whole, const uint32_t* weight
   pixk::each_byte(bytes(dst), bytes(whole), bytes(weighted), n * 4, pixk::op_mix_add{{k, 0, 0}});
 }
 
+// The pixels of row y of a w x h frame that a whole-frame mix covers: it
+// works in pixel pairs, so a frame of an odd pixel count leaves its last
+// pixel out.
+int64_t mixed_in_row(int32_t y, int32_t w, int32_t h) {
+  return std::clamp<int64_t>(pixk::pair_pixels(int64_t(w) * h) - int64_t(y) * w, 0, w);
+}
+
+// pix_mix_add(out, first, 128, -1), then pix_mix_add(out, second, 128, -1),
+// a row at a time.
+void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second, int32_t w, int32_t h) {
+  for (int32_t y = 0; y < h; ++y) {
+    const size_t at = size_t(y) * size_t(w);
+    const int64_t n = mixed_in_row(y, w, h);
+    mix_add_pixels(out + at, first + at, out + at, 127, n);
+    mix_add_pixels(out + at, second + at, out + at, 127, n);
+  }
+}
+
 // The fire's frame-wide passes done a row at a time, while the rows are in
 // the cache; the bytes are those of the passes one after the other over the
 // whole frame: with `dots`, the fire first takes them (pix_mix_add(fire,
 // dots, 130)); then the step; with `out`, out = the fire with `streaks`
 // added twice (the copy, then pix_mix_add(out, streaks, 128) twice). The
 // whole-frame mixes work in pixel pairs, so a frame of an odd pixel count
-// leaves its last pixel out of them.
+// leaves its last pixel out of them (mixed_in_row).
 void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w, int32_t h,
                uint8_t path) {
   if (!fire || w < 1 || h < 1) return;
-  const int64_t paired = pixk::pair_pixels(int64_t(w) * h);
-  auto mixed = [&](int32_t y) { return std::clamp<int64_t>(paired - int64_t(y) * w, 0, w); };
+  auto mixed = [&](int32_t y) { return mixed_in_row(y, w, h); };
   auto at = [w](auto* p, int32_t y) { return p + size_t(y) * size_t(w); };
   auto take_dots = [&](int32_t y) {
     if (dots && y < h) mix_add_pixels(at(fire, y), at(dots, y), at(fire, y), 125, mixed(y));
@@ -337,8 +354,7 @@ void logo_render(source_call* rec) {
   luma_blur_apply(fp, slot, 0, uint8_t(level));
   uint32_t* const G = *fp;
   uint32_t* const L = *buf_a;
-  pix_mix_add(B, G, 128, -1);
-  pix_mix_add(B, L, 128, -1);
+  mix_add_twice(B, G, L, w, h);
   // V over G: L wobbled by C's brightness, with the text layer.
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
   logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
