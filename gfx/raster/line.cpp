@@ -71,7 +71,10 @@ struct line_walk {
 
 // Clips and orders a line; false when nothing is visible. aa keeps the
 // endpoints within W - 2 and H - 2 so the second pixel of a pair exists.
-bool line_setup(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool aa, line_walk* lw) {
+// Inline: the 3D sources draw many lines of a few pixels each, where the
+// set-up is most of the cost.
+inline __attribute__((always_inline)) bool line_setup(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool aa,
+                                                      line_walk* lw) {
   if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) return false;
   if (aa) {
     const int32_t xm = gfx_frame_width - 2, ym = gfx_frame_height - 2;
@@ -232,7 +235,7 @@ void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
   if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
   const uint32_t inv = 255u - alpha;
   int64_t k = skip_first ? 1 : 0;
-  if (pix_kernels.path == PIX_PATH_AVX2)
+  if (pix_kernels.path == PIX_PATH_AVX2 && lw.n - k >= 3 * int64_t(step))
     k = lw.xmajor ? aa_line_avx2<true>(buf, lw, step, k, rgb, inv) : aa_line_avx2<false>(buf, lw, step, k, rgb, inv);
   const int64_t W = gfx_frame_width;
   const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right

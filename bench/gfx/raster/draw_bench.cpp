@@ -232,7 +232,8 @@ BENCHMARK(BM_draw_fill_polygon)
     ->Args({1280, 720, 8, 160})->Args({1920, 1080, 8, 160})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_line_aa)
-    ->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})
+    ->Args({1280, 720, 3, 1})->Args({1280, 720, 3, 2})->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})
+    ->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})
     ->Args({1920, 1080, 10, 1})->Args({1920, 1080, 10, 2})->Args({1920, 1080, 100, 1})->Args({1920, 1080, 100, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_blit_8x8);

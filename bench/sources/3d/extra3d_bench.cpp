@@ -129,10 +129,35 @@ void BM_extra3d_walks(benchmark::State& state) {
   finish();
 }
 
+// The subdivision alone: 1,000 faces of about 100 pixels (scene 0's head
+// faces at 1280 x 720) filled as 128 pieces each.
+void BM_extra3d_subdivide(benchmark::State& state) {
+  bench_frames frames;
+  prepare(1280, 720, &frames);
+  std::vector<extra3d_corner> corners;
+  crt_srand(3);
+  for (int32_t i = 0; i < 1000; ++i) {
+    const float x = float(200 + crt_rand() % 800), y = float(100 + crt_rand() % 500);
+    corners.push_back({x, y, 32});
+    corners.push_back({x + float(crt_rand() % 15), y + float(crt_rand() % 15), 128});
+    corners.push_back({x + float(crt_rand() % 15) - 7.0f, y + 14.0f, 255});
+  }
+  const uint8_t base[3] = {200, 200, 200};
+  for (auto _ : state) {
+    for (size_t i = 0; i < corners.size(); i += 3)
+      extra3d_tri_subdivide(frames.frame.data(), 0, corners[i], corners[i + 1], corners[i + 2], base, 0, 8);
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] =
+      benchmark::Counter(FRAME_BUDGET_S, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  finish();
+}
+
 BENCHMARK(BM_extra3d_scene)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1280}, {720}})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1920}, {1080}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_extra3d_subdivide)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_extra3d_walks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
