@@ -92,6 +92,10 @@ void gfx_picture_alpha_copy8(picture* dst, picture* src, uint8_t keep) {
 }
 
 void gfx_picture_alpha_from8(picture* dst, const picture* src, const uint8_t table[256]) {
-  int64_t n = static_cast<int64_t>(dst->width) * dst->height;
-  for (int64_t i = 0; i < n; ++i) dst->pixels[i * 4 + 3] = table[src->pixels[i]];
+  const int64_t n = static_cast<int64_t>(dst->width) * dst->height;
+  // Whole pixels through pointers held here: a byte stored through the
+  // picture's own pointer may alias it, which reloads it for every pixel.
+  uint32_t* px = reinterpret_cast<uint32_t*>(dst->pixels);
+  const uint8_t* level = src->pixels;
+  for (int64_t i = 0; i < n; ++i) px[i] = (px[i] & 0x00FFFFFFu) | uint32_t(table[level[i]]) << 24;
 }
