@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/resample_avx2.h"
 #include "gfx/tables.h"
 
 namespace {
@@ -131,6 +133,10 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
       const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
       const __m128i alpha_ff = _mm_set1_epi32(static_cast<int>(0xFF000000u));
       int32_t i = 0;
+      if (pix_kernels.path == PIX_PATH_AVX2) {
+        i = bilinear_row_avx2(dst, r0, r1, x, xs, dw, krow, ww.top, ww.bottom, static_cast<int>(A));
+        x += i * xs;
+      }
       for (; i + 4 <= dw; i += 4) {
         int32_t x0 = x, x1 = x + xs, x2 = x + 2 * xs, x3 = x + 3 * xs;
         x += 4 * xs;

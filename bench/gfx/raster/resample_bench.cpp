@@ -1,6 +1,7 @@
 // The bilinear resamplers beside pixman's bilinear scale of the same frames
 // and a memcpy of the destination bytes. Compare within one run:
 //   resample/<kind>/<sw>x<sh>-><dw>x<dh>, pixman/..., memcpy/<dw>x<dh>
+// The resamplers also take the pixel path ("path" 1 SSE2, 2 AVX2).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
 
@@ -26,6 +28,7 @@ void BM_resample(benchmark::State& state) {
   const int sw = int(state.range(0)), sh = int(state.range(1));
   const int dw = int(state.range(2)), dh = int(state.range(3));
   const kind k = kind(state.range(4));
+  pix_path_set(uint8_t(state.range(5)));
   bilinear_weights_init();
   auto src = noise(sw, sh);
   std::vector<uint32_t> dst(size_t(dw) * dh);
@@ -38,6 +41,7 @@ void BM_resample(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * dw * dh * 4);
+  pix_kernels_reset();
 }
 
 void BM_pixman(benchmark::State& state) {
@@ -74,15 +78,28 @@ void BM_memcpy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n) * 4);
 }
 
+// The maker-logo screen's upscale is the 640 x 360 corner to the frame.
 void frames(benchmark::internal::Benchmark* b) {
   b->ArgNames({"sw", "sh", "dw", "dh", "opaque"});
   b->Args({1920, 1080, 1280, 720, RGB});
   b->Args({1280, 720, 1920, 1080, RGB});
+  b->Args({640, 360, 1920, 1080, RGB});
   b->Args({1280, 720, 320, 180, OPAQUE});
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_resample)->Apply(frames);
+void frames_on_paths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"sw", "sh", "dw", "dh", "opaque", "path"});
+  for (int path : {1, 2}) {
+    b->Args({1920, 1080, 1280, 720, RGB, path});
+    b->Args({1280, 720, 1920, 1080, RGB, path});
+    b->Args({640, 360, 1920, 1080, RGB, path});
+    b->Args({1280, 720, 320, 180, OPAQUE, path});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_resample)->Apply(frames_on_paths);
 BENCHMARK(BM_pixman)->Apply(frames);
 BENCHMARK(BM_memcpy)->Apply(frames);
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "gfx/raster/kernels.h"
 #include "gfx/tables.h"
 
 namespace {
@@ -68,6 +69,7 @@ std::pair<int, int> avg_cols(int sw, int dw, int i, bool exact) {
 class Resample : public ::testing::Test {
  protected:
   void SetUp() override { bilinear_weights_init(); }
+  void TearDown() override { pix_kernels_reset(); }
 };
 
 TEST_F(Resample, BilinearMatchesTheFormulasOnRandomBlocks) {
@@ -77,33 +79,37 @@ TEST_F(Resample, BilinearMatchesTheFormulasOnRandomBlocks) {
       {640, 8, 0, 320, 5, 0},   {97, 61, 101, 40, 33, 0}, {40, 33, 0, 97, 61, 100},
       {4, 4, 0, 4, 4, 0},       {2, 2, 0, 7, 5, 9},       {1, 9, 0, 5, 4, 0},
       {9, 1, 0, 5, 4, 0},       {1, 1, 0, 3, 3, 0},       {300, 200, 0, 1, 1, 0},
+      {213, 40, 0, 643, 120, 0},
   };
-  for (auto& c : cases) {
-    int sp = c.sp ? c.sp : c.sw, dp = c.dp ? c.dp : c.dw;
-    auto src = random_pixels(size_t(sp) * c.sh, 1);
-    auto dst0 = random_pixels(size_t(dp) * c.dh, 2);
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
-    auto d = dst0;
-    gfx_resample_bilinear_rgb(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
-    EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::keep, dst0));
-    d = dst0;
-    gfx_resample_bilinear_rgba(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
-    EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::blend, dst0));
-    // The opaque resampler writes packed rows.
-    auto p0 = random_pixels(size_t(c.dw) * c.dh, 3);
-    d = p0;
-    gfx_resample_bilinear_opaque(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp);
-    EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, c.dw, 1, rule::opaque, p0));
-    // 8-bit: the blue bytes of the same source.
-    std::vector<uint8_t> s8(src.size()), d8(size_t(dp) * c.dh, 7);
-    for (size_t i = 0; i < src.size(); ++i) s8[i] = uint8_t(src[i]);
-    std::vector<uint32_t> wide(d8.size(), 7);
-    auto want = oracle_bilinear32(std::vector<uint32_t>(s8.begin(), s8.end()), c.sw, c.sh, sp, c.dw,
-                                  c.dh, dp, 2, rule::keep, wide);
-    gfx_resample_bilinear8(d8.data(), c.dw, c.dh, s8.data(), c.sw, c.sh, c.sp, c.dp);
-    for (int j = 0; j < c.dh; ++j)
-      for (int i = 0; i < c.dw; ++i) ASSERT_EQ(d8[j * dp + i], uint8_t(want[j * dp + i])) << i << "," << j;
-  }
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2})
+    for (auto& c : cases) {
+      pix_path_set(path);
+      int sp = c.sp ? c.sp : c.sw, dp = c.dp ? c.dp : c.dw;
+      auto src = random_pixels(size_t(sp) * c.sh, 1);
+      auto dst0 = random_pixels(size_t(dp) * c.dh, 2);
+      SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh << " path "
+                                      << int(path));
+      auto d = dst0;
+      gfx_resample_bilinear_rgb(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
+      EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::keep, dst0));
+      d = dst0;
+      gfx_resample_bilinear_rgba(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
+      EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::blend, dst0));
+      // The opaque resampler writes packed rows.
+      auto p0 = random_pixels(size_t(c.dw) * c.dh, 3);
+      d = p0;
+      gfx_resample_bilinear_opaque(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp);
+      EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, c.dw, 1, rule::opaque, p0));
+      // 8-bit: the blue bytes of the same source.
+      std::vector<uint8_t> s8(src.size()), d8(size_t(dp) * c.dh, 7);
+      for (size_t i = 0; i < src.size(); ++i) s8[i] = uint8_t(src[i]);
+      std::vector<uint32_t> wide(d8.size(), 7);
+      auto want = oracle_bilinear32(std::vector<uint32_t>(s8.begin(), s8.end()), c.sw, c.sh, sp, c.dw,
+                                    c.dh, dp, 2, rule::keep, wide);
+      gfx_resample_bilinear8(d8.data(), c.dw, c.dh, s8.data(), c.sw, c.sh, c.sp, c.dp);
+      for (int j = 0; j < c.dh; ++j)
+        for (int i = 0; i < c.dw; ++i) ASSERT_EQ(d8[j * dp + i], uint8_t(want[j * dp + i])) << i << "," << j;
+    }
 }
 
 TEST_F(Resample, BilinearSamplePositions) {
