@@ -70,20 +70,27 @@ uint32_t* gfx_frame_main() { return main_frame; }
 // keeps its first buffer: after gfx_frame took part in an exchange, that
 // buffer is also held by the variable it went to, and the one gfx_frame
 // holds now is in none of them. Each buffer is released once.
-void gfx_frames_free() {
-  uint32_t* held[GFX_FRAME_BUFFERS + 1];
+int gfx_frames_held(uint32_t* out[GFX_FRAME_BUFFERS]) {
   int n = 0;
   auto add = [&](uint32_t* p) {
     for (int i = 0; i < n; ++i)
-      if (held[i] == p) return false;
-    held[n++] = p;
+      if (out[i] == p) return false;
+    out[n++] = p;
     return true;
   };
   bool main_shared = false;
   for (uint32_t** p : alloc_order)
     if (*p && !add(*p) && *p == main_frame) main_shared = true;
-  // main_frame comes first, so a repeat of its buffer shows up on a later variable.
-  if (main_shared && gfx_frame) add(gfx_frame);
+  // main_frame comes first, so a repeat of its buffer shows up on a later
+  // variable; the buffer gfx_frame holds then is in none of them. A buffer
+  // too many cannot be: 27 variables name at most 27 buffers.
+  if (main_shared && gfx_frame && n < GFX_FRAME_BUFFERS) add(gfx_frame);
+  return n;
+}
+
+void gfx_frames_free() {
+  uint32_t* held[GFX_FRAME_BUFFERS];
+  const int n = gfx_frames_held(held);
   for (int i = 0; i < n; ++i) {
     std::free(held[i]);
     if (gfx_frame == held[i]) gfx_frame = nullptr;

@@ -43,6 +43,10 @@ int gfx_frames_alloc();
 // The main frame of the set-up.
 uint32_t* gfx_frame_main();
 
+// Every buffer once, wherever pointer exchanges have left it, in the
+// allocation order; null ones left out. Returns how many were written to out.
+int gfx_frames_held(uint32_t* out[GFX_FRAME_BUFFERS]);
+
 // Releases every buffer once, wherever pointer exchanges have left it, and
 // clears the pointers, gfx_frame too when it held one of them (tests).
 void gfx_frames_free();

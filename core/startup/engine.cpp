@@ -13,6 +13,7 @@
 #include "core/startup/services.h"
 #include "core/startup/startup.h"
 #include "core/startup/timing.h"
+#include "core/startup/warm.h"
 #include "core/startup/workers.h"
 #include "gfx/picture.h"
 #include "mixer/frame.h"
@@ -26,6 +27,7 @@ uint8_t all_decks = 0;
 uint32_t limiter_last = 0;
 
 void engine_reset() {
+  frames_warm_stop();
   engine_settings = engine_settings_block{};
   fps_sum = 0.0f;
   frame_count = 0;
@@ -165,7 +167,9 @@ int engine_thread() {
 
   workers_start(es.render_mode);
   if (ini_has("timeline_play")) engine_svc.timeline_start();
+  frames_warm_start();
   engine_svc.sleep_ms(2000);
+  frames_warm_stop();
   engine_svc.timeline_start();
 
   all_decks = 1;
