@@ -133,16 +133,16 @@ void pix_displace(uint32_t* dst, const uint32_t* src, const uint32_t* map, int32
     const int64_t ys = std::min<int64_t>(y + ((((g + r) * s) & 0xFFFF) >> 9), h - 1);
     dst[y * w + x] = src[ys * w + xs];
   };
-  // The vector paths form the fetch from 16-bit coordinates; AVX2 gathers
-  // eight pixels a step, SSE2 fetches four.
+  // The vector paths form the fetch from 16-bit coordinates; AVX2 forms
+  // eight fetches a step, SSE2 four.
   const bool vector = use_sse2() && w <= 32767 && h <= 32767;
-  const bool gather = vector && pix_kernels.path == PIX_PATH_AVX2;
+  const bool wide = vector && pix_kernels.path == PIX_PATH_AVX2;
   const __m128i sv = _mm_set1_epi32(s), byte = _mm_set1_epi32(255);
   const __m128i xmax = _mm_set1_epi32(w - 1), ymax = _mm_set1_epi32(h - 1);
   const __m128i row = _mm_set1_epi32(0x00010000 | w);  // words (W, 1)
   auto clamp = [](__m128i v, __m128i top) { return select(_mm_cmpgt_epi32(v, top), top, v); };
   for (int64_t y = 0; y < h; y++) {
-    int64_t x = gather ? avx2_displace_row(dst + y * w, src, map + y * w, int32_t(y), w, h, s) : 0;
+    int64_t x = wide ? avx2_displace_row(dst + y * w, src, map + y * w, int32_t(y), w, h, s) : 0;
     if (vector) {
       const __m128i yv = _mm_set1_epi32(int32_t(y));
       for (; x + 4 <= w; x += 4) {

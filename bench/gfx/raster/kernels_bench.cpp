@@ -17,6 +17,7 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "mixer/modes/luma.h"
 #include "mixer/modes/luma_key.h"
 
 #include <pixman.h>
@@ -73,7 +74,7 @@ void fill_frames(bench_frames& b, int32_t w, int32_t h) {
     for (int32_t x = 0; x < w; x++) b.table[size_t(y) * w + x] = ((y / 2) * w + x / 2) * 4;
   b.glyphs.resize(256 * 8);
   for (auto& g : b.glyphs) g = uint8_t(rng());
-  for (int e = 0; e < 2304; e++) luma_key_table.key_factors[0][e] = uint32_t(e * 255 / 2303) * 65537u;
+  luma_table_build(0, 40);  // the keyed fade reads slot 0 as the engine builds it
 }
 
 void glyph_frame(bench_frames& b, int painter) {

@@ -144,6 +144,14 @@ TEST_F(ConvertKernels, DisplaceFetchesClampedAndMatchesOnEveryPath) {
       pix_displace(dst.data(), src.data(), map.data(), c.strength);
       EXPECT_EQ(dst, want) << c.w << "x" << c.h << " strength " << c.strength << " path " << int(path);
     }
+    // In place every fetch lies at or after the pixel written, so each path
+    // reads only pixels not yet written over.
+    for (uint8_t path : PIX_PATHS) {
+      pix_path_set(path);
+      std::vector<uint32_t> buf = src;
+      pix_displace(buf.data(), buf.data(), map.data(), c.strength);
+      EXPECT_EQ(buf, want) << c.w << "x" << c.h << " in place, path " << int(path);
+    }
     if (c.strength == 0) {
       EXPECT_EQ(want, src);
     }
