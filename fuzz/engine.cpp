@@ -108,6 +108,30 @@ void fuzz_engine_frame(bool with_fx) {
   }
 }
 
+int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  int32_t row = 0;
+  while (source_rows[row].entry && std::strcmp(source_rows[row].name, name) != 0) ++row;
+  source_row& r = source_rows[row];
+  if (!r.entry || r.state == SOURCE_LOADED) return -1;
+  fuzz_open_pack(entries);
+  source_call rec;
+  rec.name = r.name;
+  r.entry(MSG_LOAD, &rec);
+  // The deck slots' blocks were sized at start-up by every row's reply.
+  if (rec.error || int64_t(rec.state_size) > max_state_size) return -1;
+  r.state = SOURCE_LOADED;
+  r.default_state = rec.default_state;
+  r.state_size = rec.state_size;
+  return row;
+}
+
+void fuzz_engine_unload(int32_t row) {
+  fuzz_engine_end();
+  source_rows[row].state = SOURCE_OFF;
+  source_rows[row].default_state = nullptr;
+  source_rows[row].state_size = 0;
+}
+
 void fuzz_engine_apply(deck_call_fn call, int slot, const std::string& line) {
   source_call rec;
   rec.line = line.c_str();

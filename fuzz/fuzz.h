@@ -58,6 +58,12 @@ int32_t fuzz_engine_row(const char* name);
 void fuzz_engine_decks(const int32_t rows[4]);
 // Four different sources in decks 0-3: plasma, noise, copper, picwave.
 void fuzz_engine_mixed_decks();
+// A row that did not load at start-up (its data is not in the built pack)
+// loaded by message 0 from a pack of the entries alone and marked loaded;
+// -1 when it refuses. Unloading empties every slot and marks it off again
+// (the module's own data is the target's to reset).
+int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries);
+void fuzz_engine_unload(int32_t row);
 // One frame: a 20 ms step and a render of each of decks 0-3, through its
 // effect chain or not.
 void fuzz_engine_frame(bool with_fx);

@@ -2,10 +2,12 @@
 // adds its row here.
 #include "fuzz/fuzz.h"
 
+int fuzz_btcriver(const uint8_t* data, size_t size);
 int fuzz_bvh(const uint8_t* data, size_t size);
 int fuzz_commands(const uint8_t* data, size_t size);
 int fuzz_confman(const uint8_t* data, size_t size);
 int fuzz_datapack(const uint8_t* data, size_t size);
+int fuzz_geoplay(const uint8_t* data, size_t size);
 int fuzz_gif(const uint8_t* data, size_t size);
 int fuzz_gifanim(const uint8_t* data, size_t size);
 int fuzz_ini(const uint8_t* data, size_t size);
@@ -26,10 +28,12 @@ int fuzz_vec(const uint8_t* data, size_t size);
 int fuzz_vuxel_grid(const uint8_t* data, size_t size);
 
 const fuzz_target fuzz_targets[] = {
+    {"btcriver", fuzz_btcriver},
     {"bvh", fuzz_bvh},
     {"commands", fuzz_commands},
     {"confman", fuzz_confman},
     {"datapack", fuzz_datapack},
+    {"geoplay", fuzz_geoplay},
     {"gif", fuzz_gif},
     {"gifanim", fuzz_gifanim},
     {"ini", fuzz_ini},
