@@ -2,6 +2,7 @@
 // adds its row here.
 #include "fuzz/fuzz.h"
 
+int fuzz_avi(const uint8_t* data, size_t size);
 int fuzz_btcriver(const uint8_t* data, size_t size);
 int fuzz_bvh(const uint8_t* data, size_t size);
 int fuzz_commands(const uint8_t* data, size_t size);
@@ -28,6 +29,7 @@ int fuzz_vec(const uint8_t* data, size_t size);
 int fuzz_vuxel_grid(const uint8_t* data, size_t size);
 
 const fuzz_target fuzz_targets[] = {
+    {"avi", fuzz_avi},
     {"btcriver", fuzz_btcriver},
     {"bvh", fuzz_bvh},
     {"commands", fuzz_commands},
