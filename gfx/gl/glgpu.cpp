@@ -199,16 +199,6 @@ void make_buffers(GLenum target, GLuint* names, GLenum usage) {
   glgpu.buf.BindBufferARB(target, 0);
 }
 
-// The three transfers of a pass and of the priming.
-
-// The texture from unpack buffer j: the frame a previous call stored there.
-void texture_from_unpack(int j) {
-  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
-  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
-  const GLenum order = glgpu.upload_rgba ? GLenum(GL_RGBA) : glgpu.format;
-  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, order, GL_UNSIGNED_BYTE, nullptr);
-}
-
 // n pixels with their first and third bytes exchanged.
 void copy_swap_red_blue(uint32_t* dst, const uint32_t* src, size_t n) {
   const __m128i green_alpha = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
@@ -224,18 +214,33 @@ void copy_swap_red_blue(uint32_t* dst, const uint32_t* src, size_t n) {
   }
 }
 
-// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame (in
-// the upload's order, see glgpu.upload_rgba); a buffer that cannot be mapped
-// keeps its old content for this frame.
+// The three transfers of a pass and of the priming.
+
+GLenum transfer_order() { return glgpu.rgba_order ? GLenum(GL_RGBA) : glgpu.format; }
+
+// n pixels in the frame's byte order from the transfers' (see
+// glgpu.rgba_order), or back.
+void copy_in_order(uint32_t* dst, const uint32_t* src, size_t n) {
+  if (glgpu.rgba_order) copy_swap_red_blue(dst, src, n);
+  else std::memcpy(dst, src, n * 4);
+}
+
+// The texture from unpack buffer j: the frame a previous call stored there.
+void texture_from_unpack(int j) {
+  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
+  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
+  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE,
+                             nullptr);
+}
+
+// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame; a
+// buffer that cannot be mapped keeps its old content for this frame.
 void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
   if (glgpu.orphan)
     glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
-    if (glgpu.upload_rgba)
-      copy_swap_red_blue(static_cast<uint32_t*>(p), frame, size_t(glgpu.frame_bytes) / 4);
-    else
-      std::memcpy(p, frame, size_t(glgpu.frame_bytes));
+    copy_in_order(static_cast<uint32_t*>(p), frame, size_t(glgpu.frame_bytes) / 4);
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
   }
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
@@ -244,7 +249,7 @@ void unpack_fill(int j, const uint32_t* frame) {
 // The framebuffer into pack buffer j, read without waiting.
 void pack_read(int j) {
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[j]);
-  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE, nullptr);
+  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE, nullptr);
 }
 
 // The read-back pixels of two passes ago into the frame.
@@ -253,18 +258,19 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
   const int32_t level = s.mix_level;
   const int32_t count = glgpu.width * glgpu.height;
   const size_t bytes = size_t(glgpu.frame_bytes);
-  const uint32_t* shaded = mapped;
+  const uint32_t* shaded = frame;
   if (level == 255) {
-    std::memcpy(frame, mapped, bytes);
+    // The cross-fade at 255 of a frame onto its own copy leaves it as it is.
+    copy_in_order(frame, mapped, size_t(count));
   } else {
     // The blend may write into its source: give it a copy it owns.
-    std::memcpy(glgpu.scratch, mapped, bytes);
+    copy_in_order(glgpu.scratch, mapped, size_t(count));
     shaded = glgpu.scratch;
     uint32_t* dst = frame;
     uint32_t* src = glgpu.scratch;
     (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
+    pix_xfade(frame, shaded, level, count);
   }
-  pix_xfade(frame, shaded, level, count);
   if (s.grab_request) {
     std::memcpy(s.grab_buffer, shaded, bytes);
     s.grab_request = 0;
@@ -337,7 +343,7 @@ int32_t glshaders_init(int32_t width, int32_t height) {
   glgpu.height = height;
   glgpu.frame_bytes = width * 4 * height;
   glgpu.orphan = !software_renderer();
-  glgpu.upload_rgba = !glgpu.orphan;
+  glgpu.rgba_order = !glgpu.orphan;
 
   build_program(0, glgpu_builtin_fragment);
 

@@ -10,18 +10,18 @@
 namespace {
 
 // Uploads orphan their buffer, or on Mesa's software renderer (the one the
-// tests run on) rewrite it in place; the frame goes up in its own byte order
-// or, on that renderer, with red and blue exchanged as GL_RGBA: the same
-// frames come back every way.
+// tests run on) rewrite it in place; the frame goes up and comes back in its
+// own byte order or, on that renderer, with red and blue exchanged as
+// GL_RGBA: the same frames come back every way.
 TEST_F(GlTest, EachPassReturnsTheFrameOfTwoPassesBefore) {
   open_primed();
   EXPECT_EQ(glgpu.orphan, 0);
-  EXPECT_EQ(glgpu.upload_rgba, 1);
+  EXPECT_EQ(glgpu.rgba_order, 1);
   bool first = true;
   for (const uint8_t rgba : {1, 0})
     for (const uint8_t orphan : {0, 1}) {
       glgpu.orphan = orphan;
-      glgpu.upload_rgba = rgba;
+      glgpu.rgba_order = rgba;
       std::vector<std::vector<uint32_t>> given;
       for (int k = 1; k <= 6; k++) {
         given.push_back(random_frame());
