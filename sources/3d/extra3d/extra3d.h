@@ -99,6 +99,16 @@ void extra3d_render(source_call* rec);
 struct extra3d_point {
   float x, y, z;
 };
+// A curve point on screen at the focal length, z as the projection left it.
+struct extra3d_screen_point {
+  int32_t x, y;
+  float z;
+};
+// One point as gfx_project_point places it (z at or below 0.0001 taken as
+// 0.00001), the coordinates through trunc_i32; and n points at once, with
+// the same results.
+extra3d_screen_point extra3d_project(extra3d_point p);
+void extra3d_project_all(const extra3d_point* p, int32_t n, extra3d_screen_point* out);
 // The control points of the first count entries of a walk (camera space,
 // fanned out by spread; up to EXTRA3D_POINTS), their count, and the depth
 // that picks the curve's sampling step.

@@ -1,6 +1,8 @@
 // The extra3d face drawers: walk curves (tendrils) from the walk tables,
 // flat and subdivided faces, contours and peeling faces. They read the
 // module's drawing values, which the scene sets under the module lock.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -59,20 +61,6 @@ constexpr contour_samples contour_table() {
 constexpr contour_samples CONTOUR = contour_table();
 static_assert(CONTOUR.count < 40, "the loop above ended on its bound");
 
-// Screen position at the focal length; z as the projection leaves it.
-struct screen_point {
-  int32_t x, y;
-  float z;
-};
-// gfx_project_point's sums, here where the curves' many samples can keep
-// them in line.
-screen_point project(extra3d_point p) {
-  if (double(p.z) <= 0.0001) p.z = 0.00001f;
-  const float x = float(gfx_frame_width >> 1) + p.x * EXTRA3D_FOCAL / p.z;
-  const float y = float(gfx_frame_height >> 1) - p.y * EXTRA3D_FOCAL / p.z;
-  return {trunc_i32(x), trunc_i32(y), p.z};
-}
-
 // The walk of face index, corner k, in the table of the slot's object.
 const int32_t* walk_of(int32_t thread, int32_t index, int32_t k) {
   const int32_t* t = extra3d.draw.walks[thread];
@@ -118,6 +106,47 @@ void turned_normal(const mesh_face* face, float* rx, float* ry, float* rz) {
 }
 
 }  // namespace
+
+extra3d_screen_point extra3d_project(extra3d_point p) {
+  if (double(p.z) <= 0.0001) p.z = 0.00001f;
+  const float x = float(gfx_frame_width >> 1) + p.x * EXTRA3D_FOCAL / p.z;
+  const float y = float(gfx_frame_height >> 1) - p.y * EXTRA3D_FOCAL / p.z;
+  return {trunc_i32(x), trunc_i32(y), p.z};
+}
+
+// Four points a step: the single-point form's float products,
+// divisions and sums lane by lane, and trunc_i32's results taken from the
+// floats, which convert to double exactly (NaN 0, past the range clamped).
+void extra3d_project_all(const extra3d_point* pts, int32_t n, extra3d_screen_point* out) {
+  const __m128 half_w = _mm_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm_set1_ps(float(gfx_frame_height >> 1));
+  const __m128 focal = _mm_set1_ps(EXTRA3D_FOCAL), near_z = _mm_set1_ps(0.00001f);
+  const __m128d least = _mm_set1_pd(0.0001);
+  const __m128 limit = _mm_set1_ps(2147483648.0f);
+  const auto to_int = [limit](__m128 v) {
+    const __m128i r = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, limit)));
+    return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), r);
+  };
+  for (int32_t i = 0; i < n; i += 4) {
+    const extra3d_point& a = pts[i];
+    const extra3d_point& b = pts[std::min(i + 1, n - 1)];
+    const extra3d_point& c = pts[std::min(i + 2, n - 1)];
+    const extra3d_point& d = pts[std::min(i + 3, n - 1)];
+    __m128 z = _mm_setr_ps(a.z, b.z, c.z, d.z);
+    // z <= 0.0001 compared in double, as the single-point form does.
+    const __m128 close = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmple_pd(_mm_cvtps_pd(z), least)),
+                                        _mm_castpd_ps(_mm_cmple_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), least)),
+                                        _MM_SHUFFLE(2, 0, 2, 0));
+    z = _mm_or_ps(_mm_and_ps(close, near_z), _mm_andnot_ps(close, z));
+    const __m128 x = _mm_add_ps(half_w, _mm_div_ps(_mm_mul_ps(_mm_setr_ps(a.x, b.x, c.x, d.x), focal), z));
+    const __m128 y = _mm_sub_ps(half_h, _mm_div_ps(_mm_mul_ps(_mm_setr_ps(a.y, b.y, c.y, d.y), focal), z));
+    alignas(16) int32_t xi[4], yi[4];
+    alignas(16) float zf[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xi), to_int(x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(yi), to_int(y));
+    _mm_store_ps(zf, z);
+    for (int32_t k = 0; k < 4 && i + k < n; ++k) out[i + k] = {xi[k], yi[k], zf[k]};
+  }
+}
 
 int32_t extra3d_grey_level(float q) {
   const int64_t v = std::abs(int64_t(trunc_i32(q * 255.0f))) ^ 255;
@@ -166,15 +195,17 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   // The samples a batch at a time, then their lines, so the samples'
   // divisions overlap rather than wait on each line.
   constexpr int32_t BATCH = 64;
-  screen_point q[BATCH + 1];
+  extra3d_point curve[BATCH];
+  extra3d_screen_point q[BATCH + 1];
   q[0] = {0, 0, -1.0f};
   float t = 0.0f;
   while (t < float(segments)) {
     int32_t count = 0;
     for (; count < BATCH && t < float(segments); t += step) {
       const int32_t s = int32_t(t);
-      q[++count] = project(bezier(&p[2 * s], weights_at(t - float(s))));
+      curve[count++] = bezier(&p[2 * s], weights_at(t - float(s)));
     }
+    extra3d_project_all(curve, count, q + 1);
     for (int32_t i = 1; i <= count; ++i) {
       // A line within one position draws nothing once its first is skipped.
       const bool moved = q[i].x != q[i - 1].x || q[i].y != q[i - 1].y;
@@ -261,8 +292,10 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
 void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha) {
   const extra3d_point q[9] = {a, b, mid(b, c), c, mid(c, a), a, mid(a, b), b, mid(b, c)};
   // Every point first, then the lines, so the points' divisions overlap.
-  screen_point p[std::size(CONTOUR.segment)];
-  for (int32_t i = 0; i < CONTOUR.count; ++i) p[i] = project(bezier(&q[2 * CONTOUR.segment[i]], CONTOUR.weights[i]));
+  extra3d_point curve[std::size(CONTOUR.segment)];
+  for (int32_t i = 0; i < CONTOUR.count; ++i) curve[i] = bezier(&q[2 * CONTOUR.segment[i]], CONTOUR.weights[i]);
+  extra3d_screen_point p[std::size(CONTOUR.segment)];
+  extra3d_project_all(curve, CONTOUR.count, p);
   // A line within one position draws nothing once its first is skipped.
   for (int32_t i = 1; i < CONTOUR.count; ++i)
     if (p[i].x != p[i - 1].x || p[i].y != p[i - 1].y)
@@ -369,7 +402,7 @@ void extra3d_face_arrows(uint32_t* dest, int32_t, mesh_face* face) {
   extra3d_point r1{0, 0, g.z}, r2{0, 0, g.z};
   gfx_rotate2d(&r1.x, &r1.y, g.x, g.y, tip.x, tip.y, 0.03f);
   gfx_rotate2d(&r2.x, &r2.y, g.x, g.y, tip.x, tip.y, -0.03f);
-  const screen_point t = project(tip), s1 = project(r1), s2 = project(r2);
+  const extra3d_screen_point t = extra3d_project(tip), s1 = extra3d_project(r1), s2 = extra3d_project(r2);
   const uint8_t alpha = uint8_t(trunc_i32(2.0f * g.z) & 255);
   gfx_line_aa(dest, s1.x, s1.y, t.x, t.y, WHITE, alpha, 0);
   gfx_line_aa(dest, s2.x, s2.y, t.x, t.y, WHITE, alpha, 0);
