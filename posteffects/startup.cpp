@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -116,10 +117,13 @@ float rsqrt(float v) { return 1.0f / std::sqrt(v); }
 
 float clamp_unit(float v) { return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v; }
 
-void sphere_uv() {
+void sphere_uv_alloc() {
   const int64_t bytes = int64_t{PFX_SPHERE_W} * PFX_SPHERE_H * 4;
   pfx.pfx_sphere_u = alloc_block<int32_t>(bytes);
   pfx.pfx_sphere_v = alloc_block<int32_t>(bytes);
+}
+
+void sphere_uv_fill() {
   if (!pfx.pfx_sphere_u || !pfx.pfx_sphere_v) return;
   const double pi = 3.14159265358979323846;
   for (int32_t y = -480; y < 480; ++y) {
@@ -325,10 +329,16 @@ void posteffects_init() {
   emboss_light_load();
   sleep_ms(1);
   diff_table_init();
-  sphere_tables_init();
+  sphere_tables_alloc();
   sleep_ms(1);
   box_divide_tables_init();
-  sphere_uv();
+  sphere_uv_alloc();
+  // The sphere tables touch nothing the rest of the start-up reads or
+  // writes: a helper fills them meanwhile.
+  std::thread sphere_fill([] {
+    sphere_tables_fill();
+    sphere_uv_fill();
+  });
   mosaic_weights_init();
   vec_init(1000, 0, 0, w - 1, h - 1);
   bilinear_weights_init();
@@ -338,5 +348,6 @@ void posteffects_init() {
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);
   std::memset(pfx.combo_table, 0, sizeof pfx.combo_table);
   if (ini_has("posteffects_gens_all")) pfx.pfx_gens_all = 1;
+  sphere_fill.join();
   sleep_ms(1);
 }

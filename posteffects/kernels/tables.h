@@ -18,6 +18,11 @@ void bilinear_weights_init();
 void emboss_light_load();
 void diff_table_init();
 void sphere_tables_init();
+// sphere_tables_init in two steps: the allocations, then the contents, which
+// touch nothing but those tables (the start-up fills them on a helper
+// thread while it goes on loading).
+void sphere_tables_alloc();
+void sphere_tables_fill();
 void box_divide_tables_init();
 void mosaic_weights_init();
 // The vectorize work arrays for up to max points in the rectangle (x0, y0) -

@@ -53,10 +53,15 @@ void polar_fill(int32_t* polar, int32_t* ray_len, int n, Pos pos) {
 }  // namespace
 
 void sphere_tables_init() {
+  sphere_tables_alloc();
+  sphere_tables_fill();
+}
+
+void sphere_tables_alloc() {
   sphere_release();
   pfx_kernel_tables& t = pfx_ktab;
-  const int32_t w = gfx_frame_width, h = gfx_frame_height, cx = w / 2, cy = h / 2;
-  const int64_t frame = int64_t(w) * h * 4, half = int64_t(SPHERE_HALF_W) * SPHERE_HALF_H * 4;
+  const int64_t frame = int64_t(gfx_frame_width) * gfx_frame_height * 4,
+                half = int64_t(SPHERE_HALF_W) * SPHERE_HALF_H * 4;
   t.sphere_angle = tracked<int32_t>(frame);
   // The half tables are always the 320 x 240 grid they are filled as.
   t.sphere_angle_half = tracked<int32_t>(half);
@@ -65,7 +70,11 @@ void sphere_tables_init() {
   for (auto& hb : t.sphere_heights) hb = tracked<uint8_t>(SPHERE_HEIGHT_BYTES);
   t.sphere_polar = tracked<int32_t>(int64_t(SPHERE_RAYS) * SPHERE_RAYS * 4);
   t.sphere_polar_half = tracked<int32_t>(int64_t(SPHERE_RAYS_HALF) * SPHERE_RAYS_HALF * 4);
+}
 
+void sphere_tables_fill() {
+  pfx_kernel_tables& t = pfx_ktab;
+  const int32_t w = gfx_frame_width, h = gfx_frame_height, cx = w / 2, cy = h / 2;
   auto dist = [](int dx, int dy) {
     return int32_t(std::sqrt(double(float(dx * dx) + float(dy * dy))));
   };
