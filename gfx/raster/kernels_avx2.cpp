@@ -248,11 +248,7 @@ int64_t avx2_displace_row(uint32_t* out, const uint32_t* src, const uint32_t* ma
     // Eight plain loads: the processor's gather is slower than they are.
     alignas(32) int32_t at8[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at8), at);
-    // The fetches of the rows below land about a row lower: ask for the line
-    // two rows under this step's now (from integers, so no pointer past the
-    // frame is made; a prefetch never faults).
-    const uintptr_t ahead = reinterpret_cast<uintptr_t>(src) + (uintptr_t(uint32_t(at8[4])) + uintptr_t(2 * w)) * 4;
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    displace_prefetch(src, at8[4], w);
     uint32_t* o = out + x;
     for (int k = 0; k < 8; k++) o[k] = src[at8[k]];
   }

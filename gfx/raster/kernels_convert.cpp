@@ -163,6 +163,7 @@ void pix_displace(uint32_t* dst, const uint32_t* src, const uint32_t* map, int32
         alignas(16) int32_t at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at),
                         _mm_madd_epi16(_mm_or_si128(ys, _mm_slli_epi32(xs, 16)), row));
+        displace_prefetch(src, at[2], w);
         out[0] = src[at[0]], out[1] = src[at[1]], out[2] = src[at[2]], out[3] = src[at[3]];
       }
     }

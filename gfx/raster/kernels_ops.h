@@ -83,6 +83,19 @@ PIXK_WORD_STEPS(__m256i, _mm256, si256)
 #endif
 #undef PIXK_WORD_STEPS
 
+// ---- the displacement's fetches ---------------------------------------------
+// A displacement step's fetches in the rows below land about a row lower
+// each, where the processor's prefetcher cannot guess them: the line eight
+// rows under pixel `at` of src is asked for ahead of time. The address is
+// formed from integers, so no pointer past the frame is made; a prefetch
+// never faults.
+constexpr int64_t DISPLACE_AHEAD_ROWS = 8;
+inline void displace_prefetch(const uint32_t* src, int32_t at, int32_t w) {
+  const uintptr_t ahead =
+      reinterpret_cast<uintptr_t>(src) + (uintptr_t(uint32_t(at)) + uintptr_t(DISPLACE_AHEAD_ROWS * w)) * 4;
+  __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+}
+
 // ---- shared arithmetic ----------------------------------------------------
 // The fade of every blend: a + floor((b - a) x f / 256), worked in 16-bit
 // words (the product keeps its low 16 bits and is shifted as unsigned, the
