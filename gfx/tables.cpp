@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/base/alloc.h"
@@ -19,6 +21,20 @@ int32_t* gfx_thumb_index = nullptr;
 double gfx_factorial[33];
 picture gfx_dot_sprites[GFX_DOT_SPRITES];
 picture gfx_dot_colours;
+
+namespace {
+
+// The start-up's filling of the dot sprites' pixels (gfxlib_begin); joined
+// at the latest when the process ends.
+struct sprite_filler {
+  std::thread worker;
+  ~sprite_filler() {
+    if (worker.joinable()) worker.join();
+  }
+};
+sprite_filler dot_fill;
+
+}  // namespace
 
 // Hues round the colour wheel in steps of 15 degrees, then eight greys from
 // white down.
@@ -115,17 +131,39 @@ std::vector<uint32_t> dot_alpha(int size) {
   return a;
 }
 
-void dot_sprite_build(picture* pic, uint32_t colour, int size, const std::vector<uint32_t>& alpha) {
-  const int n = 3 * size + 8;
-  if (!gfx_picture_alloc32(pic, n, n)) return;
-  pic->alpha_mode = 0;
-  auto* px = reinterpret_cast<uint32_t*>(pic->pixels);
-  for (size_t i = 0; i < alpha.size(); ++i) px[i] = alpha[i] | colour;
+// Every sprite's block, colour by colour, size by size; the pixels come
+// from dot_sprites_fill.
+void dot_sprites_alloc() {
+  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
+    for (int s = 0; s < GFX_DOT_SIZES; ++s) {
+      picture* pic = &gfx_dot_sprites[k * GFX_DOT_SIZES + s];
+      const int n = 3 * s + 8;
+      if (gfx_picture_alloc32(pic, n, n)) pic->alpha_mode = 0;
+    }
+}
+
+// The pixels of every sprite dot_sprites_alloc had room for; touches
+// nothing else.
+void dot_sprites_fill(const uint32_t* colours) {
+  std::vector<uint32_t> alpha[GFX_DOT_SIZES];
+  for (int s = 0; s < GFX_DOT_SIZES; ++s) alpha[s] = dot_alpha(s);
+  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
+    for (int s = 0; s < GFX_DOT_SIZES; ++s) {
+      auto* px = reinterpret_cast<uint32_t*>(gfx_dot_sprites[k * GFX_DOT_SIZES + s].pixels);
+      if (!px) continue;
+      for (size_t i = 0; i < alpha[s].size(); ++i) px[i] = alpha[s][i] | colours[k];
+    }
 }
 
 }  // namespace
 
 void gfxlib_init() {
+  gfxlib_begin();
+  gfxlib_wait();
+}
+
+void gfxlib_begin() {
+  gfxlib_wait();
   log_line("> gfxlib < init");
   pic_readers_connect();
   if (!mul_table_load()) return;
@@ -138,18 +176,20 @@ void gfxlib_init() {
   }
   bilinear_weights_init();
   std::memcpy(gfx_factorial, kFactorial, sizeof kFactorial);
-  uint32_t colours[GFX_DOT_COLOURS];
-  dot_colours_load(colours);
-  std::vector<uint32_t> alpha[GFX_DOT_SIZES];
-  for (int s = 0; s < GFX_DOT_SIZES; ++s) alpha[s] = dot_alpha(s);
-  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
-    for (int s = 0; s < GFX_DOT_SIZES; ++s)
-      dot_sprite_build(&gfx_dot_sprites[k * GFX_DOT_SIZES + s], colours[k], s, alpha[s]);
+  std::array<uint32_t, GFX_DOT_COLOURS> colours;
+  dot_colours_load(colours.data());
+  dot_sprites_alloc();
+  dot_fill.worker = std::thread([colours] { dot_sprites_fill(colours.data()); });
   bilinear_weights_init();
   stbi_set_unpremultiply_on_load(1);
 }
 
+void gfxlib_wait() {
+  if (dot_fill.worker.joinable()) dot_fill.worker.join();
+}
+
 void gfxlib_reset() {
+  gfxlib_wait();
   for (picture& p : gfx_dot_sprites) {
     if (p.pixels) free_loaded(&p);
     p = picture{};

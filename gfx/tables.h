@@ -48,5 +48,11 @@ extern const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS];
 
 // Start-up: logs "> gfxlib < init" and builds every table above.
 void gfxlib_init();
+// gfxlib_init in two steps: everything, the dot sprites' pixels on a helper
+// thread (their blocks allocated in the same order), then the wait for that
+// thread, which must come before anything draws a dot sprite (the engine
+// waits before its frame loop).
+void gfxlib_begin();
+void gfxlib_wait();
 // Releases the tables and returns to the state before gfxlib_init (tests).
 void gfxlib_reset();

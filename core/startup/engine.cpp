@@ -16,6 +16,7 @@
 #include "core/startup/warm.h"
 #include "core/startup/workers.h"
 #include "gfx/picture.h"
+#include "gfx/tables.h"
 #include "mixer/frame.h"
 #include "posteffects/effects/maps.h"
 #include "plat/shell.h"
@@ -134,6 +135,7 @@ int engine_thread() {
   }
 
   if (!frames_ok) {
+    gfxlib_wait();
     // Without every frame buffer the loop would draw into null buffers:
     // close what was started and end with a failure.
     log_line("> core < frame buffers missing - engine stopped");
@@ -165,6 +167,8 @@ int engine_thread() {
   engine_in_loop.store(1, std::memory_order_release);
   title_set(lv_title_text);
 
+  // The dot sprites were being filled since the graphics library started.
+  gfxlib_wait();
   workers_start(es.render_mode);
   if (ini_has("timeline_play")) engine_svc.timeline_start();
   frames_warm_start();
