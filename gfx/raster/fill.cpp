@@ -313,15 +313,19 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
   // sized by the point count (a fixed list of 16 overflows on concave
   // 64-point shapes).
   poly_edge small_edges[64];
-  int32_t small_cross[64];
+  int32_t small_lists[3][64];
   poly_edge* edges = small_edges;
-  int32_t* cross = small_cross;
+  int32_t* cross = small_lists[0];
+  int32_t* by_first = small_lists[1];  // edges by their first row
+  int32_t* active = small_lists[2];    // edges crossing the row
   void* heap = nullptr;
   if (count > 64) {
-    heap = std::malloc((sizeof(poly_edge) + sizeof(int32_t)) * size_t(count));
+    heap = std::malloc((sizeof(poly_edge) + 3 * sizeof(int32_t)) * size_t(count));
     if (!heap) return;
     edges = static_cast<poly_edge*>(heap);
     cross = reinterpret_cast<int32_t*>(edges + count);
+    by_first = cross + count;
+    active = by_first + count;
   }
   const int32_t W = gfx_width(), H = gfx_height();
   // A row y has crossings only where some edge spans it (lo < y <= hi), so
@@ -376,15 +380,24 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
       if (row_count[y - first] >= 2) spans(y, row_cross[y - first], row_count[y - first]);
     return;
   }
+  // Edges join the active list at their first row and leave it after their
+  // last, so a row visits only the edges that cross it. The crossings come
+  // in another order than the edges', which the sort of each row evens out.
+  for (int32_t k = 0; k < n_edges; ++k) by_first[k] = k;
+  std::sort(by_first, by_first + n_edges, [edges](int32_t a, int32_t b) { return edges[a].from < edges[b].from; });
+  int32_t joined = 0, n_active = 0;
   for (int32_t y = first; y <= last; ++y) {
+    while (joined < n_edges && edges[by_first[joined]].from <= y) active[n_active++] = by_first[joined++];
     const float fy = float(y);
     int32_t n = 0;
-    for (int32_t k = 0; k < n_edges; ++k) {
-      const poly_edge& e = edges[k];
-      if (y < e.from || y > e.to) continue;
+    for (int32_t a = 0; a < n_active; ++a) {
+      const poly_edge& e = edges[active[a]];
+      if (e.to < y) continue;
+      active[n] = active[a];
       const float x = e.xi + (fy - e.yi) / e.dy * e.dx;
       cross[n++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
     }
+    n_active = n;
     if (n >= 2) spans(y, cross, n);
   }
   std::free(heap);
