@@ -161,6 +161,7 @@ void particles_load() {
   load_picture("kelmlogo\\kelmlogo_trans_2x.png", &particles.pic_logo, -1, -1);
   particles.width = gfx_frame_width, particles.height = gfx_frame_height;
   ALLOC_MEM(&particles.particles_canvas, 4 * particles.width * particles.height * 4, 1);
+  particles.white_canvas = nullptr;
 }
 
 void particles_emitter_init(int32_t index, float x, float y, float vx, float vy, int32_t delay) {
@@ -510,6 +511,9 @@ void particle_draw_ribbon(uint32_t* canvas, int32_t index, const uint8_t rgb[3],
   gfx_fill_polygon(canvas, rgb, &screen[0].x, 64, alpha);
 }
 
+// Output rows halved at a time: their canvas rows stay in the cache.
+constexpr int32_t HALVE_BAND = 8;
+
 void particles_render(const particles_state* st, uint32_t* frame) {
   const int32_t W = particles.width, H = particles.height;
   const picture& colors = particles.pic_colors;
@@ -524,7 +528,8 @@ void particles_render(const particles_state* st, uint32_t* frame) {
   uint32_t* canvas = particles.particles_canvas;
   {
     const gfx_size_scope at_canvas(2 * W, 2 * H);
-    gfx_fill_frame(canvas, k_white);
+    if (particles.white_canvas != canvas) gfx_fill_frame(canvas, k_white);
+    particles.white_canvas = nullptr;
     const int32_t now = rec_clock_load();
     const int64_t elapsed = int64_t(now) - st->start_time;
     if (elapsed <= 5000) {
@@ -573,7 +578,16 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       draw_particle(canvas, d.index, elapsed, uint8_t(255 - c), now);
     }
   }
-  pix_halve(frame, canvas, W, H);
+  // A band of rows at a time, whitened for the next render while it is
+  // still in the cache from the halving.
+  const uint32_t white = gfx_rgb_value(k_white);
+  for (int32_t y = 0; y < H; y += HALVE_BAND) {
+    const int32_t rows = std::min(HALVE_BAND, H - y);
+    uint32_t* band = canvas + int64_t(y) * 4 * W;
+    pix_halve(frame + int64_t(y) * W, band, W, rows);
+    std::fill_n(band, int64_t(rows) * 4 * W, white);
+  }
+  particles.white_canvas = canvas;
 }
 
 void src_particles(uint8_t msg, source_call* rec) {

@@ -56,6 +56,7 @@ struct particles_module {
   particle dust_pool[PARTICLES_COUNT];    // the first PARTICLES_DUST used
   particle_depth order[PARTICLES_COUNT];  // the render's drawing order
   uint32_t* particles_canvas;             // 2W x 2H
+  const uint32_t* white_canvas;           // the canvas while it is all white between renders
   int32_t width, height;                  // the output size W x H at load
   picture pic_colors, pic_years, pic_years_reveal, pic_years_mask, pic_logo;
   particles_state templ;

@@ -505,6 +505,24 @@ TEST_F(ParticlesTest, PanelPairBindsTheColourBars) {
   gui_widget_assets_reset();
 }
 
+// The canvas is halved in bands of rows and each band whitened for the next
+// render: at 13 rows the last band is short. The opaque black logo shows
+// until 4 s; with every particle away the frame is white after 5 s.
+TEST_F(ParticlesTest, EveryRowIsHalvedAndWhitenedForTheNextRender) {
+  TearDown();
+  start(20, 13);
+  particles_reset();
+  items.clear();
+  pack_pictures();
+  ready();
+  for (particle& p : particles.particle_pool) p.pos = {-5000, -5000, 5};
+  for (const auto& [ms, want] : {std::pair{6000, 0xFFFFFFu}, std::pair{1000, 0u}, std::pair{6000, 0xFFFFFFu}}) {
+    render_at(ms);
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(at(0, x, y) & 0xFFFFFF, want) << ms << " at " << x << ", " << y;
+  }
+}
+
 TEST_F(ParticlesTest, OtherOutputSizesWithSmallPicturesStayInsideTheirBuffers) {
   for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(w);
