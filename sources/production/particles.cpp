@@ -469,12 +469,20 @@ uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, fl
     for (int k = 0; k < 3; ++k)
       colour[k] = uint8_t(rgb[k] + (uint32_t((int32_t(stuck_rgb[k]) - rgb[k]) * q) >> 8));
   }
+  const float cx = (pts[0] + pts[2] + pts[4] + pts[6]) * 0.25f, cy = (pts[1] + pts[3] + pts[5] + pts[7]) * 0.25f;
+  if (R <= 30) {
+    // The hit test reads the shape picture at the corners and the centre,
+    // far apart in memory: asked for before the fill, the five reads come
+    // in while it runs.
+    for (int c = 0; c < 4; ++c)
+      if (const uint32_t* px = years_at(pts[2 * c], pts[2 * c + 1])) __builtin_prefetch(px);
+    if (const uint32_t* px = years_at(cx, cy)) __builtin_prefetch(px);
+  }
   gfx_fill_polygon(canvas, colour, pts, 4, alpha);
 
   if (R > 30) return 0;
   for (int c = 0; c < 4; ++c)
     if (!years_hit(pts[2 * c], pts[2 * c + 1])) return 0;
-  const float cx = (pts[0] + pts[2] + pts[4] + pts[6]) * 0.25f, cy = (pts[1] + pts[3] + pts[5] + pts[7]) * 0.25f;
   if (!years_hit(cx, cy)) return 0;
   if (stuck_rgb) {
     const uint32_t v = *years_at(cx, cy);
