@@ -14,7 +14,11 @@
 struct frames_warm_state {
   std::thread worker;
   std::atomic<bool> stop{false};
-  std::atomic<size_t> pages{0};  // pages touched so far (tests)
+  std::atomic<size_t> pages{0};  // pages touched, stored when the helper ends (tests)
+  ~frames_warm_state() {  // a process ending normally in the wait
+    stop.store(true);
+    if (worker.joinable()) worker.join();
+  }
 };
 extern frames_warm_state frames_warm;
 
