@@ -60,10 +60,12 @@ void gl_present_whole(benchmark::State& state) {
   glgpu_reset();
 }
 
-// The pass alone: gl_present without its 1 ms sleep and the swap.
+// The pass alone: gl_present without its 1 ms sleep and the swap; below
+// level 255 with the cross blend and cross-fade the show's scenes use.
 void gl_draw_pass(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
+  shader_mix_state.mix_level = int32_t(state.range(2));
   for (auto _ : state) {
     gl_draw_frame(0, frame.data(), 0);
     benchmark::DoNotOptimize(frame.data());
@@ -129,7 +131,9 @@ void memcpy_frame(benchmark::State& state) {
 
 #define SIZES Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(gl_present_whole)->SIZES->UseRealTime();
-BENCHMARK(gl_draw_pass)->SIZES->UseRealTime();
+BENCHMARK(gl_draw_pass)
+    ->Args({1280, 720, 255})->Args({1920, 1080, 255})->Args({1280, 720, 200})->Args({1920, 1080, 200})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copy_into_unpack)->SIZES;
 BENCHMARK(copy_from_pack)->SIZES;
 BENCHMARK(memcpy_frame)->SIZES;
