@@ -167,7 +167,8 @@ m42_figure_fn m42_draw_path, m42_draw_web, m42_draw_rings, m42_draw_spiral, m42_
 m42_figure_fn m42_fig_burst, m42_fig_triangles, m42_fig_drift, m42_fig_tree, m42_draw_star, m42_fig_targets;
 
 // Circles nested n to a level, depth levels deep, joined by one white
-// polyline through the state's flower points.
+// polyline through the state's flower points; nothing for a ratio not above
+// 0.
 void m42_draw_flower(m42_state* st, uint32_t* frame, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb,
                      float start_angle, float ratio, int32_t n, int32_t depth);
 // Appends a branch at branch_count and grows its children, up to depth 11.

@@ -361,7 +361,7 @@ int32_t m42_fig_burst(m42_state* st, uint32_t* frame, int32_t start, int32_t ste
 // ---- channel 8: the triangle ring ----------------------------------------------
 void m42_draw_flower(m42_state* st, uint32_t* frame, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb,
                      float start_angle, float ratio, int32_t n, int32_t depth) {
-  if (depth == 0) return;
+  if (depth == 0 || !(ratio > 0)) return;
   circle(frame, {cx, cy}, r, rgb);
   const float rr = float(r) / ratio;
   const int32_t child = int32_t(rr);
@@ -399,7 +399,9 @@ int32_t m42_fig_triangles(m42_state* st, uint32_t* frame, int32_t start, int32_t
   st->flower_prev_x = st->centre_x;
   st->flower_prev_y = st->centre_y;
   circle(frame, {st->centre_x, st->centre_y}, r, k_green);
-  const float r_in = float(r) / m42.tri_factor, vr = float(r) - r_in;
+  // The nests take their ratio from a start: a ring an event file shows
+  // before it ever started has none, and draws its ring and triangle alone.
+  const float r_in = m42.tri_factor > 0 ? float(r) / m42.tri_factor : 0.0f, vr = float(r) - r_in;
   for (float t = 0; double(t) < 6.283185306; t += 2.094395102f) {
     const polar c = at(st, m42.tri_angle + t, vr);
     st->flower_x = c.x;

@@ -228,6 +228,24 @@ TEST_F(M42Figures, TheTriangleRingReachesFourHundredAfterSeventyEightSteps) {
   EXPECT_FLOAT_EQ(m42.tri_angle, angle + 0.005f);
 }
 
+// An event file may show the ring before any start (the module's start
+// values, no ratio): the ring and its triangle are drawn, no nests, and
+// every point stays on the frame.
+TEST_F(M42Figures, ATriangleRingShownBeforeAnyStartDrawsNoNests) {
+  for (int step = 0; step < 2; ++step) {
+    draws.clear();
+    ASSERT_EQ(m42_fig_triangles(&s, f(), 0, 1, 0, 0), 1);
+    EXPECT_EQ(count('c'), 1u);
+    EXPECT_EQ(count('l'), 3u);
+    for (const drawn& d : draws) {
+      EXPECT_EQ(d.size, 0);
+      for (int32_t v : {d.x1, d.y1, d.x2, d.y2}) EXPECT_TRUE(v >= 0 && v < 640) << v;
+    }
+  }
+  m42_draw_flower(&s, f(), 320, 240, 100, k_test_green, 0.0f, 0.0f, 3, 5);
+  EXPECT_EQ(count('c'), 1u);
+}
+
 TEST_F(M42Figures, AFlowerDrawsItsLevelsDepthFirstThroughSharedPoints) {
   m42_draw_flower(&s, f(), 320, 240, 100, k_test_green, 0.0f, 4.0f, 3, 0);
   EXPECT_TRUE(draws.empty());
