@@ -65,10 +65,6 @@ void record_free_texts(event_record* r) {
   r->args = nullptr;
 }
 
-// Releases r (a heap record), or parks it while a walk runs. r may be the
-// walk's current record or the record it goes on behind; both then move to
-// `kept`, the nearest record before r that stays in the list (null when the
-// released run starts at rec_first).
 void stops_drop() {
   recs.stops.clear();
   recs.stops_valid = 0;
@@ -107,6 +103,10 @@ void stops_note(event_record* r) {
   }
 }
 
+// Releases r (a heap record), or parks it while a walk runs. r may be the
+// walk's current record or the record it goes on behind; both then move to
+// `kept`, the nearest record before r that stays in the list (null when the
+// released run starts at rec_first).
 void record_release(event_record* r, event_record* kept) {
   stops_drop();
   rec_walk& w = recs.walk;
@@ -324,6 +324,8 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
 }
 
 int64_t records_add_steps() { return recs.add_steps; }
+
+int64_t records_index_entries() { return recs.stops_valid ? int64_t(recs.stops.size()) : 0; }
 
 int32_t records_load(const char* name) {
   records_clear();

@@ -53,6 +53,9 @@ void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
 // Records record_add has visited to place records since the start (tests).
 int64_t records_add_steps();
+// Entries of record_add's placement index: once built it holds about one
+// entry for every time in the list, so it grows with the recording.
+int64_t records_index_entries();
 
 // Records one pass of the player may add. Counted sequences whose records
 // carry a second group multiply on every play (two full-range groups make

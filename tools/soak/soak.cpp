@@ -62,7 +62,8 @@ struct soak_state {
   int64_t frames = 0, commands = 0, broken = 0;
   std::vector<std::pair<int32_t, int64_t>> memory;  // (show minute, resident bytes)
   std::vector<int64_t> records;                     // records in the list at each sample
-  std::vector<int64_t> record_bytes;                // heap blocks those records hold
+  std::vector<int64_t> record_bytes;                // heap blocks those records and their index hold
+  int64_t index_entry_bytes = 0;                    // heap block of one index entry
   std::atomic<int64_t> last_frame_ms{0};            // wall clock of the last frame; 0 before the first
   std::mutex log_mu;
   std::map<std::string, int64_t> log_kinds;  // log text without its digits, by count
@@ -72,6 +73,38 @@ struct soak_state {
   std::vector<std::string> changed;  // refused commands after which the snapshots differ
 };
 soak_state soak;
+
+// Allocates as std::allocator does and keeps the size of the last request:
+// a map built on it tells the size of its tree nodes.
+size_t probed_bytes = 0;
+template <class T>
+struct size_probe {
+  using value_type = T;
+  size_probe() = default;
+  template <class U>
+  size_probe(const size_probe<U>&) {}
+  T* allocate(size_t n) {
+    probed_bytes = n * sizeof(T);
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <class U>
+  bool operator==(const size_probe<U>&) const { return true; }
+};
+
+// The heap block of one entry of the records' placement index (a map from
+// time to record): the node's usable size plus the allocator's header.
+int64_t index_entry_bytes() {
+  {
+    using entry = std::pair<const int32_t, event_record*>;
+    std::map<int32_t, event_record*, std::less<int32_t>, size_probe<entry>> probe;
+    probe.emplace(0, nullptr);
+  }
+  void* p = std::malloc(probed_bytes);
+  const int64_t bytes = int64_t(malloc_usable_size(p)) + 8;
+  std::free(p);
+  return bytes;
+}
 
 int64_t wall_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -217,7 +250,8 @@ void frame() {
     // Every command played stays in the records list, the show's recording:
     // the list grows with the commands by design, so the growth rule leaves
     // out the heap blocks the records hold (each block's usable size plus
-    // the allocator's 8-byte header).
+    // the allocator's 8-byte header), and the entries of the list's
+    // placement index, about one a record.
     int64_t n = 0, bytes = 0;
     auto block = [](const void* p) -> int64_t { return p ? int64_t(malloc_usable_size(const_cast<void*>(p))) + 8 : 0; };
     for (const event_record* r = &rec_first; r != rec_head;) {
@@ -225,6 +259,7 @@ void frame() {
       ++n;
       bytes += block(r) + block(r->cmd) + block(r->args);
     }
+    bytes += records_index_entries() * soak.index_entry_bytes;
     soak.records.push_back(n);
     soak.record_bytes.push_back(bytes);
   }
@@ -285,6 +320,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   soak.rng.seed(seed);
+  soak.index_entry_bytes = index_entry_bytes();
   soak.end_ms = int32_t(seconds * 1000);
   load_vocabulary(LV_SHOW_SCENES);
   if (soak.vocabulary.empty()) {

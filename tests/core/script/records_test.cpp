@@ -72,6 +72,12 @@ TEST_F(Records, AddIntoAnOutOfOrderListDoesNotWalkTheList) {
   EXPECT_EQ(std::get<1>(rows[2]), "early");
   EXPECT_EQ(std::get<0>(rows[1 + early]), 1000 + early - 1);
   EXPECT_EQ(std::get<1>(rows[2 + early]), "late");
+  // The index holds an entry for every time placed (the soak counts them
+  // with the records) and goes when records are released.
+  EXPECT_GE(records_index_entries(), early);
+  EXPECT_LE(records_index_entries(), int64_t(rows.size()));
+  records_cut_after(0);
+  EXPECT_EQ(records_index_entries(), 0);
 }
 
 TEST_F(Records, ReadsRecordsText) {
