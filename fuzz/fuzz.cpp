@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -15,6 +16,8 @@
 #include "tools/mkpack/pack_writer.h"
 
 namespace {
+
+constexpr const char* FUZZ_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct fuzz_state {
   std::string folder;  // the private temporary folder, once made
@@ -53,6 +56,14 @@ void fuzz_write(const std::string& path, const std::string& text) {
   fuzz_write(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+std::pair<std::string, std::string> fuzz_split(const uint8_t* data, size_t size, const std::string& marker) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string line = "\n" + marker + "\n";
+  const size_t cut = text.find(line);
+  if (cut == std::string::npos) return {text, std::string()};
+  return {text.substr(0, cut + 1), text.substr(cut + line.size())};
+}
+
 std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size) {
   std::vector<std::string> out;
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -70,12 +81,22 @@ std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size) {
 void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<pack_item> items;
   for (const auto& [name, text] : entries)
-    items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), PACK_FORM_PACKED});
+    items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), pack_form_for(name)});
   std::vector<uint8_t> pack;
   std::string error;
   if (!pack_build(items, &pack, &error)) std::abort();
   fuzz_write("lumenvortex.dat", pack.data(), pack.size());
   if (datapack_open("") != 0) std::abort();
+}
+
+const std::string& fuzz_font() {
+  static const std::string bytes = [] {
+    std::ifstream in(FUZZ_FONT, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.empty()) std::abort();  // fonts-dejavu-core is needed
+    return b;
+  }();
+  return bytes;
 }
 
 void fuzz_load_picture(const char* name, const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct source_call;
@@ -36,8 +37,16 @@ void fuzz_write(const std::string& path, const std::string& text);
 // its header alone.
 void fuzz_load_picture(const char* name, const uint8_t* data, size_t size);
 // "lumenvortex.dat" in the temporary folder from (pack name, bytes) entries,
-// packed, and opened as the data pack.
+// each stored as the pack tool stores its kind (fonts, JPEG and 3DS plain,
+// the rest packed), and opened as the data pack.
 void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The bytes of DejaVu Sans (fonts-dejavu-core), for packs of text sources.
+const std::string& fuzz_font();
+
+// The input up to a line that is marker alone (its line feed kept), and the
+// rest after it; all of it and nothing without such a line.
+std::pair<std::string, std::string> fuzz_split(const uint8_t* data, size_t size, const std::string& marker);
 
 // The input's lines, split at '\n' with a '\r' before it dropped.
 std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size);

@@ -8,10 +8,9 @@
 
 int fuzz_obj(const uint8_t* data, size_t size) {
   fuzz_begin();
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const size_t cut = text.find("\n#mtl\n");
-  fuzz_write("obj/m.obj", cut == std::string::npos ? text : text.substr(0, cut + 1));
-  fuzz_write("obj/m.mtl", cut == std::string::npos ? std::string() : text.substr(cut + 6));
+  const auto [obj, mtl] = fuzz_split(data, size, "#mtl");
+  fuzz_write("obj/m.obj", obj);
+  fuzz_write("obj/m.mtl", mtl);
   try {
     objloader o("obj/m.obj");
     o.compute_bounds();

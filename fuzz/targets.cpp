@@ -4,6 +4,7 @@
 
 int fuzz_avi(const uint8_t* data, size_t size);
 int fuzz_btcriver(const uint8_t* data, size_t size);
+int fuzz_banner(const uint8_t* data, size_t size);
 int fuzz_bvh(const uint8_t* data, size_t size);
 int fuzz_commands(const uint8_t* data, size_t size);
 int fuzz_confman(const uint8_t* data, size_t size);
@@ -18,7 +19,9 @@ int fuzz_m42_events(const uint8_t* data, size_t size);
 int fuzz_mesh3d(const uint8_t* data, size_t size);
 int fuzz_mesh3ds(const uint8_t* data, size_t size);
 int fuzz_obj(const uint8_t* data, size_t size);
+int fuzz_objmesh(const uint8_t* data, size_t size);
 int fuzz_osc(const uint8_t* data, size_t size);
+int fuzz_poemviz(const uint8_t* data, size_t size);
 int fuzz_posteffects(const uint8_t* data, size_t size);
 int fuzz_records(const uint8_t* data, size_t size);
 int fuzz_source_lines(const uint8_t* data, size_t size);
@@ -31,6 +34,7 @@ int fuzz_vuxel_grid(const uint8_t* data, size_t size);
 const fuzz_target fuzz_targets[] = {
     {"avi", fuzz_avi},
     {"btcriver", fuzz_btcriver},
+    {"banner", fuzz_banner},
     {"bvh", fuzz_bvh},
     {"commands", fuzz_commands},
     {"confman", fuzz_confman},
@@ -45,7 +49,9 @@ const fuzz_target fuzz_targets[] = {
     {"mesh3d", fuzz_mesh3d},
     {"mesh3ds", fuzz_mesh3ds},
     {"obj", fuzz_obj},
+    {"objmesh", fuzz_objmesh},
     {"osc", fuzz_osc},
+    {"poemviz", fuzz_poemviz},
     {"posteffects", fuzz_posteffects},
     {"records", fuzz_records},
     {"source_lines", fuzz_source_lines},
