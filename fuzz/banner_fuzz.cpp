@@ -16,11 +16,8 @@
 int fuzz_banner(const uint8_t* data, size_t size) {
   fuzz_engine_begin();
   banner_reset();
-  ft_init();
   rec_clock_store(0);
-  const auto [list, text] = fuzz_split(data, size, "#text");
-  const int32_t row = fuzz_engine_load(
-      "banner", {{"banner\\list.txt", list}, {"banner\\t.txt", text}, {"fonts\\sans.ttf", fuzz_font()}});
+  const int32_t row = fuzz_engine_load_text("banner", data, size);
   if (row >= 0) {
     const int32_t decks[4] = {row, row, row, row};
     fuzz_engine_decks(decks);

@@ -14,6 +14,7 @@
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/tables.h"
+#include "gfx/text/ft.h"
 #include "mixer/modes/fader.h"
 
 namespace {
@@ -123,6 +124,13 @@ int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::stri
   r.default_state = rec.default_state;
   r.state_size = rec.state_size;
   return row;
+}
+
+int32_t fuzz_engine_load_text(const char* name, const uint8_t* data, size_t size) {
+  ft_init();
+  const auto [list, text] = fuzz_split(data, size, "#text");
+  const std::string folder = std::string(name) + "\\";
+  return fuzz_engine_load(name, {{folder + "list.txt", list}, {folder + "t.txt", text}, {"fonts\\sans.ttf", fuzz_font()}});
 }
 
 void fuzz_engine_unload(int32_t row) {

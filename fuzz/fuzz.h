@@ -73,6 +73,11 @@ void fuzz_engine_mixed_decks();
 // (the module's own data is the target's to reset).
 int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries);
 void fuzz_engine_unload(int32_t row);
+// A text source (banner, poemviz) loaded as above, FreeType started first:
+// its list "NAME\list.txt" is the input up to a line "#text", the rest is
+// its text file "NAME\t.txt", and DejaVu Sans is "fonts\sans.ttf". The
+// target ends FreeType again (ft_done).
+int32_t fuzz_engine_load_text(const char* name, const uint8_t* data, size_t size);
 // One frame: a 20 ms step and a render of each of decks 0-3, through its
 // effect chain or not.
 void fuzz_engine_frame(bool with_fx);

@@ -1,8 +1,8 @@
 // The poemviz source's list ("poemviz\list.txt") up to a line "#text", and
 // a text file "poemviz\t.txt" of the rest, loaded by the source from a pack
 // of the two and DejaVu Sans as "fonts\sans.ttf". Each of the four decks
-// shows a loaded banner, its words placed by one of the four layouts, with lines and circles
-// on every other deck.
+// shows a loaded banner, its words placed by one of the four layouts, with
+// lines and circles on every other deck.
 #include <climits>
 #include <string>
 
@@ -16,11 +16,8 @@
 int fuzz_poemviz(const uint8_t* data, size_t size) {
   fuzz_engine_begin();
   poemviz_reset();
-  ft_init();
   rec_clock_store(0);
-  const auto [list, text] = fuzz_split(data, size, "#text");
-  const int32_t row = fuzz_engine_load(
-      "poemviz", {{"poemviz\\list.txt", list}, {"poemviz\\t.txt", text}, {"fonts\\sans.ttf", fuzz_font()}});
+  const int32_t row = fuzz_engine_load_text("poemviz", data, size);
   if (row >= 0) {
     const int32_t decks[4] = {row, row, row, row};
     fuzz_engine_decks(decks);
