@@ -27,16 +27,18 @@ void avg_walk(int32_t dw, int32_t dh, const Src* src, int32_t sw, int32_t sh, in
               bool exact_c1, Fn fn) {
   if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
   if (pitch == 0) pitch = sw;
-  int32_t xs = static_cast<int32_t>((static_cast<int64_t>(sw - 1) << 16) / (2 * dw));
-  int32_t ys = static_cast<int32_t>((static_cast<int64_t>(sh - 1) << 16) / (2 * dh));
-  int32_t y = 0;
+  // 16.16 steps in 64 bits: a source more than 32,768 times the output's
+  // size (a glyph strip of a huge letter spacing) overflows 32.
+  const int64_t xs = (static_cast<int64_t>(sw - 1) << 16) / (2 * dw);
+  const int64_t ys = (static_cast<int64_t>(sh - 1) << 16) / (2 * dh);
+  int64_t y = 0;
   for (int32_t j = 0; j < dh; ++j, y += 2 * ys) {
-    const Src* r0 = src + static_cast<int64_t>(y >> 16) * pitch;
-    const Src* r1 = src + static_cast<int64_t>((y + ys) >> 16) * pitch;
-    int32_t x = 0;
+    const Src* r0 = src + (y >> 16) * pitch;
+    const Src* r1 = src + ((y + ys) >> 16) * pitch;
+    int64_t x = 0;
     for (int32_t i = 0; i < dw; ++i, x += 2 * xs) {
-      int32_t c0 = x >> 16;
-      int32_t c1 = exact_c1 ? (x + xs) >> 16 : c0 + (xs >> 16);
+      const int32_t c0 = static_cast<int32_t>(x >> 16);
+      const int32_t c1 = static_cast<int32_t>(exact_c1 ? (x + xs) >> 16 : c0 + (xs >> 16));
       fn(r0, r1, c0, c1);
     }
   }

@@ -61,9 +61,9 @@ std::vector<uint32_t> oracle_bilinear32(const std::vector<uint32_t>& src, int sw
 
 // Averaging: the column pairs each output column reads.
 std::pair<int, int> avg_cols(int sw, int dw, int i, bool exact) {
-  int32_t xs = int32_t((int64_t(sw - 1) << 16) / (2 * dw));
-  int32_t X = 2 * i * xs;
-  return {X >> 16, exact ? (X + xs) >> 16 : (X >> 16) + (xs >> 16)};
+  const int64_t xs = (int64_t(sw - 1) << 16) / (2 * dw);
+  const int64_t X = 2 * i * xs;
+  return {int(X >> 16), int(exact ? (X + xs) >> 16 : (X >> 16) + (xs >> 16))};
 }
 
 class Resample : public ::testing::Test {
@@ -172,7 +172,9 @@ TEST_F(Resample, AveragingMatchesTheFormulas) {
   struct {
     int sw, sh, sp, dw, dh;
   } cases[] = {{640, 4, 0, 320, 2}, {100, 7, 103, 40, 3}, {4, 4, 0, 4, 4}, {1, 5, 0, 3, 2},
-               {5, 1, 0, 2, 3},     {33, 17, 0, 32, 24}};
+               {5, 1, 0, 2, 3},     {33, 17, 0, 32, 24},
+               // sources over 32,768 times as wide as the output
+               {70001, 2, 0, 1, 1}, {70001, 3, 0, 3, 2}};
   for (auto& c : cases) {
     int sp = c.sp ? c.sp : c.sw;
     SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
