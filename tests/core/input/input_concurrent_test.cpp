@@ -85,7 +85,9 @@ TEST_F(input_threads_test, QueuedMouseMessagesArriveInOrderAcrossTheDrain) {
 // their arrival while the engine thread moves it on frame by frame.
 TEST_F(input_threads_test, MidiControllerChangesCarryTheRecordClockAcrossThreads) {
   ini_add_line("interactive");
-  constexpr int32_t STEP = 40, FRAMES = 1000000, CHANGES = 1000;
+  // The frames stop once enough changes came; on a busy machine the driver
+  // may get little time, so a frame that took nothing yields to it.
+  constexpr int32_t STEP = 40, FRAMES = 50000000, CHANGES = 1000;
   std::atomic<bool> done{false};
   std::thread driver([&done] {
     for (int i = 0; !done.load(); ++i) midi_in_handler(0, 0xB0u | uint32_t(i % 100) << 8 | uint32_t(i % 128) << 16);
@@ -96,12 +98,15 @@ TEST_F(input_threads_test, MidiControllerChangesCarryTheRecordClockAcrossThreads
   for (int32_t f = 1; f <= FRAMES && taken < CHANGES; ++f) {
     clock_set(f * STEP);
     midi_cc_event e;
+    bool took = false;
     while (midi_cc_ring_take(&e)) {
       in_order = in_order && e.time >= last;
       in_range = in_range && e.time % STEP == 0 && e.time <= f * STEP;
       last = e.time;
       ++taken;
+      took = true;
     }
+    if (!took) std::this_thread::yield();
   }
   done = true;
   driver.join();
