@@ -326,16 +326,23 @@ alpha_path pick_path(uint8_t use_alpha, int32_t tint, uint32_t op) {
 }
 
 // One row of an alpha blit. accum: the untinted source-alpha paths also add
-// (alpha * op) >> 8 to the destination alpha byte, saturating at 255.
+// (alpha * op) >> 8 to the destination alpha byte, saturating at 255. Both
+// pixels are read whole, bytes b, g, r, a from the low end (rows of 32-bit
+// pictures start on 4-byte boundaries), and the bytes written one by one,
+// which keeps the loop as fast as all-byte access; a race-checking build
+// checks five accesses a pixel instead of ten.
+using pixel_bytes = uint32_t __attribute__((may_alias));
+
 template <alpha_path P, bool Accum>
 void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t op,
                int32_t fixed_a) {
   const uint8_t* t = gfx_mul_table;
   const uint32_t tb = tint & 0xFF, tg = (tint >> 8) & 0xFF, tr = (tint >> 16) & 0xFF;
   for (int32_t i = 0; i < n; ++i) {
+    const uint32_t sp = *reinterpret_cast<const pixel_bytes*>(s + 4 * size_t(i));
+    const uint32_t dp = d[i];
     uint8_t* p = reinterpret_cast<uint8_t*>(d + i);
-    const uint8_t* q = s + 4 * size_t(i);
-    const uint32_t alpha = q[3];
+    const uint32_t alpha = sp >> 24;
     int32_t a;
     if constexpr (P == AP_OPACITY || P == AP_TINT) {
       a = fixed_a;
@@ -344,7 +351,7 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
     } else {
       a = int32_t(alpha >> 1);
     }
-    uint32_t vb = q[0], vg = q[1], vr = q[2];
+    uint32_t vb = sp & 0xFF, vg = (sp >> 8) & 0xFF, vr = (sp >> 16) & 0xFF;
     if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) {
       vb = (vb * tb) >> 8;
       vg = (vg * tg) >> 8;
@@ -352,11 +359,11 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
     }
     const uint8_t* sr = t + (a << 8);
     const uint8_t* dr = t + ((127 - a) << 8);
-    p[0] = uint8_t(sr[vb] + dr[p[0]]);
-    p[1] = uint8_t(sr[vg] + dr[p[1]]);
-    p[2] = uint8_t(sr[vr] + dr[p[2]]);
+    p[0] = uint8_t(sr[vb] + dr[dp & 0xFF]);
+    p[1] = uint8_t(sr[vg] + dr[(dp >> 8) & 0xFF]);
+    p[2] = uint8_t(sr[vr] + dr[(dp >> 16) & 0xFF]);
     if constexpr (Accum && (P == AP_ALPHA || P == AP_ALPHA_OP)) {
-      p[3] = sat(p[3] + ((alpha * op) >> 8));
+      p[3] = sat((dp >> 24) + ((alpha * op) >> 8));
     }
   }
 }
