@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "core/base/pack_format.h"
 
@@ -34,11 +33,16 @@ bool packed_form(const pack_item& item, std::vector<uint8_t>* stored, std::strin
   return true;
 }
 
+// In one read of the file's size: the program a pack is appended to is tens
+// of megabytes, which a byte-at-a-time copy took seconds over in a checked
+// build.
 bool read_whole(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) return false;
+  bytes->resize(static_cast<size_t>(size));
+  return size == 0 || in.read(reinterpret_cast<char*>(bytes->data()), size).gcount() == size;
 }
 
 std::string lower_ext(const std::string& name) {
