@@ -1,7 +1,8 @@
 # Build helpers shared by every module folder.
 #
-#   lv_library(NAME [DEPS target...])
-#       static library lv_NAME from the *.cpp/*.c files of the current folder
+#   lv_library(NAME [DEPS target...] [ALONE file...])
+#       static library lv_NAME from the *.cpp/*.c files of the current folder;
+#       ALONE files are compiled alone, out of the batches (see lv_unity)
 #   lv_test(NAME [LIBS target...] [SOURCES file...] [ENVIRONMENT VAR=value] [CONCURRENT])
 #       GoogleTest executable NAME from the *_test.cpp files of the current
 #       folder (or SOURCES). CONCURRENT takes the *_concurrent_test.cpp files
@@ -25,7 +26,7 @@ function(lv_add_module_dirs)
 endfunction()
 
 function(lv_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT srcs)
     # A folder whose module is not written yet: headers and dependencies only.
@@ -42,6 +43,12 @@ function(lv_library name)
   target_include_directories(lv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(lv_${name} PUBLIC Threads::Threads ${A_DEPS})
   target_compile_options(lv_${name} PRIVATE ${LV_LIBRARY_COMPILE_OPTIONS})
+  if(LV_UNITY_LIBS)
+    lv_unity(lv_${name} ${LV_UNITY_LIBS_BATCH} ${srcs})
+    if(A_ALONE)
+      set_source_files_properties(${A_ALONE} TARGET_DIRECTORY lv_${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   if(LV_TSAN)
     set_target_properties(lv_${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
@@ -89,32 +96,36 @@ function(lv_shared_pch name kind)
   target_precompile_headers(${name} REUSE_FROM ${base})
 endfunction()
 
-# With LV_UNITY_TESTS, a test program compiles its *_test.cpp files in
-# batches of LV_UNITY_TESTS_BATCH, one translation unit a batch: GoogleTest
-# and the standard headers are parsed once a batch instead of once a file.
-# Other sources of the program (shared fixtures, engine files) stay alone,
-# and so does a test file that defines macros for the headers it includes
-# (a header's implementation switch must not reach, or miss, its neighbours).
-# Names at file scope (anonymous namespaces, statics) must be unique across
-# the test files of one folder.
-function(lv_unity_tests name)
-  if(NOT LV_UNITY_TESTS)
-    return()
-  endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LV_UNITY_TESTS_BATCH})
+# Batches of sources compiled as one translation unit each (CMake's unity
+# build): the standard and engine headers, most of a file's compile time, are
+# parsed once a batch instead of once a file.
+#   lv_unity(target batch-size sources...): test programs (LV_UNITY_TESTS)
+#       batch their *_test.cpp files, libraries (LV_UNITY_LIBS) all their
+#       sources. Other sources of a test program (shared fixtures, engine
+#       files) stay alone, and so does any file that defines macros (a
+#       header's implementation switch or a file's own shorthand must not
+#       reach, or miss, its neighbours) or has compile options of its own.
+# Names at file scope (anonymous namespaces, statics) must therefore be
+# unique across the files of one folder; a library's files that implement
+# the same interface under the same names (one backend each), or include
+# headers that cannot meet in one unit, are named ALONE.
+function(lv_unity name batch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   # g++ takes every file a batch includes for a header and warns that a
-  # test class derives from a fixture in an anonymous namespace; each test
-  # file is still included once only, so no type crosses translation units.
+  # class derives from a type in an anonymous namespace; each file is still
+  # included once only, so no type crosses translation units.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
   endif()
+  get_target_property(type ${name} TYPE)
   foreach(src ${ARGN})
     set(alone OFF)
-    if(NOT src MATCHES "_test\\.cpp$")
+    if(type STREQUAL "EXECUTABLE" AND NOT src MATCHES "_test\\.cpp$")
       set(alone ON)
     else()
       file(STRINGS ${src} defines REGEX "^[ \t]*#[ \t]*define")
-      if(defines)
+      get_source_file_property(opts ${src} COMPILE_OPTIONS)
+      if(defines OR opts)
         set(alone ON)
       endif()
     endif()
@@ -154,7 +165,9 @@ function(lv_test name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
-  lv_unity_tests(${name} ${srcs})
+  if(LV_UNITY_TESTS)
+    lv_unity(${name} ${LV_UNITY_TESTS_BATCH} ${srcs})
+  endif()
   # g++ 12 at -O2 reports out-of-bounds and overlap warnings inside its own
   # inlined std::string and std::vector code for the tests' byte builders
   # (its false positives, fixed in later releases); the engine keeps them.

@@ -1,8 +1,7 @@
 #include "plat/process.h"
 
 #include <spawn.h>
-
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "core/startup/clock.h"
 #include "gfx/text/font.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/setup/options.h"
@@ -25,9 +26,7 @@ constexpr int WORK_W = 208, WORK_H = 6;
 constexpr int LEARN_RUN = 7;  // messages of one controller that make a learn
 
 constexpr uint8_t HEADER_RGB[3] = {128, 192, 255};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 constexpr uint8_t HINT_RGB[3] = {192, 64, 32};
-constexpr uint8_t WHITE[3] = {255, 255, 255};
 constexpr uint8_t DEVICE_RGB[3] = {128, 128, 128};
 constexpr uint8_t PAGE_RGB[2][3] = {{190, 235, 255}, {178, 251, 255}};
 

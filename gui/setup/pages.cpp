@@ -15,6 +15,7 @@
 #include "core/startup/clock.h"
 #include "gfx/text/font.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/markup.h"
 #include "gui/core/state.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr int LABEL_BYTES = 256;
 constexpr int FORMAT_MAX = 16;
 constexpr char HELP[] = "^DESC^";
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 
 // Page geometry: the backdrop sits at the page's cell (0, 0); columns in
 // cells, boxes in pixels from the backdrop's corner.

@@ -18,6 +18,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/pixel.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/markup.h"
 #include "gui/core/state.h"
 #include "posteffects/posteffects.h"
@@ -36,7 +37,6 @@ struct browser_module {
 };
 browser_module browser;
 
-constexpr uint8_t AMBER[3] = {255, 192, 0};
 constexpr const char* ROOT_ENTRY = "[/]";
 
 char* name_copy(const char* s) {

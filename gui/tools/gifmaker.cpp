@@ -20,6 +20,7 @@
 #include "gfx/files/gif_anim.h"
 #include "gfx/frames.h"
 #include "gfx/raster/pixel.h"
+#include "gui/core/colours.h"
 #include "plat/fs.h"
 #include "sources/picture/frame.h"
 
@@ -30,9 +31,6 @@ struct gifmaker_module {
   source_panel panel;
 };
 gifmaker_module gifmaker;
-
-constexpr uint8_t AMBER[3] = {255, 192, 0};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 
 void gifmaker_attach() {
   gifmaker_state& t = gifmaker.templ;

@@ -10,6 +10,7 @@
 #include "core/base/alloc.h"
 #include "gfx/text/font.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/core/widget.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int32_t MINUTE = 60000;
 constexpr int32_t LABEL_W = 55, LABEL_H = 8;
-constexpr uint8_t WHITE[3] = {255, 255, 255};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 constexpr uint8_t DOTS[3] = {32, 32, 32};
 constexpr uint8_t ORANGE[3] = {255, 192, 0};
 

@@ -8,6 +8,7 @@
 #include "core/input/winmsg.h"
 #include "core/startup/engine.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/windows/mixer_windows.h"
@@ -38,7 +39,6 @@ struct rgb3 {
 constexpr rgb3 MODE_COLOURS[9] = {{{255, 255, 255}}, {{192, 0, 0}},   {{0, 128, 0}},
                                   {{0, 0, 192}},     {{255, 255, 255}}, {{192, 128, 0}},
                                   {{128, 128, 128}}, {{0, 0, 0}},       {{255, 168, 0}}};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 
 // Quarter-size picture offsets of channels 0..5 in the four-way view.
 constexpr int32_t QUAD_X[6] = {320, 320, 320, 0, 0, 320};

@@ -6,6 +6,7 @@
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/windows/mixer_bind.h"
@@ -262,9 +263,6 @@ void fader_maps_bound() {
 // ---- backdrop ----
 
 namespace {
-
-const uint8_t WHITE[3] = {255, 255, 255};
-const uint8_t BLACK[3] = {0, 0, 0};
 
 void dotted_row(int32_t x1, int32_t x2, int32_t y, int32_t step) { gui_line_dotted(x1, y, x2, y, step, WHITE); }
 void dotted_col(int32_t x, int32_t y1, int32_t y2, int32_t step) { gui_line_dotted(x, y1, x, y2, step, WHITE); }

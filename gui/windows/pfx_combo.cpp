@@ -15,6 +15,7 @@
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "gfx/files/tga.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/cells.h"
 #include "gui/core/state.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int32_t GRID_COLUMNS = 5, GRID_ROWS = 10, GRID_CELLS = 50, GRID_PAGES = 9;
 constexpr int32_t ICON_W = 64, ICON_H = 24;
 constexpr int32_t REPAINT_GRID = -11;
-constexpr uint8_t BLACK[3] = {0, 0, 0};
-constexpr uint8_t WHITE[3] = {255, 255, 255};
 
 combo_player& player() { return pfx.combo_players[gui_fx_deck & 3]; }
 int32_t index_of(int32_t cell) { return player().gui_page * GRID_CELLS + cell; }

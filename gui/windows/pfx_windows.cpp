@@ -11,6 +11,7 @@
 #include "core/decks/source.h"
 #include "gfx/text/font.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/windows/pfx_build.h"
@@ -34,7 +35,6 @@ constexpr const char* PAGE_TITLES[PFX_PAGES] = {"POSTEFFECTS SET 1", "POSTEFFECT
 constexpr uint8_t PAGE_KEYS[4][2] = {{0x43, PFX_PAGE_SET1}, {0x44, PFX_PAGE_SET2}, {0x57, PFX_PAGE_SET3},
                                      {0x58, PFX_PAGE_COMBO}};
 constexpr uint8_t SCAN_F5 = 0x3F;
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 constexpr uint8_t JOIN_GREY[3] = {200, 200, 200};
 constexpr uint8_t ON_TINT[3] = {255, 160, 0};
 // The diagram: labels inside 360 x 362 from (8, 31) of the widget.

@@ -14,6 +14,7 @@
 #include "core/time/timeline.h"
 #include "gfx/text/font.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/widgets/widgets.h"
@@ -33,8 +34,6 @@ constexpr int32_t BACK_PATTERN = 16; // pattern behind the window
 constexpr int32_t NO_NOTE_ITEM = 128;
 constexpr uint32_t MARK_KEY = 0x808080;
 constexpr uint8_t FRAME_RGB[3] = {192, 0, 255};
-constexpr uint8_t WHITE[3] = {255, 255, 255};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 constexpr int32_t LABEL_W = 246, LABEL_H = 8;
 
 preset_fade_block& fs() { return preset_fade_settings; }
@@ -215,8 +214,6 @@ void gui_windows_picture_release(picture* pic) {
   free_loaded(pic);
   *pic = picture{};
 }
-
-
 
 void preset_activate(int32_t bank, int32_t slot) {
   if (bank < 0 || bank >= PRESET_BANKS || slot < 0 || slot >= PRESET_SLOTS || !preset_used(bank, slot)) return;

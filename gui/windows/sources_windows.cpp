@@ -13,6 +13,7 @@
 #include "core/startup/neighbours.h"
 #include "core/base/asset.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/windows/presets.h"
@@ -28,8 +29,6 @@ constexpr const char* DECK_TITLES[SIDE_DECK_WINDOWS] = {"SOURCE 1", "SOURCE 2", 
 constexpr uint8_t DECK_LINE[DECK_SLOTS][3] = {{0xC0, 0, 0},       {0, 0x80, 0},       {0, 0, 0xC0},
                                               {0xFF, 0xFF, 0xFF}, {0xFF, 0xA8, 0x00}, {0xFF, 0xA8, 0x00}};
 constexpr int32_t DECK_TILE[DECK_SLOTS] = {6, 7, 8, 9, 17, 17};
-constexpr uint8_t BLACK[3] = {0, 0, 0};
-constexpr uint8_t WHITE[3] = {0xFF, 0xFF, 0xFF};
 constexpr const char* NONE_NAME = "~151~#05#~174~none~175~    ";
 constexpr int32_t SHORT_NAME_SHOWN = 10;
 constexpr uint8_t GLYPH_NAME = 151, GLYPH_PAD = 165;

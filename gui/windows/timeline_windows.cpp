@@ -12,6 +12,7 @@
 #include "core/time/music.h"
 #include "core/time/timeline.h"
 #include "gui/core/cells.h"
+#include "gui/core/colours.h"
 #include "gui/core/draw.h"
 #include "gui/core/state.h"
 #include "gui/widgets/widgets.h"
@@ -27,7 +28,6 @@ constexpr int32_t TIMELINE_PLAYER = 7;
 constexpr int32_t BUTTON = 11;     // a button's side, pixels
 constexpr uint32_t MARK_KEY = 0x808080;
 constexpr uint32_t BLACK_KEY = 0;
-constexpr uint8_t BLACK[3] = {0, 0, 0};
 constexpr uint8_t FRAME_RGB[3] = {0xF9, 0xD1, 0x57};
 constexpr uint8_t CURSOR_RGB[3] = {0xFF, 0xA0, 0x00};
 constexpr uint8_t LOOP_START_RGB[3] = {0xA0, 0xFF, 0xCD};
