@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/pages.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
@@ -163,15 +164,7 @@ namespace {
 
 void warm_ring(uint8_t* ring, size_t bytes) {
   thread_lowest_priority();
-  constexpr size_t PAGE = 4096, CHUNK = size_t(1) << 20;
-  for (size_t at = 0; at < bytes && !td_warm.stop.load(std::memory_order_relaxed); at += CHUNK) {
-    std::lock_guard lock(td_lock);
-    const size_t end = std::min(bytes, at + CHUNK);
-    for (size_t i = at; i < end; i += PAGE) {
-      volatile uint8_t* b = ring + i;
-      *b = *b;
-    }
-  }
+  page_walk(ring, bytes, td_warm.stop, td_lock);
   td_warm.done.store(!td_warm.stop.load(std::memory_order_relaxed));
 }
 

@@ -3,27 +3,15 @@
 #include <array>
 #include <atomic>
 
+#include "core/base/pages.h"
 #include "gfx/picture.h"
 
 frames_warm_state frames_warm;
 
-namespace {
-
-constexpr size_t PAGE_WORDS = 4096 / sizeof(uint32_t);
-constexpr size_t RUN_WORDS = (size_t(1) << 20) / sizeof(uint32_t);  // a megabyte between looks at stop
-
-}  // namespace
-
 size_t frames_touch(uint32_t* const* buffers, int count, size_t bytes, const std::atomic<bool>& stop) {
-  const size_t words = bytes / sizeof(uint32_t);
+  const size_t pixel_bytes = bytes / sizeof(uint32_t) * sizeof(uint32_t);  // whole pixels only
   size_t pages = 0;
-  for (int b = 0; b < count; ++b)
-    for (size_t run = 0; run < words; run += RUN_WORDS) {
-      if (stop.load(std::memory_order_relaxed)) return pages;
-      const size_t end = run + RUN_WORDS < words ? run + RUN_WORDS : words;
-      for (size_t i = run; i < end; i += PAGE_WORDS, ++pages)
-        std::atomic_ref<uint32_t>(buffers[b][i]).fetch_add(0, std::memory_order_relaxed);
-    }
+  for (int b = 0; b < count; ++b) pages += page_walk(buffers[b], pixel_bytes, stop);
   return pages;
 }
 
