@@ -64,9 +64,7 @@ void colour_tables_build() {
   }
   // Brightness, then the contrast black point stretched over it.
   uint8_t bt[256], ct[256];
-  for (int v = 0; v < 256; ++v)
-    bt[v] = uint8_t(B >= 64 ? v + ((bright_curve_up[v] - v) * (B - 64)) / 63
-                            : v + ((bright_curve_down[v] - v) * (63 - B)) / 63);
+  tone_table_build(bt, B);
   for (int k = 0; k < 256; ++k) ct[k] = k < C ? 0 : bt[((k - C) * 255) / (255 - C)];
   for (auto& t : lut)
     for (uint8_t& e : t) e = ct[e];

@@ -5,13 +5,16 @@
 // main frame into the output frame.
 #include <cstdint>
 
+#include "posteffects/kernels/emboss.h"
+
 // Hue wheel, 256 entries of R, G, B: 0 red, 41 yellow, about 85 green, 130
 // cyan, 171 blue, 218 magenta, back towards red at 255.
 extern const uint8_t colour_wheel[256][3];
 // Tone curves: the up curve lifts (255 from entry 241), the down curve
-// darkens (0 up to entry 52).
-extern const uint8_t bright_curve_up[256];
-extern const uint8_t bright_curve_down[256];
+// darkens (0 up to entry 52). They are the emboss's light and dark curves,
+// and the brightness table is built through tone_table_build.
+inline const uint8_t (&bright_curve_up)[256] = emboss_light_curve;
+inline const uint8_t (&bright_curve_down)[256] = emboss_dark_curve;
 
 struct colour_step_state {
   uint8_t colour_lut[3][256];  // blue, green, red: indexed by that channel's byte

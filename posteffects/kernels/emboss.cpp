@@ -14,7 +14,8 @@
 
 picture emboss_light_picture;
 
-// Tone curves that brighten and darken the light picture.
+// Tone curves that brighten and darken the light picture, and the mixer's
+// brightness.
 const uint8_t emboss_light_curve[256] = {
     0, 2, 2, 5, 5, 8, 7, 10, 10, 12, 15, 15, 18, 18, 21, 23,
     23, 26, 28, 29, 29, 31, 32, 32, 34, 37, 38, 40, 40, 41, 44, 45,
@@ -57,6 +58,12 @@ void emboss_light_load() {
   load_picture("lumenvortex\\posteffects\\emboss_light.tga", &emboss_light_picture, -1, -1);
 }
 
+void tone_table_build(uint8_t* t, int32_t level) {
+  for (int i = 0; i < 256; ++i)
+    t[i] = uint8_t(level >= 64 ? i + ((emboss_light_curve[i] - i) * (level - 64)) / 63
+                               : i + ((emboss_dark_curve[i] - i) * (63 - level)) / 63);
+}
+
 void emboss_map_build(uint8_t* map, int32_t x, int32_t y, int32_t level) {
   if (!map) return;
   x = std::clamp(x, -128, 128);
@@ -65,9 +72,7 @@ void emboss_map_build(uint8_t* map, int32_t x, int32_t y, int32_t level) {
   const bool usable = p.pixels && p.type == PIC_8BIT && p.width == 256 && p.height == 256;
   const int l = level & 0xFF;
   uint8_t t[256];
-  for (int i = 0; i < 256; ++i)
-    t[i] = uint8_t(l >= 64 ? i + ((emboss_light_curve[i] - i) * (l - 64)) / 63
-                           : i + ((emboss_dark_curve[i] - i) * (63 - l)) / 63);
+  tone_table_build(t, l);
   for (int j = 0; j < 256; ++j) {
     uint8_t* row = map + (128 + y + j) * EMBOSS_MAP_SIDE + 128 + x;
     if (!usable) {

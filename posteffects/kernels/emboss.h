@@ -12,7 +12,13 @@ extern picture emboss_light_picture;
 extern const uint8_t emboss_light_curve[256];
 extern const uint8_t emboss_dark_curve[256];
 
-// Writes the light picture through the level curve (low byte of level:
+// The level's tone table: level 64..127 moves each value towards the light
+// curve by (level - 64) / 63, 0..63 towards the dark curve by
+// (63 - level) / 63, truncated towards zero; 63 and 64 keep it. The mixer's
+// brightness builds its table the same way.
+void tone_table_build(uint8_t* t, int32_t level);
+
+// Writes the light picture through the level's tone table (low byte of level:
 // 0..63 darkens, 64..127 brightens, 63 and 64 keep it) into the square
 // of the map at (128 + x, 128 + y); x and y are held to -128..128. Without a
 // 256 x 256 8-bit light picture the square is written flat (zero).
