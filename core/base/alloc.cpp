@@ -1,6 +1,7 @@
 #include "core/base/alloc.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/base/log.h"
 #include "gfx/picture.h"
@@ -26,6 +27,13 @@ void* heap_calloc(size_t bytes) {
   if (take_injected_failure()) return nullptr;
   // A zero-byte request still gets a block of its own.
   return std::calloc(bytes ? bytes : 1, 1);
+}
+
+char* heap_text_copy(const char* s) {
+  const size_t n = std::strlen(s) + 1;
+  char* p = static_cast<char*>(heap_calloc(n));
+  if (p) std::memcpy(p, s, n);
+  return p;
 }
 
 int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {

@@ -42,6 +42,10 @@ void free_loaded(picture* pic);
 // The heap behind ALLOC_MEM and the log: zero-filled, null on failure.
 void* heap_calloc(size_t bytes);
 
+// A copy of the text s in a block of that heap (released with std::free);
+// null on failure, which is neither flagged nor logged.
+char* heap_text_copy(const char* s);
+
 // Tests: the next `count` heap requests fail.
 void alloc_fail_next(int count);
 

@@ -51,13 +51,6 @@ struct records_module {
 
 records_module recs;
 
-char* text_copy(const char* s) {
-  size_t n = std::strlen(s) + 1;
-  char* p = static_cast<char*>(heap_calloc(n));
-  if (p) std::memcpy(p, s, n);
-  return p;
-}
-
 void record_free_texts(event_record* r) {
   std::free(r->cmd);
   std::free(r->args);
@@ -167,8 +160,8 @@ void alloc_failed() {
 // A zeroed record block and copies of the texts: all of them, or none.
 event_record* alloc_record(const char* cmd, const char* args, char** c, char** a) {
   auto* r = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
-  *c = r ? text_copy(cmd) : nullptr;
-  *a = (*c && args) ? text_copy(args) : nullptr;
+  *c = r ? heap_text_copy(cmd) : nullptr;
+  *a = (*c && args) ? heap_text_copy(args) : nullptr;
   if (r && *c && (!args || *a)) return r;
   std::free(r);
   std::free(*c);

@@ -127,13 +127,6 @@ void entry_free(trigger_entry* t) {
   std::free(t);
 }
 
-char* text_copy(const char* s) {
-  const size_t n = std::strlen(s) + 1;
-  char* p = static_cast<char*>(heap_calloc(n));
-  if (p) std::memcpy(p, s, n);
-  return p;
-}
-
 void cmd_trigger(const char* type, const char* data) { trigger_insert(type, data); }
 void cmd_trigger_remove(const char* type, const char* data) { trigger_remove_cmd(type, data); }
 
@@ -188,7 +181,7 @@ void trigger_insert(const char* type, const char* data) {
     return;
   }
   // Both blocks first, so that a refusal leaves the list as it was.
-  char* copy = text_copy(data);
+  char* copy = heap_text_copy(data);
   auto* open = copy ? static_cast<trigger_entry*>(heap_calloc(sizeof(trigger_entry))) : nullptr;
   if (!open) {
     std::free(copy);

@@ -87,4 +87,20 @@ TEST_F(Alloc, FailureLeavesNullSetsTheFlagAndLogsOnce) {
   EXPECT_EQ(ALLOC_MEM(&q, 8, 0), 1);
   std::free(q);
 }
+
+TEST_F(Alloc, TextCopyIsItsOwnBlockOrNullUnflagged) {
+  for (const char* text : {"", "fader2_param_seq 3"}) {
+    char* copy = heap_text_copy(text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, text);
+    EXPECT_STREQ(copy, text);
+    std::free(copy);
+  }
+  log_capture cap;
+  alloc_fail_next(1);
+  EXPECT_EQ(heap_text_copy("x"), nullptr);
+  EXPECT_EQ(alloc_error.load(), 0);
+  EXPECT_TRUE(cap.messages().empty());
+  EXPECT_EQ(gfx_image_bytes.load(), 0);
+}
 }  // namespace
