@@ -95,8 +95,10 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
   if (w == 1.0 && dw == 0.0) {
     // Every depth 1 (flat pictures, the kaleidoscope): dividing by 1 changes
     // nothing, so the span saves both divisions with the same texels.
+    const tex_window k = t;  // held in registers: dst may alias a reference
+    if (pix_kernels.path == PIX_PATH_AVX2) x = tex_span_flat_avx2(dst, rows, x, stop, &u, &v, du, dv, k.c0, k.c1, k.r0, k.r1);
     for (; x < stop; ++x) {
-      dst[x] = rows[texel(v, t.r0, t.r1)][texel(u, t.c0, t.c1)];
+      dst[x] = rows[texel(v, k.r0, k.r1)][texel(u, k.c0, k.c1)];
       u += du;
       v += dv;
     }

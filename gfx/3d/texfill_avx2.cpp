@@ -26,3 +26,29 @@ int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t s
   *walk = tex_walk{u, v, w, du, dv, dw};
   return x;
 }
+
+int32_t tex_span_flat_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, double* u, double* v,
+                           double du, double dv, int32_t c0, int32_t c1, int32_t r0, int32_t r1) {
+  const __m256d lo = _mm256_setr_pd(c0, r0, c0, r0), hi = _mm256_setr_pd(c1, r1, c1, r1);
+  const auto held = [lo, hi](__m256d q) {
+    return _mm256_cvttpd_epi32(_mm256_blendv_pd(lo, _mm256_blendv_pd(q, hi, _mm256_cmp_pd(q, hi, _CMP_GE_OQ)),
+                                                _mm256_cmp_pd(q, lo, _CMP_GE_OQ)));
+  };
+  // u and v side by side: one addition steps both, each lane rounded as
+  // its lone addition would be.
+  const __m128d d = _mm_setr_pd(du, dv);
+  __m128d p0 = _mm_setr_pd(*u, *v);
+  for (; x + 4 <= stop; x += 4) {
+    const __m128d p1 = _mm_add_pd(p0, d), p2 = _mm_add_pd(p1, d), p3 = _mm_add_pd(p2, d);
+    const __m128i a = held(_mm256_setr_m128d(p0, p1)), b = held(_mm256_setr_m128d(p2, p3));
+    p0 = _mm_add_pd(p3, d);
+    uint32_t* out = dst + x;
+    out[0] = rows[_mm_extract_epi32(a, 1)][_mm_cvtsi128_si32(a)];
+    out[1] = rows[_mm_extract_epi32(a, 3)][_mm_extract_epi32(a, 2)];
+    out[2] = rows[_mm_extract_epi32(b, 1)][_mm_cvtsi128_si32(b)];
+    out[3] = rows[_mm_extract_epi32(b, 3)][_mm_extract_epi32(b, 2)];
+  }
+  *u = _mm_cvtsd_f64(p0);
+  *v = _mm_cvtsd_f64(_mm_unpackhi_pd(p0, p0));
+  return x;
+}

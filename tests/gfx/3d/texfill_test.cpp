@@ -197,21 +197,35 @@ TEST_F(TexFill, SpansStartingLeftOfTheFrame) {
 }
 
 // Spans at depth 1 skip the divisions; with every interpolant doubled the
-// dividing form must land on the very same texels (doubling is exact).
+// dividing form must land on the very same texels (doubling is exact), on
+// every path: spans of any length and any start, coordinates beyond the
+// texture on both sides, infinite and undefined ones.
 TEST_F(TexFill, DepthOneSpansMatchTheDividingForm) {
   texture tex(64, 48);
   std::vector<uint32_t*> rows;
   for (int y = 0; y < 48; ++y) rows.push_back(tex.px.data() + y * 64);
-  std::mt19937 rng(5);
-  std::uniform_real_distribution<double> x(-40.0, 700.0), t(-10.0, 80.0);
+  const double inf = HUGE_VAL, nan = std::nan("");
+  auto spans = [&](std::vector<uint32_t>& out, double k) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(-40.0, 700.0), t(-10.0, 80.0);
+    for (int i = 0; i < 300; ++i) {
+      double x1 = x(rng), x2 = x(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
+      if (i % 3 == 0) x2 = x1 + 1 + i % 11;  // short spans: every remainder of a round of pixels
+      if (i % 50 == 7) u1 = inf, v2 = -inf;
+      if (i % 50 == 9) v1 = nan;
+      r3d_tex_span(out.data(), rows.data(), x1, x2, k * u1, k * u2, k * v1, k * v2, k, k, 640 * (i % 8), 0, 64, 48);
+    }
+  };
+  pix_path_set(PIX_PATH_SSE2);
   std::vector<uint32_t> twice(frame.size());
-  for (int i = 0; i < 300; ++i) {
-    const double x1 = x(rng), x2 = x(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
-    r3d_tex_span(frame.data(), rows.data(), x1, x2, u1, u2, v1, v2, 1.0, 1.0, 640 * (i % 8), 0, 64, 48);
-    r3d_tex_span(twice.data(), rows.data(), x1, x2, 2 * u1, 2 * u2, 2 * v1, 2 * v2, 2.0, 2.0, 640 * (i % 8), 0, 64,
-                 48);
+  spans(twice, 2.0);
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    std::fill(frame.begin(), frame.end(), 0u);
+    spans(frame, 1.0);
+    ASSERT_EQ(frame, twice) << "path " << int(path);
   }
-  ASSERT_EQ(frame, twice);
+  pix_kernels_reset();
   EXPECT_NE(lit(frame).x1, -1);
 }
 
