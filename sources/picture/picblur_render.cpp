@@ -148,12 +148,14 @@ void fire_pass(uint32_t* a, int32_t fw, int32_t fh) {
   for (int32_t y = 0; y <= fh - 4; ++y) fire_row(b + y * row, row, 1, fw - 2);
 }
 
-// The table blend of the trail (the scalar path, and every 8-bit source).
-void table_blend(uint32_t* a, const uint8_t* src, int32_t src_w, bool grey, const picblur_state* st) {
-  const int32_t fw = gfx_frame_width, fh = gfx_frame_height;
+// The table blend of the trail (the scalar path, and every 8-bit source),
+// rows y0..y1-1.
+void table_blend(uint32_t* a, const uint8_t* src, int32_t src_w, bool grey, const picblur_state* st, int32_t y0,
+                 int32_t y1) {
+  const int32_t fw = gfx_frame_width;
   const uint8_t* keep = gfx_mul_table + size_t(st->blur) * 256;
   const uint8_t* take = gfx_mul_table + size_t(127 + st->blur_flash - st->blur) * 256;
-  for (int32_t y = 0; y < fh; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     uint8_t* d = reinterpret_cast<uint8_t*>(a + size_t(y) * fw);
     if (grey) {
       const uint8_t* s = src + size_t(y) * src_w;
@@ -172,26 +174,29 @@ void table_blend(uint32_t* a, const uint8_t* src, int32_t src_w, bool grey, cons
   }
 }
 
-void colour_cut(uint32_t* frame, const uint32_t* a, const picblur_state* st) {
-  const size_t n = size_t(gfx_frame_width) * gfx_frame_height;
-  const int32_t k = st->color_cut_rand ? crt_rand() % 4 : (st->color_cut & 0xFF);
+// The colour cut's level this frame (a random one draws a number); outside
+// 0..7 the cut writes nothing.
+int32_t cut_level(const picblur_state* st) { return st->color_cut_rand ? crt_rand() % 4 : (st->color_cut & 0xFF); }
+
+// Pixels i..n-1 of the frame from the trail through the colour cut of level k.
+void colour_cut(uint32_t* frame, const uint32_t* a, const picblur_state* st, int32_t k, size_t i, size_t n) {
   if (k < 0 || k > 7) return;
   const uint32_t m = picblur_cut_mask[k];
   const uint32_t on = (st->red ? 0xFF0000u : 0) | (st->green ? 0xFF00u : 0) | (st->blue ? 0xFFu : 0);
   switch (st->color_cut_type) {
     case 0: {
       const uint32_t or_mask = m << 16 | m << 8 | m;
-      for (size_t i = 0; i < n; ++i) frame[i] = ((a[i] | or_mask) & on) | (a[i] & 0xFF000000u);
+      for (; i < n; ++i) frame[i] = ((a[i] | or_mask) & on) | (a[i] & 0xFF000000u);
       break;
     }
     case 1: {
       const uint32_t keep = (m ^ 0xFF) << 16 | (m ^ 0xFF) << 8 | (m ^ 0xFF);
-      for (size_t i = 0; i < n; ++i) frame[i] = a[i] & keep & on;
+      for (; i < n; ++i) frame[i] = a[i] & keep & on;
       break;
     }
     case 2: {
       const int32_t level = 96 * k + 1;
-      for (size_t i = 0; i < n; ++i) {
+      for (; i < n; ++i) {
         const uint32_t v = a[i];
         const int32_t sum = int32_t(v & 0xFF) + int32_t((v >> 8) & 0xFF) + int32_t((v >> 16) & 0xFF);
         frame[i] = sum > level ? 0xFFFFFFFFu : 0;
@@ -297,19 +302,20 @@ void picblur_render(source_call* rec, picblur_state* st) {
   picblur_state use = *st;
   use.blur = blur;
   use.blur_flash = st->blur_flash ? 1 : 0;
-  if (type == PIC_8BIT) {
-    table_blend(acc, src + size_t(oy) * sw + ox, sw, true, &use);
-  } else {
-    const uint8_t* win = src + (size_t(oy) * sw + ox) * 4;
-    if (picblur.simd)
-      pix_xfade_pitch(acc, reinterpret_cast<const uint32_t*>(win), 254 - 2 * blur, (sw - fw) * 4);
+  const int32_t k = cut_level(st);  // the blend draws no numbers
+  const size_t pitch = type == PIC_8BIT ? size_t(sw) : size_t(sw) * 4;
+  const uint8_t* win = src + size_t(oy) * pitch + size_t(ox) * (type == PIC_8BIT ? 1 : 4);
+  // One walk down the rows: each row is blended into the trail, inverted and
+  // cut into the frame while it is in the cache.
+  for (int32_t y = 0; y < fh; ++y) {
+    uint32_t* row = acc + size_t(y) * fw;
+    if (type != PIC_8BIT && picblur.simd)
+      pix_xfade(row, reinterpret_cast<const uint32_t*>(win + y * pitch), 254 - 2 * blur, fw);
     else
-      table_blend(acc, win, sw, false, &use);
+      table_blend(acc, win, sw, type == PIC_8BIT, &use, y, y + 1);
+    if (st->flash)
+      for (int32_t x = 0; x < fw; ++x) row[x] ^= 0xFFFFFFu;
+    colour_cut(frame, acc, st, k, size_t(y) * fw, size_t(y + 1) * fw);
   }
-  if (st->flash) {
-    const size_t n = size_t(fw) * fh;
-    for (size_t i = 0; i < n; ++i) acc[i] ^= 0xFFFFFFu;
-  }
-  colour_cut(frame, acc, st);
   st->refresh = 0;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "gfx/files/gif_anim.h"
+#include "gfx/raster/kernels.h"
 #include "sources/picture/picblur.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/sources/picture/source_fixture.h"
@@ -385,6 +387,49 @@ TEST_F(Picblur, TrailAndCut) {
   EXPECT_EQ(st().color_cut, 7);
   EXPECT_EQ(st().color_cut_type, 0);
   EXPECT_EQ(st().blur, 127);
+}
+
+// The trail is blended, inverted and cut a row at a time: the same bytes as
+// the blend over the whole window (a picture wider and taller than the odd
+// frame, pitch and offset in it) followed by the inversion and the cut.
+TEST_F(Picblur, RowWalkMatchesTheWholeFramePasses) {
+  finish();
+  start(41, 9);
+  items.clear();
+  picture_tga("pictures\\p.tga", 64, 20, 3);
+  ready("a p.tga\n");
+  apply(1, "blur,40");
+  apply(1, "flash");
+  const picture& pic = entry(0).pic;
+  ASSERT_EQ(pic.type, PIC_32BIT);
+  const int32_t ox = 11, oy = 5;  // the middle of the picture: (64 - 41) / 2, (20 - 9) / 2
+  const uint32_t* win = reinterpret_cast<const uint32_t*>(pic.pixels) + oy * 64 + ox;
+  uint32_t* acc = keep(1);
+  for (uint8_t simd : {1, 0}) {
+    picblur.simd = simd;
+    std::vector<uint32_t> want(41 * 9);
+    for (int32_t i = 0; i < 41 * 9; ++i) acc[i] = want[i] = uint32_t(i) * 0x01030507u;
+    if (simd) {
+      pix_xfade_pitch(want.data(), win, 254 - 2 * 40, (64 - 41) * 4);
+    } else {
+      const uint8_t* keep_t = gfx_mul_table + 40 * 256;
+      const uint8_t* take_t = gfx_mul_table + (127 - 40) * 256;
+      for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 41; ++x) {
+          uint8_t* d = reinterpret_cast<uint8_t*>(&want[y * 41 + x]);
+          const uint8_t* s = reinterpret_cast<const uint8_t*>(&win[y * 64 + x]);
+          for (int c = 0; c < 3; ++c) d[c] = uint8_t(keep_t[d[c]] + take_t[s[c]]);
+          d[3] = s[3];
+        }
+    }
+    for (uint32_t& p : want) p ^= 0xFFFFFFu;
+    render(1);
+    for (int32_t i = 0; i < 41 * 9; ++i) {
+      ASSERT_EQ(acc[i], want[i]) << int(simd) << " at " << i;
+      ASSERT_EQ(out_ptr[1][i], want[i]) << int(simd) << " at " << i;  // cut 7, type 0: a copy
+    }
+  }
+  picblur.simd = 1;
 }
 
 // Widths 8, 21 and 64: rows too short for the eight-pixel steps (the
