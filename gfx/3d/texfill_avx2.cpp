@@ -48,6 +48,17 @@ int32_t tex_span_flat_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int3
     out[2] = rows[_mm_extract_epi32(b, 1)][_mm_cvtsi128_si32(b)];
     out[3] = rows[_mm_extract_epi32(b, 3)][_mm_extract_epi32(b, 2)];
   }
+  // The last one to three pixels the same way.
+  if (const int32_t m = stop - x; m > 0) {
+    const __m128d p1 = _mm_add_pd(p0, d), p2 = _mm_add_pd(p1, d);
+    const __m128i a = held(_mm256_setr_m128d(p0, p1)), b = held(_mm256_setr_m128d(p2, p2));
+    uint32_t* out = dst + x;
+    out[0] = rows[_mm_extract_epi32(a, 1)][_mm_cvtsi128_si32(a)];
+    if (m > 1) out[1] = rows[_mm_extract_epi32(a, 3)][_mm_extract_epi32(a, 2)];
+    if (m > 2) out[2] = rows[_mm_extract_epi32(b, 1)][_mm_cvtsi128_si32(b)];
+    p0 = m == 1 ? p1 : m == 2 ? p2 : _mm_add_pd(p2, d);
+    x = stop;
+  }
   *u = _mm_cvtsd_f64(p0);
   *v = _mm_cvtsd_f64(_mm_unpackhi_pd(p0, p0));
   return x;

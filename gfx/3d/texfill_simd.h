@@ -19,7 +19,7 @@ int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t s
 // Pixels x..stop-1 of a span at depth 1 four at a time: u and v stepped
 // once a pixel as the plain loop steps them, each pixel from the texel at
 // (trunc(v), trunc(u)) held to columns c0..c1 and rows r0..r1 (NaN to the
-// low end). Stops before the last stop - x mod 4 pixels; returns where it
-// stopped, u and v advanced to there.
+// low end). Returns where it stopped (stop, or x when x >= stop), u and v
+// advanced to there.
 int32_t tex_span_flat_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, double* u, double* v,
                            double du, double dv, int32_t c0, int32_t c1, int32_t r0, int32_t r1);
