@@ -8,12 +8,16 @@
 // if every row had been reset first.
 #include "gfx/raster/fill.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cassert>
 #include <cstdlib>
+#include <iterator>
 
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
 
@@ -31,14 +35,6 @@ void edge_rows_reset(int32_t* left, int32_t* right, int32_t from, int32_t to) {
     right[y] = EDGE_NONE_RIGHT;
   }
 }
-
-struct edge_tables_init {
-  edge_tables_init() {
-    for (int32_t t = 0; t < GFX_RENDER_SLOTS; ++t)
-      edge_rows_reset(gfx_edge_left[t], gfx_edge_right[t], 0, GFX_EDGE_ROWS - 1);
-  }
-};
-const edge_tables_init g_edge_tables_init;
 
 // The rows an edge scan wrote, lo > hi when none.
 struct row_range {
@@ -80,6 +76,112 @@ inline void walk_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* l
     for (int32_t k = 0, y = y1; k <= n; ++k, y += ys, xf += step) point(xf >> 16, y);
   }
 }
+
+// ---- tiny triangles ----------------------------------------------------------
+//
+// Subdivided faces come as many thousands of slivers a few pixels across a
+// frame. Inside the frame an edge's walk from a corner depends on its
+// (dx, dy) alone, so every edge of at most TINY - 1 pixels each way is walked
+// once, relative to its start and its upper row, into a table of the least
+// and greatest x on each of its rows. The AVX2 form takes a triangle's rows
+// from three such table rows, one per edge, and paints each with one masked
+// store: the same pixels as the walk, without its loops.
+constexpr int32_t TINY = 8;
+// Relative x of a row an edge does not reach: far past any real one, so the
+// least and greatest over the three edges keep the real rows.
+constexpr int8_t TINY_NONE = 64;
+
+// One edge shape: its rows at [TINY + j], j counted down from its upper row,
+// with TINY rows of padding either side.
+struct tiny_shape {
+  int8_t least[3 * TINY];
+  int8_t greatest[3 * TINY];
+};
+tiny_shape g_tiny_shapes[2 * TINY - 1][2 * TINY - 1];  // [dx + TINY - 1][dy + TINY - 1]
+
+void tiny_shapes_init() {
+  // Any start inside the frame gives the same steps; 2 * TINY keeps x positive.
+  constexpr int32_t X0 = 2 * TINY;
+  for (int32_t dx = 1 - TINY; dx < TINY; ++dx)
+    for (int32_t dy = 1 - TINY; dy < TINY; ++dy) {
+      int32_t left[TINY], right[TINY];
+      edge_rows_reset(left, right, 0, TINY - 1);
+      const int32_t y1 = dy < 0 ? -dy : 0;
+      walk_edge(X0, y1, X0 + dx, y1 + dy, left, right);
+      tiny_shape& shape = g_tiny_shapes[dx + TINY - 1][dy + TINY - 1];
+      std::fill(std::begin(shape.least), std::end(shape.least), TINY_NONE);
+      std::fill(std::begin(shape.greatest), std::end(shape.greatest), int8_t(-TINY_NONE));
+      for (int32_t j = 0; j < TINY; ++j)
+        if (left[j] <= right[j]) {
+          shape.least[TINY + j] = int8_t(left[j] - X0);
+          shape.greatest[TINY + j] = int8_t(right[j] - X0);
+        }
+    }
+}
+
+// Lane k all ones for k < width: loaded from [TINY - width].
+constexpr int32_t TINY_MASKS[2 * TINY] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// One edge's rows into the triangle's eight, from its top row on.
+__attribute__((target("avx2"))) inline void tiny_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t top,
+                                                      __m256i* least, __m256i* greatest) {
+  const tiny_shape& shape = g_tiny_shapes[x2 - x1 + TINY - 1][y2 - y1 + TINY - 1];
+  const int32_t from = TINY - (std::min(y1, y2) - top);
+  const __m256i x = _mm256_set1_epi32(x1);
+  const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.least + from));
+  const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.greatest + from));
+  *least = _mm256_min_epi32(*least, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(l)));
+  *greatest = _mm256_max_epi32(*greatest, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(r)));
+}
+
+// The triangle of screen positions xy, inside the frame within TINY rows
+// from top and TINY columns.
+__attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top,
+                                                    uint32_t colour) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
+  tiny_edge(xy[0], xy[1], xy[2], xy[3], top, &least, &greatest);
+  tiny_edge(xy[0], xy[1], xy[4], xy[5], top, &least, &greatest);
+  tiny_edge(xy[2], xy[3], xy[4], xy[5], top, &least, &greatest);
+  alignas(32) int32_t l[TINY], w[TINY];
+  // Widths 0..TINY: a row no edge reached has greatest < least.
+  const __m256i width = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(greatest, least), _mm256_set1_epi32(-1)),
+                                         _mm256_set1_epi32(TINY - 1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(least, _mm256_set1_epi32(W - 1)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_add_epi32(width, _mm256_set1_epi32(1)));
+  const __m256i c = _mm256_set1_epi32(int32_t(colour));
+  for (int32_t k = 0; k < TINY; ++k) {
+    // Rows past the frame have width 0: their store writes nothing.
+    uint32_t* row = buf + int64_t(std::min(top + k, H - 1)) * W;
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - w[k]));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + l[k]), mask, c);
+  }
+}
+
+// True when the triangle of screen positions xy was painted here: it lies
+// inside the frame within TINY rows and columns, and the processor has AVX2.
+bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
+  if (pix_kernels.path != PIX_PATH_AVX2) return false;
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  // Beyond 32,767 columns the walk's 16.16 start no longer moves with x.
+  if (gfx_width() != W || gfx_height() != H || W > 32767) return false;
+  for (int k = 0; k < 6; k += 2)
+    if (uint32_t(xy[k]) >= uint32_t(W) || uint32_t(xy[k + 1]) >= uint32_t(H)) return false;
+  const int32_t top = std::min({xy[1], xy[3], xy[5]});
+  if (std::max({xy[1], xy[3], xy[5]}) - top >= TINY) return false;
+  if (std::max({xy[0], xy[2], xy[4]}) - std::min({xy[0], xy[2], xy[4]}) >= TINY) return false;
+  fill_tiny_avx2(buf, xy, top, colour);
+  return true;
+}
+
+struct edge_tables_init {
+  edge_tables_init() {
+    for (int32_t t = 0; t < GFX_RENDER_SLOTS; ++t)
+      edge_rows_reset(gfx_edge_left[t], gfx_edge_right[t], 0, GFX_EDGE_ROWS - 1);
+    tiny_shapes_init();
+  }
+};
+const edge_tables_init g_edge_tables_init;
 
 // Records one edge. An edge that lies wholly left (right) of the frame would
 // be dropped by the clipper and leave the rows it spans bounded by the other
@@ -260,13 +362,13 @@ int32_t gfx_scan_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* l
 }
 
 void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb) {
-  const uint32_t colour = gfx_rgb_value(rgb);
-  fill_triangle(buf, t, face,
-                [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+  const int32_t xy[6] = {face->a->sx, face->a->sy, face->b->sx, face->b->sy, face->c->sx, face->c->sy};
+  gfx_fill_triangle_at(buf, t, xy, rgb);
 }
 
 void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb) {
   const uint32_t colour = gfx_rgb_value(rgb);
+  if (fill_tiny(buf, xy, colour)) return;
   fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
 }
 

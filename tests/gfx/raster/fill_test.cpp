@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "gfx/raster/kernels.h"
 
 namespace {
 
@@ -238,6 +239,53 @@ TEST_F(FillTest, ScanEdgeIntoCallerTables) {
   EXPECT_EQ(right[8], 12);
   EXPECT_EQ(left[2], 777777);
   EXPECT_EQ(gfx_scan_edge(2, -9, 12, -3, left.data(), right.data()), 1);
+}
+
+// Triangles a few pixels across, as subdivided faces come, and their
+// degenerate forms (a point, two corners on one, three on a line, one row,
+// one column), around the frame's borders and past them, with sizes either
+// side of the small-triangle limit and a few huge corners, over noise: every
+// path paints the pixels the edge walk gives, through both entry points.
+TEST_F(FillTest, SmallTrianglesPaintAlikeOnEveryPath) {
+  for (const auto& [w, h] : {std::pair{64, 48}, std::pair{11, 9}}) {
+    use_frame(w, h);
+    for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << " path " << int(path));
+      randomise_frame(3);
+      std::vector<uint32_t> expect = frame;
+      fixture_rng rng(17);
+      auto in = [&rng](int32_t lo, int32_t hi) { return lo + int32_t(rng.next() % uint32_t(hi - lo + 1)); };
+      for (int n = 0; n < 6000; ++n) {
+        const int32_t reach = std::vector<int32_t>{0, 1, 2, 3, 4, 7, 8, 12}[n % 8];
+        const int32_t x = in(-4, W() + 3), y = in(-4, H() + 3);
+        tri t(x + in(-reach, reach), y + in(-reach, reach), x + in(-reach, reach), y + in(-reach, reach),
+              x + in(-reach, reach), y + in(-reach, reach));
+        switch (n % 11) {
+          case 0: t.vb = t.vc = t.va; break;                  // a point
+          case 1: t.vc = t.vb; break;                         // two corners on one
+          case 2:                                             // three on a line
+            t.vc.sx = (t.va.sx + t.vb.sx) / 2, t.vc.sy = (t.va.sy + t.vb.sy) / 2;
+            break;
+          case 3: t.vb.sy = t.vc.sy = t.va.sy; break;         // one row
+          case 4: t.vb.sx = t.vc.sx = t.va.sx; break;         // one column
+          case 5: t.vc.sx = n % 2 ? INT_MAX / 2 : -1000000; break;
+          default: break;
+        }
+        const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+        const int32_t xy[6] = {t.va.sx, t.va.sy, t.vb.sx, t.vb.sy, t.vc.sx, t.vc.sy};
+        pix_path_set(PIX_PATH_SCALAR);
+        gfx_fill_triangle_at(expect.data(), 1, xy, rgb);
+        pix_path_set(path);
+        if (n % 2)
+          gfx_fill_triangle(buf(), 2, &t.face, rgb);
+        else
+          gfx_fill_triangle_at(buf(), 2, xy, rgb);
+        ASSERT_EQ(frame, expect) << xy[0] << "," << xy[1] << " " << xy[2] << "," << xy[3] << " " << xy[4] << ","
+                                 << xy[5];
+      }
+    }
+  }
+  pix_kernels_reset();
 }
 
 // Seeded triangles from under a pixel to far past the frame, each in its own
