@@ -134,11 +134,11 @@ __attribute__((target("avx2"))) inline void tiny_edge(int32_t x1, int32_t y1, in
   *greatest = _mm256_max_epi32(*greatest, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(r)));
 }
 
-// The triangle of screen positions xy, inside the frame within TINY rows
-// from top and TINY columns.
-__attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top,
+// The triangle of screen positions xy, inside the frame on rows top to
+// top + rows - 1 (at most TINY) and within TINY columns.
+__attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top, int32_t rows,
                                                     uint32_t colour) {
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const int32_t W = gfx_frame_width;
   __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
   tiny_edge(xy[0], xy[1], xy[2], xy[3], top, &least, &greatest);
   tiny_edge(xy[0], xy[1], xy[4], xy[5], top, &least, &greatest);
@@ -150,9 +150,8 @@ __attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t
   _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(least, _mm256_set1_epi32(W - 1)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_add_epi32(width, _mm256_set1_epi32(1)));
   const __m256i c = _mm256_set1_epi32(int32_t(colour));
-  for (int32_t k = 0; k < TINY; ++k) {
-    // Rows past the frame have width 0: their store writes nothing.
-    uint32_t* row = buf + int64_t(std::min(top + k, H - 1)) * W;
+  for (int32_t k = 0; k < rows; ++k) {
+    uint32_t* row = buf + int64_t(top + k) * W;
     const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - w[k]));
     _mm256_maskstore_epi32(reinterpret_cast<int*>(row + l[k]), mask, c);
   }
@@ -168,9 +167,10 @@ bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
   for (int k = 0; k < 6; k += 2)
     if (uint32_t(xy[k]) >= uint32_t(W) || uint32_t(xy[k + 1]) >= uint32_t(H)) return false;
   const int32_t top = std::min({xy[1], xy[3], xy[5]});
-  if (std::max({xy[1], xy[3], xy[5]}) - top >= TINY) return false;
+  const int32_t rows = std::max({xy[1], xy[3], xy[5]}) - top + 1;
+  if (rows > TINY) return false;
   if (std::max({xy[0], xy[2], xy[4]}) - std::min({xy[0], xy[2], xy[4]}) >= TINY) return false;
-  fill_tiny_avx2(buf, xy, top, colour);
+  fill_tiny_avx2(buf, xy, top, rows, colour);
   return true;
 }
 
