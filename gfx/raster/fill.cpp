@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cassert>
 #include <cstdlib>
@@ -367,9 +368,15 @@ void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const ui
 }
 
 void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb) {
-  const uint32_t colour = gfx_rgb_value(rgb);
-  if (fill_tiny(buf, xy, colour)) return;
-  fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+  gfx_fill_triangles_at(buf, t, xy, std::array{gfx_rgb_value(rgb)}.data(), 1);
+}
+
+void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, xy += 6) {
+    const uint32_t colour = colours[i];
+    if (fill_tiny(buf, xy, colour)) continue;
+    fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+  }
 }
 
 void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,

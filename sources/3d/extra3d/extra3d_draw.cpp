@@ -253,15 +253,34 @@ void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) 
 
 // ---- shared steps ------------------------------------------------------------------
 
-void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
-                           const uint8_t* base, int32_t d, int32_t max) {
+namespace {
+
+// The pieces of one subdivision, filled together in the order they come.
+struct piece_batch {
+  static constexpr int32_t CAPACITY = 128;
+  uint32_t* dest;
+  int32_t thread;
+  int32_t count = 0;
+  int32_t xy[6 * CAPACITY];
+  uint32_t colour[CAPACITY];
+
+  void flush() {
+    gfx_fill_triangles_at(dest, thread, xy, colour, count);
+    count = 0;
+  }
+};
+
+void subdivide(piece_batch* b, const extra3d_corner& p0, const extra3d_corner& p1, const extra3d_corner& p2,
+               const uint8_t* base, int32_t d, int32_t max) {
   d += 1;
   if (d >= 8 || d >= max) {
     const auto fit = [](float v) { return gfx_trunc_clamp(v, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT); };
-    const int32_t xy[6] = {fit(p0.x), fit(p0.y), fit(p1.x), fit(p1.y), fit(p2.x), fit(p2.y)};
+    if (b->count == piece_batch::CAPACITY) b->flush();
+    int32_t* xy = b->xy + 6 * b->count;
+    xy[0] = fit(p0.x), xy[1] = fit(p0.y), xy[2] = fit(p1.x), xy[3] = fit(p1.y), xy[4] = fit(p2.x), xy[5] = fit(p2.y);
     uint8_t rgb[3];
     for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
-    gfx_fill_triangle_at(dest, thread, xy, rgb);
+    b->colour[b->count++] = gfx_rgb_value(rgb);
     return;
   }
   auto split = [](const extra3d_corner& a, const extra3d_corner& b) {
@@ -270,23 +289,34 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
   switch (d % 3) {
     case 1: {
       const extra3d_corner m = split(p0, p2);
-      extra3d_tri_subdivide(dest, thread, p0, p1, m, base, d, max);
-      extra3d_tri_subdivide(dest, thread, m, p1, p2, base, d, max);
+      subdivide(b, p0, p1, m, base, d, max);
+      subdivide(b, m, p1, p2, base, d, max);
       break;
     }
     case 2: {
       const extra3d_corner m = split(p1, p2);
-      extra3d_tri_subdivide(dest, thread, p0, p1, m, base, d, max);
-      extra3d_tri_subdivide(dest, thread, p0, m, p2, base, d, max);
+      subdivide(b, p0, p1, m, base, d, max);
+      subdivide(b, p0, m, p2, base, d, max);
       break;
     }
     default: {
       const extra3d_corner m = split(p0, p1);
-      extra3d_tri_subdivide(dest, thread, p0, m, p2, base, d, max);
-      extra3d_tri_subdivide(dest, thread, m, p1, p2, base, d, max);
+      subdivide(b, p0, m, p2, base, d, max);
+      subdivide(b, m, p1, p2, base, d, max);
       break;
     }
   }
+}
+
+}  // namespace
+
+void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
+                           const uint8_t* base, int32_t d, int32_t max) {
+  piece_batch b;
+  b.dest = dest;
+  b.thread = thread;
+  subdivide(&b, p0, p1, p2, base, d, max);
+  b.flush();
 }
 
 void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha) {

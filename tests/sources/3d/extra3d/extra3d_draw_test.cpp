@@ -246,6 +246,20 @@ TEST_F(Extra3dFaces, SubdivisionToDepthTwoFillsTwoFlatHalves) {
   EXPECT_GT(colours.size(), 4u);
 }
 
+// A subdivision of more pieces than are filled at once (256 from one level
+// above the usual start) gives the pixels of its two halves, filled in turn.
+TEST_F(Extra3dFaces, SubdivisionOfManyPiecesFillsThemAllInOrder) {
+  const extra3d_corner a{20, 20, 32}, b{140, 100, 128}, c{30, 110, 255};
+  const extra3d_corner m{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.w + b.w) / 2};
+  const uint8_t base[3] = {200, 100, 50};
+  canvas whole, halves;
+  extra3d_tri_subdivide(whole.data(), 0, a, b, c, base, -1, 8);
+  extra3d_tri_subdivide(halves.data(), 0, a, m, c, base, 0, 8);
+  extra3d_tri_subdivide(halves.data(), 0, m, b, c, base, 0, 8);
+  EXPECT_GT(std::set<uint32_t>(whole.px.begin(), whole.px.end()).size(), 8u);
+  EXPECT_TRUE(whole == halves);
+}
+
 // A face turned to the viewer has an alpha above 255 whose low byte is used;
 // one turned away past 2 draws nothing.
 TEST_F(Extra3dFaces, ContourAlphaComesFromTheNormal) {
