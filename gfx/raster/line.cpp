@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -75,13 +76,17 @@ struct line_walk {
 // set-up is most of the cost.
 inline __attribute__((always_inline)) bool line_setup(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool aa,
                                                       line_walk* lw) {
-  if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) return false;
-  if (aa) {
-    const int32_t xm = gfx_frame_width - 2, ym = gfx_frame_height - 2;
-    if (x1 > xm) x1 = xm;
-    if (x2 > xm) x2 = xm;
-    if (y1 > ym) y1 = ym;
-    if (y2 > ym) y2 = ym;
+  // Ends inside the frame (an anti-aliased line's off its last row and
+  // column) are ones the clipper and the clamps leave as they are.
+  const int32_t xm = gfx_frame_width - (aa ? 2 : 1), ym = gfx_frame_height - (aa ? 2 : 1);
+  if ((x1 | y1 | x2 | y2) < 0 || std::max(x1, x2) > xm || std::max(y1, y2) > ym) {
+    if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) return false;
+    if (aa) {
+      if (x1 > xm) x1 = xm;
+      if (x2 > xm) x2 = xm;
+      if (y1 > ym) y1 = ym;
+      if (y2 > ym) y2 = ym;
+    }
   }
   lw->xmajor = std::abs(x2 - x1) > std::abs(y2 - y1);
   int32_t a0, a1, b0, b1;  // major and minor coordinates of both ends
