@@ -98,7 +98,10 @@ bool gif_append_block(gif_record* rec, gif_block* block);
 bool gif_image_alloc_rows(gif_image* img);
 
 // --- reader ---
-// Null when the file cannot be opened or does not start with "GIF".
+// An image keeps no rows when the rest of the file could not carry its
+// pixels (data a short file lacks decodes as zeros, so its size alone would
+// decide the memory). Null when the file cannot be opened or does not start
+// with "GIF".
 gif_record* gif_read_file(const char* path);
 void gif_read(FILE* f, gif_record* rec);
 void gif_read_first_image(FILE* f, gif_record* rec);

@@ -37,6 +37,13 @@ int32_t transparent_index(const gif_extension* ext) {
   return gce->bytes[3];
 }
 
+// The bytes of one frame's canvas, or -1 for sides outside 0 .. GIF_MAX_SIDE.
+int64_t canvas_bytes(const gif_screen* screen) {
+  const int32_t w = screen->width, h = screen->height;
+  if (w < 0 || h < 0 || w > GIF_MAX_SIDE || h > GIF_MAX_SIDE) return -1;
+  return int64_t{w} * h * 4;
+}
+
 gif_palette* new_fixed_palette() {
   gif_palette* pal = gif_new_palette(ANIM_COLOURS);
   if (!pal) return nullptr;
@@ -135,8 +142,9 @@ picture* gif_frame_to_picture(const gif_image* img, const gif_extension* ext, co
   pic->type = PIC_32BIT;
   pic->width = w;
   pic->height = h;
-  size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-  if (w >= 0 && h >= 0 && w <= GIF_MAX_SIDE && h <= GIF_MAX_SIDE) pic->pixels = static_cast<uint8_t*>(heap_calloc(bytes));
+  const int64_t canvas = canvas_bytes(screen);
+  const size_t bytes = static_cast<size_t>(canvas < 0 ? 0 : canvas);
+  if (canvas >= 0 && canvas <= GIF_FRAMES_MAX_BYTES) pic->pixels = static_cast<uint8_t*>(heap_calloc(bytes));
   if (!pic->pixels) {
     log_line("gif alloc error %d %d", w, h);
     std::free(pic);
@@ -173,7 +181,6 @@ picture** gif_frames_to_pictures(int32_t* count, const gif_record* rec) {
     if (rec->blocks[i]->image) n++;
   auto* frames = static_cast<picture**>(heap_calloc(sizeof(picture*) * static_cast<size_t>(n)));
   if (!frames) return nullptr;
-  *count = n;
   const gif_extension* in_force = nullptr;
   const picture* previous = nullptr;
   int32_t made = 0;
@@ -184,14 +191,16 @@ picture** gif_frames_to_pictures(int32_t* count, const gif_record* rec) {
       continue;
     }
     if (!b->image) continue;
-    picture* frame = gif_frame_to_picture(b->image, in_force, rec->screen, previous);
-    if (!frame) {
-      *count = made;
-      return frames;
+    if (made > 0 && int64_t{made + 1} * canvas_bytes(rec->screen) > GIF_FRAMES_MAX_BYTES) {
+      log_line("gif alloc error %d %d", rec->screen->width, rec->screen->height);
+      break;
     }
+    picture* frame = gif_frame_to_picture(b->image, in_force, rec->screen, previous);
+    if (!frame) break;
     frames[made++] = frame;
     previous = frame;
   }
+  *count = made;
   return frames;
 }
 

@@ -13,14 +13,21 @@
 #include "gfx/files/gif.h"
 #include "gfx/picture.h"
 
+// Every frame is a whole canvas of the logical screen, whatever the file
+// holds: a few bytes can name a screen of 16,384 x 16,384 and many images. The
+// frames of one animation together take at most this many bytes.
+constexpr int64_t GIF_FRAMES_MAX_BYTES = int64_t{256} << 20;
+
 // One picture pointer per image block; *count receives how many were made
-// (the conversion stops at the first image it cannot make). The caller owns
+// (the conversion stops at the first image it cannot make, and at the first
+// frame past GIF_FRAMES_MAX_BYTES, logging "gif alloc error W H"). The caller owns
 // the array and the pictures: the array and records with std::free, the
 // pixels with free_loaded. Null (count 0) for a null record or no memory.
 picture** gif_frames_to_pictures(int32_t* count, const gif_record* rec);
 // One step: image drawn over a copy of previous (or over black) with the
 // transparency of the graphic control extension in force. Null when neither
-// the image nor the screen has a palette, or memory runs out.
+// the image nor the screen has a palette, the canvas alone is above
+// GIF_FRAMES_MAX_BYTES, or memory runs out.
 picture* gif_frame_to_picture(const gif_image* img, const gif_extension* ext, const gif_screen* screen,
                               const picture* previous);
 

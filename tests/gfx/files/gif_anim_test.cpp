@@ -155,6 +155,38 @@ TEST_F(GifFrames, ConversionStopsAtAnImageItCannotMake) {
   gif_delete(rec);
 }
 
+// Every frame is a whole canvas of the screen, however little the file
+// holds; the frames together stay within their bound.
+TEST_F(GifFrames, FramesStayWithinTheirMemoryBound) {
+  // 23 bytes naming a 14,338 x 12,385 screen (a 710 MB canvas) and one image.
+  const char* hex = "474946383961023861300000002c141414140200e406c5";
+  std::vector<uint8_t> tiny;
+  for (const char* p = hex; *p; p += 2) tiny.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  log_capture cap;
+  convert(tiny);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(cap.has("gif alloc error 14338 12385"));
+  EXPECT_EQ(gfx_image_bytes.load(), 0);
+
+  // 8,192 x 8,192 canvases fill the bound with one frame: the second image
+  // makes none, and no memory is taken for it.
+  static_assert(int64_t{8192} * 8192 * 4 == GIF_FRAMES_MAX_BYTES);
+  std::free(frames);
+  frames = nullptr;
+  convert(gif_stream()
+              .head(8192, 8192, 2)
+              .image(1, 0, 1, 1)
+              .add(lzw_codes(2, {4, 3, 5}))
+              .image(0, 0, 1, 1)
+              .add(lzw_codes(2, {4, 2, 5}))
+              .u8(0x3B)
+              .b);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(px(0, 1), grey(3));
+  EXPECT_TRUE(cap.has("gif alloc error 8192 8192"));
+  EXPECT_EQ(gfx_image_bytes.load(), GIF_FRAMES_MAX_BYTES);
+}
+
 // What picblur does: read "dat\<name>.gif" and turn it into frames.
 TEST_F(GifFrames, ReadFromTheDataFolder) {
   char dir[] = "/tmp/lv_gifdat_XXXXXX";

@@ -194,7 +194,7 @@ TEST(GifRead, BadInput) {
        [](const gif_record* r) {
          ASSERT_EQ(r->block_count, 1);
          EXPECT_EQ(image_at(r, 0)->palette->count, 4);
-         EXPECT_EQ(image_pixels(image_at(r, 0)), (std::vector<uint8_t>{0, 0, 0, 0}));
+         EXPECT_EQ(image_at(r, 0)->rows, nullptr);  // no byte left for its data
        }},
       {"cut inside a data sub-block", cut_sub,
        [](const gif_record* r) {
@@ -216,6 +216,40 @@ TEST(GifRead, BadInput) {
        [](const gif_record* r) { EXPECT_EQ(image_pixels(image_at(r, 0)), (std::vector<uint8_t>{0, 0, 0, 0})); }},
   };
   for (const auto& c : cases) run(c);
+}
+
+// Data a file lacks decodes as zeros, so rows are only given to an image
+// whose pixels the rest of the file could carry: 8,192 pixels in 3 bytes.
+TEST(GifRead, ImagesKeepRowsOnlyForWhatTheFileCouldCarry) {
+  struct size_case {
+    int width, height;
+    bool rows;
+  } cases[] = {{128, 128, true}, {129, 128, false}, {1, 16384, true}, {16384, 16384, false}};
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    // Six bytes after the descriptor: code size, sub-block, two data bytes,
+    // terminator and trailer.
+    std::vector<uint8_t> bytes =
+        gif_stream().head(1, 1, 1).image(0, 0, c.width, c.height).add(lzw_codes(2, {4, 1, 5})).u8(0x3B).b;
+    gif_record* rec = gif_from_bytes(bytes);
+    ASSERT_EQ(rec->block_count, 1);
+    const gif_image* img = image_at(rec, 0);
+    EXPECT_EQ(img->width, c.width);
+    if (c.rows) {
+      ASSERT_NE(img->rows, nullptr);
+      EXPECT_EQ(img->rows[0][0], 1);
+      EXPECT_EQ(img->rows[c.height - 1][c.width - 1], 0);
+    } else {
+      EXPECT_EQ(img->rows, nullptr);
+    }
+    gif_delete(rec);
+  }
+  // Passed over, an image leaves the blocks after it readable.
+  gif_record* rec = gif_from_bytes(
+      gif_stream().head(2, 2, 1).image(0, 0, 16384, 16384).add(lzw_codes(2, {4, 1, 5})).comment("x").u8(0x3B).b);
+  ASSERT_EQ(rec->block_count, 2);
+  EXPECT_EQ(rec->blocks[1]->extension->label, 0xFE);
+  gif_delete(rec);
 }
 
 TEST(GifRead, FileEntryPoint) {
