@@ -15,6 +15,10 @@ struct FT_FaceRec_;
 typedef struct FT_FaceRec_* FT_Face;
 
 constexpr int FT_MAX_FONTS = 32;
+// Bytes (pixels) of a new text picture: 32 frames of 1920 x 1080. A whole
+// banner line at the largest size takes a few tens of MB; a letter spacing
+// of 1e30 asks for over a GB for one letter.
+constexpr int64_t FT_MAX_PICTURE_BYTES = int64_t{64} << 20;
 constexpr int FT_KEY_MAX = 255;  // characters of a cache key
 
 // Starts FreeType; logs "!! error freetype init !!" when it cannot. A second
@@ -29,7 +33,8 @@ void ft_init();
 // and lines + 2 x size + 2 x margin_y rows, where a line feed counts
 // trunc(size x line_scale) and the first line 1. With reuse set and a pixel
 // buffer large enough, the picture's pixels are drawn over in place (no
-// clearing); otherwise a new zeroed, counted buffer is allocated. Code 10 is
+// clearing); otherwise a new zeroed, counted buffer is allocated, and a
+// picture above FT_MAX_PICTURE_BYTES fails as when memory runs out. Code 10 is
 // a line feed, 13 is skipped; a code the font lacks draws the font's
 // missing-glyph shape; a glyph FreeType cannot load is skipped.
 // 0 when rendered, 1 on failure (logged).

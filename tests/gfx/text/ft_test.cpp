@@ -150,6 +150,38 @@ TEST_F(ft_scratch, a_failed_allocation_leaves_no_pixels) {
             1);
 }
 
+// A new picture is held to FT_MAX_PICTURE_BYTES; past it the render fails as
+// a failed allocation does. Margins size an empty text exactly: one row of
+// 2 x margin columns rounded as the width is.
+TEST_F(ft_scratch, pictures_past_the_size_bound_fail_as_when_memory_runs_out) {
+  const int32_t at_bound = static_cast<int32_t>((FT_MAX_PICTURE_BYTES - 4) / 2);
+  picture* pic = make_picture();
+  ASSERT_EQ(render(pic, "", "sans.ttf", 0, 1.0f, 1.0f, at_bound), 0);
+  EXPECT_EQ(int64_t{pic->width} * pic->height, FT_MAX_PICTURE_BYTES);
+  struct row {
+    const char* what;
+    const char* text;
+    uint8_t size;
+    float advance_scale, line_scale;
+    int32_t mx;
+    const char* logged;
+  } rows[] = {
+      {"one column group past", "", 0, 1.0f, 1.0f, at_bound + 2, "(67108868 x 1)"},
+      {"a letter spacing of 1e30", "x", 20, 1e30f, 1.0f, 0, "(16777220 x 41)"},
+      {"an endless letter spacing", "x", 10, INFINITY, 1.0f, 0, "(16777220 x 21)"},
+      {"an endless line spacing", "x\nx", 20, 1.0f, INFINITY, 0, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    picture* p = make_picture();
+    EXPECT_EQ(render(p, r.text, "sans.ttf", r.size, r.advance_scale, r.line_scale, r.mx), 1);
+    EXPECT_EQ(p->pixels, nullptr);
+    if (r.logged) {
+      EXPECT_EQ(pack_test::count_logged(std::string("!! freetype: no memory for allocing image ") + r.logged), 1);
+    }
+  }
+}
+
 TEST_F(ft_scratch, nothing_renders_before_init_or_after_done) {
   ft_done();
   picture* pic = make_picture();
