@@ -301,6 +301,21 @@ void span_fill(uint32_t* row, int32_t l, int32_t r, uint32_t colour) {
   std::fill(row + l, row + r + 1, colour);
 }
 
+// The same eight pixels a store: a span of eight or more ends with a store
+// that overlaps the one before, a shorter one is a masked store.
+__attribute__((target("avx2"))) void span_fill_avx2(uint32_t* row, int32_t l, int32_t r, uint32_t colour) {
+  const __m256i c = _mm256_set1_epi32(int32_t(colour));
+  uint32_t* p = row + l;
+  int32_t n = r - l + 1;
+  if (n < TINY) {
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - n));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, c);
+    return;
+  }
+  for (; n > TINY; n -= TINY, p += TINY) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), c);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - TINY), c);
+}
+
 // Each pixel is read and written once as a whole: the bytes come out as the
 // byte-wise table blend gives them, the fourth set to 255.
 void span_blend(uint32_t* row, int32_t l, int32_t r, const table_blend& tb) {
@@ -375,7 +390,10 @@ void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const ui
   for (int32_t i = 0; i < count; ++i, xy += 6) {
     const uint32_t colour = colours[i];
     if (fill_tiny(buf, xy, colour)) continue;
-    fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+    if (pix_kernels.path == PIX_PATH_AVX2)
+      fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
+    else
+      fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
   }
 }
 
