@@ -80,6 +80,9 @@ inline __attribute__((always_inline)) bool line_setup(int32_t x1, int32_t y1, in
   // column) are ones the clipper and the clamps leave as they are.
   const int32_t xm = gfx_frame_width - (aa ? 2 : 1), ym = gfx_frame_height - (aa ? 2 : 1);
   if ((x1 | y1 | x2 | y2) < 0 || std::max(x1, x2) > xm || std::max(y1, y2) > ym) {
+    // Both ends past one side of the frame: the clipper would refuse it.
+    const int32_t W = gfx_frame_width, H = gfx_frame_height;
+    if (std::max(x1, x2) < 0 || std::min(x1, x2) >= W || std::max(y1, y2) < 0 || std::min(y1, y2) >= H) return false;
     if (gfx_clip_line(&x1, &y1, &x2, &y2) < 0) return false;
     if (aa) {
       if (x1 > xm) x1 = xm;
