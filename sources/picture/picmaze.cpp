@@ -248,10 +248,13 @@ void picmaze_rings(uint32_t* F, const picmaze_state* st) {
 }
 
 void picmaze_render(source_call* rec, picmaze_state* st) {
-  uint32_t* F = *rec->frame;
+  uint32_t* const out = *rec->frame;
   const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
   uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
-  if (keep) std::memcpy(F, keep, bytes);
+  // A kept background is drawn on where it lies and then copied out once,
+  // instead of copied in, drawn on and copied back; the pictures drawn from
+  // are never the deck's own kept frame.
+  uint32_t* const F = keep ? keep : out;
   const int64_t now = rec_clock;
   picture A{}, B{};
   if (picture_resolve(rec->slot, st->pic1, &picmaze.list, &A) &&
@@ -260,8 +263,8 @@ void picmaze_render(source_call* rec, picmaze_state* st) {
     if (st->type == 1) picmaze_lines_draw(F, st, A, B, now);
   }
   if (st->levels < 255) pix_scale_channels(F, uint32_t(std::max(st->levels, 0)) * 0x010101u);
-  if (keep) std::memcpy(keep, F, bytes);
-  if (st->overlay && st->type == 0 && st->slides > 0) picmaze_rings(F, st);
+  if (keep && keep != out) std::memcpy(out, keep, bytes);
+  if (st->overlay && st->type == 0 && st->slides > 0) picmaze_rings(out, st);
 }
 
 void picmaze_apply(const source_call* rec, picmaze_state* st) {

@@ -142,6 +142,27 @@ TEST_F(Picmaze, StripsCopyThePicturesAtTheWalkersPosition) {
   EXPECT_EQ(at(1, 15, 30) & 0xFFFFFF, place(20, 31, 2));
 }
 
+// The kept canvas is drawn on in place and shown whole: what the deck's
+// frame held before never shows and earlier strips stay.
+TEST_F(Picmaze, KeptCanvasCarriesStripsAcrossFrames) {
+  cached_picture a("a", W - 10, H, 1), b("b", W - 10, H, 2);
+  ready();
+  apply(1, "pic2,b");
+  apply(1, "slides,1");
+  std::fill(keep(), keep() + W * H, 0x010203u);
+  place_walker(0, 10, 5, 0);
+  render(1);
+  std::fill(out[1].begin(), out[1].end(), 0xDEADBEEFu);
+  place_walker(0, 30, 5, 0);
+  render(1);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(at(1, 10, 5 + k) & 0xFFFFFF, place(10, 6 + k, 1)) << k;
+    EXPECT_EQ(at(1, 30, 5 + k) & 0xFFFFFF, place(30, 6 + k, 1)) << k;
+  }
+  EXPECT_EQ(at(1, 0, 0), 0x010203u);
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(out_ptr[1][i], keep()[i]) << i;
+}
+
 TEST_F(Picmaze, NoSlidesStillDimsAndKeepsAndLevelsZeroLeavesOnlyRings) {
   cached_picture a("a", W, H);
   ready();
