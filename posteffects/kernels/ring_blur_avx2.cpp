@@ -29,13 +29,16 @@ int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, in
     const __m256i r = gather(reinterpret_cast<const uint32_t*>(dist), s);
     const int32_t r0 = _mm256_cvtsi256_si32(r);
     __m256i sum;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(r0))) == -1 && x >= r0 && x + 7 + r0 < w) {
-      // One distance for all eight, no sideways collapse (wide even areas,
-      // most of a dark picture): the rings are plain loads.
+    // One distance for all eight (wide even areas, most of a dark picture),
+    // and the sideways offsets collapsed towards an edge for all eight or
+    // for none: the rings are plain loads.
+    const bool left_one = x >= r0 || x + 7 < r0, right_one = x + 7 + r0 < w || x + r0 >= w;
+    if (left_one && right_one && _mm256_movemask_epi8(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(r0))) == -1) {
       const int64_t dy = int64_t(r0) * pitch, up = y >= r0 ? dy : 0, dn = y + r0 < h ? dy : 0;
+      const int32_t l = x >= r0 ? r0 : 0, rt = x + r0 < w ? r0 : 0;
       const uint32_t* c = e + x;
-      sum = add(add(add(load(c - r0), load(c + r0)), add(load(c - up), load(c - r0 - up))),
-                add(add(load(c + r0 - up), load(c - r0 + dn)), add(load(c + dn), load(c + r0 + dn))));
+      sum = add(add(add(load(c - l), load(c + rt)), add(load(c - up), load(c - l - up))),
+                add(add(load(c + rt - up), load(c - l + dn)), add(load(c + dn), load(c + rt + dn))));
     } else {
       // Each ring's offsets towards a near edge collapse to 0.
       const __m256i xs = add(_mm256_set1_epi32(x), lanes), dy = _mm256_mullo_epi32(r, pitch8);

@@ -37,6 +37,7 @@ namespace {
 
 struct frames {
   std::vector<uint32_t> a, b, swap, aux;
+  std::vector<uint32_t> dark;  // black with the random frame's middle third, as a glow sees a logo
   std::vector<uint8_t> mul;
   uint32_t *pa, *pb;
 };
@@ -49,6 +50,9 @@ void setup(int w, int h) {
   std::shuffle(fr.b.begin(), fr.b.end(), rng);
   fr.swap.assign(n, 0);
   fr.aux.assign(n, 0);
+  fr.dark.assign(n, 0);
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = w / 3; x < 2 * w / 3; ++x) fr.dark[size_t(y) * w + x] = fr.a[size_t(y) * w + x];
   fr.mul.resize(384 * 256);
   gfx_mul_table_build(fr.mul.data());
   gfx_mul_table = fr.mul.data();
@@ -81,6 +85,11 @@ std::vector<bench_case> cases() {
     });
   };
   fresh_swap("luma_blur_32", luma_blur_apply, 0, 32);
+  add("luma_blur_dark_64", [] {
+    uint32_t* p = fr.dark.data();
+    luma_blur_apply(&p, 0, 0, 64);
+    *slot_frame(FRAME_ROLE_WORK, 0) = p;
+  });
   fresh_swap("luma_blur_rgb_32", luma_blur_rgb, 0, 32);
   fresh_swap("emboss_blur_32", [](uint32_t** f, int d, int32_t, int32_t n) { emboss_blur_kernel(f, d, n); }, 0, 32);
   auto fresh_copy = [] {
