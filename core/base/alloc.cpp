@@ -1,5 +1,8 @@
 #include "core/base/alloc.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,10 +26,20 @@ bool take_injected_failure() {
 }
 }  // namespace
 
+void heap_advise_huge(void* block, size_t bytes) {
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + HEAP_HUGE_PAGE - 1) & ~(HEAP_HUGE_PAGE - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(HEAP_HUGE_PAGE - 1);
+  // Only advice: a kernel without transparent huge pages refuses it and the
+  // block keeps its small pages.
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 void* heap_calloc(size_t bytes) {
   if (take_injected_failure()) return nullptr;
   // A zero-byte request still gets a block of its own.
-  return std::calloc(bytes ? bytes : 1, 1);
+  void* p = std::calloc(bytes ? bytes : 1, 1);
+  if (p && bytes >= HEAP_HUGE_PAGE) heap_advise_huge(p, bytes);
+  return p;
 }
 
 char* heap_text_copy(const char* s) {

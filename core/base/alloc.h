@@ -39,12 +39,20 @@ int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
 // The record's pixel pointer is left as it was; the palettes are not touched.
 void free_loaded(picture* pic);
 
-// The heap behind ALLOC_MEM and the log: zero-filled, null on failure.
+// The heap behind ALLOC_MEM and the log: zero-filled, null on failure. The
+// whole 2 MB pages inside a block of that size or more are asked to be
+// mapped as huge pages: the frame buffers, rings and tables are first
+// written page by page, and on a virtual machine each small page's fault
+// costs some 15 us (over a second for a 1080p start's buffers).
 void* heap_calloc(size_t bytes);
 
 // A copy of the text s in a block of that heap (released with std::free);
 // null on failure, which is neither flagged nor logged.
 char* heap_text_copy(const char* s);
+
+constexpr uintptr_t HEAP_HUGE_PAGE = uintptr_t(1) << 21;
+// Huge-page advice for the whole huge pages inside [block, block + bytes).
+void heap_advise_huge(void* block, size_t bytes);
 
 // Tests: the next `count` heap requests fail.
 void alloc_fail_next(int count);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "core/base/log.h"
 #include "gfx/picture.h"
@@ -102,5 +108,46 @@ TEST_F(Alloc, TextCopyIsItsOwnBlockOrNullUnflagged) {
   EXPECT_EQ(alloc_error.load(), 0);
   EXPECT_TRUE(cap.messages().empty());
   EXPECT_EQ(gfx_image_bytes.load(), 0);
+}
+
+// The VmFlags of the mapping holding addr, from /proc/self/smaps; "" when
+// no mapping holds it.
+std::string vm_flags_at(uintptr_t addr) {
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t lo = 0, hi = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> lo >> dash >> hi && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = addr >= lo && addr < hi;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+// A frame-sized block's whole 2 MB pages are advised as huge pages, so its
+// first writes fault once per 2 MB; blocks below a huge page are left alone.
+TEST_F(Alloc, LargeBlocksAskForHugePages) {
+  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+    GTEST_SKIP() << "no transparent huge pages in this kernel";
+  struct {
+    int32_t size;
+    bool advised;
+  } cases[] = {{1920 * 1081 * 4, true}, {int32_t(HEAP_HUGE_PAGE) - 4096, false}};
+  for (auto& c : cases) {
+    unsigned char* p = nullptr;
+    ASSERT_EQ(ALLOC_MEM(&p, c.size, 0), 1);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t inner = (at + HEAP_HUGE_PAGE - 1) & ~(HEAP_HUGE_PAGE - 1);
+    const std::string flags = vm_flags_at(c.advised ? inner : at);
+    ASSERT_NE(flags, "") << c.size;
+    EXPECT_EQ(flags.find(" hg") != std::string::npos, c.advised) << c.size << ": " << flags;
+    // Still zero-filled, first byte to last.
+    EXPECT_EQ(p[0] | p[c.size / 2] | p[c.size - 1], 0) << c.size;
+    std::free(p);
+  }
 }
 }  // namespace
