@@ -179,10 +179,11 @@ int32_t sum17(const uint8_t* m, int64_t i, int64_t w) {
   return s;
 }
 
-void offset_remap(pfx_offset_map& e, int32_t w, int32_t h) {
+// Rows y0 .. y1 - 1 of the map's remap table.
+void offset_remap_rows(pfx_offset_map& e, int32_t w, int32_t h, int32_t y0, int32_t y1) {
   const uint8_t* xm = e.x_map.pixels;
   const uint8_t* ym = e.y_map.pixels;
-  for (int32_t y = 0; y < h; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       const int64_t i = int64_t{y} * w + x;
       int64_t sx, sy;
@@ -196,6 +197,15 @@ void offset_remap(pfx_offset_map& e, int32_t w, int32_t h) {
       e.remap[i] = int32_t((sx + int64_t{w} * sy) * 4);
     }
   }
+}
+
+// Each row reads only the two maps and writes only its own entries: a
+// helper builds the lower half while this thread builds the upper.
+void offset_remap(pfx_offset_map& e, int32_t w, int32_t h) {
+  const int32_t half = h / 2;
+  std::thread lower([&e, w, h, half] { offset_remap_rows(e, w, h, half, h); });
+  offset_remap_rows(e, w, h, 0, half);
+  lower.join();
 }
 
 void release_map(picture* pic) {

@@ -109,6 +109,22 @@ TEST_F(Startup, FixturePackAt640x480) {
   }
   EXPECT_EQ(m.remap[py * w + px], ((w - 1) * sx / 4335 + w * ((h - 1) * sy / 4335)) * 4);
   EXPECT_EQ(m.remap[(h - 1) * w + 1], ((w - 1) * map_x(1, h - 1) / 255 + w * ((h - 1) * map_y(1, h - 1) / 255)) * 4);
+  // Every entry, the rows either side of the table's halves included: the
+  // halves are built on two threads.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int ex = (w - 1) * map_x(x, y) / 255, ey = (h - 1) * map_y(x, y) / 255;
+      if (x >= 2 && x < w - 2 && y >= 2 && y < h - 2) {
+        int tx = 0, ty = 0;
+        for (int k = 0; k < 17; ++k) {
+          tx += map_x(x + dx[k], y + dy[k]);
+          ty += map_y(x + dx[k], y + dy[k]);
+        }
+        ex = (w - 1) * tx / 4335;
+        ey = (h - 1) * ty / 4335;
+      }
+      ASSERT_EQ(m.remap[y * w + x], (ex + w * ey) * 4) << x << "," << y;
+    }
   // Thumbnail pixel (3, 2) from (60, 40) and (70, 50).
   int a = map_x(60, 40) * 31 / 255 + map_x(70, 50) * 31 / 255;
   int b = (map_y(60, 40) * 23 / 255 + map_y(70, 50) * 23 / 255) / 2;
