@@ -1,8 +1,8 @@
 // The engine thread: start-up, the frame loop and the shut-down.
 #include "core/startup/engine.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
@@ -111,9 +111,12 @@ int engine_thread() {
       log_line("> glshaders < error - disabled");
       ini_remove("glgpu");
     } else {
-      // Both buffer pairs start from a black frame.
-      std::vector<uint32_t> black(size_t(gfx_frame_width) * size_t(gfx_frame_height), 0);
-      engine_svc.gl_readback_frame(black.data());
+      // Both buffer pairs start from a black frame. A fresh heap block is
+      // only read: its pages stay the kernel's shared zero pages.
+      if (void* black = heap_calloc(size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4)) {
+        engine_svc.gl_readback_frame(static_cast<uint32_t*>(black));
+        std::free(black);
+      }
     }
   }
   const bool loader = !ini_has("noloader");
