@@ -2,6 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "gfx/raster/kernels.h"
@@ -112,19 +115,23 @@ inline __m128i bilerp_pair(__m128i s0, __m128i s1) {
 
 template <alpha_rule A>
 void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
-                int32_t sh, int32_t sp, int32_t dp, int32_t k, const uint8_t (*table)[4]) {
+                int32_t sh, int32_t sp, int32_t dp, int32_t k, const uint8_t (*table)[4],
+                int32_t row_first = 0, int32_t row_end = INT32_MAX) {
   if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
   if (sp == 0) sp = sw;
   if (dp == 0) dp = dw;
   int32_t xs = step16(sw, k, dw), ys = step16(sh, k, dh);
+  row_first = std::max(row_first, 0);
+  row_end = std::min(row_end, dh);
   // A source of one column or one row reads its neighbour from itself.
   int32_t dx = sw >= 2 ? 1 : 0;
   int32_t dy = sh >= 2 ? sp : 0;
   bool wide = dx == 1;
   wide_weights ww;  // 8 KB on the stack, spread once per call
   if (wide) spread_weights(ww, table);
-  int32_t y = 0;
-  for (int32_t j = 0; j < dh; ++j, y += ys, dst += dp) {
+  int32_t y = static_cast<int32_t>(int64_t{row_first} * ys);
+  dst += static_cast<int64_t>(row_first) * dp;
+  for (int32_t j = row_first; j < row_end; ++j, y += ys, dst += dp) {
     const uint32_t* r0 = src + static_cast<int64_t>(y >> 16) * sp;
     const uint32_t* r1 = r0 + dy;
     int32_t krow = ((y >> 12) & 15) << 4;
@@ -209,6 +216,13 @@ void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint
                                int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
   bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
                                gfx_bilinear_weights);
+}
+
+void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                    int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch,
+                                    int32_t row_first, int32_t row_end) {
+  bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
+                               gfx_bilinear_weights, row_first, row_end);
 }
 
 void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,

@@ -29,6 +29,11 @@ void gfx_resample_avg8_to_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint8
 void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                int32_t sw, int32_t sh, int32_t src_pitch,
                                int32_t dst_pitch);  // alpha byte left as it was
+// Rows row_first .. row_end - 1 of that resample (dst is still its row 0):
+// bands of one picture can be filled on several threads.
+void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
+                                    int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch,
+                                    int32_t row_first, int32_t row_end);
 void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                 int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch);
 void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -130,9 +131,15 @@ int noise_load_line(const char* line, void*) {
     return 1;
   }
   picture scaled{};
-  if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
-    gfx_resample_bilinear_rgb(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h),
-                              reinterpret_cast<const uint32_t*>(loaded.pixels), loaded.width, loaded.height, 0, 0);
+  if (gfx_picture_alloc32(&scaled, fw, int32_t(h))) {
+    // The rows are independent: a helper scales the lower half meanwhile.
+    auto* dst = reinterpret_cast<uint32_t*>(scaled.pixels);
+    const auto* src = reinterpret_cast<const uint32_t*>(loaded.pixels);
+    const int32_t sw = loaded.width, sh = loaded.height, dh = int32_t(h), half = dh / 2;
+    std::thread lower([=] { gfx_resample_bilinear_rgb_rows(dst, fw, dh, src, sw, sh, 0, 0, half, dh); });
+    gfx_resample_bilinear_rgb_rows(dst, fw, dh, src, sw, sh, 0, 0, 0, half);
+    lower.join();
+  }
   free_loaded(&loaded);
   if (scaled.pixels && !picture_list_own(&noise.list, &scaled, name, NOISE_OWNER)) free_loaded(&scaled);
   return 1;

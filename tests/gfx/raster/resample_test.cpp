@@ -91,7 +91,15 @@ TEST_F(Resample, BilinearMatchesTheFormulasOnRandomBlocks) {
                                       << int(path));
       auto d = dst0;
       gfx_resample_bilinear_rgb(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
-      EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::keep, dst0));
+      const auto keep = oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::keep, dst0);
+      EXPECT_EQ(d, keep);
+      // In two bands split anywhere: the same rows.
+      for (const int split : {0, 1, c.dh / 2, c.dh}) {
+        d = dst0;
+        gfx_resample_bilinear_rgb_rows(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp, split, c.dh);
+        gfx_resample_bilinear_rgb_rows(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp, 0, split);
+        EXPECT_EQ(d, keep) << "split at " << split;
+      }
       d = dst0;
       gfx_resample_bilinear_rgba(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
       EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::blend, dst0));

@@ -5,6 +5,7 @@
 
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
+#include "gfx/raster/resample.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -64,6 +65,16 @@ TEST_F(Noise, LoadingKeepsScalesOrSkipsEachListedPicture) {
   EXPECT_EQ(narrow->width, W);
   EXPECT_EQ(narrow->height, 64);
   EXPECT_EQ(narrow->type, PIC_32BIT);
+  {
+    // Scaled in two bands on two threads: the rows one resample gives.
+    picture src{};
+    ASSERT_EQ(load_picture("noise\\narrow.tga", &src, -1, -1), 0);
+    std::vector<uint32_t> want(size_t(W) * 64, 0);
+    gfx_resample_bilinear_rgb(want.data(), W, 64, reinterpret_cast<const uint32_t*>(src.pixels), src.width,
+                              src.height, 0, 0);
+    free_loaded(&src);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), reinterpret_cast<const uint32_t*>(narrow->pixels)));
+  }
   EXPECT_EQ(imgcache_find("noise\\narrowgrey.tga"), nullptr);
   EXPECT_EQ(imgcache_find("noise\\short.tga"), nullptr);
   EXPECT_TRUE(logged("can't load noise\\narrowgrey.tga to noise source"));

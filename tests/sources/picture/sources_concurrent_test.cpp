@@ -55,6 +55,25 @@ TEST_F(SourcesAtOnce, FourDecksOnFourThreadsFor600Frames) {
   EXPECT_EQ(at(2, 0, 0), uint32_t((FRAMES - 1) % 256) << 16 | 255u << 8);
 }
 
+// A noise picture narrower than the frame is scaled in two bands on two
+// threads while it loads; two decks then show it at once.
+TEST_F(SourcesAtOnce, NoiseScalesANarrowPictureThenTwoDecksShowIt) {
+  pack_text("noise\\list.txt", "narrow.tga\n");
+  pack_tga("noise\\narrow.tga", 640, 400, true, [](int32_t x, int32_t y) { return uint32_t(x * 2654435761u ^ y); });
+  open_pack();
+  load({"black", "noise"});
+  const picture* narrow = imgcache_find("noise\\narrow.tga");
+  ASSERT_NE(narrow, nullptr);
+  EXPECT_EQ(narrow->width, 1280);
+  EXPECT_EQ(narrow->height, 800);
+  const char* decks[4] = {"noise", "black", "noise", "black"};
+  for (int d = 0; d < 4; ++d) attach(d, decks[d]);
+  render_at_once(at_once_frames(20, 4), [&](int) {
+    rec_clock += 16;
+    for (int d = 0; d < 4; ++d) step(d, 16);
+  });
+}
+
 // Genetron's point field, scheme's tile grid, picblock's round fading
 // blocks and genetron on a live deck at once, with keys and state lines
 // between frames.
