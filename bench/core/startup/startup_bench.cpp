@@ -3,13 +3,21 @@
 // 60 fps frame; and the frame limiter at "fps_max" 60 on the real clock,
 // with the processor time the waiting thread takes as a share of one core
 // ("cpu_of_core_pct", frames that do no work: the whole period is waited).
+// The start-up's first touch of a fresh frame-sized heap block: every page
+// written once, the block from the engine's heap (huge pages) beside one
+// from plain calloc of the same size.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "core/base/alloc.h"
 #include "core/startup/engine.h"
 #include "core/startup/neighbours.h"
 #include "core/startup/services.h"
@@ -85,5 +93,30 @@ void BM_LimiterAt60(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LimiterAt60)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// arg 0: the engine's heap; 1: plain calloc. Each round takes a fresh block:
+// a fixed mmap threshold keeps the heap from reusing the block freed last.
+void BM_HeapFirstTouch(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  const size_t bytes = size_t(state.range(1)) * size_t(state.range(2) + 1) * 4;
+  const bool plain = state.range(0) != 0;
+  for (auto _ : state) {
+    auto* p = static_cast<uint8_t*>(plain ? std::calloc(bytes, 1) : heap_calloc(bytes));
+    if (!p) {
+      state.SkipWithError("no memory");
+      break;
+    }
+    for (size_t i = 0; i < bytes; i += 4096) p[i] = uint8_t(i >> 12);
+    benchmark::DoNotOptimize(p[bytes / 2]);
+    std::free(p);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_HeapFirstTouch)
+    ->ArgsProduct({{0, 1}, {1920}, {1080}})
+    ->ArgNames({"plain", "w", "h"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
