@@ -5,8 +5,15 @@
 
 #include "core/base/pages.h"
 #include "gfx/picture.h"
+#include "mixer/modes/fader.h"
 
 frames_warm_state frames_warm;
+
+namespace {
+
+constexpr int WARM_MIXER_FRAMES = 9;
+
+}  // namespace
 
 size_t frames_touch(uint32_t* const* buffers, int count, size_t bytes, const std::atomic<bool>& stop) {
   const size_t pixel_bytes = bytes / sizeof(uint32_t) * sizeof(uint32_t);  // whole pixels only
@@ -18,8 +25,15 @@ size_t frames_touch(uint32_t* const* buffers, int count, size_t bytes, const std
 void frames_warm_start() {
   frames_warm_state& w = frames_warm;
   if (w.worker.joinable()) return;
-  uint32_t* held[GFX_FRAME_BUFFERS];
-  const int n = gfx_frames_held(held);
+  uint32_t* held[GFX_FRAME_BUFFERS + WARM_MIXER_FRAMES];
+  int n = gfx_frames_held(held);
+  // The mixer's deck frames, those of the frame before and its tool frame
+  // are as large and as idle until the first frame.
+  for (uint32_t* f : deck_frames)
+    if (f) held[n++] = f;
+  for (uint32_t* f : deck_frames_prev)
+    if (f) held[n++] = f;
+  if (tool_frame) held[n++] = tool_frame;
   if (n == 0) return;
   const size_t bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height + 1);
   w.stop.store(false);

@@ -1,6 +1,8 @@
-// The helper of the start-up's wait over the real frame buffers, stopped
-// from the engine's side at once or after it has touched every page.
+// The helper of the start-up's wait over the real frame buffers and the
+// mixer's, stopped from the engine's side at once or after it has touched
+// every page.
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "core/startup/warm.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "mixer/modes/fader.h"
 
 TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gfx_frame_width = 256;
@@ -17,7 +20,13 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gfx_frame = gfx_frame_main();
   gfx_frame2[5] = 0x12345678u;
   gfx_frames_a[12][256 * 1024] = 7;  // the spare row
-  const size_t pages = size_t(GFX_FRAME_BUFFERS) * 257;
+  // The mixer's deck frames, those of the frame before and the tool frame.
+  const int32_t bytes = 256 * 4 * 1025;
+  for (uint32_t*& f : deck_frames) ASSERT_EQ(ALLOC_MEM(&f, bytes, 1), 1);
+  for (uint32_t*& f : deck_frames_prev) ASSERT_EQ(ALLOC_MEM(&f, bytes, 1), 1);
+  ASSERT_EQ(ALLOC_MEM(&tool_frame, bytes, 1), 1);
+  deck_frames_prev[3][256 * 1024 + 255] = 9;
+  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257;
 
   frames_warm_start();
   frames_warm_stop();
@@ -31,6 +40,12 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(frames_warm.pages.load(), pages);
   EXPECT_EQ(gfx_frame2[5], 0x12345678u);
   EXPECT_EQ(gfx_frames_a[12][256 * 1024], 7u);
+  EXPECT_EQ(deck_frames_prev[3][256 * 1024 + 255], 9u);
+
+  for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
+  for (uint32_t*& f : deck_frames_prev) std::free(f), f = nullptr;
+  std::free(tool_frame);
+  tool_frame = nullptr;
 
   gfx_frames_free();
   alloc_reset();
