@@ -15,7 +15,8 @@
 
 // Every frame is a whole canvas of the logical screen, whatever the file
 // holds: a few bytes can name a screen of 16,384 x 16,384 and many images. The
-// frames of one animation together take at most this many bytes.
+// frames of one animation together take at most this many bytes: 218 frames
+// of 640 x 480, 32 of 1920 x 1080.
 constexpr int64_t GIF_FRAMES_MAX_BYTES = int64_t{256} << 20;
 
 // One picture pointer per image block; *count receives how many were made
