@@ -115,6 +115,14 @@ void extra3d_project_all(const extra3d_point* p, int32_t n, extra3d_screen_point
 int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
                             float spread, float* depth);
 float extra3d_walk_step(float depth);
+// A walk curve's samples from *t on in steps of step while below segments,
+// at most EXTRA3D_CURVE_BATCH, into curve (room for one entry more); *t is
+// left at the first sample not taken. p holds the curve's control points,
+// 2 x segments + 2 of them at least. The AVX2 form gives the same points.
+constexpr int32_t EXTRA3D_CURVE_BATCH = 64;
+int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, extra3d_point* curve);
+int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step, int32_t segments,
+                                   extra3d_point* curve);
 void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
                        int32_t alpha, float spread);
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);

@@ -1,7 +1,7 @@
 // The extra3d face drawers: walk curves (tendrils) from the walk tables,
 // flat and subdivided faces, contours and peeling faces. They read the
 // module's drawing values, which the scene sets under the module lock.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "core/startup/clock.h"
 #include "gfx/3d/matrix.h"
 #include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
 #include "sources/3d/extra3d/extra3d.h"
@@ -180,6 +181,41 @@ int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const i
   return n;
 }
 
+int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, extra3d_point* curve) {
+  int32_t count = 0;
+  float u = *t;
+  for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
+    const int32_t s = int32_t(u);
+    curve[count++] = bezier(&p[2 * s], weights_at(u - float(s)));
+  }
+  *t = u;
+  return count;
+}
+
+// Each sample's three coordinates in the lanes of one register, with
+// bezier's products, sums and precisions: the weights times the points'
+// doubles, the middle product in float. The fourth lane carries the next
+// point's x and is dropped; the store's fourth float lands in the next
+// entry, which the next sample overwrites.
+__attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step,
+                                                                   int32_t segments, extra3d_point* curve) {
+  int32_t count = 0;
+  float u = *t;
+  for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
+    const int32_t s = int32_t(u);
+    const bezier_weights w = weights_at(u - float(s));
+    const float* at = &p[2 * s].x;
+    const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(at));
+    const __m256d b = _mm256_cvtps_pd(_mm_mul_ps(_mm_loadu_ps(at + 3), _mm_set1_ps(w.w1)));
+    const __m256d c = _mm256_cvtps_pd(_mm_loadu_ps(at + 6));
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(w.w0), a), b),
+                                      _mm256_mul_pd(_mm256_set1_pd(w.w2), c));
+    _mm_storeu_ps(&curve[count++].x, _mm256_cvtpd_ps(sum));
+  }
+  *t = u;
+  return count;
+}
+
 float extra3d_walk_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
 
 void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
@@ -194,17 +230,14 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   const uint8_t a = uint8_t((alpha * 128) >> 8);
   // The samples a batch at a time, then their lines, so the samples'
   // divisions overlap rather than wait on each line.
-  constexpr int32_t BATCH = 64;
-  extra3d_point curve[BATCH];
-  extra3d_screen_point q[BATCH + 1];
+  extra3d_point curve[EXTRA3D_CURVE_BATCH + 1];
+  extra3d_screen_point q[EXTRA3D_CURVE_BATCH + 1];
   q[0] = {0, 0, -1.0f};
   float t = 0.0f;
+  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
   while (t < float(segments)) {
-    int32_t count = 0;
-    for (; count < BATCH && t < float(segments); t += step) {
-      const int32_t s = int32_t(t);
-      curve[count++] = bezier(&p[2 * s], weights_at(t - float(s)));
-    }
+    const int32_t count = avx2 ? extra3d_curve_samples_avx2(p, &t, step, segments, curve)
+                               : extra3d_curve_samples(p, &t, step, segments, curve);
     extra3d_project_all(curve, count, q + 1);
     for (int32_t i = 1; i <= count; ++i) {
       // A line within one position draws nothing once its first is skipped.

@@ -178,6 +178,38 @@ TEST_F(Extra3dCurve, PointsProjectAllAtOnceAsOneByOne) {
     }
 }
 
+// Curve samples on the AVX2 path equal the one-coordinate-at-a-time ones
+// bit for bit: ordinary, huge, tiny, signed-zero, infinite and NaN control
+// points, batches cut at the limit, and the t each run stops at.
+TEST_F(Extra3dCurve, CurveSamplesAlikeOnBothPaths) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  const float odd[] = {0.0f, -0.0f, 1e-30f, -3.5f, 1e30f, -1e38f, INFINITY, -INFINITY, NAN, 123.456f, 7.0f, 1e-7f};
+  uint32_t seed = 5;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int32_t round = 0; round < 200; ++round) {
+    const int32_t segments = 1 + round % 7;
+    extra3d_point p[EXTRA3D_POINTS];
+    for (int32_t i = 0; i < 2 * segments + 2; ++i) {
+      float v[3];
+      for (float& c : v) c = next() % 4 == 0 ? odd[next() % std::size(odd)] : float(int32_t(next() % 20001) - 10000) / 7.0f;
+      p[i] = {v[0], v[1], v[2]};
+    }
+    const float step = std::vector<float>{0.05f, 0.1f, 0.2f, 0.37f, 0.01f}[round % 5];
+    float t1 = round % 3 == 0 ? 0.0f : float(next() % 100) / 100.0f, t2 = t1;
+    while (t1 < float(segments)) {
+      extra3d_point one[EXTRA3D_CURVE_BATCH + 1], four[EXTRA3D_CURVE_BATCH + 1];
+      const int32_t n1 = extra3d_curve_samples(p, &t1, step, segments, one);
+      const int32_t n2 = extra3d_curve_samples_avx2(p, &t2, step, segments, four);
+      ASSERT_EQ(n1, n2);
+      ASSERT_EQ(std::bit_cast<uint32_t>(t1), std::bit_cast<uint32_t>(t2));
+      for (int32_t i = 0; i < n1; ++i)
+        for (int32_t k = 0; k < 3; ++k)
+          ASSERT_EQ(std::bit_cast<uint32_t>((&one[i].x)[k]), std::bit_cast<uint32_t>((&four[i].x)[k]))
+              << "round " << round << " sample " << i << " coordinate " << k;
+    }
+  }
+}
+
 // ---- face drawers ------------------------------------------------------------------
 
 TEST_F(Extra3dFaces, StreaksSkipThreeFacesOutOfFour) {
