@@ -1,6 +1,7 @@
 #include "core/base/alloc.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +38,21 @@ void heap_advise_huge(void* block, size_t bytes) {
 void* heap_calloc(size_t bytes) {
   if (take_injected_failure()) return nullptr;
   // A zero-byte request still gets a block of its own.
-  void* p = std::calloc(bytes ? bytes : 1, 1);
-  if (p && bytes >= HEAP_HUGE_PAGE) heap_advise_huge(p, bytes);
+  if (bytes < HEAP_HUGE_PAGE) return std::calloc(bytes ? bytes : 1, 1);
+  // A large block the heap hands back from memory it used before would be
+  // zero-filled byte by byte, every page written now even when the block
+  // waits unused: its whole pages are given back to the kernel instead,
+  // which maps fresh zero pages on their first touch. Only the partial
+  // pages at the ends are cleared here.
+  auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+  if (!p) return nullptr;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p), page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (at + page - 1) & ~(page - 1), last = (at + bytes) & ~(page - 1);
+  std::memset(p, 0, first - at);
+  if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
+    std::memset(reinterpret_cast<void*>(first), 0, last - first);
+  std::memset(reinterpret_cast<void*>(last), 0, at + bytes - last);
+  heap_advise_huge(p, bytes);
   return p;
 }
 

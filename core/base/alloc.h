@@ -43,7 +43,9 @@ void free_loaded(picture* pic);
 // whole 2 MB pages inside a block of that size or more are asked to be
 // mapped as huge pages: the frame buffers, rings and tables are first
 // written page by page, and on a virtual machine each small page's fault
-// costs some 15 us (over a second for a 1080p start's buffers).
+// costs some 15 us (over a second for a 1080p start's buffers). Such a
+// block is never cleared by writing it: its pages read as zero until their
+// first write.
 void* heap_calloc(size_t bytes);
 
 // A copy of the text s in a block of that heap (released with std::free);

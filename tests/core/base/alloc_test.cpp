@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -126,6 +127,26 @@ std::string vm_flags_at(uintptr_t addr) {
     }
   }
   return "";
+}
+
+// Large blocks come back zero-filled to the last byte, also when the heap
+// hands back memory a freed block left dirty.
+TEST_F(Alloc, LargeBlocksAreZeroAfterDirtyOnes) {
+  for (const int32_t size : {int32_t(HEAP_HUGE_PAGE), int32_t(HEAP_HUGE_PAGE) + 1, 1920 * 1081 * 4 + 13}) {
+    for (int round = 0; round < 3; ++round) {
+      unsigned char* p = nullptr;
+      ASSERT_EQ(ALLOC_MEM(&p, size, 0), 1);
+      for (int32_t i = 0; i < size; ++i)
+        if (p[i]) FAIL() << size << " byte " << i << " round " << round;
+      std::memset(p, 0xA5, size_t(size));
+      std::free(p);
+      // A small block between: the next large one may start elsewhere in
+      // the memory just freed.
+      void* q = std::malloc(size_t(64) << round);
+      ASSERT_NE(q, nullptr);
+      std::free(q);
+    }
+  }
 }
 
 // A frame-sized block's whole 2 MB pages are advised as huge pages, so its
