@@ -36,8 +36,8 @@ struct td_warm_state {
 };
 td_warm_state td_warm;
 
-int64_t frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
-uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + frame_pixels() * s; }
+int64_t td_frame_pixels() { return int64_t(gfx_frame_width) * gfx_frame_height; }
+uint32_t* ring_slot(int s) { return mixer_bufs.td_ring + td_frame_pixels() * s; }
 
 // The slot's frame, or the seed's while the slot has had none since the
 // seed.
@@ -71,7 +71,7 @@ void build_map(int32_t level, uint32_t* current) {
   if (const uint8_t* grey = fader_map_pixels(index))
     pix_scale_quarter(reinterpret_cast<uint32_t*>(map), reinterpret_cast<const uint32_t*>(grey), k);
   else
-    std::memset(map, 0, size_t(frame_pixels()));
+    std::memset(map, 0, size_t(td_frame_pixels()));
   td.td_map_cache[0] = level;
   td.td_map_cache[1] = index;
 }
@@ -135,7 +135,7 @@ void time_distort_render(int32_t level, uint32_t* frame) {
   uint32_t* p[TD_RING];
   for (int m = 0; m < TD_RING; ++m) p[m] = ring_frame((td.td_index - (m + 1) % TD_RING + TD_RING) % TD_RING);
   const bool whole = mixer.time_distort_type == 2;
-  const int64_t n = frame_pixels();
+  const int64_t n = td_frame_pixels();
   const int64_t done = pix_kernels.path == PIX_PATH_SCALAR ? 0 : distort_sse2(frame, mixer_bufs.td_map, p, n, whole);
   distort_scalar(frame, mixer_bufs.td_map, p, done, n, whole);
 }
@@ -145,7 +145,7 @@ void time_distort_apply(uint32_t* frame, int32_t* filled) {
   std::lock_guard lock(td_lock);
   int32_t level = mixer.time_distort;
   if (mixer.time_distort_gen) level = std::clamp(level + mixer.global_gen.out_x, 0, 127);
-  const size_t bytes = size_t(frame_pixels()) * 4;
+  const size_t bytes = size_t(td_frame_pixels()) * 4;
   td.td_index = std::clamp(td.td_index, 0, TD_RING - 1);
   if (!*filled) {
     td.td_seed = td.td_index;
@@ -174,7 +174,7 @@ void time_distort_warm_start() {
   if (!mixer_bufs.td_ring || td_warm.worker.joinable()) return;
   td_warm.stop.store(false);
   td_warm.done.store(false);
-  const size_t bytes = size_t(frame_pixels()) * 4 * TD_RING;
+  const size_t bytes = size_t(td_frame_pixels()) * 4 * TD_RING;
   td_warm.worker = std::thread(warm_ring, reinterpret_cast<uint8_t*>(mixer_bufs.td_ring), bytes);
 }
 

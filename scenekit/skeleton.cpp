@@ -65,7 +65,7 @@ void child(skeleton& s, int32_t next_state) {
   s.state = next_state;
 }
 
-const keyword KEYWORDS[] = {
+const keyword SKELETON_KEYWORDS[] = {
     {"OFFSET",
      [](skeleton& s) {
        s.offset_index = 0;
@@ -250,7 +250,7 @@ void skeleton_parse_token(skeleton& s, const std::string& token) {
     std::printf("%d\n", s.state);
     std::fflush(stdout);
   } else {
-    for (const keyword* k = KEYWORDS; k->text; ++k)
+    for (const keyword* k = SKELETON_KEYWORDS; k->text; ++k)
       if (token == k->text) {
         k->act(s);
         return;

@@ -30,7 +30,7 @@ constexpr state_services real_services = {launcher_records_reload, launcher_reco
                                           shader_write_state, scene_fade_gui_refresh};
 constexpr state_writer no_file = {-1, {}};
 
-const char* const deck_words[DECK_CHAINS] = {"down", "up", "right", "master"};
+const char* const state_deck_words[DECK_CHAINS] = {"down", "up", "right", "master"};
 
 // The fader and blur texts of the mixer block, in script order: a current
 // text gives one line, a history eight, each behind its index.
@@ -99,10 +99,10 @@ void lines_write() {
   // 1: the decks' sources and their state lines.
   for (int d = 0; d < DECK_CHAINS; ++d) {
     const int32_t row = deck_slots[d].source;
-    std::snprintf(args, sizeof args, "%s,%s", deck_words[d], row >= 0 ? source_rows[row].name : "<none>");
+    std::snprintf(args, sizeof args, "%s,%s", state_deck_words[d], row >= 0 ? source_rows[row].name : "<none>");
     own_line("source", args);
     if (row < 0) continue;
-    set_prefix("state", deck_words[d]);
+    set_prefix("state", state_deck_words[d]);
     source_call rec = writer_call(static_cast<uint8_t>(d));
     slot_call(d, MSG_WRITE_STATE, &rec);
   }
@@ -141,7 +141,7 @@ void lines_write() {
   own_line("engine", master_with_fx ? "master_with_fx,1" : "master_with_fx,0");
   // 11: the decks' effect chains.
   for (int d = 0; d < DECK_CHAINS; ++d) {
-    set_prefix("posteffect", deck_words[d]);
+    set_prefix("posteffect", state_deck_words[d]);
     source_call rec = writer_call(static_cast<uint8_t>(d));
     pfx_deck_call(d, MSG_WRITE_STATE, &rec);
   }

@@ -61,7 +61,7 @@ void launchpad_spectrum() {
 // ---- panel ---------------------------------------------------------------------
 launchpad_state& lt = launchpad.templ;
 
-wt_toggle_def auto_toggle = panel_toggle(&lt.auto_on, "randomize~166~#05#~160~~161~", "randomize~166~#01#~162~~163~");
+wt_toggle_def launch_auto_toggle = panel_toggle(&lt.auto_on, "randomize~166~#05#~160~~161~", "randomize~166~#01#~162~~163~");
 wt_toggle_def fade_toggle = panel_toggle(&lt.auto_fade, "crossfade~166~#05#~160~~161~", "crossfade~166~#01#~162~~163~");
 wt_toggle_def fft_toggle = panel_toggle(&lt.fft_on, "fft~166~#05#~160~~161~", "fft~166~#01#~162~~163~");
 wt_cycle_of<3> kind_cycle{{3, &lt.fade_kind, -1}, {{"CROSS", ""}, {"ADDSA", ""}, {"BLOOW", ""}}};
@@ -79,7 +79,7 @@ wt_cycle_of<3> target_cycles[3] = {
 };
 
 const gui_placement launchpad_rows[] = {
-    {wt_toggle, 1, 1, &auto_toggle},    {wt_toggle, 15, 1, &fade_toggle},     {wt_toggle, 30, 1, &fft_toggle},
+    {wt_toggle, 1, 1, &launch_auto_toggle},    {wt_toggle, 15, 1, &fade_toggle},     {wt_toggle, 30, 1, &fft_toggle},
     {wt_cycle, 7, 13, &kind_cycle},     {wt_bar, 1, 3, &time_bar},            {wt_bar, 6, 3, &trnd_bar},
     {wt_bar, 11, 3, &fade_bar},         {wt_bar, 16, 3, &gain_bars[0]},       {wt_bar, 21, 3, &gain_bars[1]},
     {wt_bar, 26, 3, &gain_bars[2]},     {wt_bar, 31, 3, &band_bars[0]},       {wt_bar, 36, 3, &band_bars[1]},

@@ -73,7 +73,7 @@ wt_cycle_of<8> point_cycle{{8, &sm.mix_point, -1},
                             {" #60#SRC~3~#00# ", ""},
                             {" #f7#SRC~4~#00# ", ""}}};
 wt_toggle_def on_toggle = panel_toggle(&sm.on, "#05#shaders~166~#05#~160~~161~", "#0a#shaders~166~#01#~162~~163~");
-wt_bar_def level_bar{0, "", 5, 8, 0, 255, &sm.mix_level, -1, "^HELP", 0, nullptr, {}, 0};
+wt_bar_def shader_level_bar{0, "", 5, 8, 0, 255, &sm.mix_level, -1, "^HELP", 0, nullptr, {}, 0};
 wt_int_def level_field = panel_int("#02#~169~~167~~170~level", 0, 255, &sm.mix_level);
 wt_cycle_of<10> fader_cycle{{10, &sm.mix_fader, -1},
                             {{"CRS", ""},
@@ -100,7 +100,7 @@ wt_button_def reset_button{"#09#~133~r~134~", shader_reset_click, ""};
 
 const gui_placement shaders_rows[] = {
     {wt_cycle_named, 1, 1, &name_cycle}, {wt_button, 38, 1, &reload_button}, {wt_label, 1, 3, &point_label},
-    {wt_cycle, 8, 3, &point_cycle},      {wt_toggle, 36, 3, &on_toggle},     {wt_bar, 1, 5, &level_bar},
+    {wt_cycle, 8, 3, &point_cycle},      {wt_toggle, 36, 3, &on_toggle},     {wt_bar, 1, 5, &shader_level_bar},
     {wt_int, 2, 13, &level_field},       {wt_cycle, 7, 5, &fader_cycle},     {wt_toggle, 7, 7, &dir_toggle},
     {wt_gen_link, 7, 9, &gen_link},      {wt_xy, 21, 5, &param_pad},         {wt_bar, 30, 5, &param_bars[0]},
     {wt_bar, 34, 5, &param_bars[1]},     {wt_bar, 39, 5, &param_bars[2]},    {wt_bar, 43, 5, &param_bars[3]},

@@ -17,6 +17,9 @@
 #define PFX_MIX(prefix) prefix "#00#~136~~137~", prefix "#00#~138~~139~"
 #define PFX_DIR "#03#dir~166~#00#~24~", "#03#dir~166~#00#~25~"
 
+// The fader names a mix cycle offers.
+inline constexpr const char* PFX_FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
+
 inline posteffect_settings& pfx_work() { return pfx.pfx_template; }
 
 // Getters and setters of a field of the work copy, for the widgets that

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
 
 std::vector<gui_placement> page;
 
@@ -264,7 +263,7 @@ const gui_placement* pfx_set1_table() {
   b.toggle(33, 39, &s.feedback, PFX_SW("#0e#FEEDBACK~166~"));
   b.bar(33, 41, &s.feedback_level, 0, 255);
   b.number(33, 45, &s.feedback_level, 0, 255, "#02#~169~level");
-  b.cycle(37, 41, &s.feedback_fader, FADERS);
+  b.cycle(37, 41, &s.feedback_fader, PFX_FADERS);
   b.toggle(37, 42, &s.feedback_level_dir, PFX_DIR);
   b.link(37, 43, &s.feedback_level_gen, 1, 2);
   b.toggle(33, 35, &s.raster, PFX_SW("#0e#RASTER~166~"));

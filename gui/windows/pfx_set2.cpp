@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr const char* FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
 constexpr const char* LIGHT_DARK[4] = {"lite~136~~137~", "dark~136~~137~", "lite~138~~190~", "dark~138~~190~"};
 
-std::vector<gui_placement> page;
+std::vector<gui_placement> set2_page;
 
 // ---- gapper: switching on restarts its frame counters ----
 
@@ -82,7 +81,7 @@ void gamma_preview_update(wt_picture_def* d) {
 
 // ---- page frame ----
 
-constexpr pfx_separators SEPARATORS = {{46}, {5, 10, 15, 20, 26, 31, 36, 41}, {5, 10, 15, 20, 26, 31, 36, 41}, {8, 10, 14, 22, 35}, 0, 1};
+constexpr pfx_separators SET2_SEPARATORS = {{46}, {5, 10, 15, 20, 26, 31, 36, 41}, {5, 10, 15, 20, 26, 31, 36, 41}, {8, 10, 14, 22, 35}, 0, 1};
 
 // Knob, number field, switch and generator link of a level block; the knob
 // three rows above the field.
@@ -98,13 +97,13 @@ void level_block(pfx_page_builder& b, int32_t x, int32_t y, int32_t* level, int3
 
 const gui_placement* pfx_set2_table() {
   posteffect_settings& s = pfx_work();
-  pfx_page_builder b(&page);
-  pfx_set_page_head(b, &SEPARATORS);
+  pfx_page_builder b(&set2_page);
+  pfx_set_page_head(b, &SET2_SEPARATORS);
 
   b.toggle(33, 1, &s.merge, PFX_SW("#0e#MERGE~166~"));
   b.bar(33, 3, &s.merge_level, 0, 255);
   b.number(33, 7, &s.merge_level, 0, 255, "#02#~169~level");
-  b.cycle(37, 3, &s.merge_fader, FADERS);
+  b.cycle(37, 3, &s.merge_fader, PFX_FADERS);
   b.toggle(37, 4, &s.merge_level_dir, PFX_DIR);
   b.link(37, 5, &s.merge_level_gen, 3, 4);
   b.toggle(33, 9, &s.merge_swap, PFX_SW("#0e#MERGE SWAP~166~"));

@@ -11,13 +11,12 @@
 
 namespace {
 
-constexpr const char* FADERS[10] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS", "DIF", "OFF", "LMC", "LCI"};
 constexpr const char* FADERS_ALPHA[11] = {"CRS", "LUM", "LSH", "COL", "ADD", "ADS",
                                           "DIF", "OFF", "LMC", "LCI", "ALF"};
 constexpr const char* CHANNELS[7] = {"~183~R~182~", "~183~G~182~", "~183~B~182~", "RG~182~", "GB~182~", "RB~182~",
                                      "RGB"};
 
-std::vector<gui_placement> page;
+std::vector<gui_placement> set3_page;
 
 using S = posteffect_settings;
 template <int I>
@@ -81,7 +80,7 @@ void block_fit() {
 
 // ---- page frame: no bottom strip on this page ----
 
-constexpr pfx_separators SEPARATORS = {{46}, {5, 10, 14, 34}, {12, 25, 32, 34}, {17, 19, 25, 32}, 0, 0};
+constexpr pfx_separators SET3_SEPARATORS = {{46}, {5, 10, 14, 34}, {12, 25, 32, 34}, {17, 19, 25, 32}, 0, 0};
 
 // One RGB split colour: pad, wrap switch, x and y fields, pair link.
 void split_block(pfx_page_builder& b, int32_t row, const char* label, int32_t* x, int32_t* y, uint8_t* wrap,
@@ -113,8 +112,8 @@ void value_block(pfx_page_builder& b, int32_t row, const char* off, const char* 
 
 const gui_placement* pfx_set3_table() {
   posteffect_settings& s = pfx_work();
-  pfx_page_builder b(&page);
-  pfx_set_page_head(b, &SEPARATORS);
+  pfx_page_builder b(&set3_page);
+  pfx_set_page_head(b, &SET3_SEPARATORS);
 
   b.number(1, 4, &s.median_level, 0, 127, "~169~~170~#0e#MEDIAN");
   b.knob(1, 1, &s.median_level, 0, 127);
@@ -159,7 +158,7 @@ const gui_placement* pfx_set3_table() {
   b.toggle(17, 1, &s.grad_map, PFX_SW("#0e#GRAD MAP~166~"));
   b.bar(17, 7, &s.grad_map_level, 0, 255);
   b.number(17, 11, &s.grad_map_level, 0, 255, "#02#~169~level");
-  b.cycle(21, 7, &s.grad_map_fader, FADERS);
+  b.cycle(21, 7, &s.grad_map_fader, PFX_FADERS);
   b.toggle(21, 8, &s.grad_map_level_dir, PFX_DIR);
   b.link(21, 9, &s.grad_map_level_gen, 5, 6);
   b.preview(17, 3, nullptr, grad_preview_input, grad_preview_update);
@@ -170,7 +169,7 @@ const gui_placement* pfx_set3_table() {
   b.toggle(17, 13, vg + VG_ON, PFX_SW("#0e#VECTOR GRAD~166~"));
   b.bar_cb(17, 20, VG_GET<VG_LEVEL>, VG_SET<VG_LEVEL>, 0, 255);
   b.number_cb(17, 24, VG_GET<VG_LEVEL>, VG_SET<VG_LEVEL>, 0, 255, "#02#~169~level");
-  b.cycle(21, 20, vg + VG_MIX, FADERS);
+  b.cycle(21, 20, vg + VG_MIX, PFX_FADERS);
   b.toggle(21, 21, vg + VG_DIR, PFX_DIR);
   b.link(21, 22, &s.window_only_2, 5, 6);
   b.preview(17, 15, nullptr, vector_preview_input, vector_preview_update);

@@ -32,23 +32,23 @@ constexpr int32_t ICON = 40;         // a cell's picture, pixels
 constexpr int32_t EMPTY_TILE = 10;   // pattern of an empty slot
 constexpr int32_t BACK_PATTERN = 16; // pattern behind the window
 constexpr int32_t NO_NOTE_ITEM = 128;
-constexpr uint32_t MARK_KEY = 0x808080;
-constexpr uint8_t FRAME_RGB[3] = {192, 0, 255};
-constexpr int32_t LABEL_W = 246, LABEL_H = 8;
+constexpr uint32_t PRESETS_MARK_KEY = 0x808080;
+constexpr uint8_t PRESETS_FRAME_RGB[3] = {192, 0, 255};
+constexpr int32_t PRESETS_LABEL_W = 246, PRESETS_LABEL_H = 8;
 
 preset_fade_block& fs() { return preset_fade_settings; }
 
 // The window's frame: a black box, the pattern, the title and the outline
 // with the line above the settings.
-void frame_pixels(int32_t x, int32_t y, wt_custom_def*) {
+void presets_frame_pixels(int32_t x, int32_t y, wt_custom_def*) {
   gui_fill_rect(x, y, 376, 432, BLACK);
   gui_fill_pattern(x, y + 8, 376, 424, BACK_PATTERN);
   gui_blit(x, y, -1, -1, &pst.title, 0, 0);
-  gui_rect(x, y + 8, 376, 424, FRAME_RGB);
-  gui_line(x, y + 384, x + 375, y + 384, FRAME_RGB);
-  gui_line(x, y + 385, x + 375, y + 385, FRAME_RGB);
+  gui_rect(x, y + 8, 376, 424, PRESETS_FRAME_RGB);
+  gui_line(x, y + 384, x + 375, y + 384, PRESETS_FRAME_RGB);
+  gui_line(x, y + 385, x + 375, y + 385, PRESETS_FRAME_RGB);
 }
-void frame_cells(int32_t col, int32_t row, wt_custom_def*) { gui_fill(col + 1, row + 2, 45, 51); }
+void presets_frame_cells(int32_t col, int32_t row, wt_custom_def*) { gui_fill(col + 1, row + 2, 45, 51); }
 
 // ---- the grid over bank presets_page ----
 
@@ -61,7 +61,7 @@ void grid_draw(int32_t cell, int32_t exists, int32_t x, int32_t y, int32_t highl
   }
   picture* thumb = preset_thumb(pst.presets_page, cell);
   gui_blit(x, y, -1, -1, thumb->pixels ? thumb : &pst.noicon, 0, 0);
-  if (preset_autochange_flag(pst.presets_page, cell)) gui_blit_keyed(x, y, -1, -1, &pst.marked, 0, 0, MARK_KEY);
+  if (preset_autochange_flag(pst.presets_page, cell)) gui_blit_keyed(x, y, -1, -1, &pst.marked, 0, 0, PRESETS_MARK_KEY);
   if (highlighted) {
     gui_rect(x, y, ICON, ICON, WHITE);
     gui_rect(x + 1, y + 1, ICON - 2, ICON - 2, WHITE);
@@ -82,8 +82,8 @@ int32_t grid_hit(int32_t, int32_t x, int32_t y) {
   return gui_hit(x, y, x + ICON - 1, y + ICON - 1);
 }
 
-wt_custom_def frame_def = {0, frame_pixels, frame_cells, nullptr, 0};
-wt_icon_grid_def grid_def = {GRID_SIDE, GRID_SIDE, 7, 3, grid_exists, GRID_PITCH, GRID_PITCH, grid_draw, grid_click,
+wt_custom_def presets_frame_def = {0, presets_frame_pixels, presets_frame_cells, nullptr, 0};
+wt_icon_grid_def presets_grid_def = {GRID_SIDE, GRID_SIDE, 7, 3, grid_exists, GRID_PITCH, GRID_PITCH, grid_draw, grid_click,
                              grid_hit, "^HELP^", -1, -1, 0};
 
 // ---- the settings rows ----
@@ -102,20 +102,20 @@ wt_choice_of<2> autochange_def = {{2, -1, autochange_get, autochange_set},
 wt_time_def autochange_time_def = {&preset_fade_settings.autochange_time, "#02#~169~~170~time", 15, 59999, 1, nullptr,
                                    "^HELP^", -1, 0, 0, 0, 0};
 
-int32_t mode_get() { return fs().autochange_mode; }
-void mode_set(int32_t m) { fs().autochange_mode = m; }
-wt_cycle_cb_of<4> mode_def = {{4, mode_get, mode_set, -1},
+int32_t presets_mode_get() { return fs().autochange_mode; }
+void presets_mode_set(int32_t m) { fs().autochange_mode = m; }
+wt_cycle_cb_of<4> presets_mode_def = {{4, presets_mode_get, presets_mode_set, -1},
                               {{"#0a#~183~#00#~24~#0a#~182~", "^HELP^"},
                                {"#0a#~183~#00#~25~#0a#~182~", "^HELP^"},
                                {"~24~+~25~", "^HELP^"},
                                {"rnd", "^HELP^"}}};
 
-int32_t page_get() { return pst.presets_page; }
-void page_set(int32_t page) {
+int32_t presets_page_get() { return pst.presets_page; }
+void presets_page_set(int32_t page) {
   pst.presets_page = page;
   scene_fade_gui_refresh();
 }
-wt_cycle_cb_of<8> page_def = {{8, page_get, page_set, -1},
+wt_cycle_cb_of<8> presets_page_def = {{8, presets_page_get, presets_page_set, -1},
                               {{"PAGE ~1~", "^HELP^"},
                                {"PAGE ~2~", "^HELP^"},
                                {"PAGE ~3~", "^HELP^"},
@@ -127,7 +127,7 @@ wt_cycle_cb_of<8> page_def = {{8, page_get, page_set, -1},
 
 wt_toggle_def fade_def = {&preset_fade_settings.fade_on, -1, "#02#xfade~166~#05#~160~~161~", "^HELP^",
                           "#02#xfade~166~#01#~162~~163~", "^HELP^"};
-wt_time_def fade_time_def = {&preset_fade_settings.fade_time, "#02#~169~~170~time", 15, 59999, 1, nullptr,
+wt_time_def presets_fade_time_def = {&preset_fade_settings.fade_time, "#02#~169~~170~time", 15, 59999, 1, nullptr,
                              "^HELP^", -1, 0, 0, 0, 0};
 wt_cycle_of<SCENE_FADE_KINDS> fade_kind_def =
     with_scene_fade_kinds<wt_cycle_of<SCENE_FADE_KINDS>>({SCENE_FADE_KINDS, &preset_fade_settings.fade_kind, -1});
@@ -176,14 +176,14 @@ void midi_names_build() {
 }
 
 const gui_placement presets_table[] = {
-    {wt_custom, 0, 0, &frame_def},
-    {wt_icon_grid, 0, 2, &grid_def},
+    {wt_custom, 0, 0, &presets_frame_def},
+    {wt_icon_grid, 0, 2, &presets_grid_def},
     {wt_choice, 1, 49, &autochange_def},
     {wt_time, 15, 49, &autochange_time_def},
-    {wt_cycle_cb, 28, 49, &mode_def},
-    {wt_cycle_cb, 36, 49, &page_def},
+    {wt_cycle_cb, 28, 49, &presets_mode_def},
+    {wt_cycle_cb, 36, 49, &presets_page_def},
     {wt_toggle, 1, 50, &fade_def},
-    {wt_time, 10, 50, &fade_time_def},
+    {wt_time, 10, 50, &presets_fade_time_def},
     {wt_cycle, 23, 50, &fade_kind_def},
     {wt_label, 1, 51, &last_text_def},
     {wt_picture, 6, 51, &last_def},
@@ -241,8 +241,8 @@ void timeline_rec_note(const char* name) {
 }
 
 void scene_fade_gui_refresh() {
-  grid_def.previous = -11;
-  grid_def.redraw = gui_redraw_frames;
+  presets_grid_def.previous = -11;
+  presets_grid_def.redraw = gui_redraw_frames;
 }
 
 void presets_window_create() {
@@ -256,7 +256,7 @@ void presets_window_create() {
   load_picture("lumenvortex\\gui\\pst.tga", &pst.title, 0, -1);
   load_picture("lumenvortex\\gui\\pst_sel.tga", &pst.marked, 0, -1);
   load_picture("lumenvortex\\gui\\pst_noicon.tga", &pst.noicon, 0, -1);
-  gfx_picture_alloc8(&f.last_label, LABEL_W, LABEL_H);
+  gfx_picture_alloc8(&f.last_label, PRESETS_LABEL_W, PRESETS_LABEL_H);
   label_print("no preset");
   midi_names_build();
 
@@ -276,6 +276,6 @@ void presets_window_reset() {
   preset_fade_settings = preset_fade_block{};
   gui_window_release(&pst.window);
   pst = presets_module{};
-  grid_def.hover = grid_def.previous = -1;
-  grid_def.redraw = 0;
+  presets_grid_def.hover = presets_grid_def.previous = -1;
+  presets_grid_def.redraw = 0;
 }

@@ -19,7 +19,7 @@ sources_side sources_sides[SIDES];
 namespace {
 
 constexpr uint32_t SIDE_BG[DECK_SLOTS] = {0xC00000, 0x008000, 0x0000C0, 0x808080, 0xFFA800, 0xFFA800};
-constexpr uint8_t SCAN_F1 = 0x3B;
+constexpr uint8_t SIDES_SCAN_F1 = 0x3B;
 
 // The tab rectangles of the tab picture, one per deck and the side's tool.
 constexpr image_tab_item TAB_ITEMS[SIDE_TABS] = {
@@ -125,7 +125,7 @@ void sources_select_deck2(int32_t d) {
 
 void sources_deck_keys() {
   if (gui_in.event != 1 || !gui_in.alt) return;
-  if (gui_in.scan < SCAN_F1 || gui_in.scan > SCAN_F1 + 3) return;
-  const int32_t deck = gui_in.scan - SCAN_F1;
+  if (gui_in.scan < SIDES_SCAN_F1 || gui_in.scan > SIDES_SCAN_F1 + 3) return;
+  const int32_t deck = gui_in.scan - SIDES_SCAN_F1;
   key_choice(gui_in.ctrl && gui_second_column ? 1 : 0, deck);
 }

@@ -25,10 +25,10 @@ int32_t tool_list[SOURCE_LIST_MAX + 1] = {-1};
 
 namespace {
 
-constexpr const char* DECK_TITLES[SIDE_DECK_WINDOWS] = {"SOURCE 1", "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"};
+constexpr const char* SIDE_DECK_TITLES[SIDE_DECK_WINDOWS] = {"SOURCE 1", "SOURCE 2", "SOURCE 3", "SOURCE M", "TOOL"};
 constexpr uint8_t DECK_LINE[DECK_SLOTS][3] = {{0xC0, 0, 0},       {0, 0x80, 0},       {0, 0, 0xC0},
                                               {0xFF, 0xFF, 0xFF}, {0xFF, 0xA8, 0x00}, {0xFF, 0xA8, 0x00}};
-constexpr int32_t DECK_TILE[DECK_SLOTS] = {6, 7, 8, 9, 17, 17};
+constexpr int32_t SIDE_DECK_TILE[DECK_SLOTS] = {6, 7, 8, 9, 17, 17};
 constexpr const char* NONE_NAME = "~151~#05#~174~none~175~    ";
 constexpr int32_t SHORT_NAME_SHOWN = 10;
 constexpr uint8_t GLYPH_NAME = 151, GLYPH_PAD = 165;
@@ -36,7 +36,7 @@ constexpr uint8_t GLYPH_NAME = 151, GLYPH_PAD = 165;
 int32_t side_now() { return gui_side & 1; }
 sources_side& side_block() { return sources_sides[side_now()]; }
 sources_side_defs& side_defs() { return side_block().defs; }
-int32_t deck_now() { return side_deck[side_now()]; }
+int32_t side_deck_now() { return side_deck[side_now()]; }
 bool deck_valid(int32_t d) { return d >= 0 && d < DECK_SLOTS; }
 bool deck_loaded(int32_t d) { return deck_valid(d) && deck_slots[d].source >= 0; }
 // The deck's line colour and tile; a deck outside the slots draws as the
@@ -49,7 +49,7 @@ gui_window* deck_window(int32_t d) { return &side_block().decks[d >= 0 && d < 4 
 
 // The item of the side's list naming the shown deck's source, or -1.
 int32_t list_index(const wt_radio_of<SOURCE_LIST_MAX>& list) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (!deck_loaded(d)) return -1;
   const char* name = source_rows[deck_slots[d].source].short_name;
   for (int32_t i = 0; i < list.head.count; i++)
@@ -68,19 +68,19 @@ int32_t tool_list_get_of() {
 // ---- deck values ----
 
 int32_t speed_get() {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   return deck_valid(d) ? deck_slots[d].level : 0;
 }
 void speed_set(int32_t v) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (deck_valid(d)) deck_slots[d].level = uint8_t(v);
 }
 int32_t drs_get() {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   return deck_valid(d) ? deck_slots[d].changed : 0;
 }
 void drs_set(int32_t v) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (deck_valid(d)) deck_slots[d].changed = uint8_t(v);
 }
 
@@ -96,7 +96,7 @@ void request(int32_t side, int32_t i) {
 // ---- drawings ----
 
 void sources_frame_draw(int32_t x, int32_t y, wt_custom_def*) {
-  const uint8_t* colour = DECK_LINE[deck_look(deck_now())];
+  const uint8_t* colour = DECK_LINE[deck_look(side_deck_now())];
   gui_fill_rect(x, y, 377, 264, BLACK);
   gui_rect(x, y, 376, 264, colour);
   gui_line_dotted(x, y + 43, x + 375, y + 43, 2, colour);
@@ -107,7 +107,7 @@ void sources_frame_draw(int32_t x, int32_t y, wt_custom_def*) {
 void sources_frame_clear(int32_t c, int32_t r, wt_custom_def*) { gui_fill(c + 1, r + 1, 45, 31); }
 
 void sources_border_draw(int32_t x, int32_t y, wt_custom_def*) {
-  const int32_t tile = DECK_TILE[deck_look(deck_now())];
+  const int32_t tile = SIDE_DECK_TILE[deck_look(side_deck_now())];
   gui_fill_pattern(x + 1, y + 1, 374, 4, tile);
   gui_fill_pattern(x + 1, y + 259, 374, 4, tile);
   gui_fill_pattern(x + 1, y + 1, 4, 262, tile);
@@ -122,7 +122,7 @@ void panel_box(int32_t x, int32_t y) {
 }
 void none_panel_draw(int32_t x, int32_t y, wt_custom_def*) {
   panel_box(x, y);
-  const uint8_t* colour = DECK_LINE[deck_look(deck_now())];
+  const uint8_t* colour = DECK_LINE[deck_look(side_deck_now())];
   gui_line_dotted(x, y - 3, x + 374, y + 182, 2, colour);
   gui_line_dotted(x + 1, y + 182, x + 375, y - 3, 2, colour);
 }
@@ -207,7 +207,7 @@ void lists_build(sources_side_defs& d) {
 }  // namespace
 
 void source_list_set(int32_t i) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (!deck_valid(d) || i < 0 || i >= SOURCE_LIST_MAX || source_list[i] < 0) return;
   const int32_t row = source_list[i];
   char args[64];
@@ -217,13 +217,13 @@ void source_list_set(int32_t i) {
 }
 
 void tool_list_set(int32_t i) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (!deck_valid(d) || i < 0 || i >= SOURCE_LIST_MAX || tool_list[i] < 0) return;
   slot_put(d, tool_list[i]);
 }
 
 void source_none_init(int32_t i) {
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (!deck_valid(d)) return;
   if (i == 0) {
     slot_clear(d);
@@ -246,7 +246,7 @@ const char* source_title_text(uintptr_t, uint8_t*) {
   static constexpr const char* LOADED[DECK_SLOTS] = {
       "~152~source 1~165~~165~", "~152~source 2~165~~165~", "~152~source 3~165~~165~", "~152~source 4~165~~165~",
       "~152~tool~165~~165~~165~~165~~165~~165~", "~152~tool~165~~165~~165~~165~~165~~165~"};
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   if (!deck_valid(d)) return "???";
   return deck_loaded(d) ? LOADED[d] : EMPTY[d];
 }
@@ -254,7 +254,7 @@ const char* source_title_text(uintptr_t, uint8_t*) {
 const char* source_name_text(uintptr_t, uint8_t*) {
   const int32_t side = side_now();
   sources_side& s = sources_sides[side];
-  const int32_t d = deck_now();
+  const int32_t d = side_deck_now();
   gui_window* w = deck_window(d);
   if (!deck_loaded(d)) {
     if (side_source[side] != -1) {
@@ -298,7 +298,7 @@ void sources_windows_create(int32_t side) {
   d = defaults_of(side);
   const int32_t x = 81 + 48 * side + 20 * gui_shift;
   for (int32_t k = 0; k < SIDE_DECK_WINDOWS; k++) {
-    gui_window_create(&s.decks[k], DECK_TITLES[k], x, 62, 47, 33);
+    gui_window_create(&s.decks[k], SIDE_DECK_TITLES[k], x, 62, 47, 33);
     gui_window_register(&s.decks[k]);
   }
   gui_window_create(&s.none, "NONE", 0, 0, 0, 0);

@@ -26,9 +26,9 @@ namespace {
 constexpr int32_t STRIP_W = 1552;  // pixels of the ruler and the marker strips
 constexpr int32_t TIMELINE_PLAYER = 7;
 constexpr int32_t BUTTON = 11;     // a button's side, pixels
-constexpr uint32_t MARK_KEY = 0x808080;
+constexpr uint32_t TL_MARK_KEY = 0x808080;
 constexpr uint32_t BLACK_KEY = 0;
-constexpr uint8_t FRAME_RGB[3] = {0xF9, 0xD1, 0x57};
+constexpr uint8_t TL_FRAME_RGB[3] = {0xF9, 0xD1, 0x57};
 constexpr uint8_t CURSOR_RGB[3] = {0xFF, 0xA0, 0x00};
 constexpr uint8_t LOOP_START_RGB[3] = {0xA0, 0xFF, 0xCD};
 constexpr uint8_t LOOP_END_RGB[3] = {0xA0, 0xE0, 0xFF};
@@ -57,7 +57,7 @@ void entry_move(int32_t i, int32_t t) {
 
 void entry_mark(timeline_event* e, int32_t x, int32_t y) {
   if (e->id != tl.timeline_selected) return;
-  gui_blit_keyed(x, y, -1, -1, &pst.marked, 0, 0, MARK_KEY);
+  gui_blit_keyed(x, y, -1, -1, &pst.marked, 0, 0, TL_MARK_KEY);
   tlw.tl_edit_time = e->time;
 }
 
@@ -145,7 +145,7 @@ wt_drag_strip_def cursor_def = {STRIP_W, cursor_get, cursor_set, cursor_draw, cu
 
 void backdrop_draw(int32_t x, int32_t y, wt_custom_def*) {
   gui_fill_rect(x, y, 1568, 120, BLACK);
-  gui_rect(x, y + 8, 1568, 120, FRAME_RGB);
+  gui_rect(x, y + 8, 1568, 120, TL_FRAME_RGB);
   gui_blit(x, y, -1, -1, &tlw.ruler, 0, 0);
 }
 wt_custom_def backdrop_def = {0, backdrop_draw, nullptr, nullptr, 0};
@@ -188,7 +188,7 @@ wt_time_def duration_def = {&tlw.tl_duration, " DURATION", -1, -1, 0, ruler_refr
 wt_bar_def scale_def = {BAR_HORIZONTAL, "scale ", 8, 1, 16, 1000, &tlw.tl_scale, -1, "^HELP^", 0, nullptr, {}, 0};
 wt_bar_def position_def = {BAR_HORIZONTAL, "position ", 64, 1, 0, 2048, &tlw.tl_position, -1, "^HELP^", 0, nullptr,
                            {}, 0};
-wt_button_def save_def = {"#09#~175~save~134~", timeline_save, "^desc^"};
+wt_button_def tl_save_def = {"#09#~175~save~134~", timeline_save, "^desc^"};
 
 const gui_placement timeline_table[] = {
     {wt_custom, 0, 0, &backdrop_def},
@@ -207,7 +207,7 @@ const gui_placement timeline_table[] = {
     {wt_time, 174, 14, &duration_def},
     {wt_bar, 7, 14, &scale_def},
     {wt_bar, 25, 14, &position_def},
-    {wt_button, 128, 14, &save_def},
+    {wt_button, 128, 14, &tl_save_def},
     {GUI_PLACEMENT_END, 0, 0, nullptr},
 };
 
@@ -248,13 +248,13 @@ int32_t fade_get() {
 void fade_set(int32_t v) {
   if (timeline_entry* e = selected()) e->fade = uint8_t(v);
 }
-wt_choice_of<2> fade_def = {{2, -1, fade_get, fade_set},
+wt_choice_of<2> tl_fade_def = {{2, -1, fade_get, fade_set},
                             {{"#02#xfade~166~#05#~160~~161~", "^desc^"}, {"#02#xfade~166~#01#~162~~163~", "^desc^"}}};
 
 void entry_fade_time_set() {
   if (timeline_entry* e = selected()) e->fade_time = tlw.tl_edit_fade_time;
 }
-wt_time_def fade_time_def = {&tlw.tl_edit_fade_time, "#02#~169~~170~time", 0, 59999, 1, entry_fade_time_set,
+wt_time_def tl_fade_time_def = {&tlw.tl_edit_fade_time, "#02#~169~~170~time", 0, 59999, 1, entry_fade_time_set,
                              "^desc^", -1, 0, 0, 0, 0};
 
 int32_t kind_get() {
@@ -282,7 +282,7 @@ void entry_delete() {
   gui_widget_hide(&tlw.window, &preset_row_def);
   ruler_refresh();
 }
-wt_button_def delete_def = {"#09#~175~delete~134~", entry_delete, "^desc^"};
+wt_button_def tl_delete_def = {"#09#~175~delete~134~", entry_delete, "^desc^"};
 
 int32_t active_get() {
   const timeline_entry* e = selected();
@@ -298,10 +298,10 @@ const gui_placement preset_row_table[] = {
     {wt_text_menu, 0, 0, &step_def},
     {wt_int, 4, 0, &item_def},
     {wt_time, 14, 0, &edit_time_def},
-    {wt_choice, 35, 0, &fade_def},
-    {wt_time, 44, 0, &fade_time_def},
+    {wt_choice, 35, 0, &tl_fade_def},
+    {wt_time, 44, 0, &tl_fade_time_def},
     {wt_cycle_cb, 57, 0, &kind_def},
-    {wt_button, 68, 0, &delete_def},
+    {wt_button, 68, 0, &tl_delete_def},
     {wt_choice, 77, 0, &active_def},
     {GUI_PLACEMENT_END, 0, 0, nullptr},
 };

@@ -83,13 +83,13 @@ void quit_tint(int32_t num) {
 int32_t quit_column() { return 125 + 20 * gui_shift; }
 
 // The three full pages: opening one closes the others.
-struct page {
+struct full_page {
   uint8_t* open;
   gui_window* window;
 };
 void page_switch(int which) {
-  const page pages[3] = {{&menu_open, &menu_window}, {&structure_open, &structure_window}, {&about_open, &about_window}};
-  const page& p = pages[which];
+  const full_page pages[3] = {{&menu_open, &menu_window}, {&structure_open, &structure_window}, {&about_open, &about_window}};
+  const full_page& p = pages[which];
   *p.open ^= 1;
   if (!*p.open) {
     gui_window_hide(p.window);

@@ -25,7 +25,7 @@ constexpr const char* SHADER_DIR = "lumenvortex\\shaders\\";
 constexpr const char* MIX_POINTS = "output|mix1|mix2|mix3|src1|src2|src3|src4";
 constexpr const char* MIX_FADERS = "cross|lumakey|lumashade|colorize|add|addsatur|dif|offset|lumacut|lumacutinv";
 
-constexpr shader_services real_services = {glgpu_compile, glgpu_select};
+constexpr shader_services shader_real_services = {glgpu_compile, glgpu_select};
 
 // Entry i's file read from the data pack and handed to the GL stage; 1
 // when it could not be read.
@@ -87,7 +87,7 @@ void set_pointer(int32_t* dest, int32_t* pointer, const char* value, int32_t siz
 
 }  // namespace
 
-shader_services shader_svc = real_services;
+shader_services shader_svc = shader_real_services;
 
 void glshaders_load() {
   shader_mix_state = shader_mix{};
@@ -197,5 +197,5 @@ void shader_params_store() {
 void shaders_reset() {
   shader_mix_state = shader_mix{};
   for (shader_entry& e : shader_list) e = shader_entry{};
-  shader_svc = real_services;
+  shader_svc = shader_real_services;
 }

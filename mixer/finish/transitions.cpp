@@ -30,8 +30,8 @@ namespace {
 
 constexpr uint8_t BLACK[3] = {0, 0, 0};
 
-int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
-size_t frame_bytes() { return size_t(frame_pixels()) * 4; }
+int32_t trans_frame_pixels() { return gfx_frame_width * gfx_frame_height; }
+size_t frame_bytes() { return size_t(trans_frame_pixels()) * 4; }
 
 // elapsed x 255 / duration: 0 up to 254 while the transition runs; in 64
 // bits, as fades may be long.
@@ -94,18 +94,18 @@ void xfmotion_init() {
 
 void xf_cross(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t) {
   std::memcpy(dst, old, frame_bytes());
-  pix_xfade(dst, cur, level_of(elapsed, duration), frame_pixels());
+  pix_xfade(dst, cur, level_of(elapsed, duration), trans_frame_pixels());
 }
 
 void xf_adds(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t) {
   std::memcpy(dst, old, frame_bytes());
-  pix_mix_add(dst, cur, level_of(elapsed, duration), frame_pixels());
+  pix_mix_add(dst, cur, level_of(elapsed, duration), trans_frame_pixels());
 }
 
 void xf_adds_blur(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t) {
   frame_box_average(old, dst);
   std::memcpy(old, dst, frame_bytes());
-  pix_mix_add(dst, cur, level_of(elapsed, duration), frame_pixels());
+  pix_mix_add(dst, cur, level_of(elapsed, duration), trans_frame_pixels());
 }
 
 void xf_blow_start(uint32_t*) {
@@ -214,7 +214,7 @@ void xf_motion(uint32_t* dst, uint32_t*, uint32_t* cur, int32_t elapsed, int32_t
     return;
   }
   std::memcpy(dst, ms.frames[ms.count - 1 - j], frame_bytes());
-  pix_mix_add(dst, cur, int32_t(int64_t(t) * 255 / half), frame_pixels());
+  pix_mix_add(dst, cur, int32_t(int64_t(t) * 255 / half), trans_frame_pixels());
 }
 
 void xf_noise_fold(uint32_t* buf, int32_t elapsed, int32_t duration) {
@@ -223,7 +223,7 @@ void xf_noise_fold(uint32_t* buf, int32_t elapsed, int32_t duration) {
   uint8_t fold[511];
   for (int i = 0; i < 511; i++) fold[i] = uint8_t(i <= 255 ? i : 510 - i);
   uint8_t* p = reinterpret_cast<uint8_t*>(buf);
-  for (int32_t n = frame_pixels(); n > 0; n--, p += 4) {
+  for (int32_t n = trans_frame_pixels(); n > 0; n--, p += 4) {
     p[0] = fold[p[0] + crt_rand() % (l / 2 + 1)];
     p[1] = fold[p[1] + crt_rand() % (l / 4 + 1)];
   }
@@ -244,7 +244,7 @@ void xf_noise_table(uint32_t* buf, int32_t elapsed, int32_t duration) {
   }
   const int32_t l = int32_t(int64_t(elapsed) * 254 / duration);
   uint8_t* p = reinterpret_cast<uint8_t*>(buf);
-  for (int32_t k = frame_pixels(); k > 0; k--, p += 4) {
+  for (int32_t k = trans_frame_pixels(); k > 0; k--, p += 4) {
     p[0] = table[p[0] + crt_rand() % (l + 1)];
     p[1] = table[p[1] + crt_rand() % (l / 2 + 1)];
   }

@@ -9,6 +9,7 @@
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/kblend.h"
 #include "mixer/modes/kblend_avx2.h"
+#include "mixer/modes/mode_frames.h"
 
 luma_key_tables luma_key_table;
 
@@ -40,8 +41,6 @@ void luma_table_build(int32_t slot, int32_t key_level) {
 
 namespace {
 
-int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
-
 // s above (Above) or below the threshold.
 template <bool Above>
 bool keyed(int s, int t) {
@@ -58,7 +57,7 @@ __m128i select(__m128i mask, __m128i yes, __m128i no) {
 // Copies the src pixels whose brightness is keyed against t into dst.
 template <bool Above>
 void copy_luma(uint32_t* dst, const uint32_t* src, int t) {
-  const int32_t n = frame_pixels();
+  const int32_t n = mode_frames::frame_pixels();
   int32_t i = 0;
   if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t);
@@ -115,7 +114,7 @@ uint32_t keyed_pick(uint32_t v, int t, uint32_t yes, uint32_t no) {
 
 template <bool Above>
 void copy_rgb(uint32_t* dst, const uint32_t* src, int t) {
-  const int32_t n = frame_pixels();
+  const int32_t n = mode_frames::frame_pixels();
   int32_t i = 0;
   if (pix_kernels.path != PIX_PATH_SCALAR)
     for (; i + 4 <= n; i += 4) {
@@ -166,7 +165,7 @@ void rows1_blend(int32_t slot, uint32_t* a, const uint32_t* b, int32_t level, bo
   const auto weights = [&k](uint32_t p) {
     return static_cast<long long>(k[p & 255] | k[(p >> 8) & 255] << 16 | k[(p >> 16) & 255] << 32);
   };
-  const int32_t n = frame_pixels();
+  const int32_t n = mode_frames::frame_pixels();
   int32_t i = 0;
   if (mix_simd_ok()) {
     if (pix_kernels.path == PIX_PATH_AVX2) i = rows1_blend_avx2(a, b, k, n, with_b);
@@ -225,7 +224,7 @@ void luma_outline(uint32_t* dst, const uint32_t* src, int32_t level, uint32_t co
 
 void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level) {
   const uint32_t* rows = luma_key_table.key_rows[slot] + 6 * level;
-  const int32_t n = frame_pixels();
+  const int32_t n = mode_frames::frame_pixels();
   int32_t i = 0;
   if (mix_simd_ok()) {
     if (pix_kernels.path == PIX_PATH_AVX2) i = shade_avx2(dst, src, rows, n);
@@ -250,7 +249,7 @@ void mix_lumakey(uint8_t msg, mix_args* args) {
   if (is(args->param, "luma") || !args->param[0]) {
     if (mix_inputs(level, &a, &b)) {
       luma_table_build(slot, mixer.fader_key_level);
-      pix_xfade_lumakey(slot, a, b, level, frame_pixels());
+      pix_xfade_lumakey(slot, a, b, level, mode_frames::frame_pixels());
     }
   }
   if (is(args->param, "rgb") && mix_inputs(level, &a, &b)) {

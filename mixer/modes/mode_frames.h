@@ -9,6 +9,9 @@
 
 namespace mode_frames {
 
+// Pixels in one frame.
+inline int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
+
 // The outline colour of the fader being run, as a 0x00RRGGBB word.
 inline uint32_t outline_word() {
   const uint8_t* rgb = mixer.fader_outline_rgb;

@@ -13,6 +13,7 @@
 #include "mixer/modes/kblend_avx2.h"
 #include "mixer/modes/luma.h"
 #include "mixer/modes/mapwipe.h"
+#include "mixer/modes/mode_frames.h"
 #include "mixer/modes/spatial.h"
 
 mix_input_fn fader_input_a = fader_input_none;
@@ -37,8 +38,6 @@ bool table_is_formula(const uint8_t* t) {
   return true;
 }
 
-int32_t frame_pixels() { return gfx_frame_width * gfx_frame_height; }
-
 // A member whose render is one whole-frame kernel over A and B at the level.
 template <void (*Kernel)(uint32_t* a, const uint32_t* b, int32_t level)>
 void blend_member(uint8_t msg, mix_args* args) {
@@ -48,7 +47,7 @@ void blend_member(uint8_t msg, mix_args* args) {
   if (mix_inputs(args->level, &a, &b)) Kernel(a, b, args->level);
 }
 
-void cross_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_xfade(a, b, level, frame_pixels()); }
+void cross_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_xfade(a, b, level, mode_frames::frame_pixels()); }
 void add_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_add_fold(a, b, level, -1); }
 void addsatur_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_add(a, b, level, -1); }
 void dif_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_sub_fold(a, b, level); }
@@ -101,7 +100,7 @@ void mix_alfa(uint8_t msg, mix_args* args) {
   // still show some of A.
   uint32_t* a = fader_input_a();
   if (args->level == 0) return;
-  mix_alfa_blend(a, fader_input_b(), args->level, frame_pixels());
+  mix_alfa_blend(a, fader_input_b(), args->level, mode_frames::frame_pixels());
 }
 
 void mix_alfa_blend(uint32_t* a, const uint32_t* b, int32_t level, int32_t count) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-avi_clip* clip_of(const aviplay_state* st) {
+avi_clip* input_clip_of(const aviplay_state* st) {
   return st->clip >= 0 && st->clip < avi_clip_count ? &avi_clip_table[st->clip] : nullptr;
 }
 
@@ -161,7 +161,7 @@ void aviplay_key_down(source_call* rec, aviplay_state* st) {
       st->bank = 10 + d;
       return;
     }
-    if (clip_of(st)) clip_key(rec, st, key);
+    if (input_clip_of(st)) clip_key(rec, st, key);
   }
   if (in->lalt && !in->lctrl && !in->shift) {
     if (key == 'G') st->shape_mode = !st->shape_mode;
@@ -170,7 +170,7 @@ void aviplay_key_down(source_call* rec, aviplay_state* st) {
   if (in->lalt && in->lctrl) {
     if (!in->shift && digit(key, &d)) st->bank = 30 + d;
     if (in->shift && digit(key, &d)) st->bank = 50 + d;
-    if (in->shift && key == 'T' && clip_of(st)) aviplay_thumb_regenerate(rec);
+    if (in->shift && key == 'T' && input_clip_of(st)) aviplay_thumb_regenerate(rec);
   }
   if (in->shift && !in->lctrl && !in->lalt && digit(key, &d)) st->bank = 40 + d;
 }

@@ -13,8 +13,6 @@ flash_host_state flash_host;
 
 namespace {
 
-constexpr int32_t CWD_MAX = 4096;
-
 bool usable(int slot) { return slot >= 0 && slot < FLASH_SLOTS && flash_host.up && flash_host.slot[slot].created; }
 
 // Releases the slot's player and buffer; the caller holds the slot's lock.
@@ -112,8 +110,8 @@ void flash_shutdown() {
 
 int flash_open_movie(int slot, const char* path) {
   if (!usable(slot) || !path) return 0;
-  char folder[CWD_MAX];
-  if (!current_dir(folder, CWD_MAX)) folder[0] = 0;
+  char folder[FLASH_CWD_MAX];
+  if (!current_dir(folder, FLASH_CWD_MAX)) folder[0] = 0;
   char url[FLASH_PATH_MAX];
   if (!flash_movie_path(folder, path, url, sizeof url)) {
     log_line("> flash < movie path longer than %d characters not opened: %.80s...", int(FLASH_PATH_MAX - 1), path);

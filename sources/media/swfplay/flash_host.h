@@ -14,6 +14,7 @@
 
 constexpr int FLASH_SLOTS = 4;
 constexpr size_t FLASH_PATH_MAX = 256;  // a movie path, terminator included
+constexpr int32_t FLASH_CWD_MAX = 4096;  // the working folder a movie path starts from
 
 struct flash_slot {
   uint8_t created;             // the backend made the slot's player

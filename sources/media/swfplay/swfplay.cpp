@@ -23,15 +23,13 @@ swfplay_module swfplay;
 
 namespace {
 
-constexpr int32_t CWD_MAX = 4096;
-
 // The Flash slot of a call: the deck slot, when it has one.
 int flash_slot_of(const source_call* rec) { return rec->slot < FLASH_SLOTS ? rec->slot : -1; }
 
 void list_load() {
   swfplay.count = 0;
-  char folder[CWD_MAX];
-  if (!current_dir(folder, CWD_MAX)) folder[0] = 0;
+  char folder[FLASH_CWD_MAX];
+  if (!current_dir(folder, FLASH_CWD_MAX)) folder[0] = 0;
   if (!confman_open(&confman_swfplay)) return;
   swfplay_entry row;
   confman_swfplay_cols[0].dest = &row.bank;
