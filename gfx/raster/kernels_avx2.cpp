@@ -123,6 +123,53 @@ int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64
 
 namespace {
 
+// a faded towards b with one factor a 16-bit word for both its bytes, the
+// fade_bytes arithmetic without unpacking: the low bytes of the words in
+// place, the high ones shifted down, each product's second byte kept.
+__m256i fade_by_words(__m256i a, __m256i b, __m256i f) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  const __m256i pl = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(b, low), _mm256_and_si256(a, low)), f);
+  const __m256i ph = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(b, 8), _mm256_srli_epi16(a, 8)), f);
+  return _mm256_add_epi8(a, _mm256_or_si256(_mm256_srli_epi16(pl, 8), _mm256_andnot_si256(low, ph)));
+}
+
+}  // namespace
+
+namespace {
+
+// The ramp's fade; Up: c is positive, so q + c needs no floor at 0.
+template <bool Up>
+int64_t lumakey_ramp_steps(uint8_t* d, const uint32_t* src, const lumakey_ramp& r, int64_t n) {
+  // B + G + R in 32-bit lanes, each times 21,846 (byte pairs with weights
+  // 1, 1 and 1, 0, then word pairs): its high word is the sum / 3.
+  const __m256i sum_weights = _mm256_set1_epi32(0x00010101), third = _mm256_set1_epi16(21846);
+  // q + c held to 0 .. w in the low words (the high words stay 0).
+  const __m256i cv = _mm256_set1_epi32(Up ? r.c : -r.c), wv = _mm256_set1_epi32(r.w);
+  const __m256i mv = _mm256_set1_epi32(int32_t(ramp_multiplier(r.w)));
+  // Each pixel's factor into both words of its lane.
+  constexpr char Z = char(0x80);
+  const __m256i spread = _mm256_setr_epi8(0, Z, 0, Z, 4, Z, 4, Z, 8, Z, 8, Z, 12, Z, 12, Z,  //
+                                          0, Z, 0, Z, 4, Z, 4, Z, 8, Z, 8, Z, 12, Z, 12, Z);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i q = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(s, sum_weights), third), 16);
+    const __m256i x = _mm256_min_epu16(Up ? _mm256_adds_epu16(q, cv) : _mm256_subs_epu16(q, cv), wv);
+    const __m256i f = _mm256_srli_epi32(_mm256_mullo_epi32(x, mv), 20);
+    __m256i* out = reinterpret_cast<__m256i*>(d + i * 4);
+    _mm256_storeu_si256(out, fade_by_words(_mm256_loadu_si256(out), s, _mm256_shuffle_epi8(f, spread)));
+  }
+  return i;
+}
+
+}  // namespace
+
+int64_t avx2_lumakey_ramp(uint8_t* d, const uint32_t* src, const lumakey_ramp& r, int64_t n) {
+  return r.c > 0 ? lumakey_ramp_steps<true>(d, src, r, n) : lumakey_ramp_steps<false>(d, src, r, n);
+}
+
+namespace {
+
 __m256i load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 void store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 

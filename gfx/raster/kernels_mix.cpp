@@ -34,6 +34,10 @@ void pix_path_set(uint8_t path) {
 
 namespace {
 
+// Fewer pixels than this read the key window as it is: checking it for a
+// ramp takes a few microseconds.
+constexpr int64_t LUMAKEY_RAMP_MIN = 8192;
+
 uint8_t* bytes_of(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 const uint8_t* bytes_of(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
 
@@ -76,6 +80,34 @@ void pix_xfade_mask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, con
   each_pixel(n, one, four, pix_kernels.path == PIX_PATH_AVX2 ? avx2_mask(d, s, mask, lut, n) : 0);
 }
 
+namespace pixk {
+
+bool lumakey_ramp_find(const uint32_t* key, int32_t level, lumakey_ramp* out) {
+  // Beyond level 256 a window may leave the table's slots.
+  if (level < 0 || level > 256) return false;
+  auto gives = [key](const lumakey_ramp& r, int32_t s) { return key[s] == uint32_t(ramp_factor(r, s)) * 0x00010001u; };
+  // A slot built for key level k ramps from entry 256 + k over 256 - 2k
+  // entries (a hard key, 256 - 2k below 1, is a step: a ramp one entry
+  // wide), and the window starts at entry 2 x level. Each k is tried at
+  // sixteen sums first, then over the whole window.
+  for (int32_t k = -255; k <= 255; k++) {
+    lumakey_ramp r{2 * level - 256 - k, 256 - 2 * k};
+    if (r.w < 1) r.c += 1 - r.w, r.w = 1;
+    bool likely = true;
+    for (int32_t s = 0; s < 766 && likely; s += 96) likely = gives(r, s) && gives(r, 765 - s);
+    if (!likely) continue;
+    int32_t s = 0;
+    while (s < 766 && gives(r, s)) s++;
+    if (s == 766) {
+      *out = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace pixk
+
 void pix_xfade_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level,
                        int32_t count) {
   // An entry's low half is the factor of the blue and red bytes, its high
@@ -94,9 +126,18 @@ void pix_xfade_lumakey(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t
     for (int64_t i = 0; i < n; i++) one(i);
     return;
   }
-  // AVX2 gathers eight factors a step. The SSE2 path looks up the factors
-  // of a block of pixels first, then blends the block four pixels a step.
-  int64_t i = pix_kernels.path == PIX_PATH_AVX2 ? avx2_lumakey(d, src, key, n) : 0;
+  // AVX2 works the factors out where the window is a ramp (checked over the
+  // whole window first, so only a large fade pays the check) and gathers
+  // eight a step where it is not. The SSE2 path looks up the factors of a
+  // block of pixels first, then blends the block four pixels a step.
+  int64_t i = 0;
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    lumakey_ramp ramp;
+    if (n >= LUMAKEY_RAMP_MIN && lumakey_ramp_find(key, level, &ramp))
+      i = avx2_lumakey_ramp(d, src, ramp, n);
+    else
+      i = avx2_lumakey(d, src, key, n);
+  }
   constexpr int64_t BLOCK = 64;
   alignas(16) uint32_t block[BLOCK];
   while (i + 4 <= n) {

@@ -32,6 +32,19 @@ PIXK_AVX2_RUNNERS(PIXK_DECLARE_RUNNER)
 int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n);
 // The luma-keyed fade over whole steps of eight pixels; returns the pixels done.
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n);
+// A key window (the 766 words a keyed fade reads) that is a clamped ramp
+// over q = floor(s / 3) of the colour sum s: the factor, in both halves of
+// the word, is floor(x x 255 / w) with x = q + c held to 0 .. w (w 1 .. 766).
+// Every slot luma_table_build makes has this shape, so the factor can be
+// worked out instead of fetched.
+struct lumakey_ramp {
+  int32_t c, w;
+};
+// Finds the ramp that gives every word of the window at key for the level;
+// false when none does (the fade then reads the window).
+bool lumakey_ramp_find(const uint32_t* key, int32_t level, lumakey_ramp* out);
+// The keyed fade by a ramp over whole steps of eight pixels; returns the pixels done.
+int64_t avx2_lumakey_ramp(uint8_t* d, const uint32_t* src, const lumakey_ramp& r, int64_t n);
 // The per-pixel conversions over whole steps of eight pixels, each the same
 // bytes as its SSE2 step; each returns the pixels done.
 int64_t avx2_luma_to_alpha(uint32_t* buf, int64_t n);
@@ -118,6 +131,16 @@ template <class V> V mul8_bytes(V a, V b) {
 // Each byte of a times the matching word of w (the same words in both halves).
 template <class V> V mul8_words(V a, V w) { return pack16(srl16<8>(mul16(lo16(a), w)), srl16<8>(mul16(hi16(a), w))); }
 inline int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// The ramp's factor of colour sum s (0..765).
+inline int32_t ramp_factor(const lumakey_ramp& r, int32_t s) {
+  const int32_t x = s / 3 + r.c;
+  return (x < 0 ? 0 : x > r.w ? r.w : x) * 255 / r.w;
+}
+// The vector form divides by w as (x x M) >> 20 with M = ceil(255 x 2^20 / w),
+// the same quotient for every x in 0 .. w and w in 1 .. 766, and takes s / 3
+// as the high word of s x 21,846 (the same for s up to 765); c is within
+// +-511 and w within 1 .. 766, so q + c fits the 16-bit saturating steps.
+inline uint32_t ramp_multiplier(int32_t w) { return ((255u << 20) + uint32_t(w) - 1) / uint32_t(w); }
 
 // ---- the ops ----------------------------------------------------------------
 // d + floor((s - d) x f / 256)

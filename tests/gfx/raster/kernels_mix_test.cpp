@@ -1,7 +1,10 @@
 // Fixed values of the cross-fade and mix kernels, the windowed fade and the
 // luma-keyed fade's table reads.
+#include <algorithm>
 #include <functional>
 
+#include "gfx/raster/kernels_ops.h"
+#include "mixer/modes/luma.h"
 #include "mixer/modes/luma_key.h"
 #include "tests/gfx/raster/kernels_fixture.h"
 
@@ -101,6 +104,74 @@ TEST_F(MixValues, LumakeyPicksTheFactorByColourSumAndIgnoresSourceAlpha) {
     pix_xfade_lumakey(slot, d2.data(), s2.data(), 10, 4);
     EXPECT_EQ(d2, std::vector<uint32_t>({0x7F000000, 0, 0x40000000, 1}));
   }
+}
+
+// Key levels across the builder's range: the softest, wide ramps, the
+// engine's zero, narrow ramps, the first hard steps and the hardest.
+const int32_t RAMP_KEY_LEVELS[] = {-255, -254, -129, -40, -1, 0, 1, 40, 126, 127, 128, 200, 255};
+
+TEST_F(MixValues, RampDivisionMatchesTheQuotientForEveryWidth) {
+  for (int32_t w = 1; w <= 766; w++) {
+    const uint64_t m = pixk::ramp_multiplier(w);
+    ASSERT_LT(uint64_t(w) * m, uint64_t(1) << 31) << w;
+    for (int32_t x = 0; x <= w; x++) ASSERT_EQ(int32_t((uint64_t(x) * m) >> 20), x * 255 / w) << w << " " << x;
+  }
+  for (int32_t s = 0; s <= 765; s++) ASSERT_EQ((s * 21846) >> 16, s / 3) << s;
+}
+
+TEST_F(MixValues, EveryBuiltKeySlotIsFoundAsARampAndOtherWindowsAreNot) {
+  const int slot = 3;
+  for (int32_t k : RAMP_KEY_LEVELS) {
+    luma_table_build(slot, k);
+    for (int32_t level = 0; level <= 256; level++) {
+      const uint32_t* window = luma_key_table.key_factors[slot] + 6 * level;
+      pixk::lumakey_ramp r{};
+      ASSERT_TRUE(pixk::lumakey_ramp_find(window, level, &r)) << "key " << k << " level " << level;
+      for (int32_t s = 0; s <= 765; s++) ASSERT_EQ(uint32_t(pixk::ramp_factor(r, s)) * 0x00010001u, window[s]);
+    }
+  }
+  // One word off the ramp, halves that differ, a factor of 256 or a level
+  // whose window could leave the table: the fade reads the window.
+  luma_table_build(slot, 40);
+  uint32_t* f = luma_key_table.key_factors[slot];
+  pixk::lumakey_ramp r{};
+  const uint32_t kept = f[6 * 100 + 400];
+  for (uint32_t wrong : {kept + 0x00010001u, kept + 1u, 256u * 0x00010001u}) {
+    f[6 * 100 + 400] = wrong;
+    EXPECT_FALSE(pixk::lumakey_ramp_find(f + 6 * 100, 100, &r)) << std::hex << wrong;
+  }
+  f[6 * 100 + 400] = kept;
+  EXPECT_TRUE(pixk::lumakey_ramp_find(f + 6 * 100, 100, &r));
+  EXPECT_FALSE(pixk::lumakey_ramp_find(f - 6, -1, &r));
+  EXPECT_FALSE(pixk::lumakey_ramp_find(f, 257, &r));
+}
+
+TEST_F(MixValues, KeyedFadeOverABuiltSlotGivesTheSameBytesOnEveryPath) {
+  // A frame large enough for the worked-out factors, holding every colour
+  // sum 0..765 (with each remainder of 3) besides random pixels, and
+  // extreme destination bytes.
+  const int slot = 4;
+  frame(128, 65);
+  const int32_t n = 128 * 65;
+  std::vector<uint32_t> src = random_pixels(n), start = random_pixels(n);
+  for (int32_t s = 0; s <= 765; s++) {
+    const uint32_t b = uint32_t(std::min(s, 255)), g = uint32_t(std::min(s - int32_t(b), 255));
+    src[s] = uint32_t(s & 0xFF) << 24 | uint32_t(s - int32_t(b) - int32_t(g)) << 16 | g << 8 | b;
+    start[s] = s % 2 ? 0xFFFFFFFFu : 0u;
+  }
+  for (int32_t k : RAMP_KEY_LEVELS)
+    for (int32_t level : {0, 1, 64, 127, 128, 200, 255}) {
+      luma_table_build(slot, k);
+      std::vector<uint32_t> want = start;
+      pix_path_set(PIX_PATH_SCALAR);
+      pix_xfade_lumakey(slot, want.data(), src.data(), level, n - 3);  // a tail past the last step of 8
+      for (uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+        pix_path_set(path);
+        std::vector<uint32_t> got = start;
+        pix_xfade_lumakey(slot, got.data(), src.data(), level, n - 3);
+        ASSERT_EQ(got, want) << "key " << k << " level " << level << " path " << int(path);
+      }
+    }
 }
 
 }  // namespace
