@@ -33,66 +33,92 @@ PIXK_AVX2_RUNNERS(PIXK_DEFINE_RUNNER)
 
 namespace {
 
-// The table in sixteen 16-byte pieces for lut_bytes, each in both halves:
-// pieces 0 .. 7 and 8 .. 15 each as differences from the next one up
-// (piece 7 and 15 as they are), so the pieces a byte reaches XOR to its own.
+// a faded towards b with one factor a 16-bit word for both its bytes, the
+// fade_bytes arithmetic without unpacking: the low bytes of the words in
+// place, the high ones shifted down, each product's second byte kept.
+__m256i fade_by_words(__m256i a, __m256i b, __m256i f) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  const __m256i pl = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(b, low), _mm256_and_si256(a, low)), f);
+  const __m256i ph = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(b, 8), _mm256_srli_epi16(a, 8)), f);
+  return _mm256_add_epi8(a, _mm256_or_si256(_mm256_srli_epi16(pl, 8), _mm256_andnot_si256(low, ph)));
+}
+
+// The table in sixteen 16-byte pieces for lut_bytes, each in both halves.
 struct lut_pieces {
   __m256i p[16];
 };
 void lut_split(const uint8_t* lut, lut_pieces* t) {
-  for (int c = 15; c >= 0; c--) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * c));
-    if (c != 7 && c != 15) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * c + 16)));
-    t->p[c] = _mm256_broadcastsi128_si256(v);
-  }
+  for (int c = 0; c < 16; c++)
+    t->p[c] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lut + 16 * c)));
 }
 
-// lut[m] for 32 mask bytes m. A byte m = 16 k + j below 128 starts at
-// 0x70 + m and steps down by 16 a piece: pieces below k see bit 7 set (the
-// shuffle gives zero), piece k and those above see index j, and their
-// differences XOR to piece k's entry j. Bytes from 128 do the same on the
-// upper pieces with bit 7 flipped.
+// lut[m] for 32 mask bytes m: entry m & 15 of every piece, then a tree of
+// byte blends picks the piece by bits 4, 5, 6 and 7 of m (each shifted to
+// the top of its byte, which is all a blend reads).
 __m256i lut_bytes(const lut_pieces& t, __m256i m) {
-  const __m256i step = _mm256_set1_epi8(16), start = _mm256_set1_epi8(0x70);
-  __m256i lo = _mm256_adds_epu8(m, start);
-  __m256i hi = _mm256_adds_epu8(_mm256_xor_si256(m, _mm256_set1_epi8(char(0x80))), start);
-  __m256i out = _mm256_setzero_si256();
-  for (int c = 0; c < 8; c++) {
-    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.p[c], lo));
-    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.p[c + 8], hi));
-    lo = _mm256_sub_epi8(lo, step);
-    hi = _mm256_sub_epi8(hi, step);
-  }
-  return out;
+  const __m256i j = _mm256_and_si256(m, _mm256_set1_epi8(15));
+  __m256i r[16];
+  for (int c = 0; c < 16; c++) r[c] = _mm256_shuffle_epi8(t.p[c], j);
+  const __m256i bit[4] = {_mm256_slli_epi16(m, 3), _mm256_slli_epi16(m, 2), _mm256_add_epi8(m, m), m};
+  for (int level = 0, width = 8; level < 4; level++, width /= 2)
+    for (int c = 0; c < width; c++) r[c] = _mm256_blendv_epi8(r[2 * c], r[2 * c + 1], bit[level]);
+  return r[0];
 }
 
-// The eight pixels at d faded to s by eight factor bytes (the low eight
-// of `factors`), each spread over its pixel's four words.
-void fade8(uint8_t* d, const uint8_t* s, __m128i factors) {
-  const __m256i f = _mm256_broadcastq_epi64(factors);
-  constexpr char Z = char(0x80);
-  const __m256i lo = _mm256_setr_epi8(0, Z, 0, Z, 0, Z, 0, Z, 1, Z, 1, Z, 1, Z, 1, Z,  //
-                                      4, Z, 4, Z, 4, Z, 4, Z, 5, Z, 5, Z, 5, Z, 5, Z);
-  const __m256i hi = _mm256_add_epi8(lo, _mm256_setr_epi8(2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0,  //
-                                                          2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0));
-  __m256i* out = reinterpret_cast<__m256i*>(d);
-  _mm256_storeu_si256(out, fade_bytes(_mm256_loadu_si256(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)),
-                                      _mm256_shuffle_epi8(f, lo), _mm256_shuffle_epi8(f, hi)));
-}
-
-}  // namespace
-
-int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n) {
+// The generic table: a lookup through the sixteen pieces.
+struct lut_lookup {
   lut_pieces pieces;
-  lut_split(lut, &pieces);
+  explicit lut_lookup(const uint8_t* lut) { lut_split(lut, &pieces); }
+  __m256i operator()(__m256i m) const { return lut_bytes(pieces, m); }
+};
+
+// A table that is a ramp (mask_ramp): a subtraction, the fold and one
+// saturating step. Fold and the sign of the shift are fixed per walk.
+template <bool Fold, bool Up>
+struct ramp_lookup {
+  __m256i r, shift;
+  explicit ramp_lookup(const mask_ramp& t)
+      : r(_mm256_set1_epi8(char(t.r))), shift(_mm256_set1_epi8(char(Up ? t.shift : -t.shift))) {}
+  __m256i operator()(__m256i m) const {
+    __m256i v = _mm256_sub_epi8(m, r);
+    if (Fold) {
+      v = _mm256_min_epu8(v, _mm256_xor_si256(v, _mm256_set1_epi8(-1)));
+      v = _mm256_add_epi8(v, v);
+    }
+    return Up ? _mm256_adds_epu8(v, shift) : _mm256_subs_epu8(v, shift);
+  }
+};
+
+// The eight pixels at d faded to s by the factor words f.
+void fade_words8(uint8_t* d, const uint8_t* s, __m256i f) {
+  __m256i* out = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(out, fade_by_words(_mm256_loadu_si256(out), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), f));
+}
+
+// The same by eight factor bytes (the low eight of `factors`).
+void fade8(uint8_t* d, const uint8_t* s, __m128i factors) {
+  constexpr char Z = char(0x80);
+  const __m256i spread = _mm256_setr_epi8(0, Z, 0, Z, 1, Z, 1, Z, 2, Z, 2, Z, 3, Z, 3, Z,  //
+                                          4, Z, 4, Z, 5, Z, 5, Z, 6, Z, 6, Z, 7, Z, 7, Z);
+  fade_words8(d, s, _mm256_shuffle_epi8(_mm256_broadcastq_epi64(factors), spread));
+}
+
+// The masked fade, 32 pixels a step. The mask's 4-byte groups are first
+// put in the order 0, 2, 4, 6 | 1, 3, 5, 7, so that widening the factors
+// in each 128-bit half gives eight pixels' words at a time in pixel order.
+template <class Lookup>
+int64_t mask_steps(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n,
+                   const Lookup& lookup) {
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7), zero = _mm256_setzero_si256();
   int64_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    const __m256i f = lut_bytes(pieces, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)));
-    const __m128i f_lo = _mm256_castsi256_si128(f), f_hi = _mm256_extracti128_si256(f, 1);
-    fade8(d + i * 4, src + i * 4, f_lo);
-    fade8(d + i * 4 + 32, src + i * 4 + 32, _mm_srli_si128(f_lo, 8));
-    fade8(d + i * 4 + 64, src + i * 4 + 64, f_hi);
-    fade8(d + i * 4 + 96, src + i * 4 + 96, _mm_srli_si128(f_hi, 8));
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+    const __m256i f = lookup(_mm256_permutevar8x32_epi32(m, order));
+    const __m256i lo = _mm256_unpacklo_epi8(f, zero), hi = _mm256_unpackhi_epi8(f, zero);
+    fade_words8(d + i * 4, src + i * 4, _mm256_unpacklo_epi16(lo, lo));
+    fade_words8(d + i * 4 + 32, src + i * 4 + 32, _mm256_unpackhi_epi16(lo, lo));
+    fade_words8(d + i * 4 + 64, src + i * 4 + 64, _mm256_unpacklo_epi16(hi, hi));
+    fade_words8(d + i * 4 + 96, src + i * 4 + 96, _mm256_unpackhi_epi16(hi, hi));
   }
   for (; i + 8 <= n; i += 8) {
     uint64_t m;
@@ -102,6 +128,22 @@ int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uin
     fade8(d + i * 4, src + i * 4, _mm_cvtsi64_si128(int64_t(f)));
   }
   return i;
+}
+
+}  // namespace
+
+int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n) {
+  return mask_steps(d, src, mask, lut, n, lut_lookup(lut));
+}
+
+int64_t avx2_mask_ramp(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut,
+                       const mask_ramp& t, int64_t n) {
+  const bool up = t.shift >= 0;
+  if (t.fold)
+    return up ? mask_steps(d, src, mask, lut, n, ramp_lookup<true, true>(t))
+              : mask_steps(d, src, mask, lut, n, ramp_lookup<true, false>(t));
+  return up ? mask_steps(d, src, mask, lut, n, ramp_lookup<false, true>(t))
+            : mask_steps(d, src, mask, lut, n, ramp_lookup<false, false>(t));
 }
 
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n) {
@@ -120,20 +162,6 @@ int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64
   }
   return i;
 }
-
-namespace {
-
-// a faded towards b with one factor a 16-bit word for both its bytes, the
-// fade_bytes arithmetic without unpacking: the low bytes of the words in
-// place, the high ones shifted down, each product's second byte kept.
-__m256i fade_by_words(__m256i a, __m256i b, __m256i f) {
-  const __m256i low = _mm256_set1_epi16(0x00FF);
-  const __m256i pl = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_and_si256(b, low), _mm256_and_si256(a, low)), f);
-  const __m256i ph = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_srli_epi16(b, 8), _mm256_srli_epi16(a, 8)), f);
-  return _mm256_add_epi8(a, _mm256_or_si256(_mm256_srli_epi16(pl, 8), _mm256_andnot_si256(low, ph)));
-}
-
-}  // namespace
 
 namespace {
 
@@ -156,8 +184,7 @@ int64_t lumakey_ramp_steps(uint8_t* d, const uint32_t* src, const lumakey_ramp& 
     const __m256i q = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(s, sum_weights), third), 16);
     const __m256i x = _mm256_min_epu16(Up ? _mm256_adds_epu16(q, cv) : _mm256_subs_epu16(q, cv), wv);
     const __m256i f = _mm256_srli_epi32(_mm256_mullo_epi32(x, mv), 20);
-    __m256i* out = reinterpret_cast<__m256i*>(d + i * 4);
-    _mm256_storeu_si256(out, fade_by_words(_mm256_loadu_si256(out), s, _mm256_shuffle_epi8(f, spread)));
+    fade_words8(d + i * 4, reinterpret_cast<const uint8_t*>(src + i), _mm256_shuffle_epi8(f, spread));
   }
   return i;
 }

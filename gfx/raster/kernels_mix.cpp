@@ -37,6 +37,8 @@ namespace {
 // Fewer pixels than this read the key window as it is: checking it for a
 // ramp takes a few microseconds.
 constexpr int64_t LUMAKEY_RAMP_MIN = 8192;
+// The same for the masked fade's table.
+constexpr int64_t MASK_RAMP_MIN = 8192;
 
 uint8_t* bytes_of(uint32_t* p) { return reinterpret_cast<uint8_t*>(p); }
 const uint8_t* bytes_of(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
@@ -76,11 +78,51 @@ void pix_xfade_mask(uint32_t* dst, const uint32_t* src, const uint8_t* mask, con
             &fhi);
     store(d + i * 4, fade_bytes(load(d + i * 4), load(s + i * 4), flo, fhi));
   };
+  // AVX2 works the factors out where the table is a ramp and looks them up
+  // 32 at a time where it is not.
   const int64_t n = frame_pair_pixels();
-  each_pixel(n, one, four, pix_kernels.path == PIX_PATH_AVX2 ? avx2_mask(d, s, mask, lut, n) : 0);
+  int64_t from = 0;
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    mask_ramp ramp;
+    if (n >= MASK_RAMP_MIN && mask_ramp_find(lut, &ramp))
+      from = avx2_mask_ramp(d, s, mask, lut, ramp, n);
+    else
+      from = avx2_mask(d, s, mask, lut, n);
+  }
+  each_pixel(n, one, four, from);
 }
 
 namespace pixk {
+
+bool mask_ramp_find(const uint8_t* lut, mask_ramp* out) {
+  auto fits = [lut](const mask_ramp& t, int from, int step) {
+    for (int j = 0; j < 256; j += step)
+      if (lut[(from + j) & 255] != mask_ramp_factor(t, (from + j) & 255)) return false;
+    return true;
+  };
+  // An entry strictly between 0 and 255 fixes the shift for each start r
+  // and fold; each is tried at eight entries first, then at all.
+  int anchor = -1;
+  for (int m = 0; m < 256 && anchor < 0; m++)
+    if (lut[m] != 0 && lut[m] != 255) anchor = m;
+  if (anchor < 0) {
+    // All ends: only a table of one value is a ramp.
+    const mask_ramp t{0, lut[0] ? 255 : -255, false};
+    if (!fits(t, 0, 1)) return false;
+    *out = t;
+    return true;
+  }
+  for (int fold = 0; fold < 2; fold++)
+    for (int r = 0; r < 256; r++) {
+      mask_ramp t{r, 0, fold != 0};
+      t.shift = lut[anchor] - mask_ramp_factor(t, anchor);
+      if (fits(t, anchor + 1, 32) && fits(t, anchor, 1)) {
+        *out = t;
+        return true;
+      }
+    }
+  return false;
+}
 
 bool lumakey_ramp_find(const uint32_t* key, int32_t level, lumakey_ramp* out) {
   // Beyond level 256 a window may leave the table's slots.

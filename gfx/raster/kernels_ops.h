@@ -30,6 +30,19 @@ PIXK_AVX2_RUNNERS(PIXK_DECLARE_RUNNER)
 #undef PIXK_DECLARE_RUNNER
 // The masked fade over whole steps of eight pixels; returns the pixels done.
 int64_t avx2_mask(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut, int64_t n);
+// A masked fade's table that is a ramp of the mask byte m, as the map
+// wipes build theirs: v = (m - r) mod 256, folded to 2 x min(v, 255 - v)
+// where `fold`, plus `shift` held to 0 .. 255 (shift within +-255).
+struct mask_ramp {
+  int32_t r, shift;
+  bool fold;
+};
+// Finds the ramp that gives every entry of lut; false when none does.
+bool mask_ramp_find(const uint8_t* lut, mask_ramp* out);
+// The masked fade by a ramp over whole steps of eight pixels (lut gives
+// the same factors); returns the pixels done.
+int64_t avx2_mask_ramp(uint8_t* d, const uint8_t* src, const uint8_t* mask, const uint8_t* lut,
+                       const mask_ramp& t, int64_t n);
 // The luma-keyed fade over whole steps of eight pixels; returns the pixels done.
 int64_t avx2_lumakey(uint8_t* d, const uint32_t* src, const uint32_t* key, int64_t n);
 // A key window (the 766 words a keyed fade reads) that is a clamped ramp
@@ -131,6 +144,12 @@ template <class V> V mul8_bytes(V a, V b) {
 // Each byte of a times the matching word of w (the same words in both halves).
 template <class V> V mul8_words(V a, V w) { return pack16(srl16<8>(mul16(lo16(a), w)), srl16<8>(mul16(hi16(a), w))); }
 inline int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// The ramp's factor of mask byte m.
+inline int mask_ramp_factor(const mask_ramp& t, int m) {
+  int v = (m - t.r) & 255;
+  if (t.fold) v = 2 * (v < 255 - v ? v : 255 - v);
+  return clamp255(v + t.shift);
+}
 // The ramp's factor of colour sum s (0..765).
 inline int32_t ramp_factor(const lumakey_ramp& r, int32_t s) {
   const int32_t x = s / 3 + r.c;

@@ -30,7 +30,7 @@ enum pixman_pair { PM_NONE, PM_OVER_SOLID, PM_ADD, PM_MULTIPLY, PM_DIFFERENCE };
 struct bench_frames {
   int32_t w = 0, h = 0;
   std::vector<uint32_t> dst, src, wide, map, flat, still, copy;
-  std::vector<uint8_t> mask, lut, luma, glyphs;
+  std::vector<uint8_t> mask, lut, lut_any, luma, glyphs;
   std::vector<int32_t> table;
 };
 
@@ -69,7 +69,9 @@ void fill_frames(bench_frames& b, int32_t w, int32_t h) {
   b.wide = random(size_t(w + WIDE_EXTRA) * h);
   b.mask.resize(n), b.lut.resize(256), b.luma.resize(n), b.table.resize(n);
   for (auto& m : b.mask) m = uint8_t(rng());
-  for (int i = 0; i < 256; i++) b.lut[i] = uint8_t(i);
+  for (int i = 0; i < 256; i++) b.lut[i] = uint8_t(i);  // a map wipe's table: a ramp
+  b.lut_any.resize(256);
+  for (auto& f : b.lut_any) f = uint8_t(rng());
   for (int32_t y = 0; y < h; y++)  // a 2x zoom on the top-left quarter
     for (int32_t x = 0; x < w; x++) b.table[size_t(y) * w + x] = ((y / 2) * w + x / 2) * 4;
   b.glyphs.resize(256 * 8);
@@ -93,6 +95,8 @@ const std::vector<bench_kernel> KERNELS = {
     {"xfade", PM_OVER_SOLID, [](bench_frames& b) { pix_xfade(b.dst.data(), b.src.data(), 100, -1); }},
     {"xfade_pitch", PM_NONE, [](bench_frames& b) { pix_xfade_pitch(b.dst.data(), b.wide.data(), 100, WIDE_EXTRA * 4); }},
     {"xfade_mask", PM_NONE, [](bench_frames& b) { pix_xfade_mask(b.dst.data(), b.src.data(), b.mask.data(), b.lut.data()); }},
+    // A table of no particular shape: looked up rather than worked out.
+    {"xfade_mask_any_table", PM_NONE, [](bench_frames& b) { pix_xfade_mask(b.dst.data(), b.src.data(), b.mask.data(), b.lut_any.data()); }},
     {"xfade_lumakey", PM_NONE, [](bench_frames& b) { pix_xfade_lumakey(0, b.dst.data(), b.src.data(), 100, -1); }},
     {"mix_add", PM_ADD, [](bench_frames& b) { pix_mix_add(b.dst.data(), b.src.data(), 127, -1); }},
     {"mix_add_fold", PM_NONE, [](bench_frames& b) { pix_mix_add_fold(b.dst.data(), b.src.data(), 100, -1); }},

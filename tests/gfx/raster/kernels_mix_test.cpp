@@ -174,4 +174,64 @@ TEST_F(MixValues, KeyedFadeOverABuiltSlotGivesTheSameBytesOnEveryPath) {
     }
 }
 
+// A map wipe's table: a ramp from the rotate position (or a fold about
+// it), shifted by the level and held to 0 .. 255.
+std::vector<uint8_t> wipe_table(int rotate, bool fold, int level) {
+  std::vector<uint8_t> lut(256);
+  for (int j = 0; j < 256; j++) lut[(rotate + j) & 255] = uint8_t(j);
+  if (fold)
+    for (int j = 0; j < 128; j++) lut[(rotate + j) & 255] = lut[(rotate + 255 - j) & 255] = uint8_t(2 * j);
+  const int shift = level < 128 ? 2 * level - 255 : 2 * level - 256;
+  for (auto& f : lut) f = uint8_t(std::clamp(f + shift, 0, 255));
+  return lut;
+}
+
+TEST_F(MixValues, MapWipeTablesAreFoundAsRampsAndOtherTablesAreNot) {
+  for (int rotate : {0, 1, 100, 128, 255})
+    for (bool fold : {false, true})
+      for (int level = 0; level < 256; level++) {
+        const std::vector<uint8_t> lut = wipe_table(rotate, fold, level);
+        pixk::mask_ramp t{};
+        ASSERT_TRUE(pixk::mask_ramp_find(lut.data(), &t)) << rotate << " " << fold << " " << level;
+        for (int m = 0; m < 256; m++) ASSERT_EQ(pixk::mask_ramp_factor(t, m), lut[m]) << m;
+      }
+  std::vector<uint8_t> lut = wipe_table(100, true, 130);
+  pixk::mask_ramp t{};
+  lut[7] ^= 1;
+  EXPECT_FALSE(pixk::mask_ramp_find(lut.data(), &t));
+  for (int m = 0; m < 256; m++) lut[m] = uint8_t(m < 128 ? 0 : 255);  // a step: ends only
+  EXPECT_FALSE(pixk::mask_ramp_find(lut.data(), &t));
+  for (auto& f : lut) f = uint8_t(rng());
+  EXPECT_FALSE(pixk::mask_ramp_find(lut.data(), &t));
+}
+
+TEST_F(MixValues, MaskedFadeByARampOrAnyTableGivesTheSameBytesOnEveryPath) {
+  // An odd-width frame large enough for the worked-out factors (each row
+  // leaves its last pixel), every mask byte, extreme destination bytes.
+  frame(131, 64);
+  const int32_t n = 131 * 64;
+  std::vector<uint32_t> src = random_pixels(n), start = random_pixels(n);
+  std::vector<uint8_t> mask(n);
+  for (int32_t i = 0; i < n; i++) mask[i] = uint8_t(i < 256 ? i : rng());
+  for (int32_t i = 0; i < 64; i++) start[i] = i % 2 ? 0xFFFFFFFFu : 0u, src[i] = ~start[i];
+  std::vector<std::vector<uint8_t>> tables;
+  for (int level : {0, 1, 100, 127, 128, 200, 255}) {
+    tables.push_back(wipe_table(37, false, level));
+    tables.push_back(wipe_table(200, true, level));
+  }
+  tables.emplace_back(256);
+  for (auto& f : tables.back()) f = uint8_t(rng());
+  for (const auto& lut : tables) {
+    std::vector<uint32_t> want = start;
+    pix_path_set(PIX_PATH_SCALAR);
+    pix_xfade_mask(want.data(), src.data(), mask.data(), lut.data());
+    for (uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+      pix_path_set(path);
+      std::vector<uint32_t> got = start;
+      pix_xfade_mask(got.data(), src.data(), mask.data(), lut.data());
+      ASSERT_EQ(got, want) << "table " << &lut - tables.data() << " path " << int(path);
+    }
+  }
+}
+
 }  // namespace
