@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
@@ -29,17 +31,127 @@ constexpr uint8_t kDefaultColour = 255;
 
 // ---- the model list ---------------------------------------------------------
 
-void load_copies(const char* path) {
-  const int32_t m = view3d.model_count;
-  const bool mesh3d = path_has_ext(path, "3d"), mesh3ds = path_has_ext(path, "3ds");
+// An object as a fresh load of its file builds it: its own vertex, face
+// and list blocks (the lists empty), the faces pointing into its own
+// vertices. The blocks come from the heap unflagged and uncounted (the
+// loader counts them ahead). False, with nothing left allocated, when a
+// block cannot be had or the object carries face references (no reader
+// builds them).
+bool object_copy(const mesh_object& from, mesh_object* to) {
+  const int32_t f = from.face_count, all = from.vertex_count;
+  for (int32_t i = 0; i < all; ++i)
+    if (from.vertices[i].face_refs) return false;
+  *to = from;
+  to->vertices = static_cast<mesh_vertex*>(heap_calloc(size_t(all) * sizeof(mesh_vertex)));
+  to->faces = static_cast<mesh_face*>(heap_calloc(size_t(f) * sizeof(mesh_face)));
+  to->visible_vertices = static_cast<mesh_vertex**>(heap_calloc(size_t(from.visible_vertex_room) * sizeof(void*)));
+  to->visible_normals = static_cast<mesh_vertex**>(heap_calloc(size_t(from.face_list_room) * sizeof(void*)));
+  to->paint_faces = static_cast<mesh_face**>(heap_calloc(size_t(from.face_list_room) * sizeof(void*)));
+  if (!to->vertices || !to->faces || !to->visible_vertices || !to->visible_normals || !to->paint_faces) {
+    r3d_object_release(to);
+    return false;
+  }
+  std::memcpy(to->vertices, from.vertices, size_t(all) * sizeof(mesh_vertex));
+  std::memcpy(to->faces, from.faces, size_t(f) * sizeof(mesh_face));
+  mesh_vertex* const base = to->vertices;
+  for (int32_t j = 0; j < f; ++j) {
+    mesh_face& face = to->faces[j];
+    for (mesh_vertex** v : {&face.a, &face.b, &face.c, &face.normal}) *v = base + (*v - from.vertices);
+  }
+  return true;
+}
+
+// A copy of a loaded list, or false with `to` untouched.
+bool list_copy(const mesh_list& from, mesh_list* to) {
+  mesh_object* objects = nullptr;
+  if (from.object_count) {
+    objects = static_cast<mesh_object*>(std::calloc(size_t(from.object_count), sizeof(mesh_object)));
+    if (!objects) return false;
+  }
+  for (int32_t k = 0; k < from.object_count; ++k) {
+    if (object_copy(from.objects[k], &objects[k])) continue;
+    for (int32_t i = 0; i < k; ++i) r3d_object_release(&objects[i]);
+    std::free(objects);
+    return false;
+  }
+  to->object_count = from.object_count;
+  to->objects = objects;
+  std::snprintf(to->name, sizeof to->name, "%s", from.name);
+  return true;
+}
+
+// The copies of the loaded ".3d" models past each one's first, built on a
+// helper while the other sources load: their first touch of fresh memory is
+// most of a model's start-up cost. Joined before the source is used.
+struct copy_builder {
+  std::thread worker;
+  std::vector<int32_t> models;  // models whose first copy loaded
+  std::vector<int64_t> counted;  // what each one's load counted (gfx_image_bytes)
+  ~copy_builder() {
+    if (worker.joinable()) worker.join();
+  }
+};
+copy_builder copies;
+
+// The copy tables of every slot, the first copy's first.
+template <class Fn>
+void each_copy(int32_t m, Fn fn) {
   for (int32_t s = 0; s < VIEW3D_SLOTS; ++s)
     for (mesh_list (*table)[VIEW3D_SLOTS] : {view3d.model_copy_first, view3d.model_copy_second,
-                                             view3d.model_copy_work}) {
-      if (mesh3d)
-        load_mesh3d(path, &table[m][s]);
-      else if (mesh3ds)
-        load_3ds(path, &table[m][s]);
+                                             view3d.model_copy_work})
+      fn(&table[m][s]);
+}
+
+void copies_build(const std::vector<int32_t>& models) {
+  for (const int32_t m : models) {
+    const mesh_list& first = view3d.model_copy_first[m][0];
+    each_copy(m, [&first](mesh_list* list) {
+      if (list != &first) list_copy(first, list);
+    });
+  }
+}
+
+// Ends the helper; a copy it could not build is loaded from the file here.
+void copies_join() {
+  if (!copies.worker.joinable()) return;
+  copies.worker.join();
+  for (size_t k = 0; k < copies.models.size(); ++k) {
+    const mesh_list& first = view3d.model_copy_first[copies.models[k]][0];
+    each_copy(copies.models[k], [&first, k](mesh_list* list) {
+      if (list == &first || list->objects || !first.objects) return;
+      gfx_image_bytes.fetch_sub(copies.counted[k], std::memory_order_relaxed);
+      load_mesh3d(first.name, list);
+    });
+  }
+  copies.models.clear();
+  copies.counted.clear();
+}
+
+// Every slot's three copies of a model. A ".3d" file is read once, for the
+// first copy; the helper builds the others from it, as a load would build
+// them. One that does not load is tried for every copy, each failure logged
+// as before. A 3DS file, whose reader logs and keeps partial objects, is
+// read for every copy.
+void load_copies(const char* path) {
+  const int32_t m = view3d.model_count;
+  if (path_has_ext(path, "3d")) {
+    mesh_list* first = &view3d.model_copy_first[m][0];
+    const int64_t before = gfx_image_bytes.load(std::memory_order_relaxed);
+    if (load_mesh3d(path, first)) {
+      // Counted now, as the loads of the other copies would have counted
+      // them: the memory figures stay those of loading every copy.
+      const int64_t counted = gfx_image_bytes.load(std::memory_order_relaxed) - before;
+      gfx_image_bytes.fetch_add(counted * (3 * VIEW3D_SLOTS - 1), std::memory_order_relaxed);
+      copies.models.push_back(m);
+      copies.counted.push_back(counted);
+      return;
     }
+    each_copy(m, [path, first](mesh_list* list) {
+      if (list != first) load_mesh3d(path, list);
+    });
+  } else if (path_has_ext(path, "3ds")) {
+    each_copy(m, [path](mesh_list* list) { load_3ds(path, list); });
+  }
 }
 
 int32_t entry_duration(const char* field) {
@@ -91,8 +203,10 @@ int list_line(const char* line, void*) {
 }
 
 void view3d_load() {
+  copies_join();
   view3d.sequence_count = -1;
   list_file_read("3dview\\list.txt", list_line, nullptr);
+  if (!copies.models.empty()) copies.worker = std::thread([models = copies.models] { copies_build(models); });
   for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {
     if (!view3d.slot_draw_list[s])
       ALLOC_MEM(&view3d.slot_draw_list[s], VIEW3D_DOTS * int32_t(sizeof(view3d_dot_entry)), 1);
@@ -355,6 +469,7 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
       view3d_load();
       break;
     case MSG_ATTACH:
+      copies_join();
       view3d_attach(rec);
       break;
     case MSG_INPUT:
@@ -373,6 +488,7 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
       view3d_leave(rec);
       break;
     case MSG_ALL_LOADED:
+      copies_join();
       view3d_collect_textures();
       break;
     case MSG_BUILD_GUI:
@@ -385,6 +501,7 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
 }
 
 void view3d_reset() {
+  copies_join();
   panel_release(&view3d.panel);
   for (int32_t m = 0; m < VIEW3D_MODELS; ++m)
     for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {

@@ -1,5 +1,6 @@
 // The model viewer's source: the model list and its sequences, the texture
 // list, attaching and leaving, keys and encoders.
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,59 @@ TEST_F(View3d, ModelListLoadsEveryCopyAndBuildsItsSequence) {
   EXPECT_EQ(std::vector<int32_t>(r.models, r.models + 3), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(std::vector<int32_t>(view3d.model_sequence_index, view3d.model_sequence_index + 4),
             (std::vector<int32_t>{0, 0, 0, -1}));
+}
+
+// Every copy of a ".3d" model holds what a load of its own gives, in blocks
+// of its own; a file that does not load is read, and logged, for every copy.
+TEST_F(View3d, ModelCopiesHoldWhatTheirOwnLoadGives) {
+  items.push_back({"3dview\\two.3d", mesh_fixture::write_3d({grid(), tetrahedron(0.5f)}), PACK_FORM_PACKED});
+  pack_list("two.3d\nnone.3d\n");
+  ready();
+  ASSERT_EQ(view3d.model_count, 2);
+  mesh_list fresh{};
+  ASSERT_EQ(load_mesh3d("3dview\\two.3d", &fresh), 1);
+  ASSERT_EQ(fresh.object_count, 2);
+  std::vector<const void*> blocks;
+  for (int32_t s = 0; s < VIEW3D_SLOTS; ++s)
+    for (auto* table : {view3d.model_copy_first, view3d.model_copy_second, view3d.model_copy_work}) {
+      const mesh_list& l = table[0][s];
+      SCOPED_TRACE(s);
+      EXPECT_STREQ(l.name, "3dview\\two.3d");
+      ASSERT_EQ(l.object_count, 2);
+      blocks.push_back(l.objects);
+      for (int32_t k = 0; k < 2; ++k) {
+        const mesh_object &a = l.objects[k], &b = fresh.objects[k];
+        EXPECT_EQ(0, std::memcmp(a.matrix, b.matrix, sizeof a.matrix));
+        ASSERT_EQ(a.vertex_count, b.vertex_count);
+        ASSERT_EQ(a.face_count, b.face_count);
+        EXPECT_EQ(a.visible_vertex_room, b.visible_vertex_room);
+        EXPECT_EQ(a.face_list_room, b.face_list_room);
+        EXPECT_EQ(a.visible_vertex_count + a.visible_normal_count + a.paint_face_count + a.clip_face_count, 0);
+        ASSERT_TRUE(a.visible_vertices && a.visible_normals && a.paint_faces);
+        for (const void* p : {static_cast<const void*>(a.vertices), static_cast<const void*>(a.faces),
+                              static_cast<const void*>(a.visible_vertices), static_cast<const void*>(a.visible_normals),
+                              static_cast<const void*>(a.paint_faces)})
+          blocks.push_back(p);
+        EXPECT_EQ(0, std::memcmp(a.vertices, b.vertices, size_t(a.vertex_count) * sizeof(mesh_vertex)));
+        for (int32_t j = 0; j < a.face_count; ++j) {
+          const mesh_face &fa = a.faces[j], &fb = b.faces[j];
+          EXPECT_EQ(fa.a - a.vertices, fb.a - b.vertices);
+          EXPECT_EQ(fa.b - a.vertices, fb.b - b.vertices);
+          EXPECT_EQ(fa.c - a.vertices, fb.c - b.vertices);
+          EXPECT_EQ(fa.normal - a.vertices, fb.normal - b.vertices);
+          EXPECT_EQ(fa.index, fb.index);
+          EXPECT_EQ(fa.texture, fb.texture);
+        }
+      }
+    }
+  std::sort(blocks.begin(), blocks.end());
+  EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "a block shared by two copies";
+  for (int32_t k = 0; k < fresh.object_count; ++k) r3d_object_release(&fresh.objects[k]);
+  std::free(fresh.objects);
+
+  const std::vector<std::string> msgs = log_messages();
+  EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "3D model fileread error 3dview\\none.3d"), 3 * VIEW3D_SLOTS);
+  EXPECT_EQ(view3d.model_copy_work[1][3].object_count, 0);
 }
 
 TEST_F(View3d, ModelAndSequenceCapsHold) {
