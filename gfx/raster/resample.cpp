@@ -250,8 +250,10 @@ void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t*
     const uint8_t* r0 = src + static_cast<int64_t>(y >> 16) * src_pitch;
     const uint8_t* r1 = r0 + dy;
     const uint8_t(*wrow)[4] = gfx_bilinear_weights + (((y >> 12) & 15) << 4);
-    int32_t x = 0;
-    for (int32_t i = 0; i < dw; ++i, x += xs) {
+    int32_t i = 0;
+    if (dx && pix_kernels.path == PIX_PATH_AVX2) i = bilinear8_row_avx2(dst, r0, r1, xs, dw, sw, wrow);
+    int32_t x = i * xs;
+    for (; i < dw; ++i, x += xs) {
       int32_t c = x >> 16;
       const uint8_t* w = wrow[(x >> 12) & 15];
       dst[i] = static_cast<uint8_t>(

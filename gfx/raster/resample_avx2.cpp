@@ -51,3 +51,52 @@ int32_t bilinear_row_avx2(uint32_t* dst, const uint32_t* r0, const uint32_t* r1,
   if (alpha == 1) return row<1>(dst, r0, r1, x, xs, dw, krow, top, bottom);
   return row<2>(dst, r0, r1, x, xs, dw, krow, top, bottom);
 }
+
+int32_t bilinear8_row_avx2(uint8_t* dst, const uint8_t* r0, const uint8_t* r1, int32_t xs, int32_t dw, int32_t sw,
+                           const uint8_t (*wrow)[4]) {
+  // The row's weights as four tables of sixteen bytes, one per neighbour,
+  // looked up by each pixel's weight index.
+  alignas(16) uint8_t table[4][16];
+  for (int k = 0; k < 16; ++k)
+    for (int n = 0; n < 4; ++n) table[n][k] = wrow[k][n];
+  const __m128i w_tl = _mm_load_si128(reinterpret_cast<const __m128i*>(table[0]));
+  const __m128i w_tr = _mm_load_si128(reinterpret_cast<const __m128i*>(table[1]));
+  const __m128i w_bl = _mm_load_si128(reinterpret_cast<const __m128i*>(table[2]));
+  const __m128i w_br = _mm_load_si128(reinterpret_cast<const __m128i*>(table[3]));
+  const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(xs));
+  const __m256i fifteen = _mm256_set1_epi32(15);
+  const __m128i one = _mm_set1_epi8(1);
+  // Sixteen 32-bit values to sixteen bytes, in order.
+  auto bytes16 = [](__m256i lo, __m256i hi) {
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+    const __m128i w0 = _mm256_castsi256_si128(words), w1 = _mm256_extracti128_si256(words, 1);
+    return _mm_packus_epi16(w0, w1);
+  };
+  auto wide = [](__m128i v) { return _mm256_cvtepu8_epi16(v); };
+  int32_t i = 0;
+  // Sixteen pixels a round while their columns and right neighbours lie in
+  // the sixteen bytes read from the round's first column.
+  for (; i + 16 <= dw; i += 16) {
+    const int32_t x = i * xs, c = x >> 16;
+    if (c + 16 > sw || (((int64_t(i) + 15) * xs) >> 16) - c > 14) break;
+    const __m256i x0 = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+    const __m256i x1 = _mm256_add_epi32(x0, _mm256_set1_epi32(8 * xs));
+    const __m256i base = _mm256_set1_epi32(c);
+    const __m128i col = bytes16(_mm256_sub_epi32(_mm256_srli_epi32(x0, 16), base),
+                                _mm256_sub_epi32(_mm256_srli_epi32(x1, 16), base));
+    const __m128i k = bytes16(_mm256_and_si256(_mm256_srli_epi32(x0, 12), fifteen),
+                              _mm256_and_si256(_mm256_srli_epi32(x1, 12), fifteen));
+    const __m128i right = _mm_add_epi8(col, one);
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(wide(_mm_shuffle_epi8(top, col)), wide(_mm_shuffle_epi8(w_tl, k))),
+                         _mm256_mullo_epi16(wide(_mm_shuffle_epi8(top, right)), wide(_mm_shuffle_epi8(w_tr, k)))),
+        _mm256_add_epi16(_mm256_mullo_epi16(wide(_mm_shuffle_epi8(bottom, col)), wide(_mm_shuffle_epi8(w_bl, k))),
+                         _mm256_mullo_epi16(wide(_mm_shuffle_epi8(bottom, right)), wide(_mm_shuffle_epi8(w_br, k)))));
+    const __m256i out = _mm256_srli_epi16(sum, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi16(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1)));
+  }
+  return i;
+}

@@ -2,6 +2,8 @@
 // and a memcpy of the destination bytes. Compare within one run:
 //   resample/<kind>/<sw>x<sh>-><dw>x<dh>, pixman/..., memcpy/<dw>x<dh>
 // The resamplers also take the pixel path ("path" 1 SSE2, 2 AVX2).
+// resample8: the 8-bit resampler on the fader and offset maps' upscale
+// (640 x 360 to the frame), beside a memcpy of its destination bytes.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -42,6 +44,34 @@ void BM_resample(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * dw * dh * 4);
   pix_kernels_reset();
+}
+
+void BM_resample8(benchmark::State& state) {
+  const int sw = int(state.range(0)), sh = int(state.range(1));
+  const int dw = int(state.range(2)), dh = int(state.range(3));
+  pix_path_set(uint8_t(state.range(4)));
+  bilinear_weights_init();
+  const auto wide = noise(sw, sh);
+  const std::vector<uint8_t> src(wide.begin(), wide.end());
+  std::vector<uint8_t> dst(size_t(dw) * dh);
+  for (auto _ : state) {
+    gfx_resample_bilinear8(dst.data(), dw, dh, src.data(), sw, sh, 0, 0);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * dw * dh);
+  pix_kernels_reset();
+}
+
+void BM_memcpy8(benchmark::State& state) {
+  const size_t n = size_t(state.range(2)) * state.range(3);
+  std::vector<uint8_t> a(n, 1), b(n);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
 void BM_pixman(benchmark::State& state) {
@@ -99,7 +129,18 @@ void frames_on_paths(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
+void maps_on_paths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"sw", "sh", "dw", "dh", "path"});
+  for (int path : {1, 2}) {
+    b->Args({640, 360, 1920, 1080, path});
+    b->Args({640, 360, 1280, 720, path});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(BM_resample)->Apply(frames_on_paths);
+BENCHMARK(BM_resample8)->Apply(maps_on_paths);
+BENCHMARK(BM_memcpy8)->Apply(maps_on_paths);
 BENCHMARK(BM_pixman)->Apply(frames);
 BENCHMARK(BM_memcpy)->Apply(frames);
 

@@ -80,6 +80,9 @@ TEST_F(Resample, BilinearMatchesTheFormulasOnRandomBlocks) {
       {4, 4, 0, 4, 4, 0},       {2, 2, 0, 7, 5, 9},       {1, 9, 0, 5, 4, 0},
       {9, 1, 0, 5, 4, 0},       {1, 1, 0, 3, 3, 0},       {300, 200, 0, 1, 1, 0},
       {213, 40, 0, 643, 120, 0},
+      // Near one to one: sixteen outputs span the most source columns one
+      // round of the 8-bit AVX2 step can read, or one more.
+      {33, 7, 0, 32, 9, 0},     {90, 20, 0, 100, 17, 0},  {31, 5, 35, 29, 5, 0},
   };
   for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2})
     for (auto& c : cases) {
