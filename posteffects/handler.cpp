@@ -342,6 +342,7 @@ void posteffects_active_names(int32_t deck, char* out) {
 }
 
 void posteffects_reset() {
+  pfx_sphere_wait();
   for (int d = 0; d < PFX_DECKS; ++d) {
     release(pfx.pfx_hold_frame[d]);
     release(pfx.pfx_zoom_table[d]);

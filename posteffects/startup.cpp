@@ -23,6 +23,18 @@
 namespace {
 
 constexpr int32_t SIDE = PFX_DISTORT_SIDE;
+
+// The helper that fills the sphere tables while message 0 goes on; joined
+// at the end of message 0, or, deferred, by pfx_sphere_wait (at the latest
+// when the process ends).
+struct sphere_filler {
+  std::thread worker;
+  bool defer = false;
+  ~sphere_filler() {
+    if (worker.joinable()) worker.join();
+  }
+};
+sphere_filler sphere_fill;
 constexpr int32_t CENTRE = 220;
 
 template <class T>
@@ -327,6 +339,7 @@ void pfx_overlay_list_refresh() {
 }
 
 void posteffects_init() {
+  if (sphere_fill.worker.joinable()) sphere_fill.worker.join();  // a fill still running from before
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   buffers_alloc(int64_t{w} * h * 4);
   pfx.deck_buffers_zero = 1;
@@ -345,7 +358,7 @@ void posteffects_init() {
   sphere_uv_alloc();
   // The sphere tables touch nothing the rest of the start-up reads or
   // writes: a helper fills them meanwhile.
-  std::thread sphere_fill([] {
+  sphere_fill.worker = std::thread([] {
     sphere_tables_fill();
     sphere_uv_fill();
   });
@@ -358,6 +371,13 @@ void posteffects_init() {
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);
   std::memset(pfx.combo_table, 0, sizeof pfx.combo_table);
   if (ini_has("posteffects_gens_all")) pfx.pfx_gens_all = 1;
-  sphere_fill.join();
+  if (!sphere_fill.defer) pfx_sphere_wait();
   sleep_ms(1);
+}
+
+void pfx_sphere_fill_defer() { sphere_fill.defer = true; }
+
+void pfx_sphere_wait() {
+  if (sphere_fill.worker.joinable()) sphere_fill.worker.join();
+  sphere_fill.defer = false;
 }

@@ -19,6 +19,7 @@
 #include "gfx/tables.h"
 #include "mixer/frame.h"
 #include "posteffects/effects/maps.h"
+#include "posteffects/posteffects.h"
 #include "plat/shell.h"
 #include "plat/title.h"
 
@@ -29,6 +30,7 @@ uint32_t limiter_last = 0;
 
 void engine_reset() {
   frames_warm_stop();
+  pfx_sphere_wait();
   engine_settings = engine_settings_block{};
   fps_sum = 0.0f;
   frame_count = 0;
@@ -153,6 +155,9 @@ int engine_thread() {
   tray_window.store(tray, std::memory_order_release);
 
   engine_svc.sources_init();
+  // The sphere tables are needed from the first frame on: their helper goes
+  // on filling them through the wait.
+  pfx_sphere_fill_defer();
   engine_svc.posteffects_start();
   if (es.gui_windowed_mode) engine_svc.gui_windowed_engine();
 
@@ -177,6 +182,7 @@ int engine_thread() {
   frames_warm_start();
   engine_svc.sleep_ms(2000);
   frames_warm_stop();
+  pfx_sphere_wait();
   engine_svc.timeline_start();
 
   all_decks = 1;

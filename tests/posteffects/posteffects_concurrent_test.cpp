@@ -46,7 +46,11 @@ TEST_F(Concurrent, TheCoreDrivesFourDecksWithABorrowedChain) {
   imgcache_reset();
   pic_readers_connect();
   pfx_pack::write(1280, 720);
+  // As the engine starts: the sphere tables fill on through the decks'
+  // attach and the combos, and are waited for before the first frame.
+  pfx_sphere_fill_defer();
   posteffects_start();
+  pfx_sphere_wait();
   ASSERT_EQ(pfx.pfx_offset_map_count, 1);
   ASSERT_EQ(fx_chain_size, sizeof(posteffect_settings));
   fake_fx::install();

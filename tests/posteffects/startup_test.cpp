@@ -240,31 +240,48 @@ TEST_F(Startup, AttachZeroesDeckBuffersOnceTheyMayHoldFrames) {
 }
 
 // The sphere tables filled beside the rest of the start-up are those the
-// builder gives on its own, every cell.
+// builder gives on its own, every cell: waited for at the end of the
+// start-up, or, deferred, when the wait asks for them.
 TEST_F(Startup, SphereTablesFilledAlongsideMatchTheBuilderAlone) {
   gfx_frame_width = 96;
   gfx_frame_height = 64;
   scratch_dir dir("pfx_startup_sphere");
-  posteffects_init();
-  const pfx_kernel_tables& t = pfx_ktab;
-  auto cells = [](const int32_t* p, size_t n) { return std::vector<int32_t>(p, p + n); };
-  const size_t frame = 96 * 64, half = size_t(SPHERE_HALF_W) * SPHERE_HALF_H;
-  const std::vector<int32_t> angle = cells(t.sphere_angle, frame), dist = cells(t.sphere_dist, frame),
-                             angle_half = cells(t.sphere_angle_half, half),
-                             dist_half = cells(t.sphere_dist_half, half),
-                             polar = cells(t.sphere_polar, size_t(SPHERE_RAYS) * SPHERE_RAYS),
-                             polar_half = cells(t.sphere_polar_half, size_t(SPHERE_RAYS_HALF) * SPHERE_RAYS_HALF),
-                             rays = cells(t.sphere_ray_len, SPHERE_RAYS);
-  sphere_tables_init();
-  EXPECT_EQ(cells(t.sphere_angle, frame), angle);
-  EXPECT_EQ(cells(t.sphere_dist, frame), dist);
-  EXPECT_EQ(cells(t.sphere_angle_half, half), angle_half);
-  EXPECT_EQ(cells(t.sphere_dist_half, half), dist_half);
-  EXPECT_EQ(cells(t.sphere_polar, size_t(SPHERE_RAYS) * SPHERE_RAYS), polar);
-  EXPECT_EQ(cells(t.sphere_polar_half, size_t(SPHERE_RAYS_HALF) * SPHERE_RAYS_HALF), polar_half);
-  EXPECT_EQ(cells(t.sphere_ray_len, SPHERE_RAYS), rays);
-  // The last cell of the texture coordinates is filled too (the corner
-  // looks along the equator's far end).
-  const size_t last = size_t(PFX_SPHERE_W) * PFX_SPHERE_H - 1;
-  EXPECT_NE(pfx.pfx_sphere_u[last] | pfx.pfx_sphere_v[last], 0);
+  std::vector<int32_t> joined_u, joined_v;
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred ? "deferred" : "joined");
+    posteffects_reset();
+    if (deferred) pfx_sphere_fill_defer();
+    posteffects_init();
+    pfx_sphere_wait();
+    const pfx_kernel_tables& t = pfx_ktab;
+    auto cells = [](const int32_t* p, size_t n) { return std::vector<int32_t>(p, p + n); };
+    const size_t frame = 96 * 64, half = size_t(SPHERE_HALF_W) * SPHERE_HALF_H;
+    const std::vector<int32_t> angle = cells(t.sphere_angle, frame), dist = cells(t.sphere_dist, frame),
+                               angle_half = cells(t.sphere_angle_half, half),
+                               dist_half = cells(t.sphere_dist_half, half),
+                               polar = cells(t.sphere_polar, size_t(SPHERE_RAYS) * SPHERE_RAYS),
+                               polar_half = cells(t.sphere_polar_half, size_t(SPHERE_RAYS_HALF) * SPHERE_RAYS_HALF),
+                               rays = cells(t.sphere_ray_len, SPHERE_RAYS);
+    const size_t uv_cells = size_t(PFX_SPHERE_W) * PFX_SPHERE_H;
+    const std::vector<int32_t> u = cells(pfx.pfx_sphere_u, uv_cells), v = cells(pfx.pfx_sphere_v, uv_cells);
+    sphere_tables_init();
+    EXPECT_EQ(cells(t.sphere_angle, frame), angle);
+    EXPECT_EQ(cells(t.sphere_dist, frame), dist);
+    EXPECT_EQ(cells(t.sphere_angle_half, half), angle_half);
+    EXPECT_EQ(cells(t.sphere_dist_half, half), dist_half);
+    EXPECT_EQ(cells(t.sphere_polar, size_t(SPHERE_RAYS) * SPHERE_RAYS), polar);
+    EXPECT_EQ(cells(t.sphere_polar_half, size_t(SPHERE_RAYS_HALF) * SPHERE_RAYS_HALF), polar_half);
+    EXPECT_EQ(cells(t.sphere_ray_len, SPHERE_RAYS), rays);
+    // The last cell of the texture coordinates is filled too (the corner
+    // looks along the equator's far end).
+    EXPECT_NE(u.back() | v.back(), 0);
+    // The texture coordinates: the deferred fill gives the joined one's.
+    if (!deferred) {
+      joined_u = u;
+      joined_v = v;
+    } else {
+      EXPECT_EQ(u, joined_u);
+      EXPECT_EQ(v, joined_v);
+    }
+  }
 }
