@@ -6,6 +6,7 @@
 #include "core/base/pages.h"
 #include "gfx/picture.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/ring_blur.h"
 
 frames_warm_state frames_warm;
 
@@ -36,10 +37,15 @@ void frames_warm_start() {
   if (tool_frame) held[n++] = tool_frame;
   if (n == 0) return;
   const size_t bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height + 1);
+  // The logo screen's glow blurs on slot 0 from the first frame on: its
+  // copy of the frame, made now, is first touched here too.
+  size_t blur_bytes = 0;
+  uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
   w.stop.store(false);
   w.pages.store(0);
-  w.worker = std::thread([n, bytes, buffers = std::to_array(held)] {
-    frames_warm.pages.store(frames_touch(buffers.data(), n, bytes, frames_warm.stop));
+  w.worker = std::thread([n, bytes, buffers = std::to_array(held), blur, blur_bytes] {
+    const size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
+    frames_warm.pages.store(pages + frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop));
   });
 }
 

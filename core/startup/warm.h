@@ -23,8 +23,9 @@ struct frames_warm_state {
 extern frames_warm_state frames_warm;
 
 // Starts the helper over the frame buffers as they are now (the shared
-// frames and the mixer's deck and tool frames); nothing when it runs
-// already or there is no buffer.
+// frames and the mixer's deck and tool frames) and slot 0's ring-blur copy,
+// made ready at the frame's size; nothing when it runs already or there is
+// no buffer.
 void frames_warm_start();
 // Ends the helper: it stops before its next run of pages and is joined.
 void frames_warm_stop();

@@ -87,15 +87,20 @@ void eighths_fill(uint32_t* e, int64_t pitch, const uint32_t* f, int32_t w, int3
   }
 }
 
-// The deck's eighths copy of f, grown as needed; null when the heap refuses.
-const uint32_t* eighths_of(int deck, const uint32_t* f, int32_t w, int32_t h, int64_t pitch) {
+// The deck's eighths copy grown to n pixels; null when the heap refuses.
+uint32_t* eighths_room(int deck, int64_t n) {
   uint32_t*& e = ring_blur.eighths[deck];
-  const int64_t n = pitch * h;
   if (ring_blur.eighths_cap[deck] < n) {
     std::free(e);
     e = static_cast<uint32_t*>(heap_calloc(size_t(n) * 4));
     ring_blur.eighths_cap[deck] = e ? n : 0;
   }
+  return e;
+}
+
+// The deck's eighths copy of f, grown as needed; null when the heap refuses.
+const uint32_t* eighths_of(int deck, const uint32_t* f, int32_t w, int32_t h, int64_t pitch) {
+  uint32_t* e = eighths_room(deck, pitch * h);
   if (e) eighths_fill(e, pitch, f, w, h);
   return e;
 }
@@ -203,6 +208,13 @@ struct ring_table {
 };
 
 }  // namespace
+
+uint32_t* ring_blur_reserve(int deck, size_t* bytes) {
+  const int64_t n = eighths_pitch(gfx_frame_width) * gfx_frame_height;
+  uint32_t* e = deck >= 0 && deck < FRAME_ROLE_SLOTS && n > 0 ? eighths_room(deck, n) : nullptr;
+  *bytes = e ? size_t(n) * 4 : 0;
+  return e;
+}
 
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
   struct {

@@ -6,6 +6,7 @@
 // Each kernel writes the colour bytes into the deck's swap frame (its fourth
 // bytes stay) and exchanges it with *frame. Frames are gfx_frame_width x
 // gfx_frame_height.
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/frames.h"
@@ -20,6 +21,10 @@ struct ring_blur_state {
 extern ring_blur_state ring_blur;
 // Releases the copies (tests).
 void ring_blur_reset();
+// The deck's copy made ready for the frame's size ahead of its first blur
+// (the start-up's wait takes its first touch); *bytes its size. Null, and
+// 0 bytes, when the heap refuses.
+uint32_t* ring_blur_reserve(int deck, size_t* bytes);
 
 // A negative size counts as 0.
 // d by brightness B + G + R: mode 0 size x (767 - s) / 767 (dark pixels

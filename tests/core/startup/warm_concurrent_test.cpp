@@ -1,6 +1,6 @@
-// The helper of the start-up's wait over the real frame buffers and the
-// mixer's, stopped from the engine's side at once or after it has touched
-// every page.
+// The helper of the start-up's wait over the real frame buffers, the
+// mixer's and slot 0's ring-blur copy, stopped from the engine's side at
+// once or after it has touched every page.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -12,6 +12,7 @@
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/ring_blur.h"
 
 TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gfx_frame_width = 256;
@@ -26,7 +27,14 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   for (uint32_t*& f : deck_frames_prev) ASSERT_EQ(ALLOC_MEM(&f, bytes, 1), 1);
   ASSERT_EQ(ALLOC_MEM(&tool_frame, bytes, 1), 1);
   deck_frames_prev[3][256 * 1024 + 255] = 9;
-  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257;
+  // Slot 0's ring-blur copy: 272 pixels a row (an odd number of cache
+  // lines), 272 pages, made ready by the start if not before.
+  size_t blur_bytes = 0;
+  uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
+  ASSERT_NE(blur, nullptr);
+  ASSERT_EQ(blur_bytes, size_t(272) * 1024 * 4);
+  blur[272 * 1024 - 1] = 5;
+  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257 + 272;
 
   frames_warm_start();
   frames_warm_stop();
@@ -41,6 +49,9 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(gfx_frame2[5], 0x12345678u);
   EXPECT_EQ(gfx_frames_a[12][256 * 1024], 7u);
   EXPECT_EQ(deck_frames_prev[3][256 * 1024 + 255], 9u);
+  EXPECT_EQ(ring_blur.eighths[0], blur) << "the copy already had the frame's size";
+  EXPECT_EQ(blur[272 * 1024 - 1], 5u);
+  ring_blur_reset();
 
   for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
   for (uint32_t*& f : deck_frames_prev) std::free(f), f = nullptr;
