@@ -74,6 +74,7 @@ struct gl_base_api {
   void(*BindRenderbuffer)(GLenum target, GLuint name);
   void(*RenderbufferStorage)(GLenum target, GLenum internal, GLsizei w, GLsizei h);
   void(*FramebufferRenderbuffer)(GLenum target, GLenum attachment, GLenum rb_target, GLuint rb);
+  void(*Flush)();
 };
 
 // The GL 2.0 shader entry points, in the order they are resolved.

@@ -58,6 +58,7 @@ const gl_entry_row base_rows[] = {
     GL_ROW(gl_base_api, BindRenderbuffer),
     GL_ROW(gl_base_api, RenderbufferStorage),
     GL_ROW(gl_base_api, FramebufferRenderbuffer),
+    GL_ROW(gl_base_api, Flush),
     {nullptr, 0},
 };
 
@@ -246,10 +247,24 @@ void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
 }
 
-// The framebuffer into pack buffer j, read without waiting.
+// The framebuffer into pack buffer j.
 void pack_read(int j) {
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[j]);
   gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE, nullptr);
+}
+
+// The stage's framebuffer for drawing and reading: another user of the
+// context (a GL scene loading its own framebuffers) may have left its own
+// bound, and the stage must neither draw into it nor read from it.
+void bind_stage_framebuffer() { gl_window.gl.BindFramebuffer(GL_FRAMEBUFFER, gl_window.framebuffer); }
+
+// The last pass's drawing into the pack buffer it belongs to (see
+// glgpu.read_pending).
+void pack_settle() {
+  if (!glgpu.read_pending) return;
+  glgpu.read_pending = 0;
+  bind_stage_framebuffer();
+  pack_read(glgpu.index);
 }
 
 // The read-back pixels of two passes ago into the frame.
@@ -396,12 +411,19 @@ void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
   sh.Uniform1fv(sh.GetUniformLocation(program, "iTime"), 1, &glgpu.itime);
   sh.Uniform4fv(sh.GetUniformLocation(program, "iParam"), 1, glgpu.iparam);
 
+  // The drawing of the last pass goes into the pack buffer it belongs to
+  // before anything else touches the buffers; this pass's drawing is only
+  // issued and flushed, so the renderer's threads work on it while this
+  // frame is mixed and the next one is made.
+  pack_settle();
   glgpu.index = (glgpu.index + 1) % 2;
   const int other = (glgpu.index + 1) % 2;
   texture_from_unpack(glgpu.index);
   unpack_fill(other, frame);
+  bind_stage_framebuffer();
   gl_window.gl.Rects(-1, -1, 1, 1);
-  pack_read(glgpu.index);
+  gl_window.gl.Flush();
+  glgpu.read_pending = 1;
 
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[other]);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB)) {
@@ -425,6 +447,8 @@ void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
 
 void gl_readback_frame(uint32_t* frame) {
   if (!glgpu.open) return;
+  pack_settle();
+  bind_stage_framebuffer();
   for (int j = 0; j < 2; j++) {
     texture_from_unpack(j);
     unpack_fill(1 - j, frame);
@@ -446,6 +470,7 @@ void gl_output_close() {
   stage_release();
   gl_window_destroy(&gl_window);
   glgpu.open = 0;
+  glgpu.read_pending = 0;
 }
 
 void glgpu_reset() {

@@ -3,9 +3,11 @@
 // is uploaded into a texture through two unpack buffers, drawn through the
 // selected GLSL program over the whole viewport and read back through two
 // pack buffers used alternately, so the transfers never wait for the GPU
-// within a frame. The price is latency: a frame receives the shader output
-// of the frame given two passes earlier. Nothing is shown; the frame goes on
-// through the pipeline with the shader output in it.
+// within a frame. A pass only issues its drawing; the next pass reads it
+// back first, so a renderer that draws on the processor (Mesa's llvmpipe)
+// works while the engine goes on. The price is latency: a frame receives the
+// shader output of the frame given two passes earlier. Nothing is shown; the
+// frame goes on through the pipeline with the shader output in it.
 //
 // Every call that touches GL runs on the thread that opened the stage.
 #include <cstdint>
@@ -49,6 +51,10 @@ struct glgpu_state {
   // source, and the mapping is read-only.
   uint32_t* scratch;
   uint8_t open;  // gl_output_init succeeded and the stage is not closed
+  // The last pass's drawing is still to be read into pack[index]: a pass
+  // issues its draw and returns, and the next pass (or the priming) reads
+  // it first, so the renderer draws while the engine goes on with its frame.
+  uint8_t read_pending;
   // Uploads orphan their buffer first; not on a software renderer, where
   // the whole buffer is rewritten in place (the same pixels either way).
   uint8_t orphan;

@@ -4,6 +4,8 @@
 // beside memcpy of the same bytes in the same run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -74,6 +76,45 @@ void gl_draw_pass(benchmark::State& state) {
   glgpu_reset();
 }
 
+// The show's shader (data/show/shaders/ripple.frag): every fragment works.
+const char* const RIPPLE_SHADER =
+    "uniform sampler2D image;uniform vec2 iResolution;uniform float iTime;uniform vec4 iParam;"
+    "void main(void){vec2 uv=gl_FragCoord.xy/iResolution.xy;vec2 d=uv-vec2(0.5);float r=length(d);"
+    "float k=0.004+iParam.x*0.0001;uv+=d/max(r,0.001)*sin(r*60.0-iTime*6.0)*k;"
+    "gl_FragColor=texture2D(image,uv);}";
+
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The show's shader scene: the ripple shader at mix level 200, and between
+// two passes the rest of an engine frame, stood in for by range(2) copies of
+// the frame on the calling thread. "engine_cpu_ms" is the calling thread's
+// processor time a frame: the wall time beyond it is waiting for the
+// renderer's threads.
+void gl_shader_scene(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  glgpu_compile(0, RIPPLE_SHADER);
+  shader_mix_state.mix_level = 200;
+  std::vector<uint32_t> work(frame.size());
+  const int copies = int(state.range(2));
+  const double cpu0 = thread_cpu_s();
+  int32_t t = 0;
+  for (auto _ : state) {
+    gl_draw_frame(t += 40, frame.data(), 0);
+    for (int k = 0; k < copies; k++) {
+      std::memcpy(work.data(), frame.data(), frame.size() * 4);
+      benchmark::DoNotOptimize(work.data());
+    }
+  }
+  state.counters["engine_cpu_ms"] = (thread_cpu_s() - cpu0) * 1e3 / double(state.iterations());
+  frame_counters(state);
+  glgpu_reset();
+}
+
 // The frame into the orphaned, mapped unpack buffer. Only the copy is
 // timed: orphaning and mapping are the driver's work.
 void copy_into_unpack(benchmark::State& state) {
@@ -133,6 +174,9 @@ void memcpy_frame(benchmark::State& state) {
 BENCHMARK(gl_present_whole)->SIZES->UseRealTime();
 BENCHMARK(gl_draw_pass)
     ->Args({1280, 720, 255})->Args({1920, 1080, 255})->Args({1280, 720, 200})->Args({1920, 1080, 200})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gl_shader_scene)
+    ->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 16})->Args({1920, 1080, 16})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copy_into_unpack)->SIZES;
 BENCHMARK(copy_from_pack)->SIZES;
