@@ -127,7 +127,7 @@ bool mask_ramp_find(const uint8_t* lut, mask_ramp* out) {
 bool lumakey_ramp_find(const uint32_t* key, int32_t level, lumakey_ramp* out) {
   // Beyond level 256 a window may leave the table's slots.
   if (level < 0 || level > 256) return false;
-  auto gives = [key](const lumakey_ramp& r, int32_t s) { return key[s] == uint32_t(ramp_factor(r, s)) * 0x00010001u; };
+  auto gives = [key](const lumakey_ramp& r, int32_t s) { return key[s] == uint32_t(lumakey_ramp_factor(r, s)) * 0x00010001u; };
   // A slot built for key level k ramps from entry 256 + k over 256 - 2k
   // entries (a hard key, 256 - 2k below 1, is a step: a ramp one entry
   // wide), and the window starts at entry 2 x level. Each k is tried at

@@ -151,7 +151,7 @@ inline int mask_ramp_factor(const mask_ramp& t, int m) {
   return clamp255(v + t.shift);
 }
 // The ramp's factor of colour sum s (0..765).
-inline int32_t ramp_factor(const lumakey_ramp& r, int32_t s) {
+inline int32_t lumakey_ramp_factor(const lumakey_ramp& r, int32_t s) {
   const int32_t x = s / 3 + r.c;
   return (x < 0 ? 0 : x > r.w ? r.w : x) * 255 / r.w;
 }

@@ -127,7 +127,7 @@ TEST_F(MixValues, EveryBuiltKeySlotIsFoundAsARampAndOtherWindowsAreNot) {
       const uint32_t* window = luma_key_table.key_factors[slot] + 6 * level;
       pixk::lumakey_ramp r{};
       ASSERT_TRUE(pixk::lumakey_ramp_find(window, level, &r)) << "key " << k << " level " << level;
-      for (int32_t s = 0; s <= 765; s++) ASSERT_EQ(uint32_t(pixk::ramp_factor(r, s)) * 0x00010001u, window[s]);
+      for (int32_t s = 0; s <= 765; s++) ASSERT_EQ(uint32_t(pixk::lumakey_ramp_factor(r, s)) * 0x00010001u, window[s]);
     }
   }
   // One word off the ramp, halves that differ, a factor of 256 or a level
