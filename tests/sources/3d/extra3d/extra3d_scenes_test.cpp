@@ -167,5 +167,29 @@ TEST_F(Extra3dScenes, EverySceneKeepsItsPixels) {
   }
 }
 
+// The lit head over several frames, each turn of its phases, as a hash of
+// every frame: its tendrils run over, along and off the frame's borders at
+// this size, and both kernel paths keep each byte.
+TEST_F(Extra3dScenes, LitHeadKeepsItsPixelsFrameByFrameOnEveryPath) {
+  all_meshes(sphere_3ds(40, 26, 3.0f));
+  load_source();
+  const uint64_t want = 3286427193267653513u;
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    uint64_t h = 1469598103934665603u;
+    for (int phase = 0; phase < 4; ++phase) {
+      attach_at(1000);
+      line("type,5");
+      line("phase," + std::to_string(phase));
+      for (const int32_t clock : {1000, 1700, 4300, 9000, 15250}) {
+        tick(uint8_t(clock % 200));
+        for (const uint32_t p : frame_at(clock)) h = (h ^ p) * 1099511628211u;
+      }
+    }
+    EXPECT_EQ(h, want) << "path " << int(path);
+  }
+  pix_kernels_reset();
+}
+
 }  // namespace
 }  // namespace extra3d_test
