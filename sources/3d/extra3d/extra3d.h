@@ -118,11 +118,20 @@ float extra3d_walk_step(float depth);
 // A walk curve's samples from *t on in steps of step while below segments,
 // at most EXTRA3D_CURVE_BATCH, into curve (room for one entry more); *t is
 // left at the first sample not taken. p holds the curve's control points,
-// 2 x segments + 2 of them at least. The AVX2 form gives the same points.
+// 2 x segments + 2 of them at least. Of a segment whose bit is set in
+// hidden only the first and the last sample are taken (sometimes the
+// second too). The AVX2 form gives the same points.
 constexpr int32_t EXTRA3D_CURVE_BATCH = 64;
-int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, extra3d_point* curve);
-int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step, int32_t segments,
+int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, uint32_t hidden,
+                              extra3d_point* curve);
+int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step, int32_t segments, uint32_t hidden,
                                    extra3d_point* curve);
+// The segments (one bit each) of a curve whose lines all draw nothing at
+// the frame's size: behind depth 40 or past one side of the frame.
+uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments);
+// A walk curve's lines in white at alpha a (0..255), segments from its
+// control points p, sampled every step.
+void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments, float step, uint8_t a);
 void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
                        int32_t alpha, float spread);
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);

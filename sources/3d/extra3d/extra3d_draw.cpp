@@ -181,11 +181,28 @@ int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const i
   return n;
 }
 
-int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, extra3d_point* curve) {
+namespace {
+
+// Whether the sample at u, in segment s, is taken: every sample of a shown
+// segment, the first and the last of a hidden one (from the first the line
+// in from the previous sample is drawn, from the last the line out to the
+// next; the lines between them are off the frame). A second sample counted
+// as first costs a line that draws nothing, never a missed one.
+inline bool sample_taken(uint32_t hidden, int32_t s, float u, float step, int32_t segments) {
+  if (s >= 32 || !((hidden >> s) & 1)) return true;
+  const float next = u + step;
+  return u - float(s) < 1.5f * step || next >= float(s + 1) || next >= float(segments);
+}
+
+}  // namespace
+
+int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int32_t segments, uint32_t hidden,
+                              extra3d_point* curve) {
   int32_t count = 0;
   float u = *t;
   for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
     const int32_t s = int32_t(u);
+    if (!sample_taken(hidden, s, u, step, segments)) continue;
     curve[count++] = bezier(&p[2 * s], weights_at(u - float(s)));
   }
   *t = u;
@@ -198,11 +215,13 @@ int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int3
 // point's x and is dropped; the store's fourth float lands in the next
 // entry, which the next sample overwrites.
 __attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step,
-                                                                   int32_t segments, extra3d_point* curve) {
+                                                                   int32_t segments, uint32_t hidden,
+                                                                   extra3d_point* curve) {
   int32_t count = 0;
   float u = *t;
   for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
     const int32_t s = int32_t(u);
+    if (!sample_taken(hidden, s, u, step, segments)) continue;
     const bezier_weights w = weights_at(u - float(s));
     const float* at = &p[2 * s].x;
     const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(at));
@@ -216,18 +235,50 @@ __attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d
   return count;
 }
 
+// Segments whose every line draws nothing: a segment is a quadratic curve
+// inside the triangle of its three control points, and with all of them in
+// front of the viewer the projection keeps it inside their projections'
+// triangle. A segment is hidden when all three lie behind depth 40 (no
+// line between its samples is drawn), or in front and beyond one side of
+// the frame by a pixel (every sample's position then lies past that side).
+// The tests run in double on the control points with a margin of 1e-4 of
+// the magnitudes involved, far above the float rounding of the samples and
+// their projection; a point that is not finite hides nothing.
+uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments) {
+  const double F = EXTRA3D_FOCAL, margin = 1e-4;
+  const double W = gfx_frame_width, H = gfx_frame_height;
+  const double hw = double(gfx_frame_width >> 1), hh = double(gfx_frame_height >> 1);
+  // Per control point, the sides it lies beyond, one bit a side.
+  segments = std::clamp(segments, 0, (EXTRA3D_POINTS - 2) / 2);
+  uint32_t beyond[EXTRA3D_POINTS];
+  const int32_t points = 2 * segments + 1;
+  for (int32_t i = 0; i < points; ++i) {
+    const double x = p[i].x, y = p[i].y, z = p[i].z;
+    uint32_t b = 0;
+    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+      const double ax = std::fabs(x) * F, ay = std::fabs(y) * F, az = std::fabs(z) * (W + H + 2.0);
+      if (z - 40.0 <= -margin * (std::fabs(z) + 1.0)) b |= 1;
+      if (z >= 1.0) {
+        // x on screen <= -1, >= W; y <= -1, >= H, each as a sign of a
+        // linear form in the point.
+        if (x * F + (hw + 1.0) * z <= -margin * (ax + az)) b |= 2;
+        if (x * F + (hw - W) * z >= margin * (ax + az)) b |= 4;
+        if ((hh + 1.0) * z - y * F <= -margin * (ay + az)) b |= 8;
+        if (y * F - (hh - H) * z <= -margin * (ay + az)) b |= 16;
+      }
+    }
+    beyond[i] = b;
+  }
+  uint32_t hidden = 0;
+  for (int32_t s = 0; s < segments; ++s)
+    if (beyond[2 * s] & beyond[2 * s + 1] & beyond[2 * s + 2]) hidden |= 1u << s;
+  return hidden;
+}
+
 float extra3d_walk_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
 
-void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
-                       int32_t alpha, float spread) {
-  if (!object || !walk || count < 1) return;
-  extra3d_point p[EXTRA3D_POINTS];
-  float depth;
-  const int32_t n = extra3d_walk_points(p, object, walk, count, spread, &depth);
-  const int32_t segments = (n - 2) >> 1;
-  if (segments <= 0) return;
-  const float step = extra3d_walk_step(depth);
-  const uint8_t a = uint8_t((alpha * 128) >> 8);
+void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments, float step, uint8_t a) {
+  const uint32_t hidden = extra3d_hidden_segments(p, segments);
   // The samples a batch at a time, then their lines, so the samples'
   // divisions overlap rather than wait on each line.
   extra3d_point curve[EXTRA3D_CURVE_BATCH + 1];
@@ -236,8 +287,9 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   float t = 0.0f;
   const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
   while (t < float(segments)) {
-    const int32_t count = avx2 ? extra3d_curve_samples_avx2(p, &t, step, segments, curve)
-                               : extra3d_curve_samples(p, &t, step, segments, curve);
+    const int32_t count = avx2 ? extra3d_curve_samples_avx2(p, &t, step, segments, hidden, curve)
+                               : extra3d_curve_samples(p, &t, step, segments, hidden, curve);
+    if (count == 0) break;
     extra3d_project_all(curve, count, q + 1);
     for (int32_t i = 1; i <= count; ++i) {
       // A line within one position draws nothing once its first is skipped.
@@ -247,6 +299,17 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
     }
     q[0] = q[count];
   }
+}
+
+void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
+                       int32_t alpha, float spread) {
+  if (!object || !walk || count < 1) return;
+  extra3d_point p[EXTRA3D_POINTS];
+  float depth;
+  const int32_t n = extra3d_walk_points(p, object, walk, count, spread, &depth);
+  const int32_t segments = (n - 2) >> 1;
+  if (segments <= 0) return;
+  extra3d_draw_curve(dest, p, segments, extra3d_walk_step(depth), uint8_t((alpha * 128) >> 8));
 }
 
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "gfx/raster/fill.h"
+#include "gfx/raster/kernels.h"
+#include "gfx/raster/line.h"
 #include "tests/sources/3d/extra3d/extra3d_fixture.h"
 
 namespace extra3d_test {
@@ -196,10 +198,11 @@ TEST_F(Extra3dCurve, CurveSamplesAlikeOnBothPaths) {
     }
     const float step = std::vector<float>{0.05f, 0.1f, 0.2f, 0.37f, 0.01f}[round % 5];
     float t1 = round % 3 == 0 ? 0.0f : float(next() % 100) / 100.0f, t2 = t1;
+    const uint32_t hidden = round % 2 ? next() : 0;
     while (t1 < float(segments)) {
       extra3d_point one[EXTRA3D_CURVE_BATCH + 1], four[EXTRA3D_CURVE_BATCH + 1];
-      const int32_t n1 = extra3d_curve_samples(p, &t1, step, segments, one);
-      const int32_t n2 = extra3d_curve_samples_avx2(p, &t2, step, segments, four);
+      const int32_t n1 = extra3d_curve_samples(p, &t1, step, segments, hidden, one);
+      const int32_t n2 = extra3d_curve_samples_avx2(p, &t2, step, segments, hidden, four);
       ASSERT_EQ(n1, n2);
       ASSERT_EQ(std::bit_cast<uint32_t>(t1), std::bit_cast<uint32_t>(t2));
       for (int32_t i = 0; i < n1; ++i)
@@ -208,6 +211,78 @@ TEST_F(Extra3dCurve, CurveSamplesAlikeOnBothPaths) {
               << "round " << round << " sample " << i << " coordinate " << k;
     }
   }
+}
+
+// A walk curve as every sample gives it: each sample projected and a line
+// from the one before wherever the position moved and both lie beyond
+// depth 40.
+void curve_every_sample(uint32_t* dest, const extra3d_point* p, int32_t segments, float step, uint8_t a) {
+  const uint8_t white[3] = {255, 255, 255};
+  extra3d_screen_point before{0, 0, -1.0f};
+  float t = 0.0f;
+  while (t < float(segments)) {
+    extra3d_point c[EXTRA3D_CURVE_BATCH + 1];
+    const int32_t n = extra3d_curve_samples(p, &t, step, segments, 0, c);
+    for (int32_t i = 0; i < n; ++i) {
+      const extra3d_screen_point q = extra3d_project(c[i]);
+      if ((q.x != before.x || q.y != before.y) && q.z > 40.0f && before.z > 40.0f)
+        gfx_line_aa(dest, before.x, before.y, q.x, q.y, white, a, 1);
+      before = q;
+    }
+  }
+}
+
+// Curves wandering on and off the frame, across and along its borders (a
+// pixel either side of each), behind depth 40, through the viewer's plane
+// and through points that are not finite draw the pixels that every
+// sample's line draws, on both kernel paths; many of their segments are
+// passed over whole.
+TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
+  const float W = float(gfx_frame_width), H = float(gfx_frame_height);
+  const float edges_x[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, W - 2.0f, W - 1.0f, W - 0.001f, W, W + 0.5f};
+  const float edges_y[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, H - 2.0f, H - 1.0f, H - 0.001f, H, H + 0.5f};
+  const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 0.0f};
+  const float depths[] = {39.999f, 40.0f, 40.001f, 1.0f, 0.5f, 0.0001f, -3.0f, 80.0f, 5000.0f};
+  uint32_t seed = 11;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto unit = [&next] { return float(next() % 10001) / 10000.0f; };
+  int32_t hidden_seen = 0, shown_seen = 0;
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    for (int32_t round = 0; round < 300; ++round) {
+      const int32_t segments = 1 + int32_t(next() % 31);
+      extra3d_point p[EXTRA3D_POINTS];
+      // Wide wanders cross the frame, narrow ones hug a border.
+      const float wander = std::vector<float>{0.5f, 0.05f, 0.002f}[(round / 3) % 3];
+      float sx = W * (4.0f * unit() - 1.5f), sy = H * (4.0f * unit() - 1.5f), z = 40.0f + 400.0f * unit();
+      for (int32_t i = 0; i < 2 * segments + 2; ++i) {
+        // A wander on screen, now and then onto a border, a depth from the
+        // list or a coordinate that is not finite.
+        const uint32_t pick = next() % 24;
+        sx += W * (unit() - 0.5f) * wander, sy += H * (unit() - 0.5f) * wander;
+        if (pick == 0) sx = edges_x[next() % std::size(edges_x)];
+        if (pick == 1) sy = edges_y[next() % std::size(edges_y)];
+        if (pick == 2) z = depths[next() % std::size(depths)];
+        if (pick == 3) z = 40.0f + 400.0f * unit();
+        const float zz = z > 0.0f ? z : 1.0f;
+        p[i] = {(sx - float(gfx_frame_width >> 1)) * zz / EXTRA3D_FOCAL, (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
+        if (pick == 4) (&p[i].x)[next() % 3] = odd[next() % std::size(odd)];
+      }
+      const float step = std::vector<float>{0.05f, 0.1f, 0.2f}[round % 3];
+      const uint8_t a = uint8_t(next());
+      canvas got, want;
+      for (size_t i = 0; i < got.px.size(); ++i) got.px[i] = want.px[i] = next();
+      extra3d_draw_curve(got.data(), p, segments, step, a);
+      curve_every_sample(want.data(), p, segments, step, a);
+      ASSERT_TRUE(got == want) << "path " << int(path) << " round " << round;
+      const uint32_t hidden = extra3d_hidden_segments(p, segments);
+      hidden_seen += std::popcount(hidden);
+      shown_seen += segments - std::popcount(hidden);
+    }
+  }
+  pix_kernels_reset();
+  EXPECT_GT(hidden_seen, 1000);
+  EXPECT_GT(shown_seen, 1000);
 }
 
 // ---- face drawers ------------------------------------------------------------------
