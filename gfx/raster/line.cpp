@@ -178,62 +178,123 @@ inline void aa_bytes(uint8_t* p, const uint8_t* bgr, uint32_t cw, uint32_t dw) {
   p[2] = uint8_t(((bgr[2] * cw) >> 16) + ((p[2] * dw) >> 16));
 }
 
+// The colour and blend constants of the AVX2 step, set once for a line or
+// a run of lines of one colour and alpha. Weights: the 16-bit lanes of one
+// word per position hold f and g = ~f, so keep = (f, g) + mulhi(~(f, g),
+// inv << 8) gives both pixels' d1 and d2.
+struct aa_avx2_consts {
+  __m256i colour, pick_lo, pick_hi, fourth, zero, ones;
+  __m128i low16, high16, inv8;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa_avx2_consts* c, const uint8_t* rgb,
+                                                                             uint32_t inv) {
+  c->colour = _mm256_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2],
+                                rgb[1], rgb[0], 0);
+  // Word w of the keep words broadcast to a pixel's four lanes: pixels
+  // unpacked low hold words 0, 1 | 4, 5, unpacked high words 2, 3 | 6, 7.
+  c->pick_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10,
+                                11, 10, 11);
+  c->pick_hi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14,
+                                15, 14, 15, 14, 15);
+  c->fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
+  c->zero = _mm256_setzero_si256();
+  c->ones = _mm256_set1_epi32(-1);
+  c->low16 = _mm_set1_epi32(0xFFFF);
+  c->high16 = _mm_set1_epi32(int32_t(0xFFFF0000u));
+  c->inv8 = _mm_set1_epi16(int16_t(inv << 8));
+}
+
+// Positions k, k + step, ... of one line, four at a time, the last `lanes`
+// (1 to 4) only. The positions of one line never share a pixel, so the step
+// reads all eight pixels before writing any; lanes past the last read the
+// first position's pixels again and are not written.
+template <bool xmajor>
+__attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
+                                                                       const line_walk& lw, int64_t step, int64_t k,
+                                                                       int32_t lanes) {
+  const int32_t W = gfx_frame_width;
+  const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
+  const int32_t dm = int32_t(lw.slope * step), s = int32_t(step);
+  int32_t m = int32_t(lw.minor0 + k * lw.slope), major = lw.major0 + int32_t(k);
+  // Pixels one at a time, as stores of the previous line may still be on
+  // their way: a wider load over two of them would wait for both.
+  uint32_t* p[4];
+  __m128i q[4];
+  for (int32_t j = 0; j < 4; ++j) {
+    if (j == 0 || j < lanes) {
+      p[j] = buf + (xmajor ? (m >> 16) * W + major : major * W + (m >> 16));
+      q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
+      m += dm, major += s;
+    } else {
+      p[j] = p[0], q[j] = q[0];
+    }
+  }
+  const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
+  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
+  const __m128i f = _mm_and_si128(mv, c.low16);
+  const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), c.high16);
+  const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(c.ones)), c.inv8));
+  const __m256i keep2 = _mm256_broadcastsi128_si256(keep);
+  const __m256i keep_lo = _mm256_shuffle_epi8(keep2, c.pick_lo), keep_hi = _mm256_shuffle_epi8(keep2, c.pick_hi);
+  const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_lo, c.ones)),
+                                      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, c.zero), keep_lo));
+  const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_hi, c.ones)),
+                                      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, c.zero), keep_hi));
+  alignas(32) uint32_t out[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth));
+  for (int32_t j = 0; j < lanes; ++j) {
+    if (xmajor)
+      p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
+    else
+      std::memcpy(p[j], out + 2 * j, 8);
+  }
+}
+
 // Four positions a step where the processor has AVX2, from position k on;
-// returns the first position left to draw. The positions of one line never
-// share a pixel, so the step reads all eight pixels before writing any.
-// Weights: the 16-bit lanes of one word per position hold f and g = ~f, so
-// keep = (f, g) + mulhi(~(f, g), inv << 8) gives both pixels' d1 and d2.
+// returns the first position left to draw.
 template <bool xmajor>
 __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_walk& lw, int64_t step, int64_t k,
                                                      const uint8_t* rgb, uint32_t inv) {
-  const int64_t n = lw.n, slope = lw.slope, minor0 = lw.minor0;
-  const int32_t major0 = lw.major0;
-  if (n - k < 3 * step) return k;
-  const int32_t W = gfx_frame_width;
-  const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
-  const int32_t dm = int32_t(slope * step), s = int32_t(step);
-  const __m128i ramp_minor = _mm_setr_epi32(0, dm, 2 * dm, 3 * dm);
-  const __m128i low16 = _mm_set1_epi32(0xFFFF), high16 = _mm_set1_epi32(int32_t(0xFFFF0000u));
-  const __m128i inv8 = _mm_set1_epi16(int16_t(inv << 8));
-  const __m256i colour =
-      _mm256_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
-  // Word w of the keep words broadcast to a pixel's four lanes: pixels
-  // unpacked low hold words 0, 1 | 4, 5, unpacked high words 2, 3 | 6, 7.
-  const __m256i pick_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11,
-                                           10, 11, 10, 11, 10, 11);
-  const __m256i pick_hi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13, 12, 13,
-                                           14, 15, 14, 15, 14, 15, 14, 15);
-  const __m256i fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
-  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
-  for (; k + 3 * step <= n; k += 4 * step) {
-    int32_t m = int32_t(minor0 + k * slope), major = major0 + int32_t(k);
-    // Pixels one at a time, as stores of the previous line may still be on
-    // their way: a wider load over two of them would wait for both.
-    uint32_t* p[4];
-    __m128i q[4];
-    for (int j = 0; j < 4; ++j, m += dm, major += s) {
-      p[j] = buf + (xmajor ? (m >> 16) * W + major : major * W + (m >> 16));
-      q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
-    }
-    const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
-    const __m128i mv = _mm_add_epi32(_mm_set1_epi32(int32_t(minor0 + k * slope)), ramp_minor);
-    const __m128i f = _mm_and_si128(mv, low16);
-    const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), high16);
-    const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(ones)), inv8));
-    const __m256i keep2 = _mm256_broadcastsi128_si256(keep);
-    const __m256i keep_lo = _mm256_shuffle_epi8(keep2, pick_lo), keep_hi = _mm256_shuffle_epi8(keep2, pick_hi);
-    const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(colour, _mm256_xor_si256(keep_lo, ones)),
-                                        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, zero), keep_lo));
-    const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(colour, _mm256_xor_si256(keep_hi, ones)),
-                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, zero), keep_hi));
-    alignas(32) uint32_t out[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, fourth));
-    if (xmajor)
-      for (int j = 0; j < 4; ++j) p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
-    else
-      for (int j = 0; j < 4; ++j) std::memcpy(p[j], out + 2 * j, 8);
-  }
+  if (lw.n - k < 3 * step) return k;
+  aa_avx2_consts c;
+  aa_avx2_consts_set(&c, rgb, inv);
+  for (; k + 3 * step <= lw.n; k += 4 * step) aa_step_avx2<xmajor>(c, buf, lw, step, k, 4);
   return k;
+}
+
+// Lines one after another, each as aa_line draws it with step 1, on AVX2:
+// the constants set once, a line's last one to three positions in one
+// masked step, and the pixels at the start of a line a few lines ahead
+// asked for while the current one is drawn.
+constexpr int32_t AA_PREFETCH_AHEAD = 4;
+
+__attribute__((target("avx2"))) void aa_lines_avx2(uint32_t* buf, const int32_t* ends, int32_t count,
+                                                   const uint8_t* rgb, uint32_t inv, int64_t first) {
+  aa_avx2_consts c;
+  aa_avx2_consts_set(&c, rgb, inv);
+  const int64_t W = gfx_frame_width;
+  const uint32_t xs = uint32_t(gfx_frame_width - 1), ys = uint32_t(gfx_frame_height - 1);
+  for (int32_t i = 0; i < count; ++i, ends += 4) {
+    if (i + AA_PREFETCH_AHEAD < count) {
+      const int32_t* ahead = ends + 4 * AA_PREFETCH_AHEAD;
+      if (uint32_t(ahead[0]) < xs && uint32_t(ahead[1]) < ys) {
+        const uint32_t* at = buf + ahead[1] * W + ahead[0];
+        __builtin_prefetch(at, 1);
+        __builtin_prefetch(at + W, 1);
+      }
+    }
+    line_walk lw;
+    if (!line_setup(ends[0], ends[1], ends[2], ends[3], true, &lw)) continue;
+    int64_t k = first;
+    if (lw.xmajor) {
+      for (; k + 3 <= lw.n; k += 4) aa_step_avx2<true>(c, buf, lw, 1, k, 4);
+      if (k <= lw.n) aa_step_avx2<true>(c, buf, lw, 1, k, int32_t(lw.n - k + 1));
+    } else {
+      for (; k + 3 <= lw.n; k += 4) aa_step_avx2<false>(c, buf, lw, 1, k, 4);
+      if (k <= lw.n) aa_step_avx2<false>(c, buf, lw, 1, k, int32_t(lw.n - k + 1));
+    }
+  }
 }
 
 void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t step,
@@ -317,6 +378,15 @@ void gfx_frame_line_blend_step2(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 void gfx_line_aa(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                  const uint8_t* rgb, uint8_t alpha, uint8_t skip_first) {
   aa_line(buf, x1, y1, x2, y2, 1, rgb, alpha, skip_first);
+}
+
+void gfx_lines_aa(uint32_t* buf, const int32_t* ends, int32_t count, const uint8_t* rgb, uint8_t alpha,
+                  uint8_t skip_first) {
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    aa_lines_avx2(buf, ends, count, rgb, 255u - alpha, skip_first ? 1 : 0);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, ends += 4) aa_line(buf, ends[0], ends[1], ends[2], ends[3], 1, rgb, alpha, skip_first);
 }
 
 void gfx_line_aa2(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

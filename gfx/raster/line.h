@@ -32,6 +32,11 @@ void gfx_frame_line_blend_step2(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 // their common point twice.
 void gfx_line_aa(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                  const uint8_t* rgb, uint8_t alpha, uint8_t skip_first);
+// count lines one after another as gfx_line_aa draws them, line i from
+// (ends[4i], ends[4i + 1]) to (ends[4i + 2], ends[4i + 3]); the same pixels
+// in the same order, with the set-up done once.
+void gfx_lines_aa(uint32_t* buf, const int32_t* ends, int32_t count, const uint8_t* rgb, uint8_t alpha,
+                  uint8_t skip_first);
 void gfx_line_aa2(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   const uint8_t* rgb, uint8_t alpha);
 void gfx_line_aa_dotted(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

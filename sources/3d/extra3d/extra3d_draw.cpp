@@ -283,6 +283,7 @@ void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments
   // divisions overlap rather than wait on each line.
   extra3d_point curve[EXTRA3D_CURVE_BATCH + 1];
   extra3d_screen_point q[EXTRA3D_CURVE_BATCH + 1];
+  int32_t ends[4 * EXTRA3D_CURVE_BATCH];
   q[0] = {0, 0, -1.0f};
   float t = 0.0f;
   const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
@@ -291,12 +292,16 @@ void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments
                                : extra3d_curve_samples(p, &t, step, segments, hidden, curve);
     if (count == 0) break;
     extra3d_project_all(curve, count, q + 1);
+    int32_t lines = 0;
     for (int32_t i = 1; i <= count; ++i) {
       // A line within one position draws nothing once its first is skipped.
       const bool moved = q[i].x != q[i - 1].x || q[i].y != q[i - 1].y;
-      if (moved && q[i].z > 40.0f && q[i - 1].z > 40.0f)
-        gfx_line_aa(dest, q[i - 1].x, q[i - 1].y, q[i].x, q[i].y, WHITE, a, 1);
+      if (moved && q[i].z > 40.0f && q[i - 1].z > 40.0f) {
+        int32_t* e = ends + 4 * lines++;
+        e[0] = q[i - 1].x, e[1] = q[i - 1].y, e[2] = q[i].x, e[3] = q[i].y;
+      }
     }
+    gfx_lines_aa(dest, ends, lines, WHITE, a, 1);
     q[0] = q[count];
   }
 }
@@ -423,9 +428,14 @@ void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_p
   extra3d_screen_point p[std::size(CONTOUR.segment)];
   extra3d_project_all(curve, CONTOUR.count, p);
   // A line within one position draws nothing once its first is skipped.
+  int32_t ends[4 * std::size(CONTOUR.segment)];
+  int32_t lines = 0;
   for (int32_t i = 1; i < CONTOUR.count; ++i)
-    if (p[i].x != p[i - 1].x || p[i].y != p[i - 1].y)
-      gfx_line_aa(dest, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y, WHITE, uint8_t(alpha), 1);
+    if (p[i].x != p[i - 1].x || p[i].y != p[i - 1].y) {
+      int32_t* e = ends + 4 * lines++;
+      e[0] = p[i - 1].x, e[1] = p[i - 1].y, e[2] = p[i].x, e[3] = p[i].y;
+    }
+  gfx_lines_aa(dest, ends, lines, WHITE, uint8_t(alpha), 1);
 }
 
 // ---- face drawers --------------------------------------------------------------------

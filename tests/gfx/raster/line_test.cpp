@@ -1,8 +1,10 @@
 // Lines and the line clipper.
 #include "gfx/raster/line.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -128,6 +130,60 @@ TEST_F(LineTest, AntiAliasedPathsAgreeOnClippedLines) {
     pix_path_set(PIX_PATH_SSE2);
     gfx_line_aa_dotted(one.data(), x1, y1, x2, y2, step, rgb, alpha, uint8_t(n % 3 == 0));
     ASSERT_EQ(frame, one) << x1 << "," << y1 << " to " << x2 << "," << y2 << " step " << step;
+  }
+  pix_kernels_reset();
+}
+
+// Runs of lines drawn in one call give the bytes of the same lines drawn one
+// by one, on both paths and across them: joined and loose lines of zero to
+// a few positions (where the AVX2 form masks its last step) and long ones,
+// ends on, next to and past every border, far ends to the i32 limits, the
+// first position skipped or not.
+TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
+  use_frame(97, 61);
+  fixture_rng rng(23);
+  const int32_t far[] = {INT_MIN, -1000000, -2, -1, 0, 1, 1000000, INT_MAX};
+  auto coord = [&](int32_t size) {
+    switch (rng.next() % 8) {
+      case 0: return far[rng.next() % std::size(far)];
+      case 1: return size - 3 + int32_t(rng.next() % 5);  // about the last row or column
+      default: return int32_t(rng.next() % uint32_t(size + 8)) - 4;
+    }
+  };
+  for (int run = 0; run < 300; ++run) {
+    std::vector<int32_t> ends;
+    int32_t x = coord(W()), y = coord(H());
+    const int32_t count = int32_t(rng.next() % 40);
+    for (int32_t i = 0; i < count; ++i) {
+      const uint32_t kind = rng.next() % 8;
+      if (kind == 0) x = coord(W()), y = coord(H());  // a loose line
+      const int32_t reach = kind < 6 ? 4 : 40;  // short or long
+      auto near = [&](int32_t v) {
+        const int64_t to = int64_t(v) + int64_t(rng.next() % uint32_t(2 * reach + 1)) - reach;
+        return int32_t(std::clamp<int64_t>(to, INT_MIN, INT_MAX));
+      };
+      const int32_t x2 = kind == 7 ? coord(W()) : near(x);
+      const int32_t y2 = kind == 7 ? coord(H()) : near(y);
+      ends.insert(ends.end(), {x, y, x2, y2});
+      x = x2, y = y2;
+    }
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = run % 5 ? rng.byte() : uint8_t(run % 2 ? 255 : 0);
+    const uint8_t skip = uint8_t(run % 3 != 0);
+    randomise_frame(uint32_t(run));
+    const std::vector<uint32_t> start = frame;
+    pix_path_set(PIX_PATH_SSE2);
+    for (size_t i = 0; i < ends.size(); i += 4) gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
+    const std::vector<uint32_t> want = frame;
+    for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+      pix_path_set(path);
+      frame = start;
+      gfx_lines_aa(buf(), ends.data(), count, rgb, alpha, skip);
+      ASSERT_EQ(frame, want) << "run " << run << " path " << int(path);
+      frame = start;
+      for (size_t i = 0; i < ends.size(); i += 4) gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
+      ASSERT_EQ(frame, want) << "run " << run << " path " << int(path) << ", one by one";
+    }
   }
   pix_kernels_reset();
 }
