@@ -178,6 +178,30 @@ inline void aa_bytes(uint8_t* p, const uint8_t* bgr, uint32_t cw, uint32_t dw) {
   p[2] = uint8_t(((bgr[2] * cw) >> 16) + ((p[2] * dw) >> 16));
 }
 
+// Both pixels of a pair in the 16-bit lanes of one register: colour bytes
+// b, g, r, 0 twice; each byte becomes (c * cw) >> 16 + (p * dw) >> 16 with
+// cw = 65535 - dw, which is the high half of two unsigned 16-bit products.
+inline __m128i aa_pair_colour(const uint8_t* rgb) { return _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0); }
+
+// One position: the pair p1, p2 at fraction f of the way to p2.
+inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, __m128i colour, uint32_t inv,
+                                                   uint32_t f) {
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const uint32_t g = 65535u - f;
+  const uint32_t d1 = f + ((inv * g) >> 8);
+  const uint32_t d2 = g + ((inv * f) >> 8);
+  __m128i keep = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(d1 | d2 << 16)), zero);
+  keep = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_shuffle_epi32(keep, 0x50), 0), 0);
+  const __m128i take = _mm_andnot_si128(keep, ones);
+  const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
+  __m128i v = _mm_add_epi16(_mm_mulhi_epu16(colour, take), _mm_mulhi_epu16(_mm_unpacklo_epi8(was, zero), keep));
+  v = _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(v, zero)), _mm_and_si128(was, fourth));
+  *p1 = uint32_t(_mm_cvtsi128_si32(v));
+  *p2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
+}
+
 // The colour and blend constants of the AVX2 step, set once for a line or
 // a run of lines of one colour and alpha. Weights: the 16-bit lanes of one
 // word per position hold f and g = ~f, so keep = (f, g) + mulhi(~(f, g),
@@ -275,6 +299,8 @@ __attribute__((target("avx2"))) void aa_lines_avx2(uint32_t* buf, const int32_t*
   aa_avx2_consts_set(&c, rgb, inv);
   const int64_t W = gfx_frame_width;
   const uint32_t xs = uint32_t(gfx_frame_width - 1), ys = uint32_t(gfx_frame_height - 1);
+  const int32_t xm = gfx_frame_width - 2, ym = gfx_frame_height - 2;
+  const __m128i colour = aa_pair_colour(rgb);
   for (int32_t i = 0; i < count; ++i, ends += 4) {
     if (i + AA_PREFETCH_AHEAD < count) {
       const int32_t* ahead = ends + 4 * AA_PREFETCH_AHEAD;
@@ -284,8 +310,21 @@ __attribute__((target("avx2"))) void aa_lines_avx2(uint32_t* buf, const int32_t*
         __builtin_prefetch(at + W, 1);
       }
     }
+    const int32_t x1 = ends[0], y1 = ends[1], x2 = ends[2], y2 = ends[3];
+    // A line one position long inside the frame, its first skipped: the
+    // end further along the major axis at fraction 0, without the set-up.
+    if (first == 1 && (x1 | y1 | x2 | y2) >= 0 && std::max(x1, x2) <= xm && std::max(y1, y2) <= ym) {
+      const int32_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+      if (std::max(dx, dy) == 1) {
+        const bool xmajor = dx > dy;
+        const bool second_end = xmajor ? x2 > x1 : y2 > y1;
+        uint32_t* p1 = buf + (second_end ? y2 : y1) * W + (second_end ? x2 : x1);
+        aa_pair(p1, p1 + (xmajor ? W : 1), colour, inv, 0);
+        continue;
+      }
+    }
     line_walk lw;
-    if (!line_setup(ends[0], ends[1], ends[2], ends[3], true, &lw)) continue;
+    if (!line_setup(x1, y1, x2, y2, true, &lw)) continue;
     int64_t k = first;
     if (lw.xmajor) {
       for (; k + 3 <= lw.n; k += 4) aa_step_avx2<true>(c, buf, lw, 1, k, 4);
@@ -308,27 +347,10 @@ void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
     k = lw.xmajor ? aa_line_avx2<true>(buf, lw, step, k, rgb, inv) : aa_line_avx2<false>(buf, lw, step, k, rgb, inv);
   const int64_t W = gfx_frame_width;
   const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right
-  // Both pixels of a pair in the 16-bit lanes of one register: colour bytes
-  // b, g, r, 0 twice; each byte becomes (c * cw) >> 16 + (p * dw) >> 16 with
-  // cw = 65535 - dw, which is the high half of two unsigned 16-bit products.
-  const __m128i colour = _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
-  const __m128i ones = _mm_set1_epi32(-1);
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = aa_pair_colour(rgb);
   line_walk_from(lw, step, k, [&](int32_t x, int32_t y, uint32_t f) {
-    const uint32_t g = 65535u - f;
-    const uint32_t d1 = f + ((inv * g) >> 8);
-    const uint32_t d2 = g + ((inv * f) >> 8);
     uint32_t* p1 = buf + (y * W + x);
-    uint32_t* p2 = p1 + second;
-    __m128i keep = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(d1 | d2 << 16)), zero);
-    keep = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_shuffle_epi32(keep, 0x50), 0), 0);
-    const __m128i take = _mm_andnot_si128(keep, ones);
-    const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
-    __m128i v = _mm_add_epi16(_mm_mulhi_epu16(colour, take), _mm_mulhi_epu16(_mm_unpacklo_epi8(was, zero), keep));
-    v = _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(v, zero)), _mm_and_si128(was, fourth));
-    *p1 = uint32_t(_mm_cvtsi128_si32(v));
-    *p2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
+    aa_pair(p1, p1 + second, colour, inv, f);
   });
 }
 

@@ -183,15 +183,16 @@ int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const i
 
 namespace {
 
-// Whether the sample at u, in segment s, is taken: every sample of a shown
-// segment, the first and the last of a hidden one (from the first the line
-// in from the previous sample is drawn, from the last the line out to the
-// next; the lines between them are off the frame). A second sample counted
-// as first costs a line that draws nothing, never a missed one.
-inline bool sample_taken(uint32_t hidden, int32_t s, float u, float step, int32_t segments) {
-  if (s >= 32 || !((hidden >> s) & 1)) return true;
-  const float next = u + step;
-  return u - float(s) < 1.5f * step || next >= float(s + 1) || next >= float(segments);
+// Of a hidden segment only the first and the last sample are taken (from
+// the first the line in from the previous sample is drawn, from the last
+// the line out to the next; the lines between them are off the frame): a
+// sample at u past the first moves u on to the last, stepping as the
+// sampling does. A second sample counted as first costs a line that draws
+// nothing, never a missed one.
+inline void skip_hidden(uint32_t hidden, int32_t s, float* u, float step, int32_t segments) {
+  if (s >= 32 || !((hidden >> s) & 1) || *u - float(s) < 1.5f * step) return;
+  const float end = std::min(float(s + 1), float(segments));
+  for (float next = *u + step; next < end; next = *u + step) *u = next;
 }
 
 }  // namespace
@@ -202,7 +203,7 @@ int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int3
   float u = *t;
   for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
     const int32_t s = int32_t(u);
-    if (!sample_taken(hidden, s, u, step, segments)) continue;
+    skip_hidden(hidden, s, &u, step, segments);
     curve[count++] = bezier(&p[2 * s], weights_at(u - float(s)));
   }
   *t = u;
@@ -221,7 +222,7 @@ __attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d
   float u = *t;
   for (; count < EXTRA3D_CURVE_BATCH && u < float(segments); u += step) {
     const int32_t s = int32_t(u);
-    if (!sample_taken(hidden, s, u, step, segments)) continue;
+    skip_hidden(hidden, s, &u, step, segments);
     const bezier_weights w = weights_at(u - float(s));
     const float* at = &p[2 * s].x;
     const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(at));
