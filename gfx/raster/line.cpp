@@ -108,8 +108,8 @@ inline __attribute__((always_inline)) bool line_setup(int32_t x1, int32_t y1, in
   // The rise fits 32 bits on frames narrower than 32,768 pixels, where the
   // 32-bit division gives the same quotient at a fraction of the cost.
   const int64_t rise = (int64_t(b1) << 16) - (int64_t(b0) << 16);
-  if (lw->n == 0)
-    lw->slope = 0;
+  if (lw->n <= 1)
+    lw->slope = lw->n == 0 ? 0 : rise;
   else if (rise == int32_t(rise))
     lw->slope = int32_t(rise) / lw->n;
   else
@@ -287,44 +287,24 @@ __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_w
   return k;
 }
 
-// Lines one after another, each as aa_line draws it with step 1, on AVX2:
-// the constants set once, a line's last one to three positions in one
-// masked step, and the pixels at the start of a line a few lines ahead
-// asked for while the current one is drawn.
-constexpr int32_t AA_PREFETCH_AHEAD = 4;
-
-__attribute__((target("avx2"))) void aa_lines_avx2(uint32_t* buf, const int32_t* ends, int32_t count,
+// Lines one after another, each as aa_line draws it with step 1, on AVX2,
+// from their walks: the constants set once and a line's last one to three
+// positions in one masked step. A line one position long with its first
+// skipped blends its one pair alone.
+__attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const line_walk* walks, int32_t count,
                                                    const uint8_t* rgb, uint32_t inv, int64_t first) {
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
   const int64_t W = gfx_frame_width;
-  const uint32_t xs = uint32_t(gfx_frame_width - 1), ys = uint32_t(gfx_frame_height - 1);
-  const int32_t xm = gfx_frame_width - 2, ym = gfx_frame_height - 2;
   const __m128i colour = aa_pair_colour(rgb);
-  for (int32_t i = 0; i < count; ++i, ends += 4) {
-    if (i + AA_PREFETCH_AHEAD < count) {
-      const int32_t* ahead = ends + 4 * AA_PREFETCH_AHEAD;
-      if (uint32_t(ahead[0]) < xs && uint32_t(ahead[1]) < ys) {
-        const uint32_t* at = buf + ahead[1] * W + ahead[0];
-        __builtin_prefetch(at, 1);
-        __builtin_prefetch(at + W, 1);
-      }
+  for (int32_t i = 0; i < count; ++i) {
+    const line_walk& lw = walks[i];
+    if (lw.n == 1 && first == 1) {
+      const int32_t major = lw.major0 + 1, minor = int32_t((lw.minor0 + lw.slope) >> 16);
+      uint32_t* p1 = buf + (lw.xmajor ? minor * W + major : major * W + minor);
+      aa_pair(p1, p1 + (lw.xmajor ? W : 1), colour, inv, uint32_t(lw.minor0 + lw.slope) & 0xFFFF);
+      continue;
     }
-    const int32_t x1 = ends[0], y1 = ends[1], x2 = ends[2], y2 = ends[3];
-    // A line one position long inside the frame, its first skipped: the
-    // end further along the major axis at fraction 0, without the set-up.
-    if (first == 1 && (x1 | y1 | x2 | y2) >= 0 && std::max(x1, x2) <= xm && std::max(y1, y2) <= ym) {
-      const int32_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-      if (std::max(dx, dy) == 1) {
-        const bool xmajor = dx > dy;
-        const bool second_end = xmajor ? x2 > x1 : y2 > y1;
-        uint32_t* p1 = buf + (second_end ? y2 : y1) * W + (second_end ? x2 : x1);
-        aa_pair(p1, p1 + (xmajor ? W : 1), colour, inv, 0);
-        continue;
-      }
-    }
-    line_walk lw;
-    if (!line_setup(x1, y1, x2, y2, true, &lw)) continue;
     int64_t k = first;
     if (lw.xmajor) {
       for (; k + 3 <= lw.n; k += 4) aa_step_avx2<true>(c, buf, lw, 1, k, 4);
@@ -333,6 +313,30 @@ __attribute__((target("avx2"))) void aa_lines_avx2(uint32_t* buf, const int32_t*
       for (; k + 3 <= lw.n; k += 4) aa_step_avx2<false>(c, buf, lw, 1, k, 4);
       if (k <= lw.n) aa_step_avx2<false>(c, buf, lw, 1, k, int32_t(lw.n - k + 1));
     }
+  }
+}
+
+// Lines set up a batch at a time (the clipper is plain code) and drawn by
+// the AVX2 walk; the pixels where each line starts are asked for at its
+// set-up, so they are on their way by the time it is drawn.
+constexpr int32_t AA_WALK_BATCH = 64;
+
+void aa_lines_avx2(uint32_t* buf, const int32_t* ends, int32_t count, const uint8_t* rgb, uint32_t inv,
+                   int64_t first) {
+  const int64_t W = gfx_frame_width;
+  line_walk walks[AA_WALK_BATCH];
+  for (int32_t i = 0; i < count;) {
+    int32_t m = 0;
+    for (; i < count && m < AA_WALK_BATCH; ++i, ends += 4) {
+      line_walk& lw = walks[m];
+      if (!line_setup(ends[0], ends[1], ends[2], ends[3], true, &lw)) continue;
+      const int64_t minor = lw.minor0 >> 16;
+      const uint32_t* at = buf + (lw.xmajor ? minor * W + lw.major0 : lw.major0 * W + minor);
+      __builtin_prefetch(at, 1);
+      __builtin_prefetch(at + W, 1);
+      ++m;
+    }
+    aa_walks_avx2(buf, walks, m, rgb, inv, first);
   }
 }
 
