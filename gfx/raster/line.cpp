@@ -181,7 +181,9 @@ inline void aa_bytes(uint8_t* p, const uint8_t* bgr, uint32_t cw, uint32_t dw) {
 // Both pixels of a pair in the 16-bit lanes of one register: colour bytes
 // b, g, r, 0 twice; each byte becomes (c * cw) >> 16 + (p * dw) >> 16 with
 // cw = 65535 - dw, which is the high half of two unsigned 16-bit products.
-inline __m128i aa_pair_colour(const uint8_t* rgb) { return _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0); }
+inline __m128i aa_pair_colour(const uint8_t* rgb) {
+  return _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
+}
 
 // One position: the pair p1, p2 at fraction f of the way to p2.
 inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, __m128i colour, uint32_t inv,
@@ -217,10 +219,10 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
                                 rgb[1], rgb[0], 0);
   // Word w of the keep words broadcast to a pixel's four lanes: pixels
   // unpacked low hold words 0, 1 | 4, 5, unpacked high words 2, 3 | 6, 7.
-  c->pick_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10,
-                                11, 10, 11);
-  c->pick_hi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14,
-                                15, 14, 15, 14, 15);
+  c->pick_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11,
+                                10, 11, 10, 11);
+  c->pick_hi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15,
+                                14, 15, 14, 15, 14, 15);
   c->fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
   c->zero = _mm256_setzero_si256();
   c->ones = _mm256_set1_epi32(-1);
@@ -255,7 +257,8 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
     }
   }
   const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
-  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
+  const __m128i mv =
+      _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
   const __m128i f = _mm_and_si128(mv, c.low16);
   const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), c.high16);
   const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(c.ones)), c.inv8));
@@ -412,7 +415,8 @@ void gfx_lines_aa(uint32_t* buf, const int32_t* ends, int32_t count, const uint8
     aa_lines_avx2(buf, ends, count, rgb, 255u - alpha, skip_first ? 1 : 0);
     return;
   }
-  for (int32_t i = 0; i < count; ++i, ends += 4) aa_line(buf, ends[0], ends[1], ends[2], ends[3], 1, rgb, alpha, skip_first);
+  for (int32_t i = 0; i < count; ++i, ends += 4)
+    aa_line(buf, ends[0], ends[1], ends[2], ends[3], 1, rgb, alpha, skip_first);
 }
 
 void gfx_line_aa2(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -173,7 +173,8 @@ TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
     randomise_frame(uint32_t(run));
     const std::vector<uint32_t> start = frame;
     pix_path_set(PIX_PATH_SSE2);
-    for (size_t i = 0; i < ends.size(); i += 4) gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
+    for (size_t i = 0; i < ends.size(); i += 4)
+      gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
     const std::vector<uint32_t> want = frame;
     for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
       pix_path_set(path);
@@ -181,7 +182,8 @@ TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
       gfx_lines_aa(buf(), ends.data(), count, rgb, alpha, skip);
       ASSERT_EQ(frame, want) << "run " << run << " path " << int(path);
       frame = start;
-      for (size_t i = 0; i < ends.size(); i += 4) gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
+      for (size_t i = 0; i < ends.size(); i += 4)
+        gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], rgb, alpha, skip);
       ASSERT_EQ(frame, want) << "run " << run << " path " << int(path) << ", one by one";
     }
   }

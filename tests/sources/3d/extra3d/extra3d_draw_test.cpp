@@ -265,7 +265,8 @@ TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
         if (pick == 2) z = depths[next() % std::size(depths)];
         if (pick == 3) z = 40.0f + 400.0f * unit();
         const float zz = z > 0.0f ? z : 1.0f;
-        p[i] = {(sx - float(gfx_frame_width >> 1)) * zz / EXTRA3D_FOCAL, (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
+        p[i] = {(sx - float(gfx_frame_width >> 1)) * zz / EXTRA3D_FOCAL,
+                (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
         if (pick == 4) (&p[i].x)[next() % 3] = odd[next() % std::size(odd)];
       }
       const float step = std::vector<float>{0.05f, 0.1f, 0.2f}[round % 3];
