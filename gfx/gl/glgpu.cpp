@@ -440,8 +440,12 @@ void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
   s.mouse_x = input.x;
   s.mouse_y = input.y;
   shader_params_store();
-  gl_draw_frame(time_ms, frame, skip);
+  // The swap comes before the pass's drawing: it shows nothing of it (the
+  // stage draws into its own framebuffer), and a windowed processor-side
+  // renderer finishes every drawing issued before it swaps, which then is
+  // the last pass's, done by now.
   if (!skip) gl_window.backend->swap();
+  gl_draw_frame(time_ms, frame, skip);
   sleep_ms(1);
 }
 
