@@ -138,6 +138,10 @@ void r3d_draw_walk_curve(uint32_t* frame, const mesh_object* object, const int32
 // slot's row table, perspective-correct in double precision; columns and
 // rows are held inside the texture. flag != 0 writes no pixel.
 void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag);
+// Only the frame rows first..end-1 of that triangle, with the same pixels:
+// bands of one frame can be drawn on several threads, each with its own slot.
+void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
+                                int32_t end);
 // One span of the row starting at row_offset, x1..x2 with the interpolants
 // at both ends (either order); texels through rows, a tex_w x tex_h texture.
 void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, double u1,

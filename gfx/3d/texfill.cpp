@@ -152,10 +152,13 @@ void span(uint32_t* dst, uint32_t* const* rows, const tex_val& l, const tex_val&
 
 // Rows y..stop-1 of one section between the interpolants a and b, each
 // advanced by its gradient before the row is drawn; rows above the frame
-// are passed over in one step.
+// are passed over in one step. Only rows band_first..band_end-1 are drawn:
+// the rows of the frame above the band are stepped one by one as when they
+// are drawn, so a band's pixels are those of the whole triangle.
 void section(uint32_t* frame, uint32_t* const* rows, const tex_plane* plane, tex_val* a, const tex_val& ga,
-             tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag, const tex_window& t) {
-  const int32_t fh = gfx_frame_height;
+             tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag, const tex_window& t,
+             int32_t band_first, int32_t band_end) {
+  const int32_t fh = std::min(gfx_frame_height, band_end);
   int64_t r = y;
   if (r < 0) {
     const int64_t k = std::min<int64_t>(stop, 0) - r;
@@ -168,7 +171,7 @@ void section(uint32_t* frame, uint32_t* const* rows, const tex_plane* plane, tex
   for (; r < stop && r < fh; ++r) {
     *a = *a + ga;
     *b = *b + gb;
-    if (r < 0) continue;
+    if (r < band_first) continue;
     uint32_t* dst = frame + r * gfx_frame_width;
     if (a->x < b->x)
       span(dst, rows, *a, *b, int32_t(r), plane, flag, t);
@@ -194,6 +197,13 @@ void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, 
 }
 
 void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag) {
+  r3d_fill_triangle_tex_rows(frame, slot, face, flag, 0, gfx_frame_height);
+}
+
+void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
+                                int32_t end) {
+  first = std::max(first, 0);
+  if (first >= end) return;
   r3d_thread* t = r3d_slot(slot);
   const picture* tex = face->texture;
   if (!t || !tex || !tex->pixels || tex->width <= 0 || tex->height <= 0) return;
@@ -230,13 +240,13 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
   tex_plane plane;
   const tex_plane* p = plane_of(c, y, &plane) ? &plane : nullptr;
   tex_val lng = c[0], shrt = c[0];
-  section(frame, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window);
-  if (y[1] >= gfx_frame_height) return;
+  section(frame, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end);
+  if (y[1] >= std::min(gfx_frame_height, end)) return;
   if (y[0] == y[1]) {
     lng = c[0];
     shrt = c[1];
   }
-  section(frame, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window);
+  section(frame, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end);
 }
 
 void gfx_picture_rotated(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float scale, float angle,

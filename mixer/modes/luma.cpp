@@ -3,6 +3,7 @@
 #include "mixer/modes/luma.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "gfx/picture.h"
@@ -55,10 +56,10 @@ __m128i select(__m128i mask, __m128i yes, __m128i no) {
 }
 
 // Copies the src pixels whose brightness is keyed against t into dst.
+// Pixels i..n-1 of the frame only.
 template <bool Above>
-void copy_luma(uint32_t* dst, const uint32_t* src, int t) {
-  const int32_t n = mode_frames::frame_pixels();
-  int32_t i = 0;
+void copy_luma(uint32_t* dst, const uint32_t* src, int t, int64_t i = 0, int64_t n = INT64_MAX) {
+  n = std::min<int64_t>(n, mode_frames::frame_pixels());
   if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t);
     for (; i + 4 <= n; i += 4) {
@@ -71,12 +72,13 @@ void copy_luma(uint32_t* dst, const uint32_t* src, int t) {
 }
 
 // Paints colour where a neighbour's brightness is keyed against t, over the
-// pixels from w + 1 to (h - 1) x w - 2.
+// pixels from w + 1 to (h - 1) x w - 2 that lie in first..end-1.
 template <bool Above>
-void outline_luma(uint32_t* dst, const uint32_t* src, int t, uint32_t colour) {
+void outline_luma(uint32_t* dst, const uint32_t* src, int t, uint32_t colour, int64_t first = 0,
+                  int64_t end = INT64_MAX) {
   const int32_t w = gfx_frame_width;
-  const int64_t last = static_cast<int64_t>(gfx_frame_height - 1) * w - 2;
-  int64_t i = w + 1;
+  const int64_t last = std::min(static_cast<int64_t>(gfx_frame_height - 1) * w - 2, end - 1);
+  int64_t i = std::max<int64_t>(w + 1, first);
   if (pix_kernels.path == PIX_PATH_AVX2) i = outline_luma_avx2(dst, src, w, i, last, t, colour, Above);
   if (pix_kernels.path != PIX_PATH_SCALAR) {
     const __m128i tv = _mm_set1_epi32(t), cv = _mm_set1_epi32(static_cast<int32_t>(colour));
@@ -220,6 +222,14 @@ void lumacutinv_copy(uint32_t* dst, const uint32_t* src, int32_t level) {
 }
 void luma_outline(uint32_t* dst, const uint32_t* src, int32_t level, uint32_t colour) {
   outline_luma<true>(dst, src, 765 - 3 * level, colour);
+}
+void luma_outline_cut_rows(uint32_t* dst, const uint32_t* src, int32_t level, uint32_t colour, int32_t first,
+                           int32_t end) {
+  const int64_t w = gfx_frame_width;
+  const int64_t from = std::max(first, 0) * w, to = std::min(int64_t(end) * w, int64_t(mode_frames::frame_pixels()));
+  if (from >= to) return;
+  outline_luma<true>(dst, src, 765 - 3 * level, colour, from, to);
+  copy_luma<true>(dst, src, 765 - 3 * level, from, to);
 }
 
 void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level) {

@@ -32,6 +32,10 @@ void lumacutinv_copy(uint32_t* dst, const uint32_t* src, int32_t level);
 // second-last row whose left, right, upper or lower neighbour (in memory
 // order) is that bright.
 void luma_outline(uint32_t* dst, const uint32_t* src, int32_t level, uint32_t colour);
+// luma_outline, then lumacut_copy, on the pixels of rows first..end-1 only:
+// bands of one frame can run on several threads (src is only read).
+void luma_outline_cut_rows(uint32_t* dst, const uint32_t* src, int32_t level, uint32_t colour, int32_t first,
+                           int32_t end);
 // Darkens dst's colour bytes by src's brightness through the slot as it is.
 void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level);
 

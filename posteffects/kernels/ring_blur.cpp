@@ -98,13 +98,6 @@ uint32_t* eighths_room(int deck, int64_t n) {
   return e;
 }
 
-// The deck's eighths copy of f, grown as needed; null when the heap refuses.
-const uint32_t* eighths_of(int deck, const uint32_t* f, int32_t w, int32_t h, int64_t pitch) {
-  uint32_t* e = eighths_room(deck, pitch * h);
-  if (e) eighths_fill(e, pitch, f, w, h);
-  return e;
-}
-
 // Sum of the eight samples of a ring at distance d (dp = d x pitch) around
 // c that reaches no edge.
 inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dp) {
@@ -114,8 +107,41 @@ inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dp) {
 
 constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may work out at once
 
+// A ring blur's frames: the source f, the deck's swap frame d it writes and
+// the eighths copy e of f (null without it).
+struct ring_frames {
+  uint32_t** frame;
+  uint32_t** swap;
+  const uint32_t* f;
+  uint32_t* d;
+  uint32_t* e;
+  int64_t pitch;
+};
+
+// The frames of a blur of *frame for the deck; false when one is missing.
+bool ring_begin(ring_frames* r, uint32_t** frame, int deck) {
+  uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
+  if (!frame || !*frame || !swap || !*swap) return false;
+  r->frame = frame;
+  r->swap = swap;
+  r->f = *frame;
+  r->d = *swap;
+  r->pitch = eighths_pitch(gfx_frame_width);
+  r->e = eighths_room(deck, r->pitch * gfx_frame_height);
+  return true;
+}
+
+// Rows first..end-1 of the eighths copy.
+void ring_fill(const ring_frames& r, int32_t first, int32_t end) {
+  first = std::max(first, 0);
+  end = std::min(end, gfx_frame_height);
+  if (!r.e || first >= end) return;
+  eighths_fill(r.e + first * r.pitch, r.pitch, r.f + int64_t(first) * gfx_frame_width, gfx_frame_width, end - first);
+}
+
 // Runs the kernel over rows and columns `edge` .. size - edge - 1 into the
-// deck's swap frame (keeping its fourth bytes), then exchanges the two.
+// deck's swap frame (keeping its fourth bytes); only rows first..end-1 of
+// them, which read the eighths copy of every row (filled before).
 // k.distances(r, f, i, w) gives the ring distances of channels
 // 0..Rings-1 of pixel f[i] (Rings 1: one ring for all three colour bytes).
 // A kernel may also give prepare(f, i, n, w), working out those of n pixels
@@ -125,14 +151,12 @@ constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may 
 // Rings that reach no edge are summed inline from the eighths copy, others
 // collapse.
 template <int Rings, class K>
-void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
-  uint32_t** swap = slot_frame(FRAME_ROLE_WORK, deck);
-  if (!frame || !*frame || !swap || !*swap) return;
+void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t first, int32_t end) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
-  const uint32_t* f = *frame;
-  uint32_t* d = *swap;
-  const int64_t pitch = eighths_pitch(w);
-  const uint32_t* e = eighths_of(deck, f, w, h, pitch);
+  const uint32_t* f = rf.f;
+  uint32_t* d = rf.d;
+  const int64_t pitch = rf.pitch;
+  const uint32_t* e = rf.e;
   const uint32_t mask[3] = {Rings == 1 ? 0x00FFFFFFu : 0xFFu, 0xFF00u, 0xFF0000u};
   auto inner = [&](int64_t i, const uint32_t* c, const int32_t* r) {
     uint32_t out = d[i] & 0xFF000000u;
@@ -157,7 +181,7 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
     else
       inner(i, e + y * pitch + x, r);
   };
-  for (int32_t y = edge; y < h - edge; ++y) {
+  for (int32_t y = std::max(edge, first); y < std::min(h - edge, end); ++y) {
     int32_t a = std::max(edge, reach), b = w - a;
     if (!e || y < reach || y >= h - reach || a >= b) a = b = edge;
     int32_t x = edge;
@@ -185,7 +209,17 @@ void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
     x = b;
     for (; x < w - edge; ++x) edge_at(x, y);
   }
-  swap_ptr(frame, swap);
+}
+
+// The whole blur: the eighths, every row, then the deck's swap frame and
+// *frame exchanged.
+template <int Rings, class K>
+void ring_run(uint32_t** frame, int deck, int32_t edge, int32_t reach, K& k) {
+  ring_frames rf;
+  if (!ring_begin(&rf, frame, deck)) return;
+  ring_fill(rf, 0, gfx_frame_height);
+  ring_rows<Rings>(rf, edge, reach, k, 0, gfx_frame_height);
+  swap_ptr(frame, rf.swap);
 }
 
 inline int32_t byte_of(uint32_t p, int c) { return int32_t((p >> (8 * c)) & 255); }
@@ -207,6 +241,23 @@ struct ring_table {
   }
 };
 
+// The luma blur's kernel over the job's distances by brightness.
+struct luma_ring_kernel {
+  const luma_blur_rings& t;
+  void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t) const {
+    const uint32_t p = f[i];
+    r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
+  }
+  int32_t row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t x, int32_t n, int32_t y,
+              int32_t w, int32_t h) const {
+    return t.avx2 ? ring_luma_row_avx2(d, f, e, pitch, t.dist, x, n, y, w, h) : 0;
+  }
+};
+
+ring_frames frames_of(const luma_blur_job& job) {
+  return {job.frame, job.swap, job.src, job.dst, job.eighths, job.pitch};
+}
+
 }  // namespace
 
 uint32_t* ring_blur_reserve(int deck, size_t* bytes) {
@@ -216,23 +267,40 @@ uint32_t* ring_blur_reserve(int deck, size_t* bytes) {
   return e;
 }
 
-void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
-  struct {
-    ring_table<768> t;
-    bool avx2;
-    void distances(int32_t* r, const uint32_t* f, int64_t i, int32_t) const {
-      const uint32_t p = f[i];
-      r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
-    }
-    int32_t row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t x, int32_t n, int32_t y,
-                int32_t w, int32_t h) const {
-      return avx2 ? ring_luma_row_avx2(d, f, e, pitch, t.dist, x, n, y, w, h) : 0;
-    }
-  } k{ring_table<768>(size, mode), false};
+bool luma_blur_begin(luma_blur_job* job, uint32_t** frame, int deck, int32_t mode, int32_t size) {
+  const ring_table<768> t(size, mode);
+  std::copy(t.dist, t.dist + 768, job->rings.dist);
+  job->rings.reach = t.reach;
   // The vector form keeps its offsets in 32 bits.
-  const int64_t far = int64_t(k.t.reach) * (eighths_pitch(gfx_frame_width) + 1);
-  k.avx2 = pix_kernels.path == PIX_PATH_AVX2 && far + gfx_frame_width + gfx_frame_height < (int64_t(1) << 30);
-  ring_run<1>(frame, deck, 0, k.t.reach, k);
+  const int64_t far = int64_t(t.reach) * (eighths_pitch(gfx_frame_width) + 1);
+  job->rings.avx2 =
+      pix_kernels.path == PIX_PATH_AVX2 && far + gfx_frame_width + gfx_frame_height < (int64_t(1) << 30);
+  ring_frames rf;
+  if (!ring_begin(&rf, frame, deck)) return false;
+  job->frame = rf.frame;
+  job->swap = rf.swap;
+  job->src = rf.f;
+  job->dst = rf.d;
+  job->eighths = rf.e;
+  job->pitch = rf.pitch;
+  return true;
+}
+
+void luma_blur_eighths(const luma_blur_job& job, int32_t first, int32_t end) { ring_fill(frames_of(job), first, end); }
+
+void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end) {
+  luma_ring_kernel k{job.rings};
+  ring_rows<1>(frames_of(job), 0, job.rings.reach, k, first, end);
+}
+
+void luma_blur_end(const luma_blur_job& job) { swap_ptr(job.frame, job.swap); }
+
+void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size) {
+  luma_blur_job job;
+  if (!luma_blur_begin(&job, frame, deck, mode, size)) return;
+  luma_blur_eighths(job, 0, gfx_frame_height);
+  luma_blur_rows(job, 0, gfx_frame_height);
+  luma_blur_end(job);
 }
 
 void luma_blur_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size) {

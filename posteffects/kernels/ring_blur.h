@@ -30,6 +30,30 @@ uint32_t* ring_blur_reserve(int deck, size_t* bytes);
 // d by brightness B + G + R: mode 0 size x (767 - s) / 767 (dark pixels
 // blur most), mode 1 size x s / 767.
 void luma_blur_apply(uint32_t** frame, int deck, int32_t mode, int32_t size);
+// luma_blur_apply in steps, for a caller that shares the rows among
+// threads: begin on one thread; then the eighths of every band of rows; once
+// all of them are done, the blur of every band; then end on one thread,
+// which exchanges the frames. The bands may run on different threads; the
+// pixels are those of luma_blur_apply. begin is false when a frame is
+// missing (nothing to do).
+struct luma_blur_rings {
+  int32_t dist[768];  // ring distance by brightness
+  int32_t reach;      // the largest of them
+  bool avx2;
+};
+struct luma_blur_job {
+  luma_blur_rings rings;
+  uint32_t** frame;
+  uint32_t** swap;
+  const uint32_t* src;
+  uint32_t* dst;
+  uint32_t* eighths;  // null: the rings divide as they sample
+  int64_t pitch;
+};
+bool luma_blur_begin(luma_blur_job* job, uint32_t** frame, int deck, int32_t mode, int32_t size);
+void luma_blur_eighths(const luma_blur_job& job, int32_t first, int32_t end);
+void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end);
+void luma_blur_end(const luma_blur_job& job);
 // d per channel by its value: mode 0 size x (255 - c) / 255, mode 1 size x c / 255.
 void luma_blur_rgb(uint32_t** frame, int deck, int32_t mode, int32_t size);
 // d per channel by local contrast: half the magnitude of each of the

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -38,6 +39,7 @@
 #include "sources/production/sources.h"
 
 tavrel_module tavrel;
+logo_helper_state logo_helper;
 
 // The project's own lines; the last 15 rows stay empty.
 const char* const logo_credits[LOGO_CREDITS + 1] = {
@@ -109,7 +111,103 @@ void logo_release() {
   for (picture* p : {&tavrel.logo_tex, &tavrel.logo_font, &tavrel.logo_badge})
     if (p->pixels) free_loaded(p);
   std::free(tavrel.logo_fire);
+  std::free(tavrel.logo_tris);
   tavrel = tavrel_module{};
+}
+
+// ---- the helper thread --------------------------------------------------------
+
+void helper_main() {
+  logo_helper_state& hp = logo_helper;
+  std::unique_lock<std::mutex> hold(hp.lock);
+  for (;;) {
+    hp.wake.wait(hold, [&] { return hp.quit || hp.job; });
+    if (!hp.job) return;  // quit with nothing posted
+    const auto job = hp.job;
+    const void* ctx = hp.ctx;
+    const int32_t first = hp.first, end = hp.end;
+    hold.unlock();
+    job(ctx, first, end);
+    hold.lock();
+    hp.job = nullptr;
+    hp.done.notify_one();
+  }
+}
+
+void helper_stop() {
+  logo_helper_state& hp = logo_helper;
+  if (hp.thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(hp.lock);
+      hp.quit = true;
+    }
+    hp.wake.notify_one();
+    hp.thread.join();
+  }
+  hp.quit = false;
+  hp.failed = false;
+  hp.job = nullptr;
+}
+
+// Hands the job rows first..end-1 to the helper, started on first use;
+// false when there is no helper (the caller does the rows itself).
+bool helper_post(void (*job)(const void*, int32_t, int32_t), const void* ctx, int32_t first, int32_t end) {
+  logo_helper_state& hp = logo_helper;
+  if (tavrel.one_band || hp.failed) return false;
+  if (!hp.thread.joinable()) {
+    try {
+      hp.thread = std::thread(helper_main);
+    } catch (const std::system_error&) {
+      hp.failed = true;
+      return false;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(hp.lock);
+    hp.job = job;
+    hp.ctx = ctx;
+    hp.first = first;
+    hp.end = end;
+  }
+  hp.wake.notify_one();
+  return true;
+}
+
+void helper_wait() {
+  logo_helper_state& hp = logo_helper;
+  std::unique_lock<std::mutex> hold(hp.lock);
+  hp.done.wait(hold, [&] { return !hp.job; });
+}
+
+template <class F>
+void run_rows(const void* ctx, int32_t first, int32_t end) {
+  (*static_cast<const F*>(ctx))(first, end);
+}
+
+// fn(first, end) over rows 0..h-1 in two bands, the lower on the helper;
+// fn must write only rows of its band. A frame of one row stays whole.
+template <class F>
+void logo_bands(int32_t h, const F& fn) {
+  const int32_t mid = h / 2;
+  if (mid < 1 || !helper_post(run_rows<F>, &fn, mid, h)) {
+    fn(0, h);
+    return;
+  }
+  fn(0, mid);
+  helper_wait();
+}
+
+// on_helper() and on_engine() at the same time; they share nothing they write.
+template <class H, class E>
+void logo_pair(const H& on_helper, const E& on_engine) {
+  auto job = [&on_helper](int32_t, int32_t) { on_helper(); };
+  if (!helper_post(run_rows<decltype(job)>, &job, 0, 0)) {
+    on_helper();
+    on_engine();
+    return;
+  }
+  on_engine();
+  helper_wait();
 }
 
 // The textured pass moves a 128-row window down 256-pixel rows, so only a
@@ -151,11 +249,35 @@ void logo_step(uint8_t t) {
 
 // ---- face drawers -------------------------------------------------------------
 
-void logo_face_textured(uint32_t* frame, int32_t slot, mesh_face* face) {
-  picture& t = tavrel.logo_tex;
-  face->texture = &t;
-  t.pixels = tavrel.logo_tex_base + size_t(st().tex_row) * LOGO_TEX_WIDTH * 4;
-  r3d_fill_triangle_tex(frame, slot, face, 0);
+// The textured pass keeps a copy of each face's corners in drawing order;
+// the bands draw them afterwards (the clipped faces are gone by then).
+void logo_face_textured(uint32_t*, int32_t, mesh_face* face) {
+  face->texture = &tavrel.logo_tex;
+  tavrel_module& m = tavrel;
+  if (m.logo_tri_count == m.logo_tri_room) {
+    const int32_t room = std::max(256, 2 * m.logo_tri_room);
+    auto* grown = static_cast<mesh_vertex*>(std::realloc(m.logo_tris, size_t(room) * 3 * sizeof(mesh_vertex)));
+    if (!grown) return;
+    m.logo_tris = grown;
+    m.logo_tri_room = room;
+  }
+  mesh_vertex* v = m.logo_tris + size_t(m.logo_tri_count++) * 3;
+  v[0] = *face->a;
+  v[1] = *face->b;
+  v[2] = *face->c;
+}
+
+// Rows first..end-1 of the kept faces, through the renderer slot's tables.
+void logo_textured_rows(uint32_t* frame, int32_t slot, int32_t first, int32_t end) {
+  mesh_face f{};
+  f.texture = &tavrel.logo_tex;
+  for (int32_t i = 0; i < tavrel.logo_tri_count; ++i) {
+    mesh_vertex* v = tavrel.logo_tris + size_t(i) * 3;
+    f.a = &v[0];
+    f.b = &v[1];
+    f.c = &v[2];
+    r3d_fill_triangle_tex_rows(frame, slot, &f, 0, first, end);
+  }
 }
 
 const uint8_t logo_wire_rgb[3] = {200, 0, 0};
@@ -240,9 +362,10 @@ int64_t mixed_in_row(int32_t y, int32_t w, int32_t h) {
 }
 
 // pix_mix_add(out, first, 128, -1), then pix_mix_add(out, second, 128, -1),
-// a row at a time.
-void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second, int32_t w, int32_t h) {
-  for (int32_t y = 0; y < h; ++y) {
+// a row at a time; only rows y0..y1-1.
+void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second, int32_t w, int32_t h, int32_t y0,
+                   int32_t y1) {
+  for (int32_t y = y0; y < y1; ++y) {
     const size_t at = size_t(y) * size_t(w);
     const int64_t n = mixed_in_row(y, w, h);
     mix_add_pixels(out + at, first + at, out + at, 127, n);
@@ -304,6 +427,8 @@ void logo_place_object(mesh_object* o) {
   mat4_rotate_x(o->matrix, s.rot_x);
 }
 
+// The passes that cover the frame run in two bands of rows, the lower on the
+// helper thread, with the pixels of one whole pass.
 void logo_render(source_call* rec) {
   const int32_t slot = rec->slot;
   uint32_t** fp = rec->frame;
@@ -311,6 +436,7 @@ void logo_render(source_call* rec) {
   uint32_t** buf_b = slot_frame(FRAME_ROLE_AUX, slot);
   if (!fp || !*fp || !buf_a || !*buf_a || !buf_b || !*buf_b || !tavrel.logo_fire) return;
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  const size_t row_bytes = size_t(w) * 4;
   logo_state& s = st();
   uint32_t* const F = *fp;
   uint32_t* const A = *buf_a;
@@ -318,7 +444,7 @@ void logo_render(source_call* rec) {
   mesh_object* obj = tavrel.logo_mesh.object_count > 0 ? &tavrel.logo_mesh.objects[0] : nullptr;
 
   // L: the logo, textured and as a wireframe.
-  gfx_clear_frame(F);
+  tavrel.logo_tri_count = 0;
   if (obj) {
     logo_place_object(obj);
     r3d_set_near(slot, 100);
@@ -327,42 +453,60 @@ void logo_render(source_call* rec) {
     r3d_transform_visible(obj, s.logo_camera);
     r3d_project_visible(obj);
     if (tavrel.logo_tex_base) {
+      tavrel.logo_tex.pixels = tavrel.logo_tex_base + size_t(s.tex_row) * LOGO_TEX_WIDTH * 4;
       r3d_set_face_drawer(slot, logo_face_textured);
       r3d_draw_object(F, slot, obj, 0, 0);
     }
+  }
+  // F and B cleared and the textured faces drawn, band by band.
+  logo_bands(h, [&](int32_t first, int32_t end) {
+    const size_t bytes = size_t(end - first) * row_bytes;
+    std::memset(F + size_t(first) * w, 0, bytes);
+    std::memset(B + size_t(first) * w, 0, bytes);
+    logo_textured_rows(F, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
+  });
+  if (obj) {
     r3d_set_face_drawer(slot, logo_face_wire);
     r3d_draw_object(F, slot, obj, 0, 0);
   }
-  // S: streaks from L's middle row.
+  // S: streaks from L's middle row, beside D: dark dotted edges.
   const int32_t half = h / 2;
-  if (half > 0) {
-    const uint32_t* mid = F + size_t(half - 1) * w;
-    pix_rows_ramp(A, mid, half, 1);
-    pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
-  }
-  // D: dark dotted edges.
-  gfx_clear_frame(B);
-  if (obj) {
-    r3d_set_face_drawer(slot, logo_face_dotted);
-    r3d_draw_object(B, slot, obj, 0, 0);
-  }
+  logo_pair(
+      [&] {
+        if (half < 1) return;
+        const uint32_t* mid = F + size_t(half - 1) * w;
+        pix_rows_ramp(A, mid, half, 1);
+        pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
+      },
+      [&] {
+        if (!obj) return;
+        r3d_set_face_drawer(slot, logo_face_dotted);
+        r3d_draw_object(B, slot, obj, 0, 0);
+      });
   // The fire takes the dots and rises; C is the fire with the streaks.
-  fire_pass(tavrel.logo_fire, B, A, B, w, h, pix_kernels.path);
+  // Meanwhile the glow reads L into its eighths copy.
+  const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
+  luma_blur_job glow;
+  const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
+  logo_pair([&] { if (glowing) luma_blur_eighths(glow, 0, h); },
+            [&] { fire_pass(tavrel.logo_fire, B, A, B, w, h, pix_kernels.path); });
   // G: the glow of L lands in A and the frame pointer moves to it; buf_a
   // now holds L.
-  const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
-  luma_blur_apply(fp, slot, 0, uint8_t(level));
+  if (glowing) {
+    logo_bands(h, [&](int32_t first, int32_t end) { luma_blur_rows(glow, first, end); });
+    luma_blur_end(glow);
+  }
   uint32_t* const G = *fp;
   uint32_t* const L = *buf_a;
-  mix_add_twice(B, G, L, w, h);
+  logo_bands(h, [&](int32_t first, int32_t end) { mix_add_twice(B, G, L, w, h, first, end); });
   // V over G: L wobbled by C's brightness, with the text layer.
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
   logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
   logo_text_layer(G, logo_credits);
   // U over L, then the final image on C.
-  logo_upscale(L, G);
-  luma_outline(B, L, 250, 0);
-  lumacut_copy(B, L, 250);
+  // The outline reads the rows next to its band: the upscale is done first.
+  logo_bands(h, [&](int32_t first, int32_t end) { logo_upscale_rows(L, G, first, end); });
+  logo_bands(h, [&](int32_t first, int32_t end) { luma_outline_cut_rows(B, L, 250, 0, first, end); });
   // frame = old B, buf_a = old F, buf_b = old A.
   swap_ptr(fp, buf_b);
 }
@@ -410,12 +554,20 @@ void logo_text_layer(uint32_t* buf, const char* const* lines) {
   if (badge.pixels && badge.type == PIC_32BIT) gfx_blit_add(buf, 58, 7, -1, -1, &badge, 0, 0);
 }
 
-void logo_upscale(uint32_t* dst, const uint32_t* src) {
+void logo_upscale(uint32_t* dst, const uint32_t* src) { logo_upscale_rows(dst, src, 0, gfx_frame_height); }
+
+void logo_upscale_rows(uint32_t* dst, const uint32_t* src, int32_t first, int32_t end) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
-  gfx_resample_bilinear_rgb(dst, w, h, src, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h), w, w);
+  gfx_resample_bilinear_rgb_rows(dst, w, h, src, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h), w, w, first,
+                                 end);
 }
 
-void tavrel_reset() { logo_release(); }
+logo_helper_state::~logo_helper_state() { helper_stop(); }
+
+void tavrel_reset() {
+  helper_stop();
+  logo_release();
+}
 
 void src_tavrel(uint8_t msg, source_call* rec) {
   switch (msg) {

@@ -1,7 +1,8 @@
 // The maker-logo screen: one whole frame (message 2, then message 4, as the
 // mixer frame sends them) at 1280 x 720 and 1920 x 1080 with a mesh of
-// 2,048 faces, and its passes alone at the same sizes (what the groups leave
-// of the whole frame is the 3D passes and the clears). "ms" is the
+// 2,048 faces, with its helper thread and without, and its passes alone at
+// the same sizes (what the groups leave of the whole frame is the 3D passes
+// and the clears). "ms" is the
 // fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
@@ -85,8 +86,9 @@ void setup(int32_t w, int32_t h) {
   src_tavrel(MSG_ATTACH, &rec);
 }
 
-void BM_logo_frame(benchmark::State& state) {
+void logo_frame(benchmark::State& state, uint8_t one_band) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  tavrel.one_band = one_band;
   timed(state, [] {
     source_call rec;
     rec.time_step = 16;
@@ -95,6 +97,9 @@ void BM_logo_frame(benchmark::State& state) {
     src_tavrel(MSG_RENDER, &rec);
   });
 }
+void BM_logo_frame(benchmark::State& state) { logo_frame(state, 0); }
+// The same frame with every pass whole on the calling thread.
+void BM_logo_frame_one_thread(benchmark::State& state) { logo_frame(state, 1); }
 
 void BM_logo_fire_step(benchmark::State& state) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));
@@ -150,6 +155,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_logo_frame)->Apply(sizes);
+BENCHMARK(BM_logo_frame_one_thread)->Apply(sizes);
 BENCHMARK(BM_logo_fire_step)
     ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1920, 1080, 0})->Args({1920, 1080, 1})
     ->UseManualTime()->Unit(benchmark::kMillisecond);

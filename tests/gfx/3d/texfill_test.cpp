@@ -264,6 +264,61 @@ TEST_F(TexFill, PerspectiveSpansMatchTheLoneDivisions) {
   pix_kernels_reset();
 }
 
+// A triangle drawn band by band, each band with its own slot, gives the
+// pixels of the whole triangle and writes no row outside its band: large
+// and small triangles, ones cut by the frame's top and bottom, flat tops and
+// bottoms, with and without perspective, on both vector paths.
+TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
+  texture tex(64, 48);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> sx(-200, 840), sy(-300, 780), flat(0, 3);
+  std::uniform_real_distribution<float> uv(0.0f, 1.0f), z(50.0f, 400.0f);
+  std::vector<mesh_vertex> corners;
+  for (int i = 0; i < 300; ++i) {
+    mesh_vertex v[3] = {};
+    for (mesh_vertex& c : v) {
+      c.sx = sx(rng);
+      c.sy = sy(rng);
+      c.u = uv(rng);
+      c.v = uv(rng);
+      c.cz = i % 3 ? z(rng) : 1.0f;
+    }
+    if (flat(rng) == 0) v[1].sy = v[0].sy;  // a flat top or bottom
+    corners.insert(corners.end(), v, v + 3);
+  }
+  auto each_face = [&](auto paint) {
+    for (size_t i = 0; i < corners.size(); i += 3) {
+      mesh_face f{};
+      f.a = &corners[i];
+      f.b = &corners[i + 1];
+      f.c = &corners[i + 2];
+      f.texture = &tex.pic;
+      paint(&f);
+    }
+  };
+  auto draw = [&](std::vector<uint32_t>& into, int32_t first, int32_t end, int32_t slot) {
+    each_face([&](mesh_face* f) { r3d_fill_triangle_tex_rows(into.data(), slot, f, 0, first, end); });
+  };
+  const std::vector<std::vector<int32_t>> splits = {{0, 480}, {0, 1, 480}, {0, 240, 480}, {0, 7, 479, 480},
+                                                    {-5, 100, 101, 300, 900}};
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    std::vector<uint32_t> whole(frame.size(), 0);
+    each_face([&](mesh_face* f) { r3d_fill_triangle_tex(whole.data(), 0, f, 0); });
+    for (const std::vector<int32_t>& cut : splits) {
+      std::vector<uint32_t> banded(frame.size(), 0);
+      for (size_t b = 0; b + 1 < cut.size(); ++b) draw(banded, cut[b], cut[b + 1], int32_t(b % 2 ? 9 : 0));
+      EXPECT_EQ(banded, whole) << "path " << int(path) << ", " << cut.size() - 1 << " bands from " << cut[1];
+    }
+    // One band alone: its rows and nothing else.
+    std::vector<uint32_t> band(frame.size(), 0), want(frame.size(), 0);
+    draw(band, 100, 300, 9);
+    std::copy(whole.begin() + 100 * 640, whole.begin() + 300 * 640, want.begin() + 100 * 640);
+    EXPECT_EQ(band, want) << "path " << int(path);
+  }
+  pix_kernels_reset();
+}
+
 TEST_F(TexFill, RotatedPicture) {
   texture tex(40, 30);
   gfx_picture_rotated(frame.data(), 1, 100, 100, 1.0f, 0.0f, &tex.pic);

@@ -1,4 +1,6 @@
 // The luma key table, the luma operations and the four luma key modes.
+#include <algorithm>
+
 #include "tests/mixer/mixer_fixture.h"
 
 using namespace mixer_test;
@@ -126,6 +128,37 @@ TEST_F(LumaKeys, OutlineStaysInsideItsRange) {
   EXPECT_EQ(frame_a[2 * w + 3], 0x00FFFFFFu);
   EXPECT_EQ(frame_a[2 * w + 2], 0x00120000u);
   EXPECT_EQ(frame_a[0], 0u);
+}
+
+// The outline and the cut by bands of rows, on odd frames (wider and
+// narrower than a vector, one row, two rows): the bytes of the two
+// whole-frame passes, and no pixel outside the band.
+TEST_F(LumaKeys, OutlineAndCutByRowsMatchTheWholeFrame) {
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  struct size {
+    int w, h;
+  } sizes[] = {{1, 1}, {13, 1}, {13, 2}, {7, 5}, {37, 11}};
+  for (const size sz : sizes)
+    for (const uint8_t path : {PIX_PATH_AVX2, PIX_PATH_SSE2, PIX_PATH_SCALAR}) {
+      pix_path_set(path);
+      frame(sz.w, sz.h);
+      const size_t n = size_t(sz.w) * sz.h;
+      std::vector<uint32_t> src(n), start(n);
+      for (size_t i = 0; i < n; ++i) {
+        src[i] = next() % 3 ? next() & 0x003F3F3Fu : 0x00FFFFFFu - (next() & 0x00030303u);
+        start[i] = next();
+      }
+      std::vector<uint32_t> whole = start;
+      luma_outline(whole.data(), src.data(), 250, 0x123456);
+      lumacut_copy(whole.data(), src.data(), 250);
+      std::vector<uint32_t> banded = start;
+      const int mid = sz.h / 2;
+      luma_outline_cut_rows(banded.data(), src.data(), 250, 0x123456, mid, sz.h);
+      ASSERT_TRUE(std::equal(start.begin(), start.begin() + mid * sz.w, banded.begin()));
+      luma_outline_cut_rows(banded.data(), src.data(), 250, 0x123456, -3, mid);
+      EXPECT_EQ(banded, whole) << sz.w << "x" << sz.h << " path " << int(path);
+    }
 }
 
 TEST_F(LumaKeys, VariantsByParameterAndMix) {
