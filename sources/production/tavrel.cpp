@@ -112,6 +112,7 @@ void logo_release() {
     if (p->pixels) free_loaded(p);
   std::free(tavrel.logo_fire);
   std::free(tavrel.logo_tris);
+  std::free(tavrel.logo_fire_edge);
   tavrel = tavrel_module{};
 }
 
@@ -186,9 +187,11 @@ void run_rows(const void* ctx, int32_t first, int32_t end) {
 
 // fn(first, end) over rows 0..h-1 in two bands, the lower on the helper;
 // fn must write only rows of its band. A frame of one row stays whole.
+int32_t band_split(int32_t h) { return h / 2; }
+
 template <class F>
 void logo_bands(int32_t h, const F& fn) {
-  const int32_t mid = h / 2;
+  const int32_t mid = band_split(h);
   if (mid < 1 || !helper_post(run_rows<F>, &fn, mid, h)) {
     fn(0, h);
     return;
@@ -231,6 +234,7 @@ void logo_load() {
   logo_load_texture();
   load_mesh3d(LOGO_MESH_FILE, &tavrel.logo_mesh);
   ALLOC_MEM(&tavrel.logo_fire, gfx_frame_width * gfx_frame_height * 4, 1);
+  ALLOC_MEM(&tavrel.logo_fire_edge, gfx_frame_width * 2 * 4, 1);
   load_picture(LOGO_FONT_FILE, &tavrel.logo_font, -1, -1);
   load_picture(LOGO_BADGE_FILE, &tavrel.logo_badge, -1, -1);
 }
@@ -380,40 +384,83 @@ void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second,
 // added twice (the copy, then pix_mix_add(out, streaks, 128) twice). The
 // whole-frame mixes work in pixel pairs, so a frame of an odd pixel count
 // leaves its last pixel out of them (mixed_in_row).
-void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w, int32_t h,
-               uint8_t path) {
-  if (!fire || w < 1 || h < 1) return;
+//
+// Only rows first..end-1 of the fire and of out are written, and only those
+// rows of dots and streaks are read: row r of the step reads rows r + 1 and
+// r + 2 as they were, so a band that ends above the frame's end takes rows
+// end and end + 1 (those that exist) from `edge`, their copy with the dots
+// taken (fire_edge), while the band below overwrites them.
+struct fire_frame {
+  uint32_t* fire;
+  const uint32_t* dots;
+  const uint32_t* streaks;
+  uint32_t* out;
+  int32_t w, h;
+  uint8_t path;
+};
+
+// The fire takes the dots into row y of dst (a fire row or its copy).
+void fire_take_dots(const fire_frame& k, uint32_t* dst, const uint32_t* fire_row, int32_t y) {
+  const size_t at = size_t(y) * size_t(k.w);
+  mix_add_pixels(dst, k.dots + at, fire_row, 125, mixed_in_row(y, k.w, k.h));
+}
+
+// Rows end and end + 1 of the fire, those inside the frame, with the dots
+// taken, into edge (two rows).
+void fire_edge(const fire_frame& k, int32_t end, uint32_t* edge) {
+  for (int32_t y = end; y < std::min(end + 2, k.h); ++y) {
+    uint32_t* e = edge + size_t(y - end) * size_t(k.w);
+    const uint32_t* f = k.fire + size_t(y) * size_t(k.w);
+    if (k.dots)
+      fire_take_dots(k, e, f, y);
+    else
+      std::memcpy(e, f, size_t(k.w) * 4);
+    // The pair mix leaves the frame's last pixel as it was.
+    const int64_t n = mixed_in_row(y, k.w, k.h);
+    if (k.dots && n < k.w) std::memcpy(e + n, f + n, size_t(k.w - n) * 4);
+  }
+}
+
+void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge) {
+  const int32_t w = k.w, h = k.h;
+  if (!k.fire || w < 1 || h < 1) return;
   auto mixed = [&](int32_t y) { return mixed_in_row(y, w, h); };
   auto at = [w](auto* p, int32_t y) { return p + size_t(y) * size_t(w); };
+  auto in = [&](int32_t y) -> const uint32_t* { return y < end ? at(k.fire, y) : edge + size_t(y - end) * w; };
   auto take_dots = [&](int32_t y) {
-    if (dots && y < h) mix_add_pixels(at(fire, y), at(dots, y), at(fire, y), 125, mixed(y));
+    if (k.dots && y < h && y < end) fire_take_dots(k, at(k.fire, y), at(k.fire, y), y);
   };
   // Row y of the fire is final: its ends cleared, the first and last rows
   // whole; then its row of out.
   auto finish = [&](int32_t y) {
-    uint32_t* f = at(fire, y);
+    uint32_t* f = at(k.fire, y);
     if (y == 0 || y == h - 1) std::memset(f, 0, size_t(w) * 4);
     f[0] = f[w - 1] = 0;
-    if (!out) return;
+    if (!k.out) return;
     const int64_t n = mixed(y);
-    std::memcpy(at(out, y) + n, f + n, size_t(w - n) * 4);
-    mix_add_pixels(at(out, y), at(streaks, y), f, 127, n);
-    mix_add_pixels(at(out, y), at(streaks, y), at(out, y), 127, n);
+    std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
+    mix_add_pixels(at(k.out, y), at(k.streaks, y), f, 127, n);
+    mix_add_pixels(at(k.out, y), at(k.streaks, y), at(k.out, y), 127, n);
   };
-  take_dots(0);
-  take_dots(1);
-  for (int32_t y = 1; y + 1 < h; ++y) {
+  take_dots(first);
+  take_dots(first + 1);
+  for (int32_t y = first + 1; y + 1 < h && y - 1 < end; ++y) {
     take_dots(y + 1);
-    uint32_t* above = at(fire, y - 1);
-    const uint32_t* row = above + w;
-    const uint32_t* below = row + w;
+    uint32_t* above = at(k.fire, y - 1);
+    const uint32_t* row = in(y);
+    const uint32_t* below = in(y + 1);
     int32_t x = 1;
-    if (path == PIX_PATH_AVX2) x = logo_fire_row_avx2(above, row, below, x, w);
-    if (path != PIX_PATH_SCALAR) x = fire_row_sse2(above, row, below, x, w);
+    if (k.path == PIX_PATH_AVX2) x = logo_fire_row_avx2(above, row, below, x, w);
+    if (k.path != PIX_PATH_SCALAR) x = fire_row_sse2(above, row, below, x, w);
     for (; x + 1 < w; ++x) above[x] = fire_pixel(row, below, x);
     finish(y - 1);
   }
-  for (int32_t y = std::max(h - 2, 0); y < h; ++y) finish(y);
+  for (int32_t y = std::max({h - 2, first, 0}); y < std::min(h, end); ++y) finish(y);
+}
+
+void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w, int32_t h,
+               uint8_t path) {
+  fire_rows(fire_frame{fire, dots, streaks, out, w, h, path}, 0, h, nullptr);
 }
 
 // ---- render -------------------------------------------------------------------
@@ -434,7 +481,7 @@ void logo_render(source_call* rec) {
   uint32_t** fp = rec->frame;
   uint32_t** buf_a = slot_frame(FRAME_ROLE_WORK, slot);
   uint32_t** buf_b = slot_frame(FRAME_ROLE_AUX, slot);
-  if (!fp || !*fp || !buf_a || !*buf_a || !buf_b || !*buf_b || !tavrel.logo_fire) return;
+  if (!fp || !*fp || !buf_a || !*buf_a || !buf_b || !*buf_b || !tavrel.logo_fire || !tavrel.logo_fire_edge) return;
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const size_t row_bytes = size_t(w) * 4;
   logo_state& s = st();
@@ -469,14 +516,20 @@ void logo_render(source_call* rec) {
     r3d_set_face_drawer(slot, logo_face_wire);
     r3d_draw_object(F, slot, obj, 0, 0);
   }
-  // S: streaks from L's middle row, beside D: dark dotted edges.
+  // S: streaks from L's middle row and the glow's copy of L, beside D: dark
+  // dotted edges.
   const int32_t half = h / 2;
+  const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
+  luma_blur_job glow;
+  const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
   logo_pair(
       [&] {
-        if (half < 1) return;
-        const uint32_t* mid = F + size_t(half - 1) * w;
-        pix_rows_ramp(A, mid, half, 1);
-        pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
+        if (half >= 1) {
+          const uint32_t* mid = F + size_t(half - 1) * w;
+          pix_rows_ramp(A, mid, half, 1);
+          pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
+        }
+        if (glowing) luma_blur_eighths(glow, 0, h);
       },
       [&] {
         if (!obj) return;
@@ -484,12 +537,9 @@ void logo_render(source_call* rec) {
         r3d_draw_object(B, slot, obj, 0, 0);
       });
   // The fire takes the dots and rises; C is the fire with the streaks.
-  // Meanwhile the glow reads L into its eighths copy.
-  const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
-  luma_blur_job glow;
-  const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
-  logo_pair([&] { if (glowing) luma_blur_eighths(glow, 0, h); },
-            [&] { fire_pass(tavrel.logo_fire, B, A, B, w, h, pix_kernels.path); });
+  const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
+  fire_edge(fire, band_split(h), tavrel.logo_fire_edge);
+  logo_bands(h, [&](int32_t first, int32_t end) { fire_rows(fire, first, end, tavrel.logo_fire_edge); });
   // G: the glow of L lands in A and the frame pointer moves to it; buf_a
   // now holds L.
   if (glowing) {

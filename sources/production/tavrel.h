@@ -35,6 +35,7 @@ struct tavrel_module {
   picture logo_font;
   picture logo_badge;
   uint32_t* logo_fire;     // frame-sized, kept from frame to frame
+  uint32_t* logo_fire_edge;  // two rows: the upper band's view below its end
   // The textured faces of this frame in drawing order, three corners each,
   // drawn band by band once the object is sorted.
   mesh_vertex* logo_tris;

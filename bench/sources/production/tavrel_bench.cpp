@@ -82,6 +82,7 @@ void setup(int32_t w, int32_t h) {
   tavrel.logo_tex_rows = 256;
   t.height = LOGO_TEX_WINDOW;
   ALLOC_MEM(&tavrel.logo_fire, w * h * 4, 1);
+  ALLOC_MEM(&tavrel.logo_fire_edge, w * 2 * 4, 1);
   source_call rec;
   src_tavrel(MSG_ATTACH, &rec);
 }
