@@ -33,6 +33,7 @@
 #include "gfx/raster/resample.h"
 #include "gfx/text/font.h"
 #include "mixer/modes/luma.h"
+#include "plat/cpus.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "posteffects/kernels/shift.h"
 #include "sources/picture/frame.h"
@@ -146,7 +147,7 @@ void helper_stop() {
     hp.thread.join();
   }
   hp.quit = false;
-  hp.failed = false;
+  hp.unavailable = false;
   hp.job = nullptr;
 }
 
@@ -154,12 +155,15 @@ void helper_stop() {
 // false when there is no helper (the caller does the rows itself).
 bool helper_post(void (*job)(const void*, int32_t, int32_t), const void* ctx, int32_t first, int32_t end) {
   logo_helper_state& hp = logo_helper;
-  if (tavrel.one_band || hp.failed) return false;
+  if (tavrel.one_band || hp.unavailable) return false;
   if (!hp.thread.joinable()) {
+    // On one processor the bands would only take turns.
+    hp.unavailable = cpus_usable() < 2;
+    if (hp.unavailable) return false;
     try {
       hp.thread = std::thread(helper_main);
     } catch (const std::system_error&) {
-      hp.failed = true;
+      hp.unavailable = true;
       return false;
     }
   }

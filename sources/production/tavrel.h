@@ -52,7 +52,8 @@ constexpr int32_t LOGO_BAND_SLOT = 9;
 // passes while the engine thread does the upper one (the deck workers wait
 // during the mixer phase). Started by the first frame that splits, kept
 // until tavrel_reset or the program's end. One job at a time: the engine
-// thread posts it and waits for it before the next pass.
+// thread posts it and waits for it before the next pass. A process that
+// may run on one processor only has no helper.
 struct logo_helper_state {
   std::thread thread;
   std::mutex lock;
@@ -62,7 +63,9 @@ struct logo_helper_state {
   const void* ctx = nullptr;
   int32_t first = 0, end = 0;
   bool quit = false;
-  bool failed = false;  // the thread could not be started: every pass stays whole
+  // One processor, or the thread could not be started: every pass stays
+  // whole on the engine thread.
+  bool unavailable = false;
   ~logo_helper_state();
 };
 extern logo_helper_state logo_helper;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/raster/kernels.h"
+#include "plat/cpus.h"
 #include "tests/sources/production/tavrel_fixture.h"
 
 namespace logo_test {
@@ -29,7 +30,8 @@ std::vector<uint32_t> logo_frames(int32_t w, int32_t h, uint8_t path, uint8_t on
 }
 
 // Odd and even heights, frames of one, two and three rows, both vector
-// paths; every start stops the helper and the next frame starts it anew.
+// paths; every start stops the helper and the next frame starts it anew
+// (where the process may use more than one processor).
 TEST_F(LogoTest, TwoBandsGiveTheFramesOfOne) {
   struct size {
     int32_t w, h;
@@ -39,7 +41,7 @@ TEST_F(LogoTest, TwoBandsGiveTheFramesOfOne) {
       const std::vector<uint32_t> whole = logo_frames(sz.w, sz.h, path, 1);
       EXPECT_FALSE(logo_helper.thread.joinable());
       const std::vector<uint32_t> banded = logo_frames(sz.w, sz.h, path, 0);
-      EXPECT_TRUE(logo_helper.thread.joinable());
+      EXPECT_EQ(logo_helper.thread.joinable(), cpus_usable() > 1);
       EXPECT_EQ(banded, whole) << sz.w << "x" << sz.h << " path " << int(path);
     }
   // The logo lies across the middle row: both bands draw.
