@@ -28,6 +28,7 @@ namespace {
 // at the latest when the process ends.
 struct sprite_filler {
   std::thread worker;
+  std::array<uint32_t, GFX_DOT_COLOURS> colours;  // the colours being built
   ~sprite_filler() {
     if (worker.joinable()) worker.join();
   }
@@ -131,27 +132,40 @@ std::vector<uint32_t> dot_alpha(int size) {
   return a;
 }
 
-// Every sprite's block, colour by colour, size by size; the pixels come
-// from dot_sprites_fill.
-void dot_sprites_alloc() {
-  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
-    for (int s = 0; s < GFX_DOT_SIZES; ++s) {
-      picture* pic = &gfx_dot_sprites[k * GFX_DOT_SIZES + s];
-      const int n = 3 * s + 8;
-      if (gfx_picture_alloc32(pic, n, n)) pic->alpha_mode = 0;
-    }
+// A sprite's side: 3 x size + 8.
+int dot_side(int size) { return 3 * size + 8; }
+
+// Every sprite's pixels, colour by colour, size by size, as one whole: the
+// bytes gfx_picture_alloc32 counts for all of them.
+int64_t dot_sprites_bytes() {
+  int64_t bytes = 0;
+  for (int s = 0; s < GFX_DOT_SIZES; ++s) bytes += int64_t(dot_side(s)) * dot_side(s) * 4;
+  return bytes * GFX_DOT_COLOURS;
 }
 
-// The pixels of every sprite dot_sprites_alloc had room for; touches
-// nothing else.
-void dot_sprites_fill(const uint32_t* colours) {
+// One sprite's pixels from its size's alpha bytes.
+void dot_sprite_fill(picture* pic, const std::vector<uint32_t>& alpha, uint32_t colour) {
+  auto* px = reinterpret_cast<uint32_t*>(pic->pixels);
+  for (size_t i = 0; i < alpha.size(); ++i) px[i] = alpha[i] | colour;
+}
+
+// The helper's work: every sprite's block, taken from the heap without the
+// count (gfxlib_begin counted them all ahead) and filled. A block the heap
+// refuses is left for gfxlib_wait.
+void dot_sprites_build(const uint32_t* colours) {
   std::vector<uint32_t> alpha[GFX_DOT_SIZES];
   for (int s = 0; s < GFX_DOT_SIZES; ++s) alpha[s] = dot_alpha(s);
   for (int k = 0; k < GFX_DOT_COLOURS; ++k)
     for (int s = 0; s < GFX_DOT_SIZES; ++s) {
-      auto* px = reinterpret_cast<uint32_t*>(gfx_dot_sprites[k * GFX_DOT_SIZES + s].pixels);
-      if (!px) continue;
-      for (size_t i = 0; i < alpha[s].size(); ++i) px[i] = alpha[s][i] | colours[k];
+      picture* pic = &gfx_dot_sprites[k * GFX_DOT_SIZES + s];
+      const int n = dot_side(s);
+      if (pic->pixels) free_loaded(pic);  // a start before without a reset
+      pic->pixels = static_cast<uint8_t*>(heap_calloc(size_t(n) * n * 4));
+      pic->type = PIC_32BIT;
+      pic->width = pic->height = n;
+      if (!pic->pixels) continue;
+      pic->alpha_mode = 0;
+      dot_sprite_fill(pic, alpha[s], colours[k]);
     }
 }
 
@@ -176,16 +190,30 @@ void gfxlib_begin() {
   }
   bilinear_weights_init();
   std::memcpy(gfx_factorial, kFactorial, sizeof kFactorial);
-  std::array<uint32_t, GFX_DOT_COLOURS> colours;
-  dot_colours_load(colours.data());
-  dot_sprites_alloc();
-  dot_fill.worker = std::thread([colours] { dot_sprites_fill(colours.data()); });
+  dot_colours_load(dot_fill.colours.data());
+  // The sprites' blocks are taken and filled on the helper, counted now as
+  // gfx_picture_alloc32 would count them: the memory figures stay the same.
+  gfx_image_bytes.fetch_add(dot_sprites_bytes(), std::memory_order_relaxed);
+  dot_fill.worker = std::thread([colours = dot_fill.colours] { dot_sprites_build(colours.data()); });
   bilinear_weights_init();
   stbi_set_unpremultiply_on_load(1);
 }
 
 void gfxlib_wait() {
-  if (dot_fill.worker.joinable()) dot_fill.worker.join();
+  if (!dot_fill.worker.joinable()) return;
+  dot_fill.worker.join();
+  // A block the helper could not have is asked for here, counted and
+  // logged as any allocation (nothing to do unless the heap ran out).
+  for (int k = 0; k < GFX_DOT_COLOURS; ++k)
+    for (int s = 0; s < GFX_DOT_SIZES; ++s) {
+      picture* pic = &gfx_dot_sprites[k * GFX_DOT_SIZES + s];
+      if (pic->pixels) continue;
+      const int n = dot_side(s);
+      gfx_image_bytes.fetch_sub(int64_t(n) * n * 4, std::memory_order_relaxed);
+      if (!gfx_picture_alloc32(pic, n, n)) continue;
+      pic->alpha_mode = 0;
+      dot_sprite_fill(pic, dot_alpha(s), dot_fill.colours[k]);
+    }
 }
 
 void gfxlib_reset() {

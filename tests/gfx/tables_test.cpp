@@ -55,6 +55,34 @@ TEST_F(GfxLib, TablesWithoutDataFiles) {
   EXPECT_EQ(gfx_image_bytes.load(), 28782080 + 972 * 4);
 }
 
+// The sprites' blocks come from the helper; those the heap refused it (the
+// requests after the start, as the helper makes them) are asked for again
+// at the wait: every sprite is built and counted once.
+TEST_F(GfxLib, SpritesRefusedToTheHelperAreTakenAtTheWait) {
+  scratch_dir dir("gfxlib_refused");
+  gfxlib_init();
+  std::vector<std::vector<uint32_t>> want;
+  for (const picture& p : gfx_dot_sprites) {
+    const auto* px = reinterpret_cast<const uint32_t*>(p.pixels);
+    want.emplace_back(px, px + p.width * p.height);
+  }
+  gfxlib_reset();
+  alloc_reset();
+  gfxlib_begin();
+  alloc_fail_next(300);
+  gfxlib_wait();
+  alloc_fail_next(0);
+  for (int i = 0; i < GFX_DOT_SPRITES; ++i) {
+    const picture& p = gfx_dot_sprites[i];
+    ASSERT_NE(p.pixels, nullptr) << i;
+    ASSERT_EQ(p.width * p.height, int(want[i].size())) << i;
+    const auto* px = reinterpret_cast<const uint32_t*>(p.pixels);
+    ASSERT_TRUE(std::equal(want[i].begin(), want[i].end(), px)) << i;
+  }
+  EXPECT_EQ(gfx_image_bytes.load(), 28782080);
+  alloc_reset();
+}
+
 TEST_F(GfxLib, BilinearWeights) {
   gfxlib_init();
   struct {
