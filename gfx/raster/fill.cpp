@@ -158,20 +158,25 @@ __attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t
   }
 }
 
-// True when the triangle of screen positions xy was painted here: it lies
-// inside the frame within TINY rows and columns, and the processor has AVX2.
-bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
+// True when tiny triangles may be painted by fill_tiny: the processor has
+// AVX2 and no scope narrows the frame. The same for every triangle of a call.
+bool tiny_frame() {
   if (pix_kernels.path != PIX_PATH_AVX2) return false;
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
   // Beyond 32,767 columns the walk's 16.16 start no longer moves with x.
-  if (gfx_width() != W || gfx_height() != H || W > 32767) return false;
-  for (int k = 0; k < 6; k += 2)
-    if (uint32_t(xy[k]) >= uint32_t(W) || uint32_t(xy[k + 1]) >= uint32_t(H)) return false;
-  const int32_t top = std::min({xy[1], xy[3], xy[5]});
-  const int32_t rows = std::max({xy[1], xy[3], xy[5]}) - top + 1;
-  if (rows > TINY) return false;
-  if (std::max({xy[0], xy[2], xy[4]}) - std::min({xy[0], xy[2], xy[4]}) >= TINY) return false;
-  fill_tiny_avx2(buf, xy, top, rows, colour);
+  return gfx_width() == W && gfx_height() == H && W <= 32767;
+}
+
+// True when the triangle of screen positions xy was painted here: it lies
+// inside the frame within TINY rows and columns, on a frame that tiny_frame
+// accepted.
+inline bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
+  const int32_t left = std::min({xy[0], xy[2], xy[4]}), right = std::max({xy[0], xy[2], xy[4]});
+  const int32_t top = std::min({xy[1], xy[3], xy[5]}), bottom = std::max({xy[1], xy[3], xy[5]});
+  // Every corner lies inside when the least and greatest of each axis do.
+  if (left < 0 || top < 0 || right >= gfx_frame_width || bottom >= gfx_frame_height) return false;
+  if (bottom - top >= TINY || right - left >= TINY) return false;
+  fill_tiny_avx2(buf, xy, top, bottom - top + 1, colour);
   return true;
 }
 
@@ -387,9 +392,10 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
 }
 
 void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+  const bool tiny = tiny_frame();
   for (int32_t i = 0; i < count; ++i, xy += 6) {
     const uint32_t colour = colours[i];
-    if (fill_tiny(buf, xy, colour)) continue;
+    if (tiny && fill_tiny(buf, xy, colour)) continue;
     if (pix_kernels.path == PIX_PATH_AVX2)
       fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
     else

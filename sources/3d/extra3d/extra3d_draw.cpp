@@ -372,39 +372,65 @@ struct piece_batch {
   }
 };
 
-void subdivide(piece_batch* b, const extra3d_corner& p0, const extra3d_corner& p1, const extra3d_corner& p2,
+// A corner of a piece with its screen position fitted once, when the corner
+// is made, rather than once for every piece that has it.
+struct piece_corner {
+  float x, y;
+  int32_t w;
+  int32_t sx, sy;
+};
+
+piece_corner piece_corner_of(float x, float y, int32_t w) {
+  const auto fit = [](float v) { return gfx_trunc_clamp(v, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT); };
+  return {x, y, w, fit(x), fit(y)};
+}
+
+// One piece in the colour of its first corner.
+inline void piece_add(piece_batch* b, const piece_corner& p0, const piece_corner& p1, const piece_corner& p2,
+                      const uint8_t* base) {
+  if (b->count == piece_batch::CAPACITY) b->flush();
+  int32_t* xy = b->xy + 6 * b->count;
+  xy[0] = p0.sx, xy[1] = p0.sy, xy[2] = p1.sx, xy[3] = p1.sy, xy[4] = p2.sx, xy[5] = p2.sy;
+  uint8_t rgb[3];
+  for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
+  b->colour[b->count++] = gfx_rgb_value(rgb);
+}
+
+void subdivide(piece_batch* b, const piece_corner& p0, const piece_corner& p1, const piece_corner& p2,
                const uint8_t* base, int32_t d, int32_t max) {
   d += 1;
   if (d >= 8 || d >= max) {
-    const auto fit = [](float v) { return gfx_trunc_clamp(v, -R3D_SCREEN_LIMIT, R3D_SCREEN_LIMIT); };
-    if (b->count == piece_batch::CAPACITY) b->flush();
-    int32_t* xy = b->xy + 6 * b->count;
-    xy[0] = fit(p0.x), xy[1] = fit(p0.y), xy[2] = fit(p1.x), xy[3] = fit(p1.y), xy[4] = fit(p2.x), xy[5] = fit(p2.y);
-    uint8_t rgb[3];
-    for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
-    b->colour[b->count++] = gfx_rgb_value(rgb);
+    piece_add(b, p0, p1, p2, base);
     return;
   }
-  auto split = [](const extra3d_corner& a, const extra3d_corner& b) {
-    return extra3d_corner{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.w + b.w) / 2};
+  // Halves that are pieces themselves are added here, without a call.
+  const bool pieces = d + 1 >= 8 || d + 1 >= max;
+  const auto half = [=](const piece_corner& q0, const piece_corner& q1, const piece_corner& q2) {
+    if (pieces)
+      piece_add(b, q0, q1, q2, base);
+    else
+      subdivide(b, q0, q1, q2, base, d, max);
+  };
+  const auto split = [](const piece_corner& a, const piece_corner& b) {
+    return piece_corner_of((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.w + b.w) / 2);
   };
   switch (d % 3) {
     case 1: {
-      const extra3d_corner m = split(p0, p2);
-      subdivide(b, p0, p1, m, base, d, max);
-      subdivide(b, m, p1, p2, base, d, max);
+      const piece_corner m = split(p0, p2);
+      half(p0, p1, m);
+      half(m, p1, p2);
       break;
     }
     case 2: {
-      const extra3d_corner m = split(p1, p2);
-      subdivide(b, p0, p1, m, base, d, max);
-      subdivide(b, p0, m, p2, base, d, max);
+      const piece_corner m = split(p1, p2);
+      half(p0, p1, m);
+      half(p0, m, p2);
       break;
     }
     default: {
-      const extra3d_corner m = split(p0, p1);
-      subdivide(b, p0, m, p2, base, d, max);
-      subdivide(b, m, p1, p2, base, d, max);
+      const piece_corner m = split(p0, p1);
+      half(p0, m, p2);
+      half(m, p1, p2);
       break;
     }
   }
@@ -417,7 +443,8 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
   piece_batch b;
   b.dest = dest;
   b.thread = thread;
-  subdivide(&b, p0, p1, p2, base, d, max);
+  subdivide(&b, piece_corner_of(p0.x, p0.y, p0.w), piece_corner_of(p1.x, p1.y, p1.w), piece_corner_of(p2.x, p2.y, p2.w),
+            base, d, max);
   b.flush();
 }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "draw_fixture.h"
@@ -244,13 +245,15 @@ TEST_F(FillTest, ScanEdgeIntoCallerTables) {
 // Triangles a few pixels across, as subdivided faces come, and their
 // degenerate forms (a point, two corners on one, three on a line, one row,
 // one column), around the frame's borders and past them, with sizes either
-// side of the small-triangle limit and a few huge corners, over noise: every
-// path paints the pixels the edge walk gives, through both entry points.
+// side of the small-triangle limit and a few huge corners, over noise, also
+// with a size scope narrower than the frame: every path paints the pixels the
+// edge walk gives, through both entry points.
 TEST_F(FillTest, SmallTrianglesPaintAlikeOnEveryPath) {
-  for (const auto& [w, h] : {std::pair{64, 48}, std::pair{11, 9}}) {
+  for (const auto& [w, h, scoped] : {std::tuple{64, 48, false}, std::tuple{11, 9, false}, std::tuple{64, 48, true}}) {
     use_frame(w, h);
+    const gfx_size_scope scope(scoped ? w - 5 : 0, scoped ? h - 3 : 0);
     for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
-      SCOPED_TRACE(testing::Message() << w << "x" << h << " path " << int(path));
+      SCOPED_TRACE(testing::Message() << w << "x" << h << (scoped ? " scoped" : "") << " path " << int(path));
       randomise_frame(3);
       std::vector<uint32_t> expect = frame;
       fixture_rng rng(17);
