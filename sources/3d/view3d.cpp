@@ -81,8 +81,9 @@ bool list_copy(const mesh_list& from, mesh_list* to) {
 }
 
 // The copies of the loaded ".3d" models past each one's first, built on a
-// helper while the other sources load: their first touch of fresh memory is
-// most of a model's start-up cost. Joined before the source is used.
+// helper while the start-up goes on: their first touch of fresh memory is
+// most of a model's start-up cost. Joined when a deck takes the source (no
+// copy past the first is read before), a new load or the reset.
 struct copy_builder {
   std::thread worker;
   std::vector<int32_t> models;  // models whose first copy loaded
@@ -488,7 +489,6 @@ void src_qd_3d(uint8_t msg, source_call* rec) {
       view3d_leave(rec);
       break;
     case MSG_ALL_LOADED:
-      copies_join();
       view3d_collect_textures();
       break;
     case MSG_BUILD_GUI:
