@@ -115,10 +115,66 @@ extra3d_screen_point extra3d_project(extra3d_point p) {
   return {trunc_i32(x), trunc_i32(y), p.z};
 }
 
+namespace {
+
+// The greatest float whose double is at most 0.0001: a float z compares
+// with that limit in double as it compares with this one in float.
+const float PROJECT_NEAR_LIMIT =
+    double(0.0001f) <= 0.0001 ? 0.0001f : std::nextafter(0.0001f, 0.0f);
+
+// Eight points a step on AVX2, as the four-point form below takes them,
+// over whole steps of eight only; returns the points done. The three
+// coordinates of eight points lie in three registers, one of every three
+// lanes each: a blend gathers a coordinate's lanes and a permute orders them,
+// and the screen points go back the same way.
+static_assert(sizeof(extra3d_point) == 12 && sizeof(extra3d_screen_point) == 12, "three lanes a point");
+
+// trunc_i32 of eight floats, their bits left in float lanes: NaN 0, past the
+// range clamped (limit is 2^31).
+__attribute__((target("avx2"), always_inline)) inline __m256 project8_int(__m256 v, __m256 limit) {
+  const __m256i r = _mm256_xor_si256(_mm256_cvttps_epi32(v), _mm256_castps_si256(_mm256_cmp_ps(v, limit, _CMP_GE_OQ)));
+  return _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)), r));
+}
+
+__attribute__((target("avx2"))) int32_t project8_avx2(const extra3d_point* pts, int32_t n,
+                                                      extra3d_screen_point* out) {
+  const __m256 half_w = _mm256_set1_ps(float(gfx_frame_width >> 1));
+  const __m256 half_h = _mm256_set1_ps(float(gfx_frame_height >> 1));
+  const __m256 focal = _mm256_set1_ps(EXTRA3D_FOCAL), near_z = _mm256_set1_ps(0.00001f);
+  const __m256 least = _mm256_set1_ps(PROJECT_NEAR_LIMIT), limit = _mm256_set1_ps(2147483648.0f);
+  const __m256i in_x = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5), in_y = _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6);
+  const __m256i in_z = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7), out_y = _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const float* f = reinterpret_cast<const float*>(pts + i);
+    const __m256 m0 = _mm256_loadu_ps(f), m1 = _mm256_loadu_ps(f + 8), m2 = _mm256_loadu_ps(f + 16);
+    const __m256 px = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x92), m2, 0x24), in_x);
+    const __m256 py = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x24), m2, 0x49), in_y);
+    __m256 z = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(m0, m1, 0x49), m2, 0x92), in_z);
+    z = _mm256_blendv_ps(z, near_z, _mm256_cmp_ps(z, least, _CMP_LE_OQ));
+    const __m256 x = project8_int(_mm256_add_ps(half_w, _mm256_div_ps(_mm256_mul_ps(px, focal), z)), limit);
+    const __m256 y = project8_int(_mm256_sub_ps(half_h, _mm256_div_ps(_mm256_mul_ps(py, focal), z)), limit);
+    // in_x and in_z are their own inverses.
+    const __m256 qx = _mm256_permutevar8x32_ps(x, in_x), qy = _mm256_permutevar8x32_ps(y, out_y);
+    const __m256 qz = _mm256_permutevar8x32_ps(z, in_z);
+    float* o = reinterpret_cast<float*>(out + i);
+    _mm256_storeu_ps(o, _mm256_blend_ps(_mm256_blend_ps(qx, qy, 0x92), qz, 0x24));
+    _mm256_storeu_ps(o + 8, _mm256_blend_ps(_mm256_blend_ps(qx, qy, 0x24), qz, 0x49));
+    _mm256_storeu_ps(o + 16, _mm256_blend_ps(_mm256_blend_ps(qx, qy, 0x49), qz, 0x92));
+  }
+  return i;
+}
+
+}  // namespace
+
 // Four points a step: the single-point form's float products,
 // divisions and sums lane by lane, and trunc_i32's results taken from the
 // floats, which convert to double exactly (NaN 0, past the range clamped).
 void extra3d_project_all(const extra3d_point* pts, int32_t n, extra3d_screen_point* out) {
+  if (pix_kernels.path == PIX_PATH_AVX2 && n >= 8) {
+    const int32_t done = project8_avx2(pts, n, out);
+    pts += done, out += done, n -= done;
+  }
   const __m128 half_w = _mm_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm_set1_ps(float(gfx_frame_height >> 1));
   const __m128 focal = _mm_set1_ps(EXTRA3D_FOCAL), near_z = _mm_set1_ps(0.00001f);
   const __m128d least = _mm_set1_pd(0.0001);

@@ -155,9 +155,10 @@ TEST_F(Extra3dCurve, TitleFlickerShowsASixteenthThatNeverEndsInFifteen) {
   for (int32_t i : {15, 31, 47}) EXPECT_EQ(ever.count(i), 0u);
 }
 
-// Points in front, on and behind the near limit, far past the screen, at
-// the edges of the integer range and not finite, in runs of every length up
-// to nine: all at once they land where each one alone does.
+// Points in front, on and either side of the near limit, far past the
+// screen, at the edges of the integer range and not finite, in runs of every
+// length up to twenty on both kernel paths: all at once they land where each
+// one alone does.
 TEST_F(Extra3dCurve, PointsProjectAllAtOnceAsOneByOne) {
   const float inf = INFINITY, nan = NAN, near = 0.0001f;
   const extra3d_point points[] = {
@@ -165,19 +166,24 @@ TEST_F(Extra3dCurve, PointsProjectAllAtOnceAsOneByOne) {
       {1, 1, 0},          {2, -1, -5},        {1e6f, -1e6f, 1},    {-1e9f, 1e9f, 0.5f},
       {524288, -524288, 1}, {524287.9f, -524288.1f, 1}, {nan, 1, 10},    {1, nan, 10},
       {1, 1, nan},        {inf, -inf, 10},    {1, 1, inf},         {-inf, inf, -inf},
-      {0, 0, 1e-30f},     {-0.0f, 0.0f, 70}};
+      {0, 0, 1e-30f},     {-0.0f, 0.0f, 70},  {5, 7, std::nextafter(near, 0.0f)}, {-2, 3, -0.0f},
+      {7, -7, 0.7f},      {1, 1, 1e-4f * 0.999f}, {1e-3f, -1e-3f, 3e4f}, {-640, 360, 1}};
   const int32_t count = int32_t(std::size(points));
-  for (int32_t from = 0; from < count; ++from)
-    for (int32_t n = 1; n <= 9 && from + n <= count; ++n) {
-      extra3d_screen_point got[9];
-      extra3d_project_all(points + from, n, got);
-      for (int32_t i = 0; i < n; ++i) {
-        const extra3d_screen_point want = extra3d_project(points[from + i]);
-        EXPECT_EQ(got[i].x, want.x) << from + i;
-        EXPECT_EQ(got[i].y, want.y) << from + i;
-        EXPECT_EQ(std::bit_cast<uint32_t>(got[i].z), std::bit_cast<uint32_t>(want.z)) << from + i;
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    for (int32_t from = 0; from < count; ++from)
+      for (int32_t n = 1; n <= 20 && from + n <= count; ++n) {
+        extra3d_screen_point got[20];
+        extra3d_project_all(points + from, n, got);
+        for (int32_t i = 0; i < n; ++i) {
+          const extra3d_screen_point want = extra3d_project(points[from + i]);
+          EXPECT_EQ(got[i].x, want.x) << from + i << " path " << int(path);
+          EXPECT_EQ(got[i].y, want.y) << from + i << " path " << int(path);
+          EXPECT_EQ(std::bit_cast<uint32_t>(got[i].z), std::bit_cast<uint32_t>(want.z)) << from + i;
+        }
       }
-    }
+  }
+  pix_kernels_reset();
 }
 
 // Curve samples on the AVX2 path equal the one-coordinate-at-a-time ones
