@@ -137,7 +137,7 @@ __attribute__((target("avx2"))) inline void tiny_edge(int32_t x1, int32_t y1, in
 
 // The triangle of screen positions xy, inside the frame on rows top to
 // top + rows - 1 (at most TINY) and within TINY columns.
-__attribute__((target("avx2"))) void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top, int32_t rows,
+__attribute__((target("avx2"), always_inline)) inline void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top, int32_t rows,
                                                     uint32_t colour) {
   const int32_t W = gfx_frame_width;
   __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
@@ -170,7 +170,7 @@ bool tiny_frame() {
 // True when the triangle of screen positions xy was painted here: it lies
 // inside the frame within TINY rows and columns, on a frame that tiny_frame
 // accepted.
-inline bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
+__attribute__((target("avx2"), always_inline)) inline bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
   const int32_t left = std::min({xy[0], xy[2], xy[4]}), right = std::max({xy[0], xy[2], xy[4]});
   const int32_t top = std::min({xy[1], xy[3], xy[5]}), bottom = std::max({xy[1], xy[3], xy[5]});
   // Every corner lies inside when the least and greatest of each axis do.
@@ -391,15 +391,29 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
   gfx_fill_triangles_at(buf, t, xy, std::array{gfx_rgb_value(rgb)}.data(), 1);
 }
 
-void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+namespace {
+
+// The AVX2 path's run, with the tiny triangles painted in the loop.
+__attribute__((target("avx2"))) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
+                                                   const uint32_t* colours, int32_t count) {
   const bool tiny = tiny_frame();
   for (int32_t i = 0; i < count; ++i, xy += 6) {
     const uint32_t colour = colours[i];
     if (tiny && fill_tiny(buf, xy, colour)) continue;
-    if (pix_kernels.path == PIX_PATH_AVX2)
-      fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
-    else
-      fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
+    fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
+  }
+}
+
+}  // namespace
+
+void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    fill_run_avx2(buf, t, xy, colours, count);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, xy += 6) {
+    const uint32_t colour = colours[i];
+    fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
   }
 }
 
