@@ -383,8 +383,9 @@ struct linear_rows {
 constexpr linear_rows k_linear_rows{};
 
 // Blits smaller than this keep the table path: comparing the 32 KB of rows
-// would cost more than it saves.
-constexpr int64_t LINEAR_CHECK_PIXELS = 4096;
+// would cost more than it saves. The comparison costs about what the table
+// path spends on 200 pixels; a 16 x 16 blit already gains by it.
+constexpr int64_t LINEAR_CHECK_PIXELS = 256;
 
 bool mul_rows_linear() { return std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0; }
 

@@ -2,6 +2,8 @@
 // yardstick in the same run:
 //   draw_blit/W/H            beside draw_memcpy/W/H (the same bytes)
 //   draw_blit_alpha/W/H/path and draw_blit_add/W/H beside
+//   draw_blit_alpha_tiles/W/H/side: the frame covered by side x side
+//   blits at a fixed opacity, small blits as the block transition makes
 //   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
 //   draw_fill_triangle/W/H/size, draw_fill_polygon/W/H/size/alpha and
 //   draw_line_aa/W/H/reach/path: 10,000 calls per iteration; the "of_budget" counter is that time over a 16.7 ms frame
@@ -81,6 +83,18 @@ void BM_draw_blit_alpha(benchmark::State& state) {
   const int32_t opacity = path == 1 ? 160 : 255;
   for (auto _ : state) {
     gfx_blit_alpha(env.dst.data(), 0, 0, -1, -1, &env.pic, 0, 0, use_alpha, tint, opacity);
+    benchmark::ClobberMemory();
+  }
+  frame_bytes(state, w, h);
+}
+
+void BM_draw_blit_alpha_tiles(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1)), side = int(state.range(2));
+  draw_env env(w, h);
+  for (auto _ : state) {
+    for (int y = 0; y + side <= h; y += side)
+      for (int x = 0; x + side <= w; x += side)
+        gfx_blit_alpha(env.dst.data(), x, y, side, side, &env.pic, x, y, 1, 0, 160);
     benchmark::ClobberMemory();
   }
   frame_bytes(state, w, h);
@@ -221,6 +235,9 @@ BENCHMARK(BM_draw_blit_alpha)
     ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})
     ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_blit_alpha_tiles)
+    ->Args({1920, 1080, 8})->Args({1920, 1080, 12})->Args({1920, 1080, 16})->Args({1920, 1080, 24})
+    ->Args({1920, 1080, 40})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_blit_add)->Apply(frame_sizes);
 BENCHMARK(BM_draw_pixman_over)->Apply(frame_sizes);
 BENCHMARK(BM_draw_pixman_add)->Apply(frame_sizes);
