@@ -231,6 +231,11 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
   c->inv8 = _mm_set1_epi16(int16_t(inv << 8));
 }
 
+// The AVX2 walk carries the 16.16 minor coordinate in 32 bits, which holds
+// every position of a frame narrower and lower than 32,768 pixels; wider or
+// higher frames take the one-position form.
+bool aa_avx2_fits(int32_t W, int32_t H) { return W < 32768 && H < 32768; }
+
 // Positions k, k + step, ... of one line, four at a time, the last `lanes`
 // (1 to 4) only. The positions of one line never share a pixel, so the step
 // reads all eight pixels before writing any; lanes past the last read the
@@ -350,7 +355,8 @@ void aa_line(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
   if (!line_setup(x1, y1, x2, y2, true, &lw)) return;
   const uint32_t inv = 255u - alpha;
   int64_t k = skip_first ? 1 : 0;
-  if (pix_kernels.path == PIX_PATH_AVX2 && lw.n - k >= 3 * int64_t(step))
+  if (pix_kernels.path == PIX_PATH_AVX2 && lw.n - k >= 3 * int64_t(step) &&
+      aa_avx2_fits(gfx_frame_width, gfx_frame_height))
     k = lw.xmajor ? aa_line_avx2<true>(buf, lw, step, k, rgb, inv) : aa_line_avx2<false>(buf, lw, step, k, rgb, inv);
   const int64_t W = gfx_frame_width;
   const int64_t second = lw.xmajor ? W : 1;  // the pair's second pixel: below or right
@@ -411,7 +417,7 @@ void gfx_line_aa(uint32_t* buf, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
 
 void gfx_lines_aa(uint32_t* buf, const int32_t* ends, int32_t count, const uint8_t* rgb, uint8_t alpha,
                   uint8_t skip_first) {
-  if (pix_kernels.path == PIX_PATH_AVX2) {
+  if (pix_kernels.path == PIX_PATH_AVX2 && aa_avx2_fits(gfx_frame_width, gfx_frame_height)) {
     aa_lines_avx2(buf, ends, count, rgb, 255u - alpha, skip_first ? 1 : 0);
     return;
   }

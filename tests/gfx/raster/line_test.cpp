@@ -138,7 +138,8 @@ TEST_F(LineTest, AntiAliasedPathsAgreeOnClippedLines) {
 // by one, on both paths and across them: joined and loose lines of zero to
 // a few positions (where the AVX2 form masks its last step) and long ones,
 // ends on, next to and past every border, far ends to the i32 limits, the
-// first position skipped or not.
+// first position skipped or not; some runs longer than a batch of set-ups,
+// lines inside the frame and off it mixed in every group of eight.
 TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
   use_frame(97, 61);
   fixture_rng rng(23);
@@ -153,7 +154,7 @@ TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
   for (int run = 0; run < 300; ++run) {
     std::vector<int32_t> ends;
     int32_t x = coord(W()), y = coord(H());
-    const int32_t count = int32_t(rng.next() % 40);
+    const int32_t count = int32_t(rng.next() % (run % 4 ? 40 : 200));
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t kind = rng.next() % 8;
       if (kind == 0) x = coord(W()), y = coord(H());  // a loose line
@@ -187,6 +188,32 @@ TEST_F(LineTest, LineRunsDrawAsTheirLinesOneByOne) {
       ASSERT_EQ(frame, want) << "run " << run << " path " << int(path) << ", one by one";
     }
   }
+  pix_kernels_reset();
+}
+
+// On a frame 32,768 pixels wide or wider, where the 16.16 minor coordinate
+// of a steep line far right needs more than 32 bits, the AVX2 path draws a
+// line and a run of lines as the one-position form does (steep lines from
+// the first row, which a wrapped coordinate would take in front of the
+// frame).
+TEST_F(LineTest, AntiAliasedLinesOnVeryWideFrames) {
+  use_frame(40000, 6);
+  std::vector<int32_t> ends;
+  for (int32_t i = 0; i < 20; ++i) ends.insert(ends.end(), {39970 + i, i % 2 ? 4 : 0, 39971 + i, i % 2 ? 0 : 4});
+  randomise_frame(3);
+  const std::vector<uint32_t> start = frame;
+  pix_path_set(PIX_PATH_SSE2);
+  for (size_t i = 0; i < ends.size(); i += 4)
+    gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], kColour, 200, 1);
+  const std::vector<uint32_t> want = frame;
+  pix_path_set(PIX_PATH_AVX2);
+  frame = start;
+  gfx_lines_aa(buf(), ends.data(), 20, kColour, 200, 1);
+  EXPECT_EQ(frame, want);
+  frame = start;
+  for (size_t i = 0; i < ends.size(); i += 4)
+    gfx_line_aa(buf(), ends[i], ends[i + 1], ends[i + 2], ends[i + 3], kColour, 200, 1);
+  EXPECT_EQ(frame, want);
   pix_kernels_reset();
 }
 
