@@ -236,18 +236,18 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
 // higher frames take the one-position form.
 bool aa_avx2_fits(int32_t W, int32_t H) { return W < 32768 && H < 32768; }
 
-// Positions k, k + step, ... of one line, four at a time, the last `lanes`
-// (1 to 4) only. The positions of one line never share a pixel, so the step
-// reads all eight pixels before writing any; lanes past the last read the
-// first position's pixels again and are not written.
+// Four positions of one line, from the one at major coordinate `major` and
+// 16.16 minor coordinate m on, s and dm apart; the first `lanes` (1 to 4)
+// only. The positions of one line never share a pixel, so the step reads
+// all eight pixels before writing any; lanes past the last read the first
+// position's pixels again and are not written.
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
-                                                                       const line_walk& lw, int64_t step, int64_t k,
+                                                                       int32_t major, int32_t m, int32_t dm, int32_t s,
                                                                        int32_t lanes) {
   const int32_t W = gfx_frame_width;
   const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
-  const int32_t dm = int32_t(lw.slope * step), s = int32_t(step);
-  int32_t m = int32_t(lw.minor0 + k * lw.slope), major = lw.major0 + int32_t(k);
+  const int32_t m0 = m;
   // Pixels one at a time, as stores of the previous line may still be on
   // their way: a wider load over two of them would wait for both.
   uint32_t* p[4];
@@ -262,8 +262,7 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
     }
   }
   const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
-  const __m128i mv =
-      _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
+  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(m0), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
   const __m128i f = _mm_and_si128(mv, c.low16);
   const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), c.high16);
   const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(c.ones)), c.inv8));
@@ -291,60 +290,169 @@ __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_w
   if (lw.n - k < 3 * step) return k;
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
-  for (; k + 3 * step <= lw.n; k += 4 * step) aa_step_avx2<xmajor>(c, buf, lw, step, k, 4);
+  const int32_t dm = int32_t(lw.slope * step), s = int32_t(step);
+  for (; k + 3 * step <= lw.n; k += 4 * step)
+    aa_step_avx2<xmajor>(c, buf, lw.major0 + int32_t(k), int32_t(lw.minor0 + k * lw.slope), dm, s, 4);
   return k;
+}
+
+// Walks of a run of lines set up for the AVX2 drawing, one array a field,
+// in 32 bits as the walk carries them (the rise, and so the slope, fits as
+// well).
+constexpr int32_t AA_WALK_BATCH = 64;
+
+struct aa_walk_batch {
+  alignas(32) int32_t xmajor[AA_WALK_BATCH];  // -1 or 0
+  alignas(32) int32_t major0[AA_WALK_BATCH];
+  alignas(32) int32_t n[AA_WALK_BATCH];
+  alignas(32) int32_t minor0[AA_WALK_BATCH];
+  alignas(32) int32_t slope[AA_WALK_BATCH];
+
+  void put(int32_t i, const line_walk& lw) {
+    xmajor[i] = -int32_t(lw.xmajor), major0[i] = lw.major0, n[i] = lw.n;
+    minor0[i] = int32_t(lw.minor0), slope[i] = int32_t(lw.slope);
+  }
+  void move(int32_t to, int32_t from) {
+    xmajor[to] = xmajor[from], major0[to] = major0[from], n[to] = n[from];
+    minor0[to] = minor0[from], slope[to] = slope[from];
+  }
+};
+
+// Sets up lines ends[0..7] as line_setup does for ends inside the frame, into
+// walks at..at + 7, and asks for the pixels where they start. Returns a bit
+// for every line with an end off the frame (or off its last row or column):
+// its walk is left for line_setup, which clips it.
+__attribute__((target("avx2"))) uint32_t aa_setup8_avx2(const int32_t* ends, uint32_t* buf, aa_walk_batch* b,
+                                                        int32_t at) {
+  const int32_t W = gfx_frame_width;
+  const __m256i* e = reinterpret_cast<const __m256i*>(ends);
+  // Two lines a register: x1, y1, x2, y2 of lines 0 to 7 after unpacking
+  // come in the order 0, 2, 4, 6 | 1, 3, 5, 7, which the permute undoes.
+  const __m256i e0 = _mm256_loadu_si256(e), e1 = _mm256_loadu_si256(e + 1);
+  const __m256i e2 = _mm256_loadu_si256(e + 2), e3 = _mm256_loadu_si256(e + 3);
+  const __m256i t0 = _mm256_unpacklo_epi32(e0, e1), t1 = _mm256_unpackhi_epi32(e0, e1);
+  const __m256i t2 = _mm256_unpacklo_epi32(e2, e3), t3 = _mm256_unpackhi_epi32(e2, e3);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i x1 = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(t0, t2), order);
+  const __m256i y1 = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(t0, t2), order);
+  const __m256i x2 = _mm256_permutevar8x32_epi32(_mm256_unpacklo_epi64(t1, t3), order);
+  const __m256i y2 = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(t1, t3), order);
+  const __m256i off = _mm256_or_si256(
+      _mm256_or_si256(_mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(x1, y1), _mm256_or_si256(x2, y2)), 31),
+                      _mm256_cmpgt_epi32(_mm256_max_epi32(x1, x2), _mm256_set1_epi32(W - 2))),
+      _mm256_cmpgt_epi32(_mm256_max_epi32(y1, y2), _mm256_set1_epi32(gfx_frame_height - 2)));
+  const __m256i xmajor = _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(x2, x1)),
+                                            _mm256_abs_epi32(_mm256_sub_epi32(y2, y1)));
+  __m256i a0 = _mm256_blendv_epi8(y1, x1, xmajor), a1 = _mm256_blendv_epi8(y2, x2, xmajor);
+  __m256i b0 = _mm256_blendv_epi8(x1, y1, xmajor), b1 = _mm256_blendv_epi8(x2, y2, xmajor);
+  const __m256i swap = _mm256_cmpgt_epi32(a0, a1);
+  const __m256i lo = _mm256_min_epi32(a0, a1), n = _mm256_sub_epi32(_mm256_max_epi32(a0, a1), lo);
+  a0 = lo;
+  const __m256i s0 = _mm256_blendv_epi8(b0, b1, swap);
+  b1 = _mm256_blendv_epi8(b1, b0, swap);
+  b0 = s0;
+  // The quotient of two integers below 2^31 and 2^15 in double precision
+  // truncates to the integer quotient: it never rounds up to the next
+  // integer. A line of no positions has no rise and so a zero slope.
+  const __m256i rise = _mm256_slli_epi32(_mm256_sub_epi32(b1, b0), 16);
+  const __m256i by = _mm256_max_epi32(n, _mm256_set1_epi32(1));
+  const __m128i slope_lo = _mm256_cvttpd_epi32(
+      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(rise)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(by))));
+  const __m128i slope_hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(rise, 1)),
+                                                             _mm256_cvtepi32_pd(_mm256_extracti128_si256(by, 1))));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->xmajor + at), xmajor);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->major0 + at), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->n + at), n);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->minor0 + at), _mm256_slli_epi32(b0, 16));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->slope + at), _mm256_setr_m128i(slope_lo, slope_hi));
+  // Where each line starts; the lines off the frame ask for the frame's
+  // first pixel instead.
+  const __m256i row = _mm256_blendv_epi8(a0, b0, xmajor), col = _mm256_blendv_epi8(b0, a0, xmajor);
+  alignas(32) int32_t start[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(start),
+                     _mm256_andnot_si256(off, _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(W)), col)));
+  for (int32_t j = 0; j < 8; ++j) {
+    __builtin_prefetch(buf + start[j], 1);
+    __builtin_prefetch(buf + start[j] + W, 1);
+  }
+  const uint32_t out = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(off)));
+  _mm256_zeroupper();
+  return out;
 }
 
 // Lines one after another, each as aa_line draws it with step 1, on AVX2,
 // from their walks: the constants set once and a line's last one to three
 // positions in one masked step. A line one position long with its first
 // skipped blends its one pair alone.
-__attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const line_walk* walks, int32_t count,
-                                                   const uint8_t* rgb, uint32_t inv, int64_t first) {
+__attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_batch& b, int32_t count,
+                                                   const uint8_t* rgb, uint32_t inv, int32_t first) {
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
-  const int64_t W = gfx_frame_width;
+  const int32_t W = gfx_frame_width;
   const __m128i colour = aa_pair_colour(rgb);
   for (int32_t i = 0; i < count; ++i) {
-    const line_walk& lw = walks[i];
-    if (lw.n == 1 && first == 1) {
-      const int32_t major = lw.major0 + 1, minor = int32_t((lw.minor0 + lw.slope) >> 16);
-      uint32_t* p1 = buf + (lw.xmajor ? minor * W + major : major * W + minor);
-      aa_pair(p1, p1 + (lw.xmajor ? W : 1), colour, inv, uint32_t(lw.minor0 + lw.slope) & 0xFFFF);
+    const int32_t n = b.n[i], major0 = b.major0[i], minor0 = b.minor0[i], slope = b.slope[i];
+    if (n == 1 && first == 1) {
+      const int32_t major = major0 + 1, minor = (minor0 + slope) >> 16;
+      uint32_t* p1 = buf + (b.xmajor[i] ? minor * W + major : major * W + minor);
+      aa_pair(p1, p1 + (b.xmajor[i] ? W : 1), colour, inv, uint32_t(minor0 + slope) & 0xFFFF);
       continue;
     }
-    int64_t k = first;
-    if (lw.xmajor) {
-      for (; k + 3 <= lw.n; k += 4) aa_step_avx2<true>(c, buf, lw, 1, k, 4);
-      if (k <= lw.n) aa_step_avx2<true>(c, buf, lw, 1, k, int32_t(lw.n - k + 1));
+    int32_t k = first;
+    if (b.xmajor[i]) {
+      for (; k + 3 <= n; k += 4) aa_step_avx2<true>(c, buf, major0 + k, minor0 + k * slope, slope, 1, 4);
+      if (k <= n) aa_step_avx2<true>(c, buf, major0 + k, minor0 + k * slope, slope, 1, n - k + 1);
     } else {
-      for (; k + 3 <= lw.n; k += 4) aa_step_avx2<false>(c, buf, lw, 1, k, 4);
-      if (k <= lw.n) aa_step_avx2<false>(c, buf, lw, 1, k, int32_t(lw.n - k + 1));
+      for (; k + 3 <= n; k += 4) aa_step_avx2<false>(c, buf, major0 + k, minor0 + k * slope, slope, 1, 4);
+      if (k <= n) aa_step_avx2<false>(c, buf, major0 + k, minor0 + k * slope, slope, 1, n - k + 1);
     }
   }
+  _mm256_zeroupper();
 }
 
-// Lines set up a batch at a time (the clipper is plain code) and drawn by
-// the AVX2 walk; the pixels where each line starts are asked for at its
-// set-up, so they are on their way by the time it is drawn.
-constexpr int32_t AA_WALK_BATCH = 64;
-
+// Lines set up a batch at a time, eight at once where they lie inside the
+// frame and through the clipper where not, and drawn by the AVX2 walk; the
+// pixels where each line starts are asked for at its set-up, so they are on
+// their way by the time it is drawn.
 void aa_lines_avx2(uint32_t* buf, const int32_t* ends, int32_t count, const uint8_t* rgb, uint32_t inv,
-                   int64_t first) {
+                   int32_t first) {
   const int64_t W = gfx_frame_width;
-  line_walk walks[AA_WALK_BATCH];
+  aa_walk_batch b;
+  // One line through line_setup into walk m; false when it draws nothing.
+  auto setup_one = [&](const int32_t* e, int32_t m) {
+    line_walk lw;
+    if (!line_setup(e[0], e[1], e[2], e[3], true, &lw)) return false;
+    const int64_t minor = lw.minor0 >> 16;
+    const uint32_t* at = buf + (lw.xmajor ? minor * W + lw.major0 : lw.major0 * W + minor);
+    __builtin_prefetch(at, 1);
+    __builtin_prefetch(at + W, 1);
+    b.put(m, lw);
+    return true;
+  };
   for (int32_t i = 0; i < count;) {
     int32_t m = 0;
-    for (; i < count && m < AA_WALK_BATCH; ++i, ends += 4) {
-      line_walk& lw = walks[m];
-      if (!line_setup(ends[0], ends[1], ends[2], ends[3], true, &lw)) continue;
-      const int64_t minor = lw.minor0 >> 16;
-      const uint32_t* at = buf + (lw.xmajor ? minor * W + lw.major0 : lw.major0 * W + minor);
-      __builtin_prefetch(at, 1);
-      __builtin_prefetch(at + W, 1);
-      ++m;
+    while (i < count && m <= AA_WALK_BATCH - 8) {
+      if (count - i < 8) {
+        m += setup_one(ends, m);
+        ++i, ends += 4;
+        continue;
+      }
+      const uint32_t off = aa_setup8_avx2(ends, buf, &b, m);
+      if (off == 0) {
+        m += 8;
+      } else {
+        // Walks m.. are taken in order and written back no further on.
+        const int32_t from = m;
+        for (int32_t j = 0; j < 8; ++j) {
+          if (off >> j & 1)
+            m += setup_one(ends + 4 * j, m);
+          else
+            b.move(m++, from + j);
+        }
+      }
+      i += 8, ends += 32;
     }
-    aa_walks_avx2(buf, walks, m, rgb, inv, first);
+    aa_walks_avx2(buf, b, m, rgb, inv, first);
   }
 }
 
