@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "core/startup/clock.h"
@@ -136,6 +137,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256 project8_int(__m256
   return _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(v, v, _CMP_UNORD_Q)), r));
 }
 
+// trunc_i32 of four floats, as project8_int takes eight.
+inline __m128i project4_int(__m128 v) {
+  const __m128i r = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f))));
+  return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), r);
+}
+
+// The z of four points as extra3d_project takes it.
+inline __attribute__((always_inline)) __m128 project4_z(__m128 z) {
+  const __m128 close = _mm_cmple_ps(z, _mm_set1_ps(PROJECT_NEAR_LIMIT));
+  return _mm_or_ps(_mm_and_ps(close, _mm_set1_ps(0.00001f)), _mm_andnot_ps(close, z));
+}
+
+// Four points' screen positions as extra3d_project places them: the
+// single-point form's float products, divisions and sums lane by lane, and
+// trunc_i32's results taken from the floats, which convert to double
+// exactly (NaN 0, past the range clamped).
+struct screen4 {
+  __m128i x, y;
+  __m128 z;
+};
+inline __attribute__((always_inline)) screen4 project4(__m128 px, __m128 py, __m128 pz, __m128 half_w,
+                                                       __m128 half_h) {
+  const __m128 z = project4_z(pz);
+  const __m128 focal = _mm_set1_ps(EXTRA3D_FOCAL);
+  const __m128 x = _mm_add_ps(half_w, _mm_div_ps(_mm_mul_ps(px, focal), z));
+  const __m128 y = _mm_sub_ps(half_h, _mm_div_ps(_mm_mul_ps(py, focal), z));
+  return {project4_int(x), project4_int(y), z};
+}
+
 __attribute__((target("avx2"))) int32_t project8_avx2(const extra3d_point* pts, int32_t n,
                                                       extra3d_screen_point* out) {
   const __m256 half_w = _mm256_set1_ps(float(gfx_frame_width >> 1));
@@ -167,40 +197,25 @@ __attribute__((target("avx2"))) int32_t project8_avx2(const extra3d_point* pts, 
 
 }  // namespace
 
-// Four points a step: the single-point form's float products,
-// divisions and sums lane by lane, and trunc_i32's results taken from the
-// floats, which convert to double exactly (NaN 0, past the range clamped).
+// Four points a step, as project4 takes them.
 void extra3d_project_all(const extra3d_point* pts, int32_t n, extra3d_screen_point* out) {
   if (pix_kernels.path == PIX_PATH_AVX2 && n >= 8) {
     const int32_t done = project8_avx2(pts, n, out);
     pts += done, out += done, n -= done;
   }
   const __m128 half_w = _mm_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm_set1_ps(float(gfx_frame_height >> 1));
-  const __m128 focal = _mm_set1_ps(EXTRA3D_FOCAL), near_z = _mm_set1_ps(0.00001f);
-  const __m128d least = _mm_set1_pd(0.0001);
-  const __m128 limit = _mm_set1_ps(2147483648.0f);
-  const auto to_int = [limit](__m128 v) {
-    const __m128i r = _mm_xor_si128(_mm_cvttps_epi32(v), _mm_castps_si128(_mm_cmpge_ps(v, limit)));
-    return _mm_andnot_si128(_mm_castps_si128(_mm_cmpunord_ps(v, v)), r);
-  };
   for (int32_t i = 0; i < n; i += 4) {
     const extra3d_point& a = pts[i];
     const extra3d_point& b = pts[std::min(i + 1, n - 1)];
     const extra3d_point& c = pts[std::min(i + 2, n - 1)];
     const extra3d_point& d = pts[std::min(i + 3, n - 1)];
-    __m128 z = _mm_setr_ps(a.z, b.z, c.z, d.z);
-    // z <= 0.0001 compared in double, as the single-point form does.
-    const __m128 close = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmple_pd(_mm_cvtps_pd(z), least)),
-                                        _mm_castpd_ps(_mm_cmple_pd(_mm_cvtps_pd(_mm_movehl_ps(z, z)), least)),
-                                        _MM_SHUFFLE(2, 0, 2, 0));
-    z = _mm_or_ps(_mm_and_ps(close, near_z), _mm_andnot_ps(close, z));
-    const __m128 x = _mm_add_ps(half_w, _mm_div_ps(_mm_mul_ps(_mm_setr_ps(a.x, b.x, c.x, d.x), focal), z));
-    const __m128 y = _mm_sub_ps(half_h, _mm_div_ps(_mm_mul_ps(_mm_setr_ps(a.y, b.y, c.y, d.y), focal), z));
+    const screen4 q = project4(_mm_setr_ps(a.x, b.x, c.x, d.x), _mm_setr_ps(a.y, b.y, c.y, d.y),
+                               _mm_setr_ps(a.z, b.z, c.z, d.z), half_w, half_h);
     alignas(16) int32_t xi[4], yi[4];
     alignas(16) float zf[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xi), to_int(x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(yi), to_int(y));
-    _mm_store_ps(zf, z);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xi), q.x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(yi), q.y);
+    _mm_store_ps(zf, q.z);
     for (int32_t k = 0; k < 4 && i + k < n; ++k) out[i + k] = {xi[k], yi[k], zf[k]};
   }
 }
@@ -334,7 +349,155 @@ uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments) {
 
 float extra3d_walk_step(float depth) { return depth < 1000.0f ? 0.05f : depth < 5000.0f ? 0.1f : 0.2f; }
 
+namespace {
+
+// The sampling positions of a walk curve at one of extra3d_walk_step's
+// steps, worked out when the program is built: t from 0, each the float sum
+// of the one before and the step as the sampler forms them, below the most
+// segments a curve has; first[s] is segment s's first position. Four
+// entries past the last are read, never used.
+constexpr int32_t CURVE_SEGMENTS = (EXTRA3D_POINTS - 2) / 2;
+constexpr int32_t CURVE_POSITIONS = 640;
+struct curve_positions {
+  float step;
+  int32_t count;
+  int32_t first[CURVE_SEGMENTS + 1];
+  float u[CURVE_POSITIONS + 4];
+};
+constexpr curve_positions positions_of(float step) {
+  curve_positions c{};
+  c.step = step;
+  for (float u = 0.0f; u < float(CURVE_SEGMENTS) && c.count < CURVE_POSITIONS; u += step) c.u[c.count++] = u;
+  for (int32_t s = 0, k = 0; s <= CURVE_SEGMENTS; ++s) {
+    while (k < c.count && c.u[k] < float(s)) ++k;
+    c.first[s] = k;
+  }
+  return c;
+}
+constexpr curve_positions CURVE_STEPS[3] = {positions_of(0.05f), positions_of(0.1f), positions_of(0.2f)};
+static_assert(CURVE_STEPS[0].count < CURVE_POSITIONS, "the positions above ended on their bound");
+
+const curve_positions* positions_for(float step) {
+  for (const curve_positions& c : CURVE_STEPS)
+    if (c.step == step) return &c;
+  return nullptr;
+}
+
+// The screen points of one curve's samples, a batch at a time, and the
+// lines between them: entry 0 is the last point of the batch before.
+struct curve_batch {
+  static constexpr int32_t CAPACITY = 256;
+  int32_t count = 0;
+  int32_t xy[2 * (CAPACITY + 5)];
+  float z[CAPACITY + 5];
+  int32_t ends[4 * CAPACITY];
+};
+
+// Samples at positions u[0..n) of segment s (control points c[0..2]) into
+// their screen points, x and y side by side in xy, z in z; the scalar form
+// and the AVX2 form, which takes four a step (with the three entries past
+// n in u read and those past n in xy and z written) in bezier's and
+// project4's precisions, give the same points.
+void segment_points(const extra3d_point* c, int32_t s, const float* u, int32_t n, int32_t* xy, float* z) {
+  for (int32_t j = 0; j < n; ++j) {
+    const extra3d_screen_point q = extra3d_project(bezier(c, weights_at(u[j] - float(s))));
+    xy[2 * j] = q.x, xy[2 * j + 1] = q.y, z[j] = q.z;
+  }
+}
+
+__attribute__((target("avx2"))) void segment_points_avx2(const extra3d_point* c, int32_t s, const float* u, int32_t n,
+                                                         int32_t* xy, float* z) {
+  const __m128 half_w = _mm_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm_set1_ps(float(gfx_frame_height >> 1));
+  const __m128 seg = _mm_set1_ps(float(s)), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+  const __m256d a[3] = {_mm256_set1_pd(c[0].x), _mm256_set1_pd(c[0].y), _mm256_set1_pd(c[0].z)};
+  const __m128 b[3] = {_mm_set1_ps(c[1].x), _mm_set1_ps(c[1].y), _mm_set1_ps(c[1].z)};
+  const __m256d e[3] = {_mm256_set1_pd(c[2].x), _mm256_set1_pd(c[2].y), _mm256_set1_pd(c[2].z)};
+  const __m256 focal = _mm256_set1_ps(EXTRA3D_FOCAL);
+  for (int32_t j = 0; j < n; j += 4) {
+    const __m128 f = _mm_sub_ps(_mm_loadu_ps(u + j), seg);
+    const __m256d fd = _mm256_cvtps_pd(f), g = _mm256_sub_pd(_mm256_set1_pd(1.0), fd);
+    const __m256d w0 = _mm256_mul_pd(g, g), w2 = _mm256_mul_pd(fd, fd);
+    const __m128 w1 = _mm_mul_ps(_mm_mul_ps(two, _mm_sub_ps(one, f)), f);
+    __m128 v[3];
+    for (int32_t k = 0; k < 3; ++k)
+      v[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, a[k]), _mm256_cvtps_pd(_mm_mul_ps(w1, b[k]))),
+                                           _mm256_mul_pd(w2, e[k])));
+    // project4 with x and y in the halves of one register: one division.
+    const __m128 pz = project4_z(v[2]);
+    const __m256 d = _mm256_div_ps(_mm256_mul_ps(_mm256_setr_m128(v[0], v[1]), focal), _mm256_setr_m128(pz, pz));
+    const __m128i qx = project4_int(_mm_add_ps(half_w, _mm256_castps256_ps128(d)));
+    const __m128i qy = project4_int(_mm_sub_ps(half_h, _mm256_extractf128_ps(d, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j), _mm_unpacklo_epi32(qx, qy));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j + 4), _mm_unpackhi_epi32(qx, qy));
+    _mm_storeu_ps(z + j, pz);
+  }
+  _mm256_zeroupper();
+}
+
+// The batch's lines in order, each from a point to the next, and its last
+// point kept as the next batch's first.
+void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
+  // Every pair is copied and the count moves on over the ones drawn: which
+  // are drawn is as good as random to a branch.
+  const int32_t count = b->count;
+  int32_t lines = 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    int64_t from, to;
+    std::memcpy(&from, b->xy + 2 * i - 2, 8);
+    std::memcpy(&to, b->xy + 2 * i, 8);
+    // A line within one position draws nothing once its first is skipped.
+    const bool drawn = (from != to) & (b->z[i] > 40.0f) & (b->z[i - 1] > 40.0f);
+    std::memcpy(b->ends + 4 * lines, b->xy + 2 * i - 2, 16);
+    lines += drawn;
+  }
+  gfx_lines_aa(dest, b->ends, lines, WHITE, a, 1);
+  b->xy[0] = b->xy[2 * b->count], b->xy[1] = b->xy[2 * b->count + 1], b->z[0] = b->z[b->count];
+  b->count = 0;
+}
+
+// A curve at a tabulated step: each segment's samples at once, of a hidden
+// segment the ones the sampler takes (skip_hidden): those less than 1.5
+// steps into it, then its last.
+void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segments, const curve_positions& c,
+                          uint8_t a) {
+  const uint32_t hidden = extra3d_hidden_segments(p, segments);
+  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
+  const float near_start = 1.5f * c.step;
+  curve_batch b;
+  b.xy[0] = b.xy[1] = 0, b.z[0] = -1.0f;
+  for (int32_t s = 0; s < segments; ++s) {
+    const float* u = c.u + c.first[s];
+    int32_t n = c.first[s + 1] - c.first[s];
+    float taken[8] = {};
+    if ((hidden >> s) & 1) {
+      // Two at most: the third lies two steps in.
+      int32_t m = 0;
+      while (m < n && m < 4 && u[m] - float(s) < near_start) taken[m] = u[m], ++m;
+      if (m < n) {
+        taken[m] = u[n - 1];
+        u = taken, n = m + 1;
+      }
+    }
+    if (b.count + n > curve_batch::CAPACITY) curve_batch_draw(dest, &b, a);
+    int32_t* xy = b.xy + 2 * (b.count + 1);
+    float* z = b.z + b.count + 1;
+    if (avx2)
+      segment_points_avx2(p + 2 * s, s, u, n, xy, z);
+    else
+      segment_points(p + 2 * s, s, u, n, xy, z);
+    b.count += n;
+  }
+  curve_batch_draw(dest, &b, a);
+}
+
+}  // namespace
+
 void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments, float step, uint8_t a) {
+  const curve_positions* c = positions_for(step);
+  if (c && segments <= CURVE_SEGMENTS) {
+    draw_curve_positions(dest, p, segments, *c, a);
+    return;
+  }
   const uint32_t hidden = extra3d_hidden_segments(p, segments);
   // The samples a batch at a time, then their lines, so the samples'
   // divisions overlap rather than wait on each line.

@@ -275,7 +275,8 @@ TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
                 (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
         if (pick == 4) (&p[i].x)[next() % 3] = odd[next() % std::size(odd)];
       }
-      const float step = std::vector<float>{0.05f, 0.1f, 0.2f}[round % 3];
+      // The walk steps, whose positions are tabulated, and one that is not.
+      const float step = std::vector<float>{0.05f, 0.1f, 0.2f, 0.3f}[round % 4];
       const uint8_t a = uint8_t(next());
       canvas got, want;
       for (size_t i = 0; i < got.px.size(); ++i) got.px[i] = want.px[i] = next();
