@@ -664,6 +664,107 @@ void subdivide(piece_batch* b, const piece_corner& p0, const piece_corner& p1, c
   }
 }
 
+// The pieces of a subdivision of at most seven splits on AVX2, a level at
+// a time: every triangle of a level splits the same edge, so the level's
+// triangles, their corners' x, y and w side by side, are split eight at a
+// time, each into its two halves in its place and the next, which keeps
+// the pieces in the order the recursion adds them. A level's triangles are
+// split from the last block of eight to the first, so the halves written
+// never overrun triangles still to split. The pieces' positions, fitted as
+// piece_corner_of fits them, and colours, as piece_add takes them, are the
+// same.
+struct piece_lanes {
+  static constexpr int32_t LANES = piece_batch::CAPACITY + 8;
+  alignas(32) float x[3][LANES];
+  alignas(32) float y[3][LANES];
+  alignas(32) int32_t w[3][LANES];
+};
+
+__attribute__((target("avx2"), always_inline)) inline void halves_store(float* out, __m256 a, __m256 b) {
+  const __m256 lo = _mm256_unpacklo_ps(a, b), hi = _mm256_unpackhi_ps(a, b);
+  _mm256_storeu_ps(out, _mm256_permute2f128_ps(lo, hi, 0x20));
+  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+}
+
+// gfx_trunc_clamp of eight floats into the screen limits: NaN and below to
+// the least, at or above the greatest to it.
+__attribute__((target("avx2"), always_inline)) inline __m256i fit8(__m256 v) {
+  const __m256 lo = _mm256_set1_ps(float(-R3D_SCREEN_LIMIT)), hi = _mm256_set1_ps(float(R3D_SCREEN_LIMIT));
+  __m256i r = _mm256_cvttps_epi32(v);
+  r = _mm256_blendv_epi8(r, _mm256_set1_epi32(-R3D_SCREEN_LIMIT), _mm256_castps_si256(_mm256_cmp_ps(v, lo, _CMP_NGE_UQ)));
+  return _mm256_blendv_epi8(r, _mm256_set1_epi32(R3D_SCREEN_LIMIT), _mm256_castps_si256(_mm256_cmp_ps(v, hi, _CMP_GE_OQ)));
+}
+
+// One level of n triangles, each split on edge from-to into the halves
+// (first) and (second), corner 3 standing for the midpoint.
+template <int32_t from, int32_t to, int32_t f0, int32_t f1, int32_t f2, int32_t s0, int32_t s1, int32_t s2>
+__attribute__((target("avx2"), always_inline)) inline void split_level(piece_lanes* t, int32_t n) {
+  constexpr int32_t first[3] = {f0, f1, f2}, second[3] = {s0, s1, s2};
+  const __m256 half = _mm256_set1_ps(0.5f);
+  for (int32_t i = (n - 1) & ~7; i >= 0; i -= 8) {
+    __m256 x[4], y[4];
+    __m256i w[4];
+    for (int32_t k = 0; k < 3; ++k) {
+      x[k] = _mm256_load_ps(t->x[k] + i);
+      y[k] = _mm256_load_ps(t->y[k] + i);
+      w[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(t->w[k] + i));
+    }
+    x[3] = _mm256_mul_ps(_mm256_add_ps(x[from], x[to]), half);
+    y[3] = _mm256_mul_ps(_mm256_add_ps(y[from], y[to]), half);
+    // The sum halved toward zero, as int division does.
+    const __m256i sum = _mm256_add_epi32(w[from], w[to]);
+    w[3] = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_srli_epi32(sum, 31)), 1);
+    for (int32_t k = 0; k < 3; ++k) {
+      halves_store(t->x[k] + 2 * i, x[first[k]], x[second[k]]);
+      halves_store(t->y[k] + 2 * i, y[first[k]], y[second[k]]);
+      halves_store(reinterpret_cast<float*>(t->w[k] + 2 * i), _mm256_castsi256_ps(w[first[k]]),
+                   _mm256_castsi256_ps(w[second[k]]));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3d_corner* corners, const uint8_t* base,
+                                                    int32_t d, int32_t splits) {
+  piece_lanes t;
+  for (int32_t k = 0; k < 3; ++k) {
+    _mm256_store_ps(t.x[k], _mm256_setr_ps(corners[k].x, 0, 0, 0, 0, 0, 0, 0));
+    _mm256_store_ps(t.y[k], _mm256_setr_ps(corners[k].y, 0, 0, 0, 0, 0, 0, 0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t.w[k]), _mm256_setr_epi32(corners[k].w, 0, 0, 0, 0, 0, 0, 0));
+  }
+  int32_t n = 1;
+  // subdivide's three cases.
+  for (int32_t level = d + 1; level < d + 1 + splits; ++level, n *= 2) {
+    switch (level % 3) {
+      case 1: split_level<0, 2, 0, 1, 3, 3, 1, 2>(&t, n); break;
+      case 2: split_level<1, 2, 0, 1, 3, 0, 3, 2>(&t, n); break;
+      default: split_level<0, 1, 0, 3, 2, 3, 1, 2>(&t, n); break;
+    }
+  }
+  // The pieces: each corner's fitted x and y side by side, then the
+  // corners of a piece one after another; the colour of its first corner.
+  alignas(32) int64_t at[3][piece_batch::CAPACITY + 8];
+  const __m256i bases[3] = {_mm256_set1_epi32(base[0]), _mm256_set1_epi32(base[1]), _mm256_set1_epi32(base[2])};
+  const __m256i byte = _mm256_set1_epi32(255);
+  for (int32_t i = 0; i < n; i += 8) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m256i sx = fit8(_mm256_load_ps(t.x[k] + i)), sy = fit8(_mm256_load_ps(t.y[k] + i));
+      const __m256i lo = _mm256_unpacklo_epi32(sx, sy), hi = _mm256_unpackhi_epi32(sx, sy);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[k] + i), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at[k] + i + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.w[0] + i));
+    __m256i colour = _mm256_setzero_si256();
+    for (int32_t k = 0; k < 3; ++k)
+      colour = _mm256_or_si256(_mm256_slli_epi32(colour, 8),
+                               _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(bases[k], w), 8), byte));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->colour + b->count + i), colour);
+  }
+  int64_t* xy = reinterpret_cast<int64_t*>(b->xy + 6 * b->count);
+  for (int32_t i = 0; i < n; ++i) xy[3 * i] = at[0][i], xy[3 * i + 1] = at[1][i], xy[3 * i + 2] = at[2][i];
+  b->count += n;
+  _mm256_zeroupper();
+}
+
 }  // namespace
 
 void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
@@ -671,8 +772,15 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
   piece_batch b;
   b.dest = dest;
   b.thread = thread;
-  subdivide(&b, piece_corner_of(p0.x, p0.y, p0.w), piece_corner_of(p1.x, p1.y, p1.w), piece_corner_of(p2.x, p2.y, p2.w),
-            base, d, max);
+  // The levels split: d + 1 on while below 8 and max.
+  const int64_t splits = std::max<int64_t>(0, int64_t(std::min(8, max)) - 1 - d);
+  if (pix_kernels.path == PIX_PATH_AVX2 && splits <= 7) {
+    const extra3d_corner corners[3] = {p0, p1, p2};
+    subdivide_avx2(&b, corners, base, d, int32_t(splits));
+  } else {
+    subdivide(&b, piece_corner_of(p0.x, p0.y, p0.w), piece_corner_of(p1.x, p1.y, p1.w),
+              piece_corner_of(p2.x, p2.y, p2.w), base, d, max);
+  }
   b.flush();
 }
 

@@ -375,6 +375,38 @@ TEST_F(Extra3dFaces, SubdivisionOfManyPiecesFillsThemAllInOrder) {
   EXPECT_TRUE(whole == halves);
 }
 
+// Subdivisions on AVX2 fill what the recursion fills, for every split count
+// from none to seven (and more, which the recursion takes) and every edge
+// the levels start on: triangles on and off the frame, up to the fitted
+// limit and past it, with corners that are not finite and values that are
+// negative or beyond a byte.
+TEST_F(Extra3dFaces, SubdivisionsAlikeOnBothPaths) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 536870912.0f, -536870912.0f, 536870880.0f};
+  const int32_t depths[][2] = {{0, 8}, {1, 8}, {2, 8}, {3, 7}, {5, 8}, {7, 8}, {8, 8}, {1, 2},
+                               {0, 1}, {4, -3}, {-5, 3}, {-1, 8}, {2, 100}, {6, 9}};
+  uint32_t seed = 3;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const auto& [d, max] : depths)
+    for (int32_t round = 0; round < 12; ++round) {
+      extra3d_corner c[3];
+      for (extra3d_corner& q : c) {
+        const float span = round % 3 == 0 ? 1000.0f : 200.0f;
+        q = {float(int32_t(next() % 20001) - 5000) / 10000.0f * span, float(int32_t(next() % 20001) - 5000) / 10000.0f * span,
+             round % 4 == 0 ? int32_t(next() % 2001) - 1000 : int32_t(next() % 256)};
+        if (next() % 8 == 0) (next() % 2 ? q.x : q.y) = odd[next() % std::size(odd)];
+      }
+      const uint8_t base[3] = {uint8_t(next()), uint8_t(next()), uint8_t(next())};
+      canvas one, two;
+      pix_path_set(PIX_PATH_SSE2);
+      extra3d_tri_subdivide(one.data(), 0, c[0], c[1], c[2], base, d, max);
+      pix_path_set(PIX_PATH_AVX2);
+      extra3d_tri_subdivide(two.data(), 0, c[0], c[1], c[2], base, d, max);
+      ASSERT_TRUE(one == two) << "depth " << d << " max " << max << " round " << round;
+    }
+  pix_kernels_reset();
+}
+
 // A face turned to the viewer has an alpha above 255 whose low byte is used;
 // one turned away past 2 draws nothing.
 TEST_F(Extra3dFaces, ContourAlphaComesFromTheNormal) {
