@@ -414,16 +414,19 @@ void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
   // The drawing of the last pass goes into the pack buffer it belongs to
   // before anything else touches the buffers; this pass's drawing is only
   // issued and flushed, so the renderer's threads work on it while this
-  // frame is mixed and the next one is made.
+  // frame is stored, mixed and the next one is made. The renderer waits
+  // from the read-back to the flush: only the texture is filled there, and
+  // the frame goes into the other unpack buffer, which the drawing does not
+  // use, once it is flushed.
   pack_settle();
   glgpu.index = (glgpu.index + 1) % 2;
   const int other = (glgpu.index + 1) % 2;
   texture_from_unpack(glgpu.index);
-  unpack_fill(other, frame);
   bind_stage_framebuffer();
   gl_window.gl.Rects(-1, -1, 1, 1);
   gl_window.gl.Flush();
   glgpu.read_pending = 1;
+  unpack_fill(other, frame);
 
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[other]);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB)) {
