@@ -441,14 +441,12 @@ __attribute__((target("avx2"))) void segment_points_avx2(const extra3d_point* c,
   _mm256_zeroupper();
 }
 
-// The batch's lines in order, each from a point to the next, and its last
-// point kept as the next batch's first.
-void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
-  // Every pair is copied and the count moves on over the ones drawn: which
-  // are drawn is as good as random to a branch.
-  const int32_t count = b->count;
-  int32_t lines = 0;
-  for (int32_t i = 1; i <= count; ++i) {
+// The ends of the batch's lines from point i on, each from a point to the
+// next, after the first `lines`; returns the count. Every pair is copied and
+// the count moves on over the ones drawn: which are drawn is as good as
+// random to a branch.
+int32_t batch_lines(curve_batch* b, int32_t i, int32_t lines) {
+  for (; i <= b->count; ++i) {
     int64_t from, to;
     std::memcpy(&from, b->xy + 2 * i - 2, 8);
     std::memcpy(&to, b->xy + 2 * i, 8);
@@ -457,6 +455,38 @@ void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
     std::memcpy(b->ends + 4 * lines, b->xy + 2 * i - 2, 16);
     lines += drawn;
   }
+  return lines;
+}
+
+// The same four points a step on AVX2, over whole steps only: returns the
+// count and leaves *i at the first point left.
+__attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t* i) {
+  const __m128 depth = _mm_set1_ps(40.0f);
+  int32_t lines = 0, k = 1;
+  for (; k + 3 <= b->count; k += 4) {
+    const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->xy + 2 * k));
+    const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->xy + 2 * k - 2));
+    const uint32_t still = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(to, from))));
+    const uint32_t deep = uint32_t(_mm_movemask_ps(
+        _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(b->z + k), depth), _mm_cmpgt_ps(_mm_loadu_ps(b->z + k - 1), depth))));
+    const uint32_t drawn = deep & ~still;
+    for (int32_t j = 0; j < 4; ++j) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b->ends + 4 * lines),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->xy + 2 * (k + j) - 2)));
+      lines += int32_t((drawn >> j) & 1);
+    }
+  }
+  *i = k;
+  _mm256_zeroupper();
+  return lines;
+}
+
+// The batch's lines in order, and its last point kept as the next batch's
+// first.
+void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
+  int32_t i = 1, lines = 0;
+  if (pix_kernels.path == PIX_PATH_AVX2) lines = batch_lines_avx2(b, &i);
+  lines = batch_lines(b, i, lines);
   gfx_lines_aa(dest, b->ends, lines, WHITE, a, 1);
   b->xy[0] = b->xy[2 * b->count], b->xy[1] = b->xy[2 * b->count + 1], b->z[0] = b->z[b->count];
   b->count = 0;
