@@ -69,13 +69,6 @@ const int32_t* walk_of(int32_t thread, int32_t index, int32_t k) {
   return t ? t + (int64_t(index) * 3 + k) * EXTRA3D_WALK : nullptr;
 }
 
-// The face's three walks are asked for ahead of their curves: the walk
-// table is far larger than the caches and the faces come in depth order.
-void walks_prefetch(int32_t thread, int32_t index) {
-  for (int32_t k = 0; k < 3; ++k)
-    if (const int32_t* w = walk_of(thread, index, k)) __builtin_prefetch(w);
-}
-
 bool in_window(int32_t i) {
   return i >= extra3d.draw.window_from && int64_t(i) <= int64_t(extra3d.draw.window_from) + extra3d.draw.window_span;
 }
@@ -574,10 +567,14 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
   extra3d_draw_curve(dest, p, segments, extra3d_walk_step(depth), uint8_t((alpha * 128) >> 8));
 }
 
+void extra3d_walks_prefetch(int32_t thread, int32_t index) {
+  for (int32_t k = 0; k < 3; ++k)
+    if (const int32_t* w = walk_of(thread, index, k)) __builtin_prefetch(w);
+}
+
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
   const int32_t i = face->index;
   if (!in_window(i)) return;
-  walks_prefetch(thread, i);
   if (extra3d.draw.stamps && extra3d.draw.stamps[i] == 0) extra3d.draw.stamps[i] = rec_clock_load();
   for (int32_t k = 0; k < 3; ++k)
     extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, i, k), EXTRA3D_WALK, 255,
@@ -601,7 +598,6 @@ void extra3d_face_title_flicker(uint32_t* dest, int32_t thread, mesh_face* face)
 
 void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
   if (face->normal->cz < 0.0f) return;
-  walks_prefetch(thread, face->index);
   float rx, ry, rz;
   turned_normal(face, &rx, &ry, &rz);
   const float sp = float(face->index) / 50.0f + extra3d.draw.spread[thread];

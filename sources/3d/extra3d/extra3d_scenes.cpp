@@ -57,6 +57,18 @@ class sorted_faces {
     r3d_set_face_drawer(slot_, drawer);
     r3d_draw_sorted(dest, slot_, entries_, count_);
   }
+  // A drawer of walk curves, a face at a time, the next face's walks asked
+  // for meanwhile: the walk table is far larger than the caches, the faces
+  // come in depth order, and a face's lines pass over enough of the frame
+  // to push out walks asked for further ahead.
+  void draw_walks(uint32_t* dest, r3d_face_drawer drawer) const {
+    r3d_set_face_drawer(slot_, drawer);
+    if (count_ > 0) extra3d_walks_prefetch(slot_, entries_[0].face->index);
+    for (int32_t i = 0; i < count_; ++i) {
+      if (i + 1 < count_) extra3d_walks_prefetch(slot_, entries_[i + 1].face->index);
+      r3d_draw_sorted(dest, slot_, entries_ + i, 1);
+    }
+  }
 
  private:
   int32_t slot_;
@@ -122,7 +134,7 @@ void seven_heads(const scene& c, bool peeling) {
       if (ax <= 2) faces.draw(b, extra3d_face_mask);
       if (peeling) {
         faces.draw(b, extra3d_face_peel);
-        faces.draw(b, extra3d_face_tendrils);
+        faces.draw_walks(b, extra3d_face_tendrils);
       } else {
         faces.draw(b, extra3d_face_contour);
       }
@@ -157,7 +169,7 @@ void figures(const scene& c) {
     sorted_faces(c, o).draw(c.frame, extra3d_face_peel);
     // Tendrils only on faces beyond distance 100.
     project(c, o, 100, 1000);
-    sorted_faces(c, o).draw(c.frame, extra3d_face_tendrils);
+    sorted_faces(c, o).draw_walks(c.frame, extra3d_face_tendrils);
   }
 }
 
@@ -174,7 +186,7 @@ void head_away(const scene& c) {
     const sorted_faces faces(c, o);
     faces.draw(c.frame, extra3d_face_arrows);
     faces.draw(c.frame, extra3d_face_peel_back);
-    faces.draw(c.frame, extra3d_face_tendrils);
+    faces.draw_walks(c.frame, extra3d_face_tendrils);
   }
   // A setting of the whole output, made again on every frame of the scene.
   glgpu_select(3);
@@ -201,7 +213,7 @@ void head_lit(const scene& c) {
   project(c, o, 0, 1000);
   const sorted_faces faces(c, o);
   faces.draw(c.frame, extra3d_face_lit);
-  faces.draw(c.frame, extra3d_face_lit_tendrils);
+  faces.draw_walks(c.frame, extra3d_face_lit_tendrils);
 }
 
 void title_flicker(const scene& c) {
