@@ -228,8 +228,28 @@ int32_t extra3d_grey_level(float q) {
 
 // ---- walk curves ---------------------------------------------------------------
 
-int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
-                            float spread, float* depth) {
+namespace {
+
+// The factors a walk curve's points fan away from its start by, worked out
+// once for a face's three walks: from the ninth point on they grow with the
+// spread, each from the one before.
+struct walk_fan {
+  float sigma[EXTRA3D_POINTS];
+};
+
+// The most points a walk of count entries gives.
+int32_t walk_point_limit(int32_t count) { return std::clamp(2 * count - 3, 1, EXTRA3D_POINTS); }
+
+void fan_of(walk_fan* f, float spread, int32_t points) {
+  float sigma = 1.0f;
+  for (int32_t j = 0; j < points; ++j) {
+    f->sigma[j] = sigma;
+    sigma = float(sigma + (j / 8) * 0.001 * spread + (j / 16) * 0.005 * spread);
+  }
+}
+
+int32_t walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
+                    const walk_fan& fan, float* depth) {
   int32_t n = 0;
   p[n++] = camera_of(&object->vertices[walk[0]]);
   for (int32_t i = 1; i < count - 1 && n + 2 <= EXTRA3D_POINTS; ++i) {
@@ -242,14 +262,21 @@ int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const i
   float sum = 0.0f;
   for (int32_t j = 0; j < n; ++j) sum += p[j].z;
   *depth = sum / float(n + 1);
-  // From the ninth point on the curve fans away from its start.
-  float sigma = 1.0f;
   for (int32_t j = 0; j < n; ++j) {
+    const float sigma = fan.sigma[j];
     p[j] = {p[0].x + (p[j].x - p[0].x) * sigma, p[0].y + (p[j].y - p[0].y) * sigma,
             p[0].z + (p[j].z - p[0].z) * sigma};
-    sigma = float(sigma + (j / 8) * 0.001 * spread + (j / 16) * 0.005 * spread);
   }
   return n;
+}
+
+}  // namespace
+
+int32_t extra3d_walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
+                            float spread, float* depth) {
+  walk_fan fan;
+  fan_of(&fan, spread, walk_point_limit(count));
+  return walk_points(p, object, walk, count, fan, depth);
 }
 
 namespace {
@@ -556,15 +583,35 @@ void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments
   }
 }
 
-void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
-                       int32_t alpha, float spread) {
+namespace {
+
+void draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count, int32_t alpha,
+               const walk_fan& fan) {
   if (!object || !walk || count < 1) return;
   extra3d_point p[EXTRA3D_POINTS];
   float depth;
-  const int32_t n = extra3d_walk_points(p, object, walk, count, spread, &depth);
+  const int32_t n = walk_points(p, object, walk, count, fan, &depth);
   const int32_t segments = (n - 2) >> 1;
   if (segments <= 0) return;
   extra3d_draw_curve(dest, p, segments, extra3d_walk_step(depth), uint8_t((alpha * 128) >> 8));
+}
+
+// The three walks of a face in the slot's table, each at its alpha.
+void draw_face_walks(uint32_t* dest, int32_t thread, int32_t index, int32_t count, const int32_t* alphas,
+                     float spread) {
+  walk_fan fan;
+  fan_of(&fan, spread, walk_point_limit(count));
+  for (int32_t k = 0; k < 3; ++k)
+    draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, index, k), count, alphas[k], fan);
+}
+
+}  // namespace
+
+void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
+                       int32_t alpha, float spread) {
+  walk_fan fan;
+  fan_of(&fan, spread, walk_point_limit(count));
+  draw_walk(dest, object, walk, count, alpha, fan);
 }
 
 void extra3d_walks_prefetch(int32_t thread, int32_t index) {
@@ -576,17 +623,15 @@ void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
   const int32_t i = face->index;
   if (!in_window(i)) return;
   if (extra3d.draw.stamps && extra3d.draw.stamps[i] == 0) extra3d.draw.stamps[i] = rec_clock_load();
-  for (int32_t k = 0; k < 3; ++k)
-    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, i, k), EXTRA3D_WALK, 255,
-                      extra3d.draw.spread[thread]);
+  const int32_t alphas[3] = {255, 255, 255};
+  draw_face_walks(dest, thread, i, EXTRA3D_WALK, alphas, extra3d.draw.spread[thread]);
 }
 
 void extra3d_face_title_sweep(uint32_t* dest, int32_t thread, mesh_face* face) {
   if (!in_window(face->index & 255)) return;
   const int32_t a = std::max(0, trunc_i32(255.0f - 7.0f * std::fabs(face->a->cx - extra3d.draw.sweep_x)));
-  for (int32_t k = 0; k < 3; ++k)
-    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, face->index, k), EXTRA3D_WALK, a,
-                      extra3d.draw.spread[thread]);
+  const int32_t alphas[3] = {a, a, a};
+  draw_face_walks(dest, thread, face->index, EXTRA3D_WALK, alphas, extra3d.draw.spread[thread]);
 }
 
 void extra3d_face_title_flicker(uint32_t* dest, int32_t thread, mesh_face* face) {
@@ -603,8 +648,7 @@ void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) 
   const float sp = float(face->index) / 50.0f + extra3d.draw.spread[thread];
   const int32_t alphas[3] = {trunc_i32(192.0f - 192.0f * rz), std::abs(trunc_i32(192.0f * rx)),
                              std::abs(trunc_i32(192.0f * ry))};
-  for (int32_t k = 0; k < 3; ++k)
-    extra3d_draw_walk(dest, extra3d.draw.object[thread], walk_of(thread, face->index, k), 16, alphas[k], sp);
+  draw_face_walks(dest, thread, face->index, 16, alphas, sp);
 }
 
 // ---- shared steps ------------------------------------------------------------------
