@@ -334,6 +334,89 @@ __attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d
   return count;
 }
 
+namespace {
+
+// The screen's constants of the hidden-segment tests.
+struct hidden_frame {
+  double w, h, hw, hh;
+};
+hidden_frame hidden_frame_of() {
+  return {double(gfx_frame_width), double(gfx_frame_height), double(gfx_frame_width >> 1),
+          double(gfx_frame_height >> 1)};
+}
+
+constexpr double HIDDEN_MARGIN = 1e-4;
+
+// The sides control point q lies beyond, one bit a side.
+uint32_t beyond_of(const extra3d_point& q, const hidden_frame& f) {
+  const double F = EXTRA3D_FOCAL, margin = HIDDEN_MARGIN;
+  const double x = q.x, y = q.y, z = q.z;
+  uint32_t b = 0;
+  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
+    const double ax = std::fabs(x) * F, ay = std::fabs(y) * F, az = std::fabs(z) * (f.w + f.h + 2.0);
+    if (z - 40.0 <= -margin * (std::fabs(z) + 1.0)) b |= 1;
+    if (z >= 1.0) {
+      // x on screen <= -1, >= W; y <= -1, >= H, each as a sign of a
+      // linear form in the point.
+      if (x * F + (f.hw + 1.0) * z <= -margin * (ax + az)) b |= 2;
+      if (x * F + (f.hw - f.w) * z >= margin * (ax + az)) b |= 4;
+      if ((f.hh + 1.0) * z - y * F <= -margin * (ay + az)) b |= 8;
+      if (y * F - (f.hh - f.h) * z <= -margin * (ay + az)) b |= 16;
+    }
+  }
+  return b;
+}
+
+// beyond_of for four points a step on AVX2, over whole steps only, into
+// beyond; returns the points done. The same products, sums and comparisons
+// in double lane by lane.
+__attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int32_t n, const hidden_frame& f,
+                                                     uint32_t* beyond) {
+  const __m256d F = _mm256_set1_pd(EXTRA3D_FOCAL), margin = _mm256_set1_pd(HIDDEN_MARGIN);
+  const __m256d neg_margin = _mm256_set1_pd(-HIDDEN_MARGIN), one = _mm256_set1_pd(1.0);
+  const __m256d span = _mm256_set1_pd(f.w + f.h + 2.0), forty = _mm256_set1_pd(40.0);
+  const __m256d left = _mm256_set1_pd(f.hw + 1.0), right = _mm256_set1_pd(f.hw - f.w);
+  const __m256d top = _mm256_set1_pd(f.hh + 1.0), bottom = _mm256_set1_pd(f.hh - f.h);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m256d inf = _mm256_set1_pd(INFINITY);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d x = _mm256_setr_pd(p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x);
+    const __m256d y = _mm256_setr_pd(p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y);
+    const __m256d z = _mm256_setr_pd(p[i].z, p[i + 1].z, p[i + 2].z, p[i + 3].z);
+    const __m256d fx = _mm256_and_pd(x, magnitude), fy = _mm256_and_pd(y, magnitude), fz = _mm256_and_pd(z, magnitude);
+    const __m256d finite = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(fx, inf, _CMP_LT_OQ), _mm256_cmp_pd(fy, inf, _CMP_LT_OQ)),
+                                         _mm256_cmp_pd(fz, inf, _CMP_LT_OQ));
+    const __m256d ax = _mm256_mul_pd(fx, F), ay = _mm256_mul_pd(fy, F), az = _mm256_mul_pd(fz, span);
+    const __m256d mx = _mm256_mul_pd(margin, _mm256_add_pd(ax, az)), nx = _mm256_mul_pd(neg_margin, _mm256_add_pd(ax, az));
+    const __m256d ny = _mm256_mul_pd(neg_margin, _mm256_add_pd(ay, az));
+    const __m256d xf = _mm256_mul_pd(x, F), yf = _mm256_mul_pd(y, F);
+    const __m256d behind =
+        _mm256_cmp_pd(_mm256_sub_pd(z, forty), _mm256_mul_pd(neg_margin, _mm256_add_pd(fz, one)), _CMP_LE_OQ);
+    const __m256d sides[4] = {
+        _mm256_cmp_pd(_mm256_add_pd(xf, _mm256_mul_pd(left, z)), nx, _CMP_LE_OQ),
+        _mm256_cmp_pd(_mm256_add_pd(xf, _mm256_mul_pd(right, z)), mx, _CMP_GE_OQ),
+        _mm256_cmp_pd(_mm256_sub_pd(_mm256_mul_pd(top, z), yf), ny, _CMP_LE_OQ),
+        _mm256_cmp_pd(_mm256_sub_pd(yf, _mm256_mul_pd(bottom, z)), ny, _CMP_LE_OQ)};
+    // Sides only in front of the viewer's plane; nothing of a point that
+    // is not finite.
+    __m256d side_bits = _mm256_setzero_pd();
+    for (int32_t k = 0; k < 4; ++k)
+      side_bits = _mm256_or_pd(side_bits, _mm256_and_pd(sides[k], _mm256_castsi256_pd(_mm256_set1_epi64x(2 << k))));
+    const __m256d front = _mm256_cmp_pd(z, one, _CMP_GE_OQ);
+    const __m256d bits = _mm256_or_pd(_mm256_and_pd(behind, _mm256_castsi256_pd(_mm256_set1_epi64x(1))),
+                                      _mm256_and_pd(side_bits, front));
+    const __m256i b = _mm256_castpd_si256(_mm256_and_pd(bits, finite));
+    const __m128i packed = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(beyond + i), packed);
+  }
+  _mm256_zeroupper();
+  return i;
+}
+
+}  // namespace
+
 // Segments whose every line draws nothing: a segment is a quadratic curve
 // inside the triangle of its three control points, and with all of them in
 // front of the viewer the projection keeps it inside their projections'
@@ -344,30 +427,12 @@ __attribute__((target("avx2"))) int32_t extra3d_curve_samples_avx2(const extra3d
 // the magnitudes involved, far above the float rounding of the samples and
 // their projection; a point that is not finite hides nothing.
 uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments) {
-  const double F = EXTRA3D_FOCAL, margin = 1e-4;
-  const double W = gfx_frame_width, H = gfx_frame_height;
-  const double hw = double(gfx_frame_width >> 1), hh = double(gfx_frame_height >> 1);
-  // Per control point, the sides it lies beyond, one bit a side.
+  const hidden_frame f = hidden_frame_of();
   segments = std::clamp(segments, 0, (EXTRA3D_POINTS - 2) / 2);
   uint32_t beyond[EXTRA3D_POINTS];
   const int32_t points = 2 * segments + 1;
-  for (int32_t i = 0; i < points; ++i) {
-    const double x = p[i].x, y = p[i].y, z = p[i].z;
-    uint32_t b = 0;
-    if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) {
-      const double ax = std::fabs(x) * F, ay = std::fabs(y) * F, az = std::fabs(z) * (W + H + 2.0);
-      if (z - 40.0 <= -margin * (std::fabs(z) + 1.0)) b |= 1;
-      if (z >= 1.0) {
-        // x on screen <= -1, >= W; y <= -1, >= H, each as a sign of a
-        // linear form in the point.
-        if (x * F + (hw + 1.0) * z <= -margin * (ax + az)) b |= 2;
-        if (x * F + (hw - W) * z >= margin * (ax + az)) b |= 4;
-        if ((hh + 1.0) * z - y * F <= -margin * (ay + az)) b |= 8;
-        if (y * F - (hh - H) * z <= -margin * (ay + az)) b |= 16;
-      }
-    }
-    beyond[i] = b;
-  }
+  int32_t i = pix_kernels.path == PIX_PATH_AVX2 ? beyond4_avx2(p, points, f, beyond) : 0;
+  for (; i < points; ++i) beyond[i] = beyond_of(p[i], f);
   uint32_t hidden = 0;
   for (int32_t s = 0; s < segments; ++s)
     if (beyond[2 * s] & beyond[2 * s + 1] & beyond[2 * s + 2]) hidden |= 1u << s;

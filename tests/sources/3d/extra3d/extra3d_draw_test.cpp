@@ -242,7 +242,7 @@ void curve_every_sample(uint32_t* dest, const extra3d_point* p, int32_t segments
 // pixel either side of each), behind depth 40, through the viewer's plane
 // and through points that are not finite draw the pixels that every
 // sample's line draws, on both kernel paths; many of their segments are
-// passed over whole.
+// passed over whole, the same ones on both paths.
 TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
   const float W = float(gfx_frame_width), H = float(gfx_frame_height);
   const float edges_x[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, W - 2.0f, W - 1.0f, W - 0.001f, W, W + 0.5f};
@@ -283,7 +283,12 @@ TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
       extra3d_draw_curve(got.data(), p, segments, step, a);
       curve_every_sample(want.data(), p, segments, step, a);
       ASSERT_TRUE(got == want) << "path " << int(path) << " round " << round;
+      // The segments passed over are the same on both paths.
+      pix_path_set(PIX_PATH_SSE2);
       const uint32_t hidden = extra3d_hidden_segments(p, segments);
+      pix_path_set(PIX_PATH_AVX2);
+      ASSERT_EQ(extra3d_hidden_segments(p, segments), hidden) << "round " << round;
+      pix_path_set(path);
       hidden_seen += std::popcount(hidden);
       shown_seen += segments - std::popcount(hidden);
     }
