@@ -57,14 +57,16 @@ class sorted_faces {
     r3d_set_face_drawer(slot_, drawer);
     r3d_draw_sorted(dest, slot_, entries_, count_);
   }
-  // A drawer of walk curves, a face at a time, the next face's walks asked
-  // for meanwhile: the walk table is far larger than the caches, the faces
-  // come in depth order, and a face's lines pass over enough of the frame
-  // to push out walks asked for further ahead.
+  // A drawer of walk curves, a face at a time, the next face's walks and
+  // the face after it asked for meanwhile: the walk table is far larger
+  // than the caches, the faces come in depth order, and a face's lines pass
+  // over enough of the frame to push out walks asked for further ahead.
   void draw_walks(uint32_t* dest, r3d_face_drawer drawer) const {
     r3d_set_face_drawer(slot_, drawer);
     if (count_ > 0) extra3d_walks_prefetch(slot_, entries_[0].face->index);
+    if (count_ > 1) __builtin_prefetch(entries_[1].face);
     for (int32_t i = 0; i < count_; ++i) {
+      if (i + 2 < count_) __builtin_prefetch(entries_[i + 2].face);
       if (i + 1 < count_) extra3d_walks_prefetch(slot_, entries_[i + 1].face->index);
       r3d_draw_sorted(dest, slot_, entries_ + i, 1);
     }
