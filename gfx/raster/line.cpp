@@ -185,23 +185,33 @@ inline __m128i aa_pair_colour(const uint8_t* rgb) {
   return _mm_setr_epi16(rgb[2], rgb[1], rgb[0], 0, rgb[2], rgb[1], rgb[0], 0);
 }
 
-// One position: the pair p1, p2 at fraction f of the way to p2.
-inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, __m128i colour, uint32_t inv,
-                                                   uint32_t f) {
-  const __m128i ones = _mm_set1_epi32(-1);
-  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128();
+// The weights of a position at fraction f of the way to the pair's second
+// pixel: d1 in the first pixel's lanes, d2 in the second's.
+inline __attribute__((always_inline)) __m128i aa_pair_keep(uint32_t inv, uint32_t f) {
   const uint32_t g = 65535u - f;
   const uint32_t d1 = f + ((inv * g) >> 8);
   const uint32_t d2 = g + ((inv * f) >> 8);
-  __m128i keep = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(d1 | d2 << 16)), zero);
-  keep = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_shuffle_epi32(keep, 0x50), 0), 0);
+  const __m128i keep = _mm_unpacklo_epi16(_mm_cvtsi32_si128(int32_t(d1 | d2 << 16)), _mm_setzero_si128());
+  return _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_shuffle_epi32(keep, 0x50), 0), 0);
+}
+
+// One position: the pair p1, p2 blended by its weights.
+inline __attribute__((always_inline)) void aa_pair_blend(uint32_t* p1, uint32_t* p2, __m128i colour, __m128i keep) {
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
   const __m128i take = _mm_andnot_si128(keep, ones);
   const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
   __m128i v = _mm_add_epi16(_mm_mulhi_epu16(colour, take), _mm_mulhi_epu16(_mm_unpacklo_epi8(was, zero), keep));
   v = _mm_or_si128(_mm_andnot_si128(fourth, _mm_packus_epi16(v, zero)), _mm_and_si128(was, fourth));
   *p1 = uint32_t(_mm_cvtsi128_si32(v));
   *p2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1)));
+}
+
+// One position: the pair p1, p2 at fraction f of the way to p2.
+inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, __m128i colour, uint32_t inv,
+                                                   uint32_t f) {
+  aa_pair_blend(p1, p2, colour, aa_pair_keep(inv, f));
 }
 
 // The colour and blend constants of the AVX2 step, set once for a line or
@@ -389,13 +399,14 @@ __attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
   const int32_t W = gfx_frame_width;
-  const __m128i colour = aa_pair_colour(rgb);
+  const __m128i colour = aa_pair_colour(rgb), end_keep = aa_pair_keep(inv, 0);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t n = b.n[i], major0 = b.major0[i], minor0 = b.minor0[i], slope = b.slope[i];
     if (n == 1 && first == 1) {
-      const int32_t major = major0 + 1, minor = (minor0 + slope) >> 16;
-      uint32_t* p1 = buf + (b.xmajor[i] ? minor * W + major : major * W + minor);
-      aa_pair(p1, p1 + (b.xmajor[i] ? W : 1), colour, inv, uint32_t(minor0 + slope) & 0xFFFF);
+      // The far end, where the minor coordinate is whole: fraction 0.
+      const int32_t xm = b.xmajor[i], major = major0 + 1, minor = (minor0 + slope) >> 16;
+      uint32_t* p1 = buf + (((minor & xm) | (major & ~xm)) * W + ((major & xm) | (minor & ~xm)));
+      aa_pair_blend(p1, p1 + ((W & xm) | (1 & ~xm)), colour, end_keep);
       continue;
     }
     int32_t k = first;
