@@ -6,11 +6,13 @@
 //   blits at a fixed opacity, small blits as the block transition makes
 //   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
 //   draw_fill_triangle/W/H/size, draw_fill_polygon/W/H/size/alpha and
-//   draw_line_aa/W/H/reach/path: 10,000 calls per iteration; the "of_budget" counter is that time over a 16.7 ms frame
+//   draw_line_aa/W/H/reach/path and draw_lines_aa/W/H/reach/path: 10,000
+//   lines per iteration; the "of_budget" counter is that time over a 16.7 ms frame
 //   draw_blit_8x8: glyph-sized blits per second (tables rebuilt per call)
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -210,6 +212,36 @@ void BM_draw_line_aa(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 10,000 anti-aliased lines in runs of 48 joined ones (gfx_lines_aa, the
+// first position skipped), each a wander of steps up to `reach` pixels like
+// a sampled curve, some across the frame's edges; one pixel path.
+void BM_draw_lines_aa(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1)), reach = int(state.range(2));
+  constexpr int RUN = 48;
+  draw_env env(w, h);
+  pix_path_set(uint8_t(state.range(3)));
+  std::vector<int32_t> ends(CALLS * 4);
+  std::mt19937 rng(5);
+  int32_t x = 0, y = 0;
+  for (int i = 0; i < CALLS; ++i) {
+    if (i % RUN == 0) x = int32_t(rng() % uint32_t(w)), y = int32_t(rng() % uint32_t(h));
+    const int32_t x2 = x + int32_t(rng() % uint32_t(2 * reach + 1)) - reach;
+    const int32_t y2 = y + int32_t(rng() % uint32_t(2 * reach + 1)) - reach;
+    ends[4 * i] = x, ends[4 * i + 1] = y, ends[4 * i + 2] = x2, ends[4 * i + 3] = y2;
+    x = x2, y = y2;
+  }
+  const uint8_t rgb[3] = {255, 255, 255};
+  for (auto _ : state) {
+    for (int i = 0; i < CALLS; i += RUN)
+      gfx_lines_aa(env.dst.data(), &ends[4 * i], std::min(RUN, CALLS - i), rgb, 160, 1);
+    benchmark::ClobberMemory();
+  }
+  pix_kernels_reset();
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Glyph-sized blits: 8-bit add with a colour builds its tables per call.
 void BM_draw_blit_8x8(benchmark::State& state) {
   draw_env env(1280, 720);
@@ -252,6 +284,9 @@ BENCHMARK(BM_draw_line_aa)
     ->Args({1280, 720, 3, 1})->Args({1280, 720, 3, 2})->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})
     ->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})
     ->Args({1920, 1080, 10, 1})->Args({1920, 1080, 10, 2})->Args({1920, 1080, 100, 1})->Args({1920, 1080, 100, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_lines_aa)
+    ->Args({1280, 720, 2, 1})->Args({1280, 720, 2, 2})->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_blit_8x8);
 
