@@ -181,10 +181,10 @@ void build_program(int32_t slot, const char* fragment) {
 // The texture, the pixel buffers and the scratch frame; the programs go
 // with the context.
 void stage_release() {
-  if (glgpu.texture) gl_window.gl.DeleteTextures(1, &glgpu.texture);
+  if (glgpu.texture[0]) gl_window.gl.DeleteTextures(2, glgpu.texture);
   if (glgpu.unpack[0]) glgpu.buf.DeleteBuffersARB(2, glgpu.unpack);
   if (glgpu.pack[0]) glgpu.buf.DeleteBuffersARB(2, glgpu.pack);
-  glgpu.texture = 0;
+  glgpu.texture[0] = glgpu.texture[1] = 0;
   glgpu.unpack[0] = glgpu.unpack[1] = 0;
   glgpu.pack[0] = glgpu.pack[1] = 0;
   std::free(glgpu.scratch);
@@ -226,16 +226,9 @@ void copy_in_order(uint32_t* dst, const uint32_t* src, size_t n) {
   else std::memcpy(dst, src, n * 4);
 }
 
-// The texture from unpack buffer j: the frame a previous call stored there.
-void texture_from_unpack(int j) {
-  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
-  glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
-  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE,
-                             nullptr);
-}
-
-// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame; a
-// buffer that cannot be mapped keeps its old content for this frame.
+// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame,
+// then texture j from it; a buffer that cannot be mapped keeps its old
+// content for this frame, and so does the texture.
 void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
   if (glgpu.orphan)
@@ -244,6 +237,9 @@ void unpack_fill(int j, const uint32_t* frame) {
     copy_in_order(static_cast<uint32_t*>(p), frame, size_t(glgpu.frame_bytes) / 4);
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
   }
+  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[j]);
+  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE,
+                             nullptr);
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
 }
 
@@ -352,7 +348,7 @@ int32_t glshaders_init(int32_t width, int32_t height) {
   std::memset(glgpu.program, 0, sizeof glgpu.program);
   glgpu.unpack[0] = glgpu.unpack[1] = 0;
   glgpu.pack[0] = glgpu.pack[1] = 0;
-  glgpu.texture = 0;
+  glgpu.texture[0] = glgpu.texture[1] = 0;
   glgpu.format = GL_BGRA;
   glgpu.width = width;
   glgpu.height = height;
@@ -363,13 +359,15 @@ int32_t glshaders_init(int32_t width, int32_t height) {
   build_program(0, glgpu_builtin_fragment);
 
   gl_base_api& gl = gl_window.gl;
-  gl.GenTextures(1, &glgpu.texture);
-  gl.BindTexture(GL_TEXTURE_2D, glgpu.texture);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
-  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  gl.GenTextures(2, glgpu.texture);
+  for (const GLuint texture : glgpu.texture) {
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  }
   gl.BindTexture(GL_TEXTURE_2D, 0);
 
   if (!resolve(buffer_rows, &glgpu.buf)) {
@@ -414,14 +412,15 @@ void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
   // The drawing of the last pass goes into the pack buffer it belongs to
   // before anything else touches the buffers; this pass's drawing is only
   // issued and flushed, so the renderer's threads work on it while this
-  // frame is stored, mixed and the next one is made. The renderer waits
-  // from the read-back to the flush: only the texture is filled there, and
-  // the frame goes into the other unpack buffer, which the drawing does not
-  // use, once it is flushed.
+  // frame is stored, mixed and the next one is made. Nothing is copied
+  // between the read-back and the flush, where the renderer waits: the
+  // drawing takes the texture filled in the pass before, and this frame goes
+  // into the other buffer and texture, which the drawing does not use, once
+  // it is flushed.
   pack_settle();
   glgpu.index = (glgpu.index + 1) % 2;
   const int other = (glgpu.index + 1) % 2;
-  texture_from_unpack(glgpu.index);
+  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[glgpu.index]);
   bind_stage_framebuffer();
   gl_window.gl.Rects(-1, -1, 1, 1);
   gl_window.gl.Flush();
@@ -457,7 +456,6 @@ void gl_readback_frame(uint32_t* frame) {
   pack_settle();
   bind_stage_framebuffer();
   for (int j = 0; j < 2; j++) {
-    texture_from_unpack(j);
     unpack_fill(1 - j, frame);
     pack_read(j);
     glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[1 - j]);

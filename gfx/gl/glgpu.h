@@ -1,9 +1,9 @@
 #pragma once
 // The GL shader stage. At the mix point chosen in the GL shader list a frame
-// is uploaded into a texture through two unpack buffers, drawn through the
-// selected GLSL program over the whole viewport and read back through two
-// pack buffers used alternately, so the transfers never wait for the GPU
-// within a frame. A pass only issues its drawing; the next pass reads it
+// is uploaded into a texture through an unpack buffer, drawn through the
+// selected GLSL program over the whole viewport and read back through a pack
+// buffer, two of each used alternately, so the transfers never wait for the
+// GPU within a frame. A pass only issues its drawing; the next pass reads it
 // back first, so a renderer that draws on the processor (Mesa's llvmpipe)
 // works while the engine goes on. The price is latency: a frame receives the
 // shader output of the frame given two passes earlier. Nothing is shown; the
@@ -37,7 +37,11 @@ struct glgpu_state {
   GLuint program[GLGPU_SLOTS];
   GLuint unpack[2];
   GLuint pack[2];
-  GLuint texture;
+  // One texture an unpack buffer, filled from it whenever the buffer is
+  // filled: a pass only binds the one holding the frame of the pass before,
+  // and the other is filled after the pass's drawing is flushed, while the
+  // renderer draws (the drawing of the pass before, which read it, is done).
+  GLuint texture[2];
   GLenum format;  // upload format, GL_BGRA
   int32_t width;
   int32_t height;

@@ -71,10 +71,15 @@ class GlOrderTest : public GlTest {
     gl_readback_frame(f.data());
     model.prime(f);
   }
-  // Binds a framebuffer of another user of the context, cleared green, as a
-  // GL scene loading between two passes leaves it.
+  // Binds a framebuffer of another user of the context, cleared green, and
+  // a texture of its own, as a GL scene loading between two passes leaves
+  // them.
   void foreign_binding() {
     gl_base_api& gl = gl_window.gl;
+    const std::vector<uint32_t> green(W * H, 0xFF00FF00u);
+    gl.GenTextures(1, &foreign_tex);
+    gl.BindTexture(GL_TEXTURE_2D, foreign_tex);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, green.data());
     gl.GenRenderbuffers(1, &foreign_rb);
     gl.BindRenderbuffer(GL_RENDERBUFFER, foreign_rb);
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
@@ -94,7 +99,7 @@ class GlOrderTest : public GlTest {
   }
 
   order_model model;
-  GLuint foreign_fb = 0, foreign_rb = 0;
+  GLuint foreign_fb = 0, foreign_rb = 0, foreign_tex = 0;
 };
 
 // One step of a run.

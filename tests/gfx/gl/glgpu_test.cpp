@@ -289,7 +289,8 @@ TEST_F(GlTest, MissingEntryPointsFailTheOpenAndReleaseEverything) {
     EXPECT_EQ(glgpu.open, 0);
     EXPECT_EQ(gl_window.context, 0);
     EXPECT_EQ(gl_window.framebuffer, 0u);
-    EXPECT_EQ(glgpu.texture, 0u);
+    EXPECT_EQ(glgpu.texture[0], 0u);
+    EXPECT_EQ(glgpu.texture[1], 0u);
     EXPECT_EQ(glgpu.unpack[0], 0u);
     EXPECT_EQ(glgpu.scratch, nullptr);
     // Nothing may reach GL while closed.
