@@ -2,11 +2,13 @@
 // requested, to the new picture through one of seven named transitions.
 #include "mixer/finish/transitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/base/alloc.h"
+#include "core/base/bands.h"
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
@@ -118,26 +120,45 @@ void xf_blow_start(uint32_t*) {
 }
 
 void xf_blow(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t, int32_t) {
-  std::memcpy(dst, cur, frame_bytes());
-  picture tex = old_picture(old);
+  xf_blow_mesh_state& m = xf_blow_mesh;
   const float t = float(elapsed);
   for (int i = 0; i < XF_FACES; i++) {
-    const mesh_face& f = xf_blow_mesh.faces[i];
-    const xf_particle& p = xf_blow_mesh.particles[i];
-    mesh_vertex v[3] = {*f.a, *f.b, *f.c};
+    const mesh_face& f = m.faces[i];
+    const xf_particle& p = m.particles[i];
     const double a = double(p.spin * t), s = std::sin(a), k = std::cos(a);
-    for (mesh_vertex& x : v) {
-      const float dx = float(x.sx) - p.cx, dy = float(x.sy) - p.cy;
-      x.sx = int32_t(double(p.cx) + double(p.vx * t) + dx * k + dy * s);
-      x.sy = int32_t(double(p.cy) + double(p.vy * t) - dx * s + dy * k);
+    const mesh_vertex* corners[3] = {f.a, f.b, f.c};
+    for (int c = 0; c < 3; c++) {
+      const float dx = float(corners[c]->sx) - p.cx, dy = float(corners[c]->sy) - p.cy;
+      m.moved[i][c][0] = int32_t(double(p.cx) + double(p.vx * t) + dx * k + dy * s);
+      m.moved[i][c][1] = int32_t(double(p.cy) + double(p.vy * t) - dx * s + dy * k);
     }
-    mesh_face moved = f;
-    moved.a = &v[0];
-    moved.b = &v[1];
-    moved.c = &v[2];
-    moved.texture = &tex;
-    r3d_fill_triangle_tex(dst, 0, &moved, 0);
   }
+  // The faces share no state but the frame: each band draws its own rows of
+  // every face that reaches them, in the same order, with its own slot.
+  const picture tex = old_picture(old);
+  row_bands_split(gfx_frame_height, [&](int32_t first, int32_t end) {
+    const size_t w = size_t(gfx_frame_width);
+    std::memcpy(dst + first * w, cur + first * w, size_t(end - first) * w * 4);
+    const int32_t slot = first == 0 ? 0 : XF_BAND_SLOT;
+    picture band_tex = tex;
+    for (int i = 0; i < XF_FACES; i++) {
+      const int32_t(&c)[3][2] = m.moved[i];
+      // A face draws rows from its highest corner up to its lowest.
+      if (std::max({c[0][1], c[1][1], c[2][1]}) <= first || std::min({c[0][1], c[1][1], c[2][1]}) >= end) continue;
+      const mesh_face& f = m.faces[i];
+      mesh_vertex v[3] = {*f.a, *f.b, *f.c};
+      for (int k = 0; k < 3; k++) {
+        v[k].sx = c[k][0];
+        v[k].sy = c[k][1];
+      }
+      mesh_face moved = f;
+      moved.a = &v[0];
+      moved.b = &v[1];
+      moved.c = &v[2];
+      moved.texture = &band_tex;
+      r3d_fill_triangle_tex_rows(dst, slot, &moved, 0, first, end);
+    }
+  });
 }
 
 int32_t xf_stripe_shift_aux(const char* text) {

@@ -33,6 +33,8 @@ constexpr int XF_BLOCK_COLS = 40;  // blocks of "block_move"
 constexpr int XF_BLOCK_ROWS = 30;
 constexpr int XF_BLOCKS = XF_BLOCK_COLS * XF_BLOCK_ROWS;
 constexpr int XF_MOTION_MAX = 70;
+// The renderer slot of the lower band of "blow" (no deck draws in it).
+constexpr int32_t XF_BAND_SLOT = 8;
 
 // One triangle of "blow": speed in pixels per millisecond, rotation centre
 // and spin in radians per millisecond.
@@ -42,11 +44,13 @@ struct xf_particle {
   float spin;
 };
 
-// The blow mesh: 41 x 31 vertices over the frame, two faces a cell.
+// The blow mesh: 41 x 31 vertices over the frame, two faces a cell, and
+// each face's corners where the frame being drawn puts them (x, y).
 struct xf_blow_mesh_state {
   mesh_vertex grid[(XF_GRID_ROWS + 1) * (XF_GRID_COLS + 1)];
   mesh_face faces[XF_FACES];
   xf_particle particles[XF_FACES];
+  int32_t moved[XF_FACES][3][2];
 };
 extern xf_blow_mesh_state xf_blow_mesh;
 
