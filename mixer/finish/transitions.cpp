@@ -105,9 +105,18 @@ void xf_adds(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32
 }
 
 void xf_adds_blur(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t) {
-  frame_box_average(old, dst);
-  std::memcpy(old, dst, frame_bytes());
-  pix_mix_add(dst, cur, level_of(elapsed, duration), trans_frame_pixels());
+  const int32_t h = gfx_frame_height, level = level_of(elapsed, duration);
+  const int64_t w = gfx_frame_width, n = trans_frame_pixels();
+  // The average reads old about each row: both bands finish it before
+  // either band overwrites old.
+  row_bands_split(h, [&](int32_t first, int32_t end) { frame_box_average_rows(old, dst, first, end); });
+  // The mix takes the pixels in pairs (an odd last one of the frame stays):
+  // each band starts on an even pixel, so the bands pair them as one pass.
+  row_bands_split(h, [&](int32_t first, int32_t end) {
+    const int64_t from = (first * w) & ~int64_t(1), to = end == h ? n : (end * w) & ~int64_t(1);
+    std::memcpy(old + from, dst + from, size_t(to - from) * 4);
+    pix_mix_add(dst + from, cur + from, level, int32_t(to - from));
+  });
 }
 
 void xf_blow_start(uint32_t*) {

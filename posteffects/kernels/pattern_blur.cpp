@@ -5,6 +5,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/base/text.h"
@@ -47,8 +49,10 @@ const blur_pattern* pattern_of(int size) {
   return nullptr;
 }
 
-// Interior of dst from src with pattern p; false when the frame is too small.
-bool pattern_run(const uint32_t* src, uint32_t* dst, const blur_pattern& p) {
+// Interior of dst from src with pattern p, only its rows first..end-1;
+// false when the frame is too small.
+bool pattern_run(const uint32_t* src, uint32_t* dst, const blur_pattern& p, int32_t first = 0,
+                 int32_t end = INT32_MAX) {
   const int w = gfx_frame_width, h = gfx_frame_height, r = p.r;
   if (w < 2 * r + 1 || h < 2 * r + 1) return false;
   int64_t off[32];
@@ -56,7 +60,7 @@ bool pattern_run(const uint32_t* src, uint32_t* dst, const blur_pattern& p) {
   const bool sse2 = pix_kernels.path != PIX_PATH_SCALAR;
   const __m128i zero = _mm_setzero_si128();
   const __m128i shift = _mm_cvtsi32_si128(p.shift);
-  for (int y = r; y < h - r; ++y) {
+  for (int y = std::max(r, first); y < std::min(h - r, end); ++y) {
     const uint32_t* s = src + int64_t(y) * w;
     uint32_t* d = dst + int64_t(y) * w;
     int x = r;
@@ -126,6 +130,8 @@ void frame_mirror_border(uint32_t* pixels, int r) {
   }
 }
 
-void frame_box_average(const uint32_t* src, uint32_t* dst) {
-  if (src && dst) pattern_run(src, dst, *pattern_of(2));
+void frame_box_average(const uint32_t* src, uint32_t* dst) { frame_box_average_rows(src, dst, 0, gfx_frame_height); }
+
+void frame_box_average_rows(const uint32_t* src, uint32_t* dst, int32_t first, int32_t end) {
+  if (src && dst) pattern_run(src, dst, *pattern_of(2), first, end);
 }

@@ -30,3 +30,6 @@ void frame_mirror_border(uint32_t* pixels, int r);
 // dst(x, y) = mean of the eight neighbours of src(x, y) for the interior;
 // dst's outer rows and columns and all of src stay as they were.
 void frame_box_average(const uint32_t* src, uint32_t* dst);
+// Only the rows first..end-1 of dst: bands of one frame can be averaged on
+// several threads (src is only read).
+void frame_box_average_rows(const uint32_t* src, uint32_t* dst, int32_t first, int32_t end);

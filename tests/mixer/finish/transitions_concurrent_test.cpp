@@ -11,29 +11,39 @@
 
 namespace {
 
-// "blow" drawn in two bands of rows, the lower on the helper thread, gives
-// the frame that one pass over all rows gives: at its start, turning, and
-// with faces blown across the band's edge and off the frame.
-TEST(BlowBands, SameFrameAsOnePass) {
+// The transitions drawn in two bands of rows, the lower on the helper
+// thread, give the frames (and for "adds_blur" the kept old frame) that one
+// pass over all rows gives: "blow" at its start, turning, and with faces
+// blown across the bands' edge and off the frame; "adds_blur" also on an
+// odd width with an odd upper band, where its pixel pairs straddle rows.
+TEST(TransitionBands, SameFramesAsOnePass) {
   gfxlib_init();
-  for (auto [w, h] : {std::pair{64, 48}, std::pair{321, 181}, std::pair{1280, 720}}) {
+  struct row {
+    const char* name;
+    void (*frame)(uint32_t*, uint32_t*, uint32_t*, int32_t, int32_t, int32_t);
+  } rows[] = {{"blow", xf_blow}, {"adds_blur", xf_adds_blur}};
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{321, 182}, std::pair{1280, 720}}) {
     gfx_frame_width = w;
     gfx_frame_height = h;
     const size_t n = size_t(w) * h;
-    std::vector<uint32_t> old(n), cur(n), whole(n), banded(n);
+    std::vector<uint32_t> start(n), cur(n);
     for (size_t i = 0; i < n; ++i) {
-      old[i] = uint32_t(i * 2654435761u) & 0x00ffffffu;
+      start[i] = uint32_t(i * 2654435761u) & 0x00ffffffu;
       cur[i] = uint32_t(i * 40503u + 7) & 0x00ffffffu;
     }
     xfmotion_init();
     crt_srand(3);
-    xf_blow_start(old.data());
-    for (int32_t elapsed : {0, 1, 40, 333, 999, 1919}) {
-      row_bands.whole = true;
-      xf_blow(whole.data(), old.data(), cur.data(), elapsed, 1920, 0);
-      row_bands.whole = false;
-      xf_blow(banded.data(), old.data(), cur.data(), elapsed, 1920, 0);
-      ASSERT_EQ(banded, whole) << w << "x" << h << " at " << elapsed;
+    xf_blow_start(start.data());
+    for (const row& r : rows) {
+      std::vector<uint32_t> old[2] = {start, start}, out[2] = {std::vector<uint32_t>(n), std::vector<uint32_t>(n)};
+      for (int32_t elapsed : {0, 1, 40, 333, 999, 1919}) {
+        for (int k = 0; k < 2; ++k) {
+          row_bands.whole = k == 0;
+          r.frame(out[k].data(), old[k].data(), cur.data(), elapsed, 1920, 0);
+        }
+        ASSERT_EQ(out[1], out[0]) << r.name << " " << w << "x" << h << " at " << elapsed;
+        ASSERT_EQ(old[1], old[0]) << r.name << " " << w << "x" << h << " at " << elapsed;
+      }
     }
     xfmotion_reset();
   }
