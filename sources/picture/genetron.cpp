@@ -325,11 +325,14 @@ void genetron_draw_particles(const genetron_pass& g, genetron_state* st) {
 }
 
 void genetron_render(source_call* rec, genetron_state* st) {
-  uint32_t* F = *rec->frame;
+  uint32_t* out = *rec->frame;
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
   const size_t bytes = size_t(W) * H * 4;
   uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
-  if (keep) std::memcpy(F, keep, bytes);
+  // With the background kept the pattern grows on the kept frame itself,
+  // copied out once at the end (neither picture is ever this deck's kept
+  // frame); the background fill no longer follows a copy it overwrites.
+  uint32_t* const F = keep ? keep : out;
   if (st->clear_bg) {
     const uint8_t rgb[3] = {uint8_t(st->col_r), uint8_t(st->col_g), uint8_t(st->col_b)};
     gfx_fill_frame(F, rgb);
@@ -350,7 +353,7 @@ void genetron_render(source_call* rec, genetron_state* st) {
     else if (st->type == 2)
       genetron_draw_particles(g, st);
   }
-  if (keep) std::memcpy(keep, F, bytes);
+  if (keep) std::memcpy(out, keep, bytes);
 }
 
 void genetron_write(const source_call* rec, const genetron_state* st) {

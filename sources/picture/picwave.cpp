@@ -199,18 +199,20 @@ void picwave_overlay(uint32_t* buf, const picwave_state* st) {
 }
 
 void picwave_render(source_call* rec, picwave_state* st) {
-  uint32_t* buf = *rec->frame;
+  uint32_t* out = *rec->frame;
   const size_t bytes = size_t(gfx_frame_width) * gfx_frame_height * 4;
   uint32_t* keep = kept_frame(st->keep_bg, rec->slot);
-  if (keep) std::memcpy(buf, keep, bytes);
+  // The strips go onto the kept frame itself, which is copied out once (the
+  // pictures are never this deck's kept frame); the lines stay on the output.
+  uint32_t* const buf = keep ? keep : out;
   picture p1{}, p2{};
   if (picture_resolve(rec->slot, st->pic1, &picwave.list, &p1) &&
       picture_resolve(rec->slot, st->pic2, &picwave.list, &p2)) {
     std::memset(st->row_off, 0, sizeof st->row_off);
     picwave_strips(buf, st, p1, p2);
   }
-  if (keep) std::memcpy(keep, buf, bytes);
-  picwave_overlay(buf, st);
+  if (keep) std::memcpy(out, keep, bytes);
+  picwave_overlay(out, st);
 }
 
 void picwave_write(const source_call* rec, const picwave_state* st) {
