@@ -191,18 +191,24 @@ void run_rows(const void* ctx, int32_t first, int32_t end) {
 
 // fn(first, end) over rows 0..h-1 in two bands, the lower on the helper;
 // fn must write only rows of its band. A frame of one row stays whole.
+// True when the rows were split at band_split(h).
 int32_t band_split(int32_t h) { return h / 2; }
 
 template <class F>
-void logo_bands(int32_t h, const F& fn) {
+bool logo_bands(int32_t h, const F& fn) {
   const int32_t mid = band_split(h);
   if (mid < 1 || !helper_post(run_rows<F>, &fn, mid, h)) {
     fn(0, h);
-    return;
+    return false;
   }
   fn(0, mid);
   helper_wait();
+  return true;
 }
+
+// A band's rows are taken this many at a time by the passes that follow one
+// another over them, so the next pass finds them still in the cache.
+constexpr int32_t LOGO_CHUNK_ROWS = 16;
 
 // on_helper() and on_engine() at the same time; they share nothing they write.
 template <class H, class E>
@@ -544,23 +550,42 @@ void logo_render(source_call* rec) {
   const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
   fire_edge(fire, band_split(h), tavrel.logo_fire_edge);
   logo_bands(h, [&](int32_t first, int32_t end) { fire_rows(fire, first, end, tavrel.logo_fire_edge); });
-  // G: the glow of L lands in A and the frame pointer moves to it; buf_a
-  // now holds L.
-  if (glowing) {
-    logo_bands(h, [&](int32_t first, int32_t end) { luma_blur_rows(glow, first, end); });
-    luma_blur_end(glow);
-  }
-  uint32_t* const G = *fp;
-  uint32_t* const L = *buf_a;
-  logo_bands(h, [&](int32_t first, int32_t end) { mix_add_twice(B, G, L, w, h, first, end); });
+  // G: the glow of L lands in A (the frame pointer moves to it at the end;
+  // buf_a then holds L). C takes G and L twice, each chunk of rows right
+  // after its glow.
+  uint32_t* const G = glowing ? glow.dst : F;
+  uint32_t* const L = glowing ? F : A;
+  logo_bands(h, [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
+      const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
+      if (glowing) luma_blur_rows(glow, y, next);
+      mix_add_twice(B, G, L, w, h, y, next);
+    }
+  });
+  if (glowing) luma_blur_end(glow);
   // V over G: L wobbled by C's brightness, with the text layer.
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
   logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
   logo_text_layer(G, logo_credits);
-  // U over L, then the final image on C.
-  // The outline reads the rows next to its band: the upscale is done first.
-  logo_bands(h, [&](int32_t first, int32_t end) { logo_upscale_rows(L, G, first, end); });
-  logo_bands(h, [&](int32_t first, int32_t end) { luma_outline_cut_rows(B, L, 250, 0, first, end); });
+  // U over L, then the final image on C, a chunk of rows at a time. The
+  // outline of a row reads the rows above and below it: a band outlines the
+  // rows whose neighbours it upscaled itself, and the two rows where the
+  // bands meet are outlined once both are done.
+  const bool split = logo_bands(h, [&](int32_t first, int32_t end) {
+    const int32_t lo = first == 0 ? 0 : first + 1, hi = end == h ? h : end - 1;
+    int32_t outlined = lo;
+    for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
+      const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
+      logo_upscale_rows(L, G, y, next);
+      const int32_t upto = std::min(hi, next == h ? h : next - 1);
+      if (upto > outlined) luma_outline_cut_rows(B, L, 250, 0, outlined, upto);
+      outlined = std::max(outlined, upto);
+    }
+  });
+  if (split) {
+    const int32_t mid = band_split(h);
+    luma_outline_cut_rows(B, L, 250, 0, mid - 1, mid + 1);
+  }
   // frame = old B, buf_a = old F, buf_b = old A.
   swap_ptr(fp, buf_b);
 }
