@@ -69,6 +69,9 @@ void pix_deinterlace_odd(const uint32_t* src, uint32_t* dst, int32_t w, int32_t 
 // mode 0 plain, 1 rising, 2 falling; any other mode, or n < 1, writes nothing.
 void pix_ramp(uint32_t* dst, uint32_t colour, int32_t n, int32_t mode);
 void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode);
+// Only rows first..end-1 of those n, with the same bytes: threads can share
+// the rows.
+void pix_rows_ramp_rows(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t first, int32_t end);
 void pix_glyph_cell(const uint8_t* glyph_base, int32_t glyph_offset, uint8_t* dst_base,
                     int32_t pitch, int32_t dst_offset, uint32_t ink, uint32_t paper);
 // Clear bits show the output frame's block at backdrop_offset, each colour

@@ -1,5 +1,7 @@
 // Colour ramps, glyph-cell painters and the 3840 x 2160 halving. Scalar
 // twins sit beside their SSE2 paths.
+#include <algorithm>
+
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/kernels_simd.h"
 
@@ -103,13 +105,17 @@ void pix_ramp(uint32_t* dst, uint32_t colour, int32_t n, int32_t mode) {
 }
 
 void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode) {
+  pix_rows_ramp_rows(dst, src_row, n, mode, 0, n);
+}
+
+void pix_rows_ramp_rows(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t first, int32_t end) {
   mode &= 255;
   if (n < 1 || mode > 2) return;  // n < 1 would divide by zero
   const int32_t step = RAMP_TOP / n;
   const int64_t w = gfx_width();
   if (w < 1) return;
   const uint8_t* s = reinterpret_cast<const uint8_t*>(src_row);
-  for (int64_t k = 0; k < n; k++) {
+  for (int64_t k = std::max(first, 0); k < std::min(end, n); k++) {
     uint8_t* d = reinterpret_cast<uint8_t*>(dst + k * w);
     if (mode == 0) {
       std::memmove(d, s, size_t(w) * 4);

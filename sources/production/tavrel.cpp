@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -527,25 +528,32 @@ void logo_render(source_call* rec) {
     r3d_draw_object(F, slot, obj, 0, 0);
   }
   // S: streaks from L's middle row and the glow's copy of L, beside D: dark
-  // dotted edges.
+  // dotted edges. The dots take less time than the rest: the engine thread
+  // joins the helper on the rows of S and the copy once they are drawn, each
+  // thread taking the next chunk of rows that is left.
   const int32_t half = h / 2;
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
   luma_blur_job glow;
   const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
-  logo_pair(
-      [&] {
-        if (half >= 1) {
-          const uint32_t* mid = F + size_t(half - 1) * w;
-          pix_rows_ramp(A, mid, half, 1);
-          pix_rows_ramp(A + size_t(half) * w, mid, half, 2);
-        }
-        if (glowing) luma_blur_eighths(glow, 0, h);
-      },
-      [&] {
-        if (!obj) return;
-        r3d_set_face_drawer(slot, logo_face_dotted);
-        r3d_draw_object(B, slot, obj, 0, 0);
-      });
+  std::atomic<int32_t> rows_taken{0};
+  auto streak_and_copy_rows = [&] {
+    for (int32_t y; (y = rows_taken.fetch_add(LOGO_CHUNK_ROWS)) < h;) {
+      const int32_t next = std::min(h, y + LOGO_CHUNK_ROWS);
+      if (half >= 1) {
+        const uint32_t* mid = F + size_t(half - 1) * w;
+        pix_rows_ramp_rows(A, mid, half, 1, y, next);
+        pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, y - half, next - half);
+      }
+      if (glowing) luma_blur_eighths(glow, y, next);
+    }
+  };
+  logo_pair(streak_and_copy_rows, [&] {
+    if (obj) {
+      r3d_set_face_drawer(slot, logo_face_dotted);
+      r3d_draw_object(B, slot, obj, 0, 0);
+    }
+    streak_and_copy_rows();
+  });
   // The fire takes the dots and rises; C is the fire with the streaks.
   const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
   fire_edge(fire, band_split(h), tavrel.logo_fire_edge);

@@ -76,6 +76,13 @@ TEST_F(CellKernels, RampsFollowTheAccumulatorOnEveryPath) {
       pix_rows_ramp(rows.data(), row.data(), n, mode);
       EXPECT_EQ(got, want) << "n " << n << " mode " << mode << " path " << int(path);
       EXPECT_EQ(rows, rows_want) << "n " << n << " mode " << mode << " w " << w << " path " << int(path);
+      // The same rows in two ranges that meet anywhere; the ends beyond the
+      // run are cut off.
+      const int32_t cut = trial % (n + 1);
+      std::vector<uint32_t> parts(size_t(n) * w + 1, 9);
+      pix_rows_ramp_rows(parts.data(), row.data(), n, mode, -2, cut);
+      pix_rows_ramp_rows(parts.data(), row.data(), n, mode, cut, n + 3);
+      EXPECT_EQ(parts, rows_want) << "n " << n << " mode " << mode << " cut " << cut << " path " << int(path);
     }
   }
 }
