@@ -527,16 +527,18 @@ __attribute__((target("avx2"))) void segment_points_avx2(const extra3d_point* c,
 }
 
 // The ends of the batch's lines from point i on, each from a point to the
-// next, after the first `lines`; returns the count. Every pair is copied and
-// the count moves on over the ones drawn: which are drawn is as good as
-// random to a branch.
+// next, after the first `lines`; returns the count. A line is left out that
+// draws nothing: within one position (once its first is skipped), with a
+// point at depth 40 or nearer, or with both ends past one side of the frame,
+// which the clipper refuses. Every pair is copied and the count moves on
+// over the ones drawn: which are drawn is as good as random to a branch.
 int32_t batch_lines(curve_batch* b, int32_t i, int32_t lines) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
   for (; i <= b->count; ++i) {
-    int64_t from, to;
-    std::memcpy(&from, b->xy + 2 * i - 2, 8);
-    std::memcpy(&to, b->xy + 2 * i, 8);
-    // A line within one position draws nothing once its first is skipped.
-    const bool drawn = (from != to) & (b->z[i] > 40.0f) & (b->z[i - 1] > 40.0f);
+    const int32_t x0 = b->xy[2 * i - 2], y0 = b->xy[2 * i - 1], x1 = b->xy[2 * i], y1 = b->xy[2 * i + 1];
+    const bool off = (std::max(x0, x1) < 0) | (std::min(x0, x1) >= W) | (std::max(y0, y1) < 0) | (std::min(y0, y1) >= H);
+    const bool moved = (x0 != x1) | (y0 != y1);
+    const bool drawn = moved & !off & (b->z[i] > 40.0f) & (b->z[i - 1] > 40.0f);
     std::memcpy(b->ends + 4 * lines, b->xy + 2 * i - 2, 16);
     lines += drawn;
   }
@@ -547,14 +549,22 @@ int32_t batch_lines(curve_batch* b, int32_t i, int32_t lines) {
 // count and leaves *i at the first point left.
 __attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t* i) {
   const __m128 depth = _mm_set1_ps(40.0f);
+  // Each point's x and y lanes against the frame's last column and row.
+  const __m256i last = _mm256_setr_epi32(gfx_frame_width - 1, gfx_frame_height - 1, gfx_frame_width - 1,
+                                         gfx_frame_height - 1, gfx_frame_width - 1, gfx_frame_height - 1,
+                                         gfx_frame_width - 1, gfx_frame_height - 1);
+  const __m256i zero = _mm256_setzero_si256();
   int32_t lines = 0, k = 1;
   for (; k + 3 <= b->count; k += 4) {
     const __m256i to = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->xy + 2 * k));
     const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b->xy + 2 * k - 2));
     const uint32_t still = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(to, from))));
+    const __m256i past = _mm256_or_si256(_mm256_cmpgt_epi32(zero, _mm256_max_epi32(to, from)),
+                                         _mm256_cmpgt_epi32(_mm256_min_epi32(to, from), last));
+    const uint32_t on = uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(past, zero))));
     const uint32_t deep = uint32_t(_mm_movemask_ps(
         _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(b->z + k), depth), _mm_cmpgt_ps(_mm_loadu_ps(b->z + k - 1), depth))));
-    const uint32_t drawn = deep & ~still;
+    const uint32_t drawn = deep & on & ~still;
     for (int32_t j = 0; j < 4; ++j) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(b->ends + 4 * lines),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->xy + 2 * (k + j) - 2)));
