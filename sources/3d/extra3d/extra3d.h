@@ -134,8 +134,11 @@ uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments);
 void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments, float step, uint8_t a);
 void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
                        int32_t alpha, float spread);
-// Asks for the slot's three walks of face index ahead of their curves.
+// Ask for the slot's three walks of face index ahead of their curves, and
+// for the vertices their first sixteen entries name (the walks' entries
+// are read, so they are best asked for a face earlier).
 void extra3d_walks_prefetch(int32_t thread, int32_t index);
+void extra3d_walk_vertices_prefetch(int32_t thread, int32_t index);
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);
 void extra3d_face_title_sweep(uint32_t* dest, int32_t thread, mesh_face* face);
 void extra3d_face_title_flicker(uint32_t* dest, int32_t thread, mesh_face* face);

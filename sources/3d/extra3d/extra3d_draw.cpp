@@ -694,6 +694,14 @@ void extra3d_walks_prefetch(int32_t thread, int32_t index) {
     if (const int32_t* w = walk_of(thread, index, k)) __builtin_prefetch(w);
 }
 
+void extra3d_walk_vertices_prefetch(int32_t thread, int32_t index) {
+  const mesh_object* o = extra3d.draw.object[thread];
+  if (!o) return;
+  for (int32_t k = 0; k < 3; ++k)
+    if (const int32_t* w = walk_of(thread, index, k))
+      for (int32_t i = 0; i < 16; ++i) __builtin_prefetch(&o->vertices[w[i]]);
+}
+
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) {
   const int32_t i = face->index;
   if (!in_window(i)) return;

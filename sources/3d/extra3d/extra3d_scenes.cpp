@@ -1,6 +1,7 @@
 // The eight extra3d scenes: each sets the drawing values its face drawers
 // read, places its mesh by the clock and the slot state, projects it
 // against the shared camera and hands the depth-sorted faces to its drawers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,17 +58,19 @@ class sorted_faces {
     r3d_set_face_drawer(slot_, drawer);
     r3d_draw_sorted(dest, slot_, entries_, count_);
   }
-  // A drawer of walk curves, a face at a time, the next face's walks and
-  // the face after it asked for meanwhile: the walk table is far larger
-  // than the caches, the faces come in depth order, and a face's lines pass
-  // over enough of the frame to push out walks asked for further ahead.
+  // A drawer of walk curves, a face at a time, what the next faces need
+  // asked for meanwhile: the next face's vertices, the walks of the face
+  // after it and the face after that. The walk table is far larger than
+  // the caches, the faces come in depth order, and a face's lines pass over
+  // enough of the frame to push out what is asked for further ahead.
   void draw_walks(uint32_t* dest, r3d_face_drawer drawer) const {
     r3d_set_face_drawer(slot_, drawer);
-    if (count_ > 0) extra3d_walks_prefetch(slot_, entries_[0].face->index);
-    if (count_ > 1) __builtin_prefetch(entries_[1].face);
+    for (int32_t i = 0; i < std::min(count_, 2); ++i) extra3d_walks_prefetch(slot_, entries_[i].face->index);
+    if (count_ > 2) __builtin_prefetch(entries_[2].face);
     for (int32_t i = 0; i < count_; ++i) {
-      if (i + 2 < count_) __builtin_prefetch(entries_[i + 2].face);
-      if (i + 1 < count_) extra3d_walks_prefetch(slot_, entries_[i + 1].face->index);
+      if (i + 3 < count_) __builtin_prefetch(entries_[i + 3].face);
+      if (i + 2 < count_) extra3d_walks_prefetch(slot_, entries_[i + 2].face->index);
+      if (i + 1 < count_) extra3d_walk_vertices_prefetch(slot_, entries_[i + 1].face->index);
       r3d_draw_sorted(dest, slot_, entries_ + i, 1);
     }
   }
