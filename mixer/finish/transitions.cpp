@@ -182,19 +182,27 @@ void xf_stripe_shift_start(uint32_t* old) {
 void xf_stripe_shift(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t param) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const int64_t amp = int64_t(elapsed) * (param ? h : w) / duration;
-  std::memcpy(dst, cur, frame_bytes());
   const int32_t opacity = 255 - level_of(elapsed, duration);
   const int64_t step = (int64_t(elapsed) * 100 / duration + 20) * 16;
-  picture pic = old_picture(old);
-  for (int32_t k = 0, o = 0; o < (param ? w : h); k++, o += 16) {
-    const int64_t m = (k * step + rec_clock) % duration;
-    const double angle = double(float(m)) * 6.283185306 / duration;
-    const int32_t offset = int32_t(double(amp) * std::sin(angle));
-    if (!param)
-      gfx_blit_alpha(dst, offset, o, w, 16, &pic, 0, o, 1, 0, opacity);
-    else
-      gfx_blit_alpha(dst, o, offset, 16, h, &pic, o, 0, 1, 0, opacity);
-  }
+  const picture pic = old_picture(old);
+  // Each band copies its rows and blits the rows of every stripe that lie
+  // in it, from the source rows they had in the whole stripe.
+  row_bands_split(h, [&](int32_t first, int32_t end) {
+    std::memcpy(dst + size_t(first) * w, cur + size_t(first) * w, size_t(end - first) * w * 4);
+    for (int32_t k = 0, o = 0; o < (param ? w : h); k++, o += 16) {
+      const int64_t m = (k * step + rec_clock) % duration;
+      const double angle = double(float(m)) * 6.283185306 / duration;
+      const int32_t offset = int32_t(double(amp) * std::sin(angle));
+      const int64_t top = param ? offset : o;
+      const int32_t from = int32_t(std::max<int64_t>(top, first));
+      const int32_t to = int32_t(std::min<int64_t>(top + (param ? h : 16), end));
+      if (from >= to) continue;
+      if (!param)
+        gfx_blit_alpha(dst, offset, from, w, to - from, &pic, 0, from, 1, 0, opacity);
+      else
+        gfx_blit_alpha(dst, o, from, 16, to - from, &pic, o, int32_t(from - top), 1, 0, opacity);
+    }
+  });
 }
 
 void xf_block_move_start(uint32_t* old) {
