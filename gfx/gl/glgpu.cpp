@@ -11,6 +11,7 @@
 #include "core/base/alloc.h"
 #include "core/base/log.h"
 #include "core/decks/input_state.h"
+#include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/control/shaders.h"
 #include "plat/timer.h"
@@ -95,6 +96,9 @@ const gl_entry_row buffer_rows[] = {
 #undef GL_ROW
 
 constexpr const char* init_error = "Error initializing GLGPU shaders";
+
+// The first of the post-effect blend modes: a plain cross-fade.
+constexpr uint8_t MODE_CROSS = 0;
 
 void* resolve_one(const char* name) {
   if (glgpu.resolver) return glgpu.resolver(name);
@@ -277,10 +281,16 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
     // The blend may write into its source: give it a copy it owns.
     copy_in_order(glgpu.scratch, mapped, size_t(count));
     shaded = glgpu.scratch;
-    uint32_t* dst = frame;
-    uint32_t* src = glgpu.scratch;
-    (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
-    pix_xfade(frame, shaded, level, count);
+    if (!glgpu.blend && s.mix_fader == MODE_CROSS && !s.mix_dir && int64_t(gfx_width()) * gfx_height() == count) {
+      // The cross blend fades the whole frame by the level as the stage's own
+      // cross-fade does: the two fades in one pass.
+      pix_xfade_twice(frame, shaded, level, count);
+    } else {
+      uint32_t* dst = frame;
+      uint32_t* src = glgpu.scratch;
+      (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
+      pix_xfade(frame, shaded, level, count);
+    }
   }
   if (s.grab_request) {
     std::memcpy(s.grab_buffer, shaded, bytes);

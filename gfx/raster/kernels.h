@@ -29,6 +29,8 @@ void pix_path_set(uint8_t path);
 // ---- cross-fade and mix ----------------------------------------------------
 // d + floor((s - d) * f / 256), f 0..256
 void pix_xfade(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count);
+// pix_xfade twice with the same arguments, in one pass over the pixels.
+void pix_xfade_twice(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count);
 // H rows of W pixels; source rows are W pixels plus src_skip bytes apart.
 void pix_xfade_pitch(uint32_t* dst, const uint32_t* src, int32_t f, int32_t src_skip);
 // Per-pixel factor lut[mask[i]] over W x H.

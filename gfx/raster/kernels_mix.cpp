@@ -53,6 +53,10 @@ void pix_xfade(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count) {
   xfade_bytes(bytes_of(dst), bytes_of(src), f, pair_pixels(count_pixels(count)) * 4);
 }
 
+void pix_xfade_twice(uint32_t* dst, const uint32_t* src, int32_t f, int32_t count) {
+  each_byte(bytes_of(dst), bytes_of(dst), bytes_of(src), pair_pixels(count_pixels(count)) * 4, op_fade_twice{{f, 0, 0}});
+}
+
 void pix_xfade_pitch(uint32_t* dst, const uint32_t* src, int32_t f, int32_t src_skip) {
   const int64_t row = pair_pixels(gfx_width()) * 4;
   const int64_t src_row = int64_t(gfx_width()) * 4 + src_skip;

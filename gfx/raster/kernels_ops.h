@@ -22,7 +22,7 @@ struct byte_args {
 using avx2_runner = int64_t (*)(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes,
                                 const byte_args& x);
 #define PIXK_AVX2_RUNNERS(X) \
-  X(fade) X(mix_add) X(add_fold) X(sub_fold_d) X(sub_fold_s) X(multiply_d) X(multiply_s) \
+  X(fade) X(fade_twice) X(mix_add) X(add_fold) X(sub_fold_d) X(sub_fold_s) X(multiply_d) X(multiply_s) \
   X(adds) X(subs) X(mul8) X(scale) X(add_const) X(invert) X(gain) X(threshold_rgb) X(half_sum)
 #define PIXK_DECLARE_RUNNER(name) \
   int64_t avx2_##name(uint8_t* d, const uint8_t* a, const uint8_t* b, int64_t bytes, const byte_args& x);
@@ -167,6 +167,15 @@ struct op_fade : byte_args {
   static constexpr avx2_runner avx2 = avx2_fade;
   int one(int d, int s, int) const { return fade_byte(d, s, k); }
   template <class V> V many(V d, V s) const { return fade_bytes(d, s, splat16<V>(k), splat16<V>(k)); }
+};
+// The fade above twice by the same factor, in one pass.
+struct op_fade_twice : byte_args {
+  static constexpr avx2_runner avx2 = avx2_fade_twice;
+  int one(int d, int s, int) const { return fade_byte(fade_byte(d, s, k), s, k); }
+  template <class V> V many(V d, V s) const {
+    const V f = splat16<V>(k);
+    return fade_bytes(fade_bytes(d, s, f, f), s, f, f);
+  }
 };
 // min(255, a + floor(b x k / 128)): a is the whole side, b the weighted one.
 struct op_mix_add : byte_args {

@@ -67,6 +67,23 @@ TEST_F(MixValues, OddCountLeavesTheLastPixelAndMinusOneCoversTheFrame) {
   }
 }
 
+// The one-pass double fade against two fades, on every path, over a count
+// with a vector body, a pixel pair after it and an odd last pixel.
+TEST_F(MixValues, DoubleFadeGivesTheBytesOfTwoFades) {
+  frame(13, 5);
+  const std::vector<uint32_t> dst = random_pixels(65), src = random_pixels(65);
+  for (uint8_t path : PIX_PATHS)
+    for (const int32_t f : {0, 1, 100, 200, 255, 256})
+      for (const int32_t count : {35, -1}) {
+        pix_path_set(path);
+        std::vector<uint32_t> want = dst, got = dst;
+        pix_xfade(want.data(), src.data(), f, count);
+        pix_xfade(want.data(), src.data(), f, count);
+        pix_xfade_twice(got.data(), src.data(), f, count);
+        EXPECT_EQ(got, want) << "path " << int(path) << " f " << f << " count " << count;
+      }
+}
+
 TEST_F(MixValues, PitchFadeBlendsAFrameSizedWindowOfAWiderPicture) {
   // A 13 x 3 picture seen through an 8 x 3 frame: each source row starts
   // 13 pixels after the last.
