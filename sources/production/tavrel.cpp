@@ -516,17 +516,18 @@ void logo_render(source_call* rec) {
       r3d_draw_object(F, slot, obj, 0, 0);
     }
   }
-  // F and B cleared and the textured faces drawn, band by band.
+  // F cleared and the textured faces drawn, band by band; then the
+  // wireframe over them, while the helper clears B for the dots.
   logo_bands(h, [&](int32_t first, int32_t end) {
-    const size_t bytes = size_t(end - first) * row_bytes;
-    std::memset(F + size_t(first) * w, 0, bytes);
-    std::memset(B + size_t(first) * w, 0, bytes);
+    std::memset(F + size_t(first) * w, 0, size_t(end - first) * row_bytes);
     logo_textured_rows(F, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
   });
-  if (obj) {
-    r3d_set_face_drawer(slot, logo_face_wire);
-    r3d_draw_object(F, slot, obj, 0, 0);
-  }
+  logo_pair([&] { std::memset(B, 0, size_t(h) * row_bytes); },
+            [&] {
+              if (!obj) return;
+              r3d_set_face_drawer(slot, logo_face_wire);
+              r3d_draw_object(F, slot, obj, 0, 0);
+            });
   // S: streaks from L's middle row and the glow's copy of L, beside D: dark
   // dotted edges. The dots take less time than the rest: the engine thread
   // joins the helper on the rows of S and the copy once they are drawn, each
