@@ -32,21 +32,45 @@ bool helper_ready(row_bands_state& b) {
   return !b.unavailable;
 }
 
-}  // namespace
-
-void row_bands_run(int32_t h, void (*job)(const void* ctx, int32_t first, int32_t end), const void* ctx) {
-  row_bands_state& b = row_bands;
-  const int32_t mid = h / 2;
-  if (mid < 1 || !helper_ready(b)) {
-    job(ctx, 0, h);
-    return;
-  }
+void post(row_bands_state& b, void (*job)(const void* ctx, int32_t first, int32_t end), const void* ctx,
+          int32_t first, int32_t end) {
   b.job = job;
   b.ctx = ctx;
-  b.first = mid;
-  b.end = h;
+  b.first = first;
+  b.end = end;
   b.go.release();
+}
+
+}  // namespace
+
+bool row_bands_run(int32_t h, void (*job)(const void* ctx, int32_t first, int32_t end), const void* ctx) {
+  row_bands_state& b = row_bands;
+  const int32_t mid = row_bands_mid(h);
+  if (mid < 1 || !helper_ready(b)) {
+    job(ctx, 0, h);
+    return false;
+  }
+  post(b, job, ctx, mid, h);
   job(ctx, 0, mid);
+  b.done.acquire();
+  return true;
+}
+
+void row_bands_both(void (*on_helper)(const void*), const void* ctx_h, void (*on_engine)(const void*),
+                    const void* ctx_e) {
+  row_bands_state& b = row_bands;
+  if (!helper_ready(b)) {
+    on_helper(ctx_h);
+    on_engine(ctx_e);
+    return;
+  }
+  struct call {
+    void (*fn)(const void*);
+    const void* ctx;
+  } const h{on_helper, ctx_h};
+  post(b, [](const void* c, int32_t, int32_t) { static_cast<const call*>(c)->fn(static_cast<const call*>(c)->ctx); },
+       &h, 0, 0);
+  on_engine(ctx_e);
   b.done.acquire();
 }
 

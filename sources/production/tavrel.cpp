@@ -12,14 +12,13 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/base/bands.h"
 #include "core/base/crt.h"
 #include "core/base/text.h"
 #include "gfx/3d/matrix.h"
@@ -34,14 +33,12 @@
 #include "gfx/raster/resample.h"
 #include "gfx/text/font.h"
 #include "mixer/modes/luma.h"
-#include "plat/cpus.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "posteffects/kernels/shift.h"
 #include "sources/picture/frame.h"
 #include "sources/production/sources.h"
 
 tavrel_module tavrel;
-logo_helper_state logo_helper;
 
 // The project's own lines; the last 15 rows stay empty.
 const char* const logo_credits[LOGO_CREDITS + 1] = {
@@ -118,111 +115,9 @@ void logo_release() {
   tavrel = tavrel_module{};
 }
 
-// ---- the helper thread --------------------------------------------------------
-
-void helper_main() {
-  logo_helper_state& hp = logo_helper;
-  std::unique_lock<std::mutex> hold(hp.lock);
-  for (;;) {
-    hp.wake.wait(hold, [&] { return hp.quit || hp.job; });
-    if (!hp.job) return;  // quit with nothing posted
-    const auto job = hp.job;
-    const void* ctx = hp.ctx;
-    const int32_t first = hp.first, end = hp.end;
-    hold.unlock();
-    job(ctx, first, end);
-    hold.lock();
-    hp.job = nullptr;
-    hp.done.notify_one();
-  }
-}
-
-void helper_stop() {
-  logo_helper_state& hp = logo_helper;
-  if (hp.thread.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(hp.lock);
-      hp.quit = true;
-    }
-    hp.wake.notify_one();
-    hp.thread.join();
-  }
-  hp.quit = false;
-  hp.unavailable = false;
-  hp.job = nullptr;
-}
-
-// Hands the job rows first..end-1 to the helper, started on first use;
-// false when there is no helper (the caller does the rows itself).
-bool helper_post(void (*job)(const void*, int32_t, int32_t), const void* ctx, int32_t first, int32_t end) {
-  logo_helper_state& hp = logo_helper;
-  if (tavrel.one_band || hp.unavailable) return false;
-  if (!hp.thread.joinable()) {
-    // On one processor the bands would only take turns.
-    hp.unavailable = cpus_usable() < 2;
-    if (hp.unavailable) return false;
-    try {
-      hp.thread = std::thread(helper_main);
-    } catch (const std::system_error&) {
-      hp.unavailable = true;
-      return false;
-    }
-  }
-  {
-    std::lock_guard<std::mutex> hold(hp.lock);
-    hp.job = job;
-    hp.ctx = ctx;
-    hp.first = first;
-    hp.end = end;
-  }
-  hp.wake.notify_one();
-  return true;
-}
-
-void helper_wait() {
-  logo_helper_state& hp = logo_helper;
-  std::unique_lock<std::mutex> hold(hp.lock);
-  hp.done.wait(hold, [&] { return !hp.job; });
-}
-
-template <class F>
-void run_rows(const void* ctx, int32_t first, int32_t end) {
-  (*static_cast<const F*>(ctx))(first, end);
-}
-
-// fn(first, end) over rows 0..h-1 in two bands, the lower on the helper;
-// fn must write only rows of its band. A frame of one row stays whole.
-// True when the rows were split at band_split(h).
-int32_t band_split(int32_t h) { return h / 2; }
-
-template <class F>
-bool logo_bands(int32_t h, const F& fn) {
-  const int32_t mid = band_split(h);
-  if (mid < 1 || !helper_post(run_rows<F>, &fn, mid, h)) {
-    fn(0, h);
-    return false;
-  }
-  fn(0, mid);
-  helper_wait();
-  return true;
-}
-
 // A band's rows are taken this many at a time by the passes that follow one
 // another over them, so the next pass finds them still in the cache.
 constexpr int32_t LOGO_CHUNK_ROWS = 16;
-
-// on_helper() and on_engine() at the same time; they share nothing they write.
-template <class H, class E>
-void logo_pair(const H& on_helper, const E& on_engine) {
-  auto job = [&on_helper](int32_t, int32_t) { on_helper(); };
-  if (!helper_post(run_rows<decltype(job)>, &job, 0, 0)) {
-    on_helper();
-    on_engine();
-    return;
-  }
-  on_engine();
-  helper_wait();
-}
 
 // The textured pass moves a 128-row window down 256-pixel rows, so only a
 // 32-bit picture of that width with room for the whole run is taken.
@@ -518,11 +413,11 @@ void logo_render(source_call* rec) {
   }
   // F cleared and the textured faces drawn, band by band; then the
   // wireframe over them, while the helper clears B for the dots.
-  logo_bands(h, [&](int32_t first, int32_t end) {
+  row_bands_split(h, [&](int32_t first, int32_t end) {
     std::memset(F + size_t(first) * w, 0, size_t(end - first) * row_bytes);
     logo_textured_rows(F, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
   });
-  logo_pair([&] { std::memset(B, 0, size_t(h) * row_bytes); },
+  row_bands_pair([&] { std::memset(B, 0, size_t(h) * row_bytes); },
             [&] {
               if (!obj) return;
               r3d_set_face_drawer(slot, logo_face_wire);
@@ -536,19 +431,18 @@ void logo_render(source_call* rec) {
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
   luma_blur_job glow;
   const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
-  std::atomic<int32_t> rows_taken{0};
+  row_chunks rows(h, LOGO_CHUNK_ROWS);
   auto streak_and_copy_rows = [&] {
-    for (int32_t y; (y = rows_taken.fetch_add(LOGO_CHUNK_ROWS)) < h;) {
-      const int32_t next = std::min(h, y + LOGO_CHUNK_ROWS);
+    rows.take([&](int32_t first, int32_t end) {
       if (half >= 1) {
         const uint32_t* mid = F + size_t(half - 1) * w;
-        pix_rows_ramp_rows(A, mid, half, 1, y, next);
-        pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, y - half, next - half);
+        pix_rows_ramp_rows(A, mid, half, 1, first, end);
+        pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, first - half, end - half);
       }
-      if (glowing) luma_blur_eighths(glow, y, next);
-    }
+      if (glowing) luma_blur_eighths(glow, first, end);
+    });
   };
-  logo_pair(streak_and_copy_rows, [&] {
+  row_bands_pair(streak_and_copy_rows, [&] {
     if (obj) {
       r3d_set_face_drawer(slot, logo_face_dotted);
       r3d_draw_object(B, slot, obj, 0, 0);
@@ -557,14 +451,14 @@ void logo_render(source_call* rec) {
   });
   // The fire takes the dots and rises; C is the fire with the streaks.
   const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
-  fire_edge(fire, band_split(h), tavrel.logo_fire_edge);
-  logo_bands(h, [&](int32_t first, int32_t end) { fire_rows(fire, first, end, tavrel.logo_fire_edge); });
+  fire_edge(fire, row_bands_mid(h), tavrel.logo_fire_edge);
+  row_bands_split(h, [&](int32_t first, int32_t end) { fire_rows(fire, first, end, tavrel.logo_fire_edge); });
   // G: the glow of L lands in A (the frame pointer moves to it at the end;
   // buf_a then holds L). C takes G and L twice, each chunk of rows right
   // after its glow.
   uint32_t* const G = glowing ? glow.dst : F;
   uint32_t* const L = glowing ? F : A;
-  logo_bands(h, [&](int32_t first, int32_t end) {
+  row_bands_split(h, [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
       const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
       if (glowing) luma_blur_rows(glow, y, next);
@@ -580,7 +474,7 @@ void logo_render(source_call* rec) {
   // outline of a row reads the rows above and below it: a band outlines the
   // rows whose neighbours it upscaled itself, and the two rows where the
   // bands meet are outlined once both are done.
-  const bool split = logo_bands(h, [&](int32_t first, int32_t end) {
+  const bool split = row_bands_split(h, [&](int32_t first, int32_t end) {
     const int32_t lo = first == 0 ? 0 : first + 1, hi = end == h ? h : end - 1;
     int32_t outlined = lo;
     for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
@@ -592,7 +486,7 @@ void logo_render(source_call* rec) {
     }
   });
   if (split) {
-    const int32_t mid = band_split(h);
+    const int32_t mid = row_bands_mid(h);
     luma_outline_cut_rows(B, L, 250, 0, mid - 1, mid + 1);
   }
   // frame = old B, buf_a = old F, buf_b = old A.
@@ -650,12 +544,7 @@ void logo_upscale_rows(uint32_t* dst, const uint32_t* src, int32_t first, int32_
                                  end);
 }
 
-logo_helper_state::~logo_helper_state() { helper_stop(); }
-
-void tavrel_reset() {
-  helper_stop();
-  logo_release();
-}
+void tavrel_reset() { logo_release(); }
 
 void src_tavrel(uint8_t msg, source_call* rec) {
   switch (msg) {

@@ -1,10 +1,7 @@
 #pragma once
 // The maker-logo source's state and the passes of its render, open to the
 // tests and the benchmark. The engine reaches it only through src_tavrel.
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
 #include "gfx/3d/model.h"
 #include "gfx/picture.h"
@@ -41,41 +38,18 @@ struct tavrel_module {
   mesh_vertex* logo_tris;
   int32_t logo_tri_count;
   int32_t logo_tri_room;
-  uint8_t one_band;        // tests: every pass whole on the calling thread
 };
 extern tavrel_module tavrel;
 
 // The renderer slot of the helper's textured band (no deck draws in it).
 constexpr int32_t LOGO_BAND_SLOT = 9;
 
-// The helper thread that takes the lower band of rows of the frame's heavy
-// passes while the engine thread does the upper one (the deck workers wait
-// during the mixer phase). Started by the first frame that splits, kept
-// until tavrel_reset or the program's end. One job at a time: the engine
-// thread posts it and waits for it before the next pass. A process that
-// may run on one processor only has no helper.
-struct logo_helper_state {
-  std::thread thread;
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable done;
-  void (*job)(const void* ctx, int32_t first, int32_t end) = nullptr;  // posted, not yet finished
-  const void* ctx = nullptr;
-  int32_t first = 0, end = 0;
-  bool quit = false;
-  // One processor, or the thread could not be started: every pass stays
-  // whole on the engine thread.
-  bool unavailable = false;
-  ~logo_helper_state();
-};
-extern logo_helper_state logo_helper;
 
 // Null-terminated; the first character of a line is its style.
 extern const char* const logo_credits[LOGO_CREDITS + 1];
 
-// Releases what message 0 loaded, stops the helper thread and clears the
-// module (tests; the engine keeps it for the whole run). The picture cache
-// holds none of it.
+// Releases what message 0 loaded and clears the module (tests; the engine
+// keeps it for the whole run). The picture cache holds none of it.
 void tavrel_reset();
 
 // The dotted pass's step for the state's dot phase: 2..17 and back.

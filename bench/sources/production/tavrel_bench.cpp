@@ -12,6 +12,7 @@
 
 #include "bench/sources/production/budget.h"
 #include "core/base/alloc.h"
+#include "core/base/bands.h"
 #include "core/base/crt.h"
 #include "gfx/3d/model.h"
 #include "gfx/3d/render.h"
@@ -87,9 +88,9 @@ void setup(int32_t w, int32_t h) {
   src_tavrel(MSG_ATTACH, &rec);
 }
 
-void logo_frame(benchmark::State& state, uint8_t one_band) {
+void logo_frame(benchmark::State& state, bool whole) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));
-  tavrel.one_band = one_band;
+  row_bands.whole = whole;
   timed(state, [] {
     source_call rec;
     rec.time_step = 16;
@@ -98,9 +99,9 @@ void logo_frame(benchmark::State& state, uint8_t one_band) {
     src_tavrel(MSG_RENDER, &rec);
   });
 }
-void BM_logo_frame(benchmark::State& state) { logo_frame(state, 0); }
+void BM_logo_frame(benchmark::State& state) { logo_frame(state, false); }
 // The same frame with every pass whole on the calling thread.
-void BM_logo_frame_one_thread(benchmark::State& state) { logo_frame(state, 1); }
+void BM_logo_frame_one_thread(benchmark::State& state) { logo_frame(state, true); }
 
 void BM_logo_fire_step(benchmark::State& state) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));

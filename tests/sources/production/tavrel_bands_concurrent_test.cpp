@@ -1,8 +1,9 @@
-// The maker-logo frame shared between the engine thread and the module's
-// helper thread, two bands of rows, against the same frames drawn whole on
-// one thread. Runs under ThreadSanitizer too.
+// The maker-logo frame shared between the engine thread and the kept
+// helper of row_bands, two bands of rows, against the same frames drawn
+// whole on one thread. Runs under ThreadSanitizer too.
 #include <vector>
 
+#include "core/base/bands.h"
 #include "gfx/raster/kernels.h"
 #include "plat/cpus.h"
 #include "tests/sources/production/tavrel_fixture.h"
@@ -11,12 +12,13 @@ namespace logo_test {
 namespace {
 
 // Four frames and the fire after them, at w x h with a cube large enough to
-// cross the middle row; one_band 1 draws every pass whole.
-std::vector<uint32_t> logo_frames(int32_t w, int32_t h, uint8_t path, uint8_t one_band) {
+// cross the middle row; whole draws every pass whole on this thread.
+std::vector<uint32_t> logo_frames(int32_t w, int32_t h, uint8_t path, bool whole) {
   engine_at(w, h);
   reload(logo_files("", float(w) / 20));
   pix_path_set(path);
-  tavrel.one_band = one_band;
+  row_bands_reset();
+  row_bands.whole = whole;
   call(MSG_ATTACH);
   std::vector<uint32_t> out;
   const size_t n = size_t(w) * size_t(h);
@@ -38,20 +40,20 @@ TEST_F(LogoTest, TwoBandsGiveTheFramesOfOne) {
   } sizes[] = {{160, 120}, {203, 117}, {64, 1}, {40, 2}, {33, 3}};
   for (const size sz : sizes)
     for (uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
-      const std::vector<uint32_t> whole = logo_frames(sz.w, sz.h, path, 1);
-      EXPECT_FALSE(logo_helper.thread.joinable());
-      const std::vector<uint32_t> banded = logo_frames(sz.w, sz.h, path, 0);
-      EXPECT_EQ(logo_helper.thread.joinable(), cpus_usable() > 1);
+      const std::vector<uint32_t> whole = logo_frames(sz.w, sz.h, path, true);
+      EXPECT_FALSE(row_bands.thread.joinable());
+      const std::vector<uint32_t> banded = logo_frames(sz.w, sz.h, path, false);
+      EXPECT_EQ(row_bands.thread.joinable(), cpus_usable() > 1);
       EXPECT_EQ(banded, whole) << sz.w << "x" << sz.h << " path " << int(path);
     }
   // The logo lies across the middle row: both bands draw.
-  const std::vector<uint32_t> f = logo_frames(160, 120, PIX_PATH_AVX2, 0);
+  const std::vector<uint32_t> f = logo_frames(160, 120, PIX_PATH_AVX2, false);
   size_t upper = 0, lower = 0;
   for (size_t i = 0; i < size_t(160) * 120; ++i) (i < size_t(160) * 60 ? upper : lower) += (f[i] & 0xFFFFFFu) != 0;
   EXPECT_GT(upper, 1000u);
   EXPECT_GT(lower, 1000u);
-  tavrel_reset();
-  EXPECT_FALSE(logo_helper.thread.joinable());
+  row_bands_reset();
+  EXPECT_FALSE(row_bands.thread.joinable());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/base/bands.h"
 #include "core/base/crt.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
@@ -102,6 +103,7 @@ class LogoTest : public ::testing::Test {
   void SetUp() override { start(64, 48); }
   void TearDown() override {
     tavrel_reset();
+    row_bands_reset();
     gfx_frames_free();
     r3d_reset();
     pix_kernels_reset();
