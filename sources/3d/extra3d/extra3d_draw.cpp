@@ -367,11 +367,13 @@ uint32_t beyond_of(const extra3d_point& q, const hidden_frame& f) {
   return b;
 }
 
-// beyond_of for four points a step on AVX2, over whole steps only, into
-// beyond; returns the points done. The same products, sums and comparisons
-// in double lane by lane.
+// beyond_of for four points a step on AVX2 into beyond, of four points or
+// more (the last step takes the last four, some of them again); returns the
+// points done. The same products, sums and comparisons in double lane by
+// lane.
 __attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int32_t n, const hidden_frame& f,
                                                      uint32_t* beyond) {
+  if (n < 4) return 0;
   const __m256d F = _mm256_set1_pd(EXTRA3D_FOCAL), margin = _mm256_set1_pd(HIDDEN_MARGIN);
   const __m256d neg_margin = _mm256_set1_pd(-HIDDEN_MARGIN), one = _mm256_set1_pd(1.0);
   const __m256d span = _mm256_set1_pd(f.w + f.h + 2.0), forty = _mm256_set1_pd(40.0);
@@ -379,8 +381,8 @@ __attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int
   const __m256d top = _mm256_set1_pd(f.hh + 1.0), bottom = _mm256_set1_pd(f.hh - f.h);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
   const __m256d inf = _mm256_set1_pd(INFINITY);
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (int32_t step = 0; step < n; step += 4) {
+    const int32_t i = std::min(step, n - 4);
     const __m256d x = _mm256_setr_pd(p[i].x, p[i + 1].x, p[i + 2].x, p[i + 3].x);
     const __m256d y = _mm256_setr_pd(p[i].y, p[i + 1].y, p[i + 2].y, p[i + 3].y);
     const __m256d z = _mm256_setr_pd(p[i].z, p[i + 1].z, p[i + 2].z, p[i + 3].z);
@@ -412,7 +414,7 @@ __attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int
     _mm_storeu_si128(reinterpret_cast<__m128i*>(beyond + i), packed);
   }
   _mm256_zeroupper();
-  return i;
+  return n;
 }
 
 }  // namespace
