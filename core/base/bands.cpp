@@ -1,5 +1,8 @@
 #include "core/base/bands.h"
 
+#include <immintrin.h>
+
+#include <chrono>
 #include <system_error>
 
 #include "plat/cpus.h"
@@ -8,14 +11,41 @@ row_bands_state row_bands;
 
 namespace {
 
-void helper_loop(row_bands_state* b) {
-  for (;;) {
-    b->go.acquire();
-    if (b->quit) return;
-    b->job(b->ctx, b->first, b->end);
-    b->done.release();
+// A thread waiting for the other side of a hand-off spins this long before
+// it sleeps: waking a sleeping thread costs tens of microseconds, and most
+// hand-offs between a frame's passes come sooner than that.
+constexpr int64_t SPIN_NS = 50000;
+
+// Returns once v no longer holds old: spinning up to SPIN_NS, then asleep
+// until the other thread's notify.
+void await_change(const std::atomic<uint32_t>& v, uint32_t old) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point until = clock::now() + std::chrono::nanoseconds(SPIN_NS);
+  while (v.load(std::memory_order_acquire) == old) {
+    if (clock::now() >= until) {
+      v.wait(old, std::memory_order_acquire);
+      return;
+    }
+    for (int i = 0; i < 16 && v.load(std::memory_order_relaxed) == old; ++i) _mm_pause();
   }
 }
+
+void advance(std::atomic<uint32_t>& v) {
+  v.fetch_add(1, std::memory_order_release);
+  v.notify_one();
+}
+
+void helper_loop(row_bands_state* b) {
+  for (uint32_t seen = 0;; ++seen) {
+    await_change(b->posted, seen);
+    if (b->quit) return;
+    b->job(b->ctx, b->first, b->end);
+    advance(b->finished);
+  }
+}
+
+// Returns once the helper has finished the job last posted.
+void await_helper(row_bands_state& b) { await_change(b.finished, b.posted.load(std::memory_order_relaxed) - 1); }
 
 // Starts the helper on first use; false when there is none.
 bool helper_ready(row_bands_state& b) {
@@ -38,7 +68,7 @@ void post(row_bands_state& b, void (*job)(const void* ctx, int32_t first, int32_
   b.ctx = ctx;
   b.first = first;
   b.end = end;
-  b.go.release();
+  advance(b.posted);
 }
 
 }  // namespace
@@ -52,7 +82,7 @@ bool row_bands_run(int32_t h, void (*job)(const void* ctx, int32_t first, int32_
   }
   post(b, job, ctx, mid, h);
   job(ctx, 0, mid);
-  b.done.acquire();
+  await_helper(b);
   return true;
 }
 
@@ -71,16 +101,18 @@ void row_bands_both(void (*on_helper)(const void*), const void* ctx_h, void (*on
   post(b, [](const void* c, int32_t, int32_t) { static_cast<const call*>(c)->fn(static_cast<const call*>(c)->ctx); },
        &h, 0, 0);
   on_engine(ctx_e);
-  b.done.acquire();
+  await_helper(b);
 }
 
 void row_bands_reset() {
   row_bands_state& b = row_bands;
   if (b.thread.joinable()) {
     b.quit = true;
-    b.go.release();
+    advance(b.posted);
     b.thread.join();
   }
+  b.posted.store(0);
+  b.finished.store(0);
   b.quit = false;
   b.unavailable = false;
   b.whole = false;

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <semaphore>
 #include <thread>
 
 struct row_bands_state {
   std::thread thread;
-  std::binary_semaphore go{0};    // a job is posted, or quit is set
-  std::binary_semaphore done{0};  // the helper has finished its job
+  std::atomic<uint32_t> posted{0};    // jobs posted (or quit set)
+  std::atomic<uint32_t> finished{0};  // jobs the helper has finished
   void (*job)(const void* ctx, int32_t first, int32_t end) = nullptr;
   const void* ctx = nullptr;
   int32_t first = 0, end = 0;
