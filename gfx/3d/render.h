@@ -142,6 +142,13 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
 // bands of one frame can be drawn on several threads, each with its own slot.
 void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
                                 int32_t end);
+// The same over only the pixels whose byte in covered (one a frame pixel,
+// rows first..end-1 at 0 before the first face) is still 0, setting the
+// bytes of every pixel of the triangle. Faces drawn this way from the last
+// to the first leave the pixels of plain drawing from the first to the last,
+// with no pixel worked out twice.
+void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
+                                int32_t first, int32_t end);
 // One span of the row starting at row_offset, x1..x2 with the interpolants
 // at both ends (either order); texels through rows, a tex_w x tex_h texture.
 void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, double u1,

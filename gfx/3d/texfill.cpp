@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/3d/render.h"
 #include "gfx/3d/texfill_simd.h"
@@ -89,9 +90,13 @@ bool plane_of(const tex_val c[3], const int32_t y[3], tex_plane* p) {
   return true;
 }
 
-// Pixels x..stop-1 of a row from the values at pixel x and their steps.
-void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, double u, double v, double w,
-                 double du, double dv, double dw, const tex_window& t) {
+// Pixels x..stop-1 of a row from the walk's values at pixel x, the walk
+// advanced to stop. Inlined, so that the walk stays in registers: a call
+// would load it straight after its caller stored it.
+[[gnu::always_inline]] inline void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop,
+                                               tex_walk* walk, const tex_window& t) {
+  double u = walk->u, v = walk->v, w = walk->w;
+  const double du = walk->du, dv = walk->dv, dw = walk->dw;
   if (w == 1.0 && dw == 0.0) {
     // Every depth 1 (flat pictures, the kaleidoscope): dividing by 1 changes
     // nothing, so the span saves both divisions with the same texels.
@@ -102,12 +107,13 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
       u += du;
       v += dv;
     }
+    walk->u = u, walk->v = v;
     return;
   }
   if (pix_kernels.path == PIX_PATH_AVX2) {
-    tex_walk walk{u, v, w, du, dv, dw};
-    x = tex_span_avx2(dst, rows, x, stop, &walk, t.c0, t.c1, t.r0, t.r1);
-    u = walk.u, v = walk.v, w = walk.w;
+    tex_walk avx{u, v, w, du, dv, dw};
+    x = tex_span_avx2(dst, rows, x, stop, &avx, t.c0, t.c1, t.r0, t.r1);
+    u = avx.u, v = avx.v, w = avx.w;
   }
   // Both quotients of a pixel in one division: each lane is rounded as the
   // lone division would be.
@@ -118,13 +124,46 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
     v += dv;
     w += dw;
   }
+  walk->u = u, walk->v = v, walk->w = w;
+}
+
+// The first of the row's coverage bytes x..stop-1 that is 0 (first_free) or
+// is not (first_taken); stop when there is none.
+int32_t first_free(const uint8_t* covered, int32_t x, int32_t stop) {
+  const void* at = std::memchr(covered + x, 0, size_t(stop - x));
+  return at ? int32_t(static_cast<const uint8_t*>(at) - covered) : stop;
+}
+int32_t first_taken(const uint8_t* covered, int32_t x, int32_t stop) {
+  while (x < stop && !covered[x]) ++x;
+  return x;
+}
+
+// span_pixels over the pixels of x..stop-1 that the row's coverage bytes
+// leave free, then all of them marked. The walk steps over a covered pixel
+// as over a drawn one, so a drawn pixel has the texel of the whole span;
+// past the last free pixel it need not step.
+[[gnu::always_inline]] inline void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered,
+                                                    int32_t x, int32_t stop, tex_walk* walk, const tex_window& t) {
+  if (x >= stop) return;
+  const int32_t from = x;
+  for (int32_t free = first_free(covered, x, stop); free < stop; free = first_free(covered, x, stop)) {
+    for (; x < free; ++x) {
+      walk->u += walk->du;
+      walk->v += walk->dv;
+      walk->w += walk->dw;
+    }
+    x = first_taken(covered, free, stop);
+    span_pixels(dst, rows, free, x, walk, t);
+  }
+  std::memset(covered + from, 1, size_t(stop - from));
 }
 
 // The span from l to r (l.x < r.x) of frame row `row`, which starts at dst:
 // the pixels from trunc(l.x) to trunc(l.x) + trunc(len), len = r.x - l.x + 1.
 // Their texels come from the plane when there is one, else from the ends'
-// values stepped by their difference over len from l.x.
-void span(uint32_t* dst, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row,
+// values stepped by their difference over len from l.x. With the row's
+// coverage bytes, only the pixels they leave free.
+void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row,
           const tex_plane* plane, uint8_t flag, const tex_window& t) {
   const int32_t fw = gfx_frame_width;
   if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < fw)) return;
@@ -134,30 +173,35 @@ void span(uint32_t* dst, uint32_t* const* rows, const tex_val& l, const tex_val&
   const int32_t x = first < 0.0 ? 0 : int32_t(first);
   if (flag) return;
   const int32_t stop = end > 0.0 ? int32_t(end) : 0;
+  tex_walk walk;
   if (plane) {
     const double cx = x + 0.5 - plane->x0, cy = row + 0.5 - plane->y0;
     const tex_val p = plane->at + plane->dx * cx + plane->dy * cy;
-    span_pixels(dst, rows, x, stop, p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w, t);
-    return;
+    walk = {p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w};
+  } else {
+    const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
+    walk = {l.u, l.v, l.w, du, dv, dw};
+    if (first < 0.0) {
+      walk.u -= du * l.x;
+      walk.v -= dv * l.x;
+      walk.w -= dw * l.x;
+    }
   }
-  const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
-  double u = l.u, v = l.v, w = l.w;
-  if (first < 0.0) {
-    u -= du * l.x;
-    v -= dv * l.x;
-    w -= dw * l.x;
-  }
-  span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t);
+  if (covered)
+    span_pixels_free(dst, rows, covered, x, stop, &walk, t);
+  else
+    span_pixels(dst, rows, x, stop, &walk, t);
 }
 
 // Rows y..stop-1 of one section between the interpolants a and b, each
 // advanced by its gradient before the row is drawn; rows above the frame
 // are passed over in one step. Only rows band_first..band_end-1 are drawn:
 // the rows of the frame above the band are stepped one by one as when they
-// are drawn, so a band's pixels are those of the whole triangle.
-void section(uint32_t* frame, uint32_t* const* rows, const tex_plane* plane, tex_val* a, const tex_val& ga,
-             tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag, const tex_window& t,
-             int32_t band_first, int32_t band_end) {
+// are drawn, so a band's pixels are those of the whole triangle. covered,
+// when not null, holds a coverage byte for each frame pixel.
+void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex_plane* plane, tex_val* a,
+             const tex_val& ga, tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag,
+             const tex_window& t, int32_t band_first, int32_t band_end) {
   const int32_t fh = std::min(gfx_frame_height, band_end);
   int64_t r = y;
   if (r < 0) {
@@ -173,10 +217,11 @@ void section(uint32_t* frame, uint32_t* const* rows, const tex_plane* plane, tex
     *b = *b + gb;
     if (r < band_first) continue;
     uint32_t* dst = frame + r * gfx_frame_width;
+    uint8_t* cov = covered ? covered + r * gfx_frame_width : nullptr;
     if (a->x < b->x)
-      span(dst, rows, *a, *b, int32_t(r), plane, flag, t);
+      span(dst, cov, rows, *a, *b, int32_t(r), plane, flag, t);
     else
-      span(dst, rows, *b, *a, int32_t(r), plane, flag, t);
+      span(dst, cov, rows, *b, *a, int32_t(r), plane, flag, t);
   }
 }
 
@@ -193,15 +238,17 @@ void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, 
                   int32_t tex_w, int32_t tex_h) {
   tex_val a{x1, u1, v1, w1}, b{x2, u2, v2, w2};
   if (x1 > x2) std::swap(a, b);
-  span(frame + row_offset, rows, a, b, 0, nullptr, flag, tex_window{0, tex_w - 1, 0, tex_h - 1});
+  span(frame + row_offset, nullptr, rows, a, b, 0, nullptr, flag, tex_window{0, tex_w - 1, 0, tex_h - 1});
 }
 
 void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag) {
   r3d_fill_triangle_tex_rows(frame, slot, face, flag, 0, gfx_frame_height);
 }
 
-void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
-                                int32_t end) {
+namespace {
+
+void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
+               int32_t end) {
   first = std::max(first, 0);
   if (first >= end) return;
   r3d_thread* t = r3d_slot(slot);
@@ -240,13 +287,25 @@ void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* 
   tex_plane plane;
   const tex_plane* p = plane_of(c, y, &plane) ? &plane : nullptr;
   tex_val lng = c[0], shrt = c[0];
-  section(frame, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end);
+  section(frame, covered, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end);
   if (y[1] >= std::min(gfx_frame_height, end)) return;
   if (y[0] == y[1]) {
     lng = c[0];
     shrt = c[1];
   }
-  section(frame, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end);
+  section(frame, covered, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end);
+}
+
+}  // namespace
+
+void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
+                                int32_t end) {
+  fill_rows(frame, nullptr, slot, face, flag, first, end);
+}
+
+void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
+                                int32_t first, int32_t end) {
+  fill_rows(frame, covered, slot, face, 0, first, end);
 }
 
 void gfx_picture_rotated(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float scale, float angle,

@@ -111,6 +111,7 @@ void logo_release() {
     if (p->pixels) free_loaded(p);
   std::free(tavrel.logo_fire);
   std::free(tavrel.logo_tris);
+  std::free(tavrel.logo_covered);
   std::free(tavrel.logo_fire_edge);
   tavrel = tavrel_module{};
 }
@@ -177,17 +178,41 @@ void logo_face_textured(uint32_t*, int32_t, mesh_face* face) {
   v[2] = *face->c;
 }
 
+// Room for a coverage byte for each pixel of the frame; false when the heap
+// refuses (the faces are then drawn in order, overdrawing).
+bool logo_covered_ready() {
+  tavrel_module& m = tavrel;
+  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
+  if (m.logo_covered_room < n) {
+    std::free(m.logo_covered);
+    m.logo_covered = static_cast<uint8_t*>(std::malloc(size_t(n)));
+    m.logo_covered_room = m.logo_covered ? n : 0;
+  }
+  return m.logo_covered != nullptr;
+}
+
 // Rows first..end-1 of the kept faces, through the renderer slot's tables.
-void logo_textured_rows(uint32_t* frame, int32_t slot, int32_t first, int32_t end) {
+// A later face overwrites an earlier one, so with the coverage bytes the
+// faces go from the last to the first and each pixel is worked out only for
+// the face that keeps it.
+void logo_textured_rows(uint32_t* frame, bool covering, int32_t slot, int32_t first, int32_t end) {
   mesh_face f{};
   f.texture = &tavrel.logo_tex;
-  for (int32_t i = 0; i < tavrel.logo_tri_count; ++i) {
+  auto face = [&f](int32_t i) {
     mesh_vertex* v = tavrel.logo_tris + size_t(i) * 3;
     f.a = &v[0];
     f.b = &v[1];
     f.c = &v[2];
-    r3d_fill_triangle_tex_rows(frame, slot, &f, 0, first, end);
+    return &f;
+  };
+  if (!covering) {
+    for (int32_t i = 0; i < tavrel.logo_tri_count; ++i) r3d_fill_triangle_tex_rows(frame, slot, face(i), 0, first, end);
+    return;
   }
+  const size_t w = size_t(gfx_frame_width);
+  std::memset(tavrel.logo_covered + size_t(first) * w, 0, size_t(end - first) * w);
+  for (int32_t i = tavrel.logo_tri_count - 1; i >= 0; --i)
+    r3d_fill_triangle_tex_free(frame, tavrel.logo_covered, slot, face(i), first, end);
 }
 
 const uint8_t logo_wire_rgb[3] = {200, 0, 0};
@@ -413,9 +438,10 @@ void logo_render(source_call* rec) {
   }
   // F cleared and the textured faces drawn, band by band; then the
   // wireframe over them, while the helper clears B for the dots.
+  const bool covering = tavrel.logo_tri_count > 0 && logo_covered_ready();
   row_bands_split(h, [&](int32_t first, int32_t end) {
     std::memset(F + size_t(first) * w, 0, size_t(end - first) * row_bytes);
-    logo_textured_rows(F, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
+    logo_textured_rows(F, covering, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
   });
   row_bands_pair([&] { std::memset(B, 0, size_t(h) * row_bytes); },
             [&] {

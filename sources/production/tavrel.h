@@ -38,6 +38,10 @@ struct tavrel_module {
   mesh_vertex* logo_tris;
   int32_t logo_tri_count;
   int32_t logo_tri_room;
+  // A byte a frame pixel: set once a textured face has drawn it (the faces
+  // go from the last to the first).
+  uint8_t* logo_covered;
+  int64_t logo_covered_room;
 };
 extern tavrel_module tavrel;
 

@@ -264,17 +264,15 @@ TEST_F(TexFill, PerspectiveSpansMatchTheLoneDivisions) {
   pix_kernels_reset();
 }
 
-// A triangle drawn band by band, each band with its own slot, gives the
-// pixels of the whole triangle and writes no row outside its band: large
-// and small triangles, ones cut by the frame's top and bottom, flat tops and
-// bottoms, with and without perspective, on both vector paths.
-TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
-  texture tex(64, 48);
-  std::mt19937 rng(5);
+// Three corners a face: large and small triangles, ones cut by the frame's
+// top, bottom and sides, flat tops and bottoms, with and without
+// perspective.
+std::vector<mesh_vertex> random_corners(uint32_t seed, int faces) {
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<int32_t> sx(-200, 840), sy(-300, 780), flat(0, 3);
   std::uniform_real_distribution<float> uv(0.0f, 1.0f), z(50.0f, 400.0f);
   std::vector<mesh_vertex> corners;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < faces; ++i) {
     mesh_vertex v[3] = {};
     for (mesh_vertex& c : v) {
       c.sx = sx(rng);
@@ -286,25 +284,40 @@ TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
     if (flat(rng) == 0) v[1].sy = v[0].sy;  // a flat top or bottom
     corners.insert(corners.end(), v, v + 3);
   }
-  auto each_face = [&](auto paint) {
-    for (size_t i = 0; i < corners.size(); i += 3) {
-      mesh_face f{};
-      f.a = &corners[i];
-      f.b = &corners[i + 1];
-      f.c = &corners[i + 2];
-      f.texture = &tex.pic;
-      paint(&f);
-    }
-  };
+  return corners;
+}
+
+// paint(face) for each face of the corners, from the first or from the last.
+template <class F>
+void each_face(std::vector<mesh_vertex>& corners, texture& tex, bool last_first, const F& paint) {
+  const size_t n = corners.size() / 3;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = 3 * (last_first ? n - 1 - k : k);
+    mesh_face f{};
+    f.a = &corners[i];
+    f.b = &corners[i + 1];
+    f.c = &corners[i + 2];
+    f.texture = &tex.pic;
+    paint(&f);
+  }
+}
+
+// A triangle drawn band by band, each band with its own slot, gives the
+// pixels of the whole triangle and writes no row outside its band, on both
+// vector paths.
+TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
+  texture tex(64, 48);
+  std::vector<mesh_vertex> corners = random_corners(5, 300);
   auto draw = [&](std::vector<uint32_t>& into, int32_t first, int32_t end, int32_t slot) {
-    each_face([&](mesh_face* f) { r3d_fill_triangle_tex_rows(into.data(), slot, f, 0, first, end); });
+    each_face(corners, tex, false,
+              [&](mesh_face* f) { r3d_fill_triangle_tex_rows(into.data(), slot, f, 0, first, end); });
   };
   const std::vector<std::vector<int32_t>> splits = {{0, 480}, {0, 1, 480}, {0, 240, 480}, {0, 7, 479, 480},
                                                     {-5, 100, 101, 300, 900}};
   for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
     pix_path_set(path);
     std::vector<uint32_t> whole(frame.size(), 0);
-    each_face([&](mesh_face* f) { r3d_fill_triangle_tex(whole.data(), 0, f, 0); });
+    each_face(corners, tex, false, [&](mesh_face* f) { r3d_fill_triangle_tex(whole.data(), 0, f, 0); });
     for (const std::vector<int32_t>& cut : splits) {
       std::vector<uint32_t> banded(frame.size(), 0);
       for (size_t b = 0; b + 1 < cut.size(); ++b) draw(banded, cut[b], cut[b + 1], int32_t(b % 2 ? 9 : 0));
@@ -315,6 +328,43 @@ TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
     draw(band, 100, 300, 9);
     std::copy(whole.begin() + 100 * 640, whole.begin() + 300 * 640, want.begin() + 100 * 640);
     EXPECT_EQ(band, want) << "path " << int(path);
+  }
+  pix_kernels_reset();
+}
+
+// Faces drawn from the last to the first over their coverage bytes leave
+// the pixels of drawing them in order, whole or in bands, on every path:
+// heavy overdraw, so most spans are cut into free and covered runs. The
+// bytes are set over each triangle, and no byte or pixel outside the band.
+TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrder) {
+  texture tex(64, 48);
+  std::vector<mesh_vertex> corners = random_corners(11, 400);
+  const size_t n = frame.size();
+  const std::vector<std::vector<int32_t>> splits = {{0, 480}, {0, 240, 480}, {-5, 1, 300, 900}};
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+    pix_path_set(path);
+    std::vector<uint32_t> whole(n, 0);
+    each_face(corners, tex, false, [&](mesh_face* f) { r3d_fill_triangle_tex(whole.data(), 0, f, 0); });
+    for (const std::vector<int32_t>& cut : splits) {
+      std::vector<uint32_t> covered_draw(n, 0);
+      std::vector<uint8_t> covered(n, 0);
+      for (size_t b = 0; b + 1 < cut.size(); ++b)
+        each_face(corners, tex, true, [&](mesh_face* f) {
+          r3d_fill_triangle_tex_free(covered_draw.data(), covered.data(), int32_t(b % 2 ? 9 : 0), f, cut[b],
+                                     cut[b + 1]);
+        });
+      EXPECT_EQ(covered_draw, whole) << "path " << int(path) << ", " << cut.size() - 1 << " bands";
+    }
+    // No texel is 0, so the pixels the faces write in rows 100..299 are
+    // those whose bytes must be set.
+    std::vector<uint32_t> band(n, 0), scratch(n, 0);
+    std::vector<uint8_t> covered(n, 0), want(n, 0);
+    each_face(corners, tex, false, [&](mesh_face* f) { r3d_fill_triangle_tex_rows(band.data(), 0, f, 0, 100, 300); });
+    for (size_t i = 0; i < n; ++i) want[i] = band[i] != 0;
+    each_face(corners, tex, true,
+              [&](mesh_face* f) { r3d_fill_triangle_tex_free(scratch.data(), covered.data(), 0, f, 100, 300); });
+    EXPECT_EQ(covered, want) << "path " << int(path);
+    EXPECT_EQ(scratch, band) << "path " << int(path);
   }
   pix_kernels_reset();
 }
