@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 
@@ -86,7 +87,9 @@ inline void walk_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* l
 // once, relative to its start and its upper row, into a table of the least
 // and greatest x on each of its rows. The AVX2 form takes a triangle's rows
 // from three such table rows, one per edge, and paints each with one masked
-// store: the same pixels as the walk, without its loops.
+// store: the same pixels as the walk, without its loops. The triangles'
+// bounds and table offsets are worked out eight at a time, with no branch on
+// the order of their corners.
 constexpr int32_t TINY = 8;
 // Relative x of a row an edge does not reach: far past any real one, so the
 // least and greatest over the three edges keep the real rows.
@@ -123,40 +126,40 @@ void tiny_shapes_init() {
 // Lane k all ones for k < width: loaded from [TINY - width].
 constexpr int32_t TINY_MASKS[2 * TINY] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// One edge's rows into the triangle's eight, from its top row on.
-__attribute__((target("avx2"))) inline void tiny_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t top,
-                                                      __m256i* least, __m256i* greatest) {
-  const tiny_shape& shape = g_tiny_shapes[x2 - x1 + TINY - 1][y2 - y1 + TINY - 1];
-  const int32_t from = TINY - (std::min(y1, y2) - top);
-  const __m256i x = _mm256_set1_epi32(x1);
-  const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.least + from));
-  const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape.greatest + from));
+// One edge's rows into the triangle's eight: the table rows of shape, moved
+// to the edge's start column x.
+__attribute__((target("avx2"), always_inline)) inline void tiny_edge(const int8_t* shape, __m256i x, __m256i* least,
+                                                                     __m256i* greatest) {
+  const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape + offsetof(tiny_shape, least)));
+  const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape + offsetof(tiny_shape, greatest)));
   *least = _mm256_min_epi32(*least, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(l)));
   *greatest = _mm256_max_epi32(*greatest, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(r)));
 }
 
-// The triangle of screen positions xy, inside the frame on rows top to
-// top + rows - 1 (at most TINY) and within TINY columns.
-__attribute__((target("avx2"), always_inline)) inline void fill_tiny_avx2(uint32_t* buf, const int32_t* xy, int32_t top, int32_t rows,
-                                                    uint32_t colour) {
-  const int32_t W = gfx_frame_width;
-  __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
-  tiny_edge(xy[0], xy[1], xy[2], xy[3], top, &least, &greatest);
-  tiny_edge(xy[0], xy[1], xy[4], xy[5], top, &least, &greatest);
-  tiny_edge(xy[2], xy[3], xy[4], xy[5], top, &least, &greatest);
-  alignas(32) int32_t l[TINY], w[TINY];
-  // Widths 0..TINY: a row no edge reached has greatest < least.
-  const __m256i width = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(greatest, least), _mm256_set1_epi32(-1)),
-                                         _mm256_set1_epi32(TINY - 1));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(least, _mm256_set1_epi32(W - 1)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_add_epi32(width, _mm256_set1_epi32(1)));
-  const __m256i c = _mm256_set1_epi32(int32_t(colour));
-  for (int32_t k = 0; k < rows; ++k) {
-    uint32_t* row = buf + int64_t(top + k) * W;
-    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - w[k]));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + l[k]), mask, c);
-  }
+// The byte offsets in g_tiny_shapes of eight edges' rows from their
+// triangles' top rows on: the shape [dx + TINY - 1][dy + TINY - 1], from its
+// row TINY - (upper - top).
+__attribute__((target("avx2"), always_inline)) inline __m256i tiny_shape_at(__m256i dx, __m256i dy, __m256i upper,
+                                                                            __m256i top) {
+  constexpr int32_t SHAPE = int32_t(sizeof(tiny_shape)), SHAPES = 2 * TINY - 1;
+  const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(dx, _mm256_set1_epi32(SHAPES * SHAPE)),
+                                      _mm256_mullo_epi32(dy, _mm256_set1_epi32(SHAPE)));
+  const __m256i base = _mm256_set1_epi32(((TINY - 1) * SHAPES + TINY - 1) * SHAPE + TINY);
+  return _mm256_sub_epi32(_mm256_add_epi32(at, base), _mm256_sub_epi32(upper, top));
 }
+
+// Triangles set out together, one a lane of eight.
+constexpr int32_t BATCH = 8;
+
+// What painting a batch of tiny triangles takes, worked out side by side:
+// per triangle the table offsets of its edges a -> b, a -> c and b -> c, the
+// x of a and b, the offset of its top row and its rows less one.
+struct tiny_batch {
+  alignas(32) int32_t at[3][BATCH];
+  alignas(32) int32_t x[2][BATCH];
+  alignas(32) int32_t row[BATCH];
+  alignas(32) int32_t last[BATCH];
+};
 
 // True when tiny triangles may be painted by fill_tiny: the processor has
 // AVX2 and no scope narrows the frame. The same for every triangle of a call.
@@ -167,17 +170,92 @@ bool tiny_frame() {
   return gfx_width() == W && gfx_height() == H && W <= 32767;
 }
 
-// True when the triangle of screen positions xy was painted here: it lies
-// inside the frame within TINY rows and columns, on a frame that tiny_frame
-// accepted.
-__attribute__((target("avx2"), always_inline)) inline bool fill_tiny(uint32_t* buf, const int32_t* xy, uint32_t colour) {
-  const int32_t left = std::min({xy[0], xy[2], xy[4]}), right = std::max({xy[0], xy[2], xy[4]});
-  const int32_t top = std::min({xy[1], xy[3], xy[5]}), bottom = std::max({xy[1], xy[3], xy[5]});
+__attribute__((target("avx2"), always_inline)) inline void put(int32_t* to, __m256i value) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(to), value);
+}
+
+// The corners of a batch of triangles of screen positions xy side by side:
+// x0, y0, x1, y1, x2, y2 of triangle k in lane k of v[0] .. v[5]. Each
+// corner (an x, y pair) is moved as one 64-bit element.
+__attribute__((target("avx2"), always_inline)) inline void tiny_corners8(const int32_t* xy, __m256i* v) {
+  __m256i corner[2][3];  // [triangles 0..3, 4..7][a, b, c]
+  for (int32_t h = 0; h < 2; ++h) {
+    // Corners q0 .. q11 of four triangles, q3t + j for corner j of triangle t.
+    const __m256i* p = reinterpret_cast<const __m256i*>(xy + 24 * h);
+    const __m256i q0 = _mm256_loadu_si256(p), q4 = _mm256_loadu_si256(p + 1), q8 = _mm256_loadu_si256(p + 2);
+    // a: q0 q9 q6 q3, b: q4 q1 q10 q7, c: q8 q5 q2 q11, then each put in order.
+    const __m256i a = _mm256_blend_epi32(_mm256_blend_epi32(q0, q4, 0x30), q8, 0x0C);
+    const __m256i b = _mm256_blend_epi32(_mm256_blend_epi32(q4, q0, 0x0C), q8, 0x30);
+    const __m256i c = _mm256_blend_epi32(_mm256_blend_epi32(q8, q4, 0x0C), q0, 0x30);
+    corner[h][0] = _mm256_permute4x64_epi64(a, 0x6C);  // lanes 0 3 2 1
+    corner[h][1] = _mm256_permute4x64_epi64(b, 0xB1);  // lanes 1 0 3 2
+    corner[h][2] = _mm256_permute4x64_epi64(c, 0xC6);  // lanes 2 1 0 3
+  }
+  for (int32_t j = 0; j < 3; ++j) {
+    const __m256 lo = _mm256_castsi256_ps(corner[0][j]), hi = _mm256_castsi256_ps(corner[1][j]);
+    // Triangles 0 1 4 5 2 3 6 7, then in order.
+    v[2 * j] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
+    v[2 * j + 1] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8);
+  }
+}
+
+// Sets out the first n (1..BATCH) triangles of screen positions xy and
+// returns a bit for each that fill_tiny may paint: it lies inside the frame
+// within TINY rows and columns. The frame is one tiny_frame accepted.
+__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* xy, int32_t n,
+                                                                               tiny_batch* batch) {
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  __m256i v[6];
+  if (n == BATCH) {
+    tiny_corners8(xy, v);
+  } else {
+    const __m256i at = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);
+    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), xy + k, at, lanes, 4);
+  }
+  const __m256i &x0 = v[0], &y0 = v[1], &x1 = v[2], &y1 = v[3], &x2 = v[4], &y2 = v[5];
+  const __m256i left = _mm256_min_epi32(x0, _mm256_min_epi32(x1, x2));
+  const __m256i right = _mm256_max_epi32(x0, _mm256_max_epi32(x1, x2));
+  const __m256i top = _mm256_min_epi32(y0, _mm256_min_epi32(y1, y2));
+  const __m256i bottom = _mm256_max_epi32(y0, _mm256_max_epi32(y1, y2));
+  const __m256i last = _mm256_sub_epi32(bottom, top);
   // Every corner lies inside when the least and greatest of each axis do.
-  if (left < 0 || top < 0 || right >= gfx_frame_width || bottom >= gfx_frame_height) return false;
-  if (bottom - top >= TINY || right - left >= TINY) return false;
-  fill_tiny_avx2(buf, xy, top, bottom - top + 1, colour);
-  return true;
+  __m256i outside = _mm256_or_si256(_mm256_or_si256(left, top), _mm256_cmpgt_epi32(right, _mm256_set1_epi32(W - 1)));
+  outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(H - 1)));
+  const __m256i reach = _mm256_max_epi32(_mm256_sub_epi32(right, left), last);
+  outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(reach, _mm256_set1_epi32(TINY - 1)));
+  put(batch->at[0], tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
+  put(batch->at[1], tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
+  put(batch->at[2], tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
+  put(batch->x[0], x0);
+  put(batch->x[1], x1);
+  put(batch->row, _mm256_mullo_epi32(top, _mm256_set1_epi32(W)));
+  put(batch->last, last);
+  return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, lanes))));
+}
+
+// Paints triangle i of batch, one masked store a row.
+__attribute__((target("avx2"), always_inline)) inline void fill_tiny(uint32_t* buf, const tiny_batch& batch, int32_t i,
+                                                                     uint32_t colour) {
+  const int32_t W = gfx_frame_width;
+  const int8_t* shapes = reinterpret_cast<const int8_t*>(g_tiny_shapes);
+  __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
+  const __m256i xa = _mm256_set1_epi32(batch.x[0][i]);
+  tiny_edge(shapes + batch.at[0][i], xa, &least, &greatest);
+  tiny_edge(shapes + batch.at[1][i], xa, &least, &greatest);
+  tiny_edge(shapes + batch.at[2][i], _mm256_set1_epi32(batch.x[1][i]), &least, &greatest);
+  alignas(32) int32_t l[TINY], w[TINY];
+  // Widths 0..TINY: a row no edge reached has greatest < least.
+  const __m256i width = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(greatest, least), _mm256_set1_epi32(-1)),
+                                         _mm256_set1_epi32(TINY - 1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(least, _mm256_set1_epi32(W - 1)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_add_epi32(width, _mm256_set1_epi32(1)));
+  const __m256i c = _mm256_set1_epi32(int32_t(colour));
+  uint32_t* row = buf + batch.row[i];
+  for (int32_t k = 0; k <= batch.last[i]; ++k, row += W) {
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - w[k]));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + l[k]), mask, c);
+  }
 }
 
 struct edge_tables_init {
@@ -393,14 +471,23 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
 
 namespace {
 
-// The AVX2 path's run, with the tiny triangles painted in the loop.
+// The AVX2 path's run: a batch of triangles at a time is set out side by
+// side, then each is painted in its turn, a tiny one by fill_tiny.
 __attribute__((target("avx2"))) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
                                                    const uint32_t* colours, int32_t count) {
   const bool tiny = tiny_frame();
-  for (int32_t i = 0; i < count; ++i, xy += 6) {
-    const uint32_t colour = colours[i];
-    if (tiny && fill_tiny(buf, xy, colour)) continue;
-    fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
+  tiny_batch batch;
+  for (int32_t i = 0; i < count; i += BATCH) {
+    const int32_t n = std::min(BATCH, count - i);
+    const uint32_t painted = tiny ? tiny_batch_set(xy + 6 * i, n, &batch) : 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const uint32_t colour = colours[i + k];
+      if (painted >> k & 1)
+        fill_tiny(buf, batch, k, colour);
+      else
+        fill_triangle(buf, t, xy + 6 * (i + k),
+                      [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
+    }
   }
 }
 

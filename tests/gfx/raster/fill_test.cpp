@@ -291,6 +291,46 @@ TEST_F(FillTest, SmallTrianglesPaintAlikeOnEveryPath) {
   pix_kernels_reset();
 }
 
+// Runs of triangles in one call, as a subdivided face hands them over:
+// overlapping slivers a few pixels across, mixed with larger ones, ones past
+// the borders and degenerate ones, in runs of every length around the
+// groups of eight the AVX2 path sets out together. Each run paints what the
+// triangles paint one at a time, later ones over earlier ones.
+TEST_F(FillTest, RunsPaintAsTheirTrianglesOneByOne) {
+  for (const auto& [w, h, scoped] : {std::tuple{64, 48, false}, std::tuple{11, 9, false}, std::tuple{64, 48, true}}) {
+    use_frame(w, h);
+    const gfx_size_scope scope(scoped ? w - 5 : 0, scoped ? h - 3 : 0);
+    randomise_frame(5);
+    std::vector<uint32_t> expect = frame;
+    fixture_rng rng(29);
+    auto in = [&rng](int32_t lo, int32_t hi) { return lo + int32_t(rng.next() % uint32_t(hi - lo + 1)); };
+    for (const int32_t count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 64, 131}) {
+      SCOPED_TRACE(testing::Message() << w << "x" << h << (scoped ? " scoped" : "") << " run of " << count);
+      std::vector<int32_t> xy(static_cast<size_t>(6 * count));
+      std::vector<uint32_t> colours(static_cast<size_t>(count));
+      const int32_t x = in(-2, W() + 1), y = in(-2, H() + 1);
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t reach = std::vector<int32_t>{1, 2, 3, 7, 8, 20}[rng.next() % 6];
+        for (int32_t k = 0; k < 6; k += 2) {
+          xy[6 * i + k] = x + in(-reach, reach);
+          xy[6 * i + k + 1] = y + in(-reach, reach);
+        }
+        if (i % 5 == 4) xy[6 * i + 2] = xy[6 * i], xy[6 * i + 3] = xy[6 * i + 1];  // two corners on one
+        colours[i] = rng.next() & 0xFFFFFF;
+      }
+      pix_path_set(PIX_PATH_SCALAR);
+      for (int32_t i = 0; i < count; ++i) {
+        const uint8_t rgb[3] = {uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])};
+        gfx_fill_triangle_at(expect.data(), 1, &xy[6 * i], rgb);
+      }
+      pix_path_set(PIX_PATH_AVX2);
+      gfx_fill_triangles_at(buf(), 2, xy.data(), colours.data(), count);
+      ASSERT_EQ(frame, expect);
+    }
+  }
+  pix_kernels_reset();
+}
+
 // Seeded triangles from under a pixel to far past the frame, each in its own
 // colour, as a hash of the frame: the filler's faster forms keep every pixel.
 TEST_F(FillTest, SeededTrianglesKeepTheirPixels) {
