@@ -90,13 +90,10 @@ bool plane_of(const tex_val c[3], const int32_t y[3], tex_plane* p) {
   return true;
 }
 
-// Pixels x..stop-1 of a row from the walk's values at pixel x, the walk
-// advanced to stop. Inlined, so that the walk stays in registers: a call
-// would load it straight after its caller stored it.
-[[gnu::always_inline]] inline void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop,
-                                               tex_walk* walk, const tex_window& t) {
-  double u = walk->u, v = walk->v, w = walk->w;
-  const double du = walk->du, dv = walk->dv, dw = walk->dw;
+// Pixels x..stop-1 of a row from the values at pixel x and their steps;
+// with `after`, the values at stop go there (u, v, w).
+void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, double u, double v, double w,
+                 double du, double dv, double dw, const tex_window& t, double* after) {
   if (w == 1.0 && dw == 0.0) {
     // Every depth 1 (flat pictures, the kaleidoscope): dividing by 1 changes
     // nothing, so the span saves both divisions with the same texels.
@@ -107,55 +104,64 @@ bool plane_of(const tex_val c[3], const int32_t y[3], tex_plane* p) {
       u += du;
       v += dv;
     }
-    walk->u = u, walk->v = v;
-    return;
+  } else {
+    if (pix_kernels.path == PIX_PATH_AVX2) {
+      tex_walk walk{u, v, w, du, dv, dw};
+      x = tex_span_avx2(dst, rows, x, stop, &walk, t.c0, t.c1, t.r0, t.r1);
+      u = walk.u, v = walk.v, w = walk.w;
+    }
+    // Both quotients of a pixel in one division: each lane is rounded as the
+    // lone division would be.
+    for (; x < stop; ++x) {
+      const __m128d q = _mm_div_pd(_mm_set_pd(v, u), _mm_set1_pd(w));
+      dst[x] = rows[texel(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)), t.r0, t.r1)][texel(_mm_cvtsd_f64(q), t.c0, t.c1)];
+      u += du;
+      v += dv;
+      w += dw;
+    }
   }
-  if (pix_kernels.path == PIX_PATH_AVX2) {
-    tex_walk avx{u, v, w, du, dv, dw};
-    x = tex_span_avx2(dst, rows, x, stop, &avx, t.c0, t.c1, t.r0, t.r1);
-    u = avx.u, v = avx.v, w = avx.w;
-  }
-  // Both quotients of a pixel in one division: each lane is rounded as the
-  // lone division would be.
-  for (; x < stop; ++x) {
-    const __m128d q = _mm_div_pd(_mm_set_pd(v, u), _mm_set1_pd(w));
-    dst[x] = rows[texel(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)), t.r0, t.r1)][texel(_mm_cvtsd_f64(q), t.c0, t.c1)];
-    u += du;
-    v += dv;
-    w += dw;
-  }
-  walk->u = u, walk->v = v, walk->w = w;
+  if (after) after[0] = u, after[1] = v, after[2] = w;
 }
 
-// The first of the row's coverage bytes x..stop-1 that is 0 (first_free) or
-// is not (first_taken); stop when there is none.
-int32_t first_free(const uint8_t* covered, int32_t x, int32_t stop) {
-  const void* at = std::memchr(covered + x, 0, size_t(stop - x));
-  return at ? int32_t(static_cast<const uint8_t*>(at) - covered) : stop;
-}
-int32_t first_taken(const uint8_t* covered, int32_t x, int32_t stop) {
-  while (x < stop && !covered[x]) ++x;
+// The first of the row's coverage bytes x..stop-1 that is 0 (taken false)
+// or is not (taken true); stop when there is none. Sixteen bytes at a time,
+// the last sixteen of the row's first `stop` read once more for the rest.
+int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) {
+  const __m128i zero = _mm_setzero_si128();
+  const int32_t flip = taken ? 0xFFFF : 0;
+  auto found = [&](int32_t at) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covered + at));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)) ^ flip;
+  };
+  for (; x + 16 <= stop; x += 16)
+    if (const int32_t m = found(x)) return x + __builtin_ctz(uint32_t(m));
+  if (x == stop) return stop;
+  if (stop >= 16) {
+    const int32_t m = found(stop - 16) >> (x - (stop - 16));
+    return m ? x + __builtin_ctz(uint32_t(m)) : stop;
+  }
+  while (x < stop && (covered[x] != 0) != taken) ++x;
   return x;
 }
 
 // span_pixels over the pixels of x..stop-1 that the row's coverage bytes
-// leave free, then all of them marked. The walk steps over a covered pixel
-// as over a drawn one, so a drawn pixel has the texel of the whole span;
-// past the last free pixel it need not step.
-[[gnu::always_inline]] inline void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered,
-                                                    int32_t x, int32_t stop, tex_walk* walk, const tex_window& t) {
-  if (x >= stop) return;
-  const int32_t from = x;
-  for (int32_t free = first_free(covered, x, stop); free < stop; free = first_free(covered, x, stop)) {
+// leave free, marking them. The values step over a covered pixel as over a
+// drawn one, so a drawn pixel has the texel of the whole span; past the last
+// free pixel they need not step.
+void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, int32_t x, int32_t stop, double u,
+                      double v, double w, double du, double dv, double dw, const tex_window& t) {
+  for (int32_t free = first_byte(covered, x, stop, false); free < stop; free = first_byte(covered, x, stop, false)) {
     for (; x < free; ++x) {
-      walk->u += walk->du;
-      walk->v += walk->dv;
-      walk->w += walk->dw;
+      u += du;
+      v += dv;
+      w += dw;
     }
-    x = first_taken(covered, free, stop);
-    span_pixels(dst, rows, free, x, walk, t);
+    x = first_byte(covered, free, stop, true);
+    double after[3];
+    span_pixels(dst, rows, free, x, u, v, w, du, dv, dw, t, after);
+    u = after[0], v = after[1], w = after[2];
+    std::memset(covered + free, 1, size_t(x - free));
   }
-  std::memset(covered + from, 1, size_t(stop - from));
 }
 
 // The span from l to r (l.x < r.x) of frame row `row`, which starts at dst:
@@ -173,24 +179,26 @@ void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val&
   const int32_t x = first < 0.0 ? 0 : int32_t(first);
   if (flag) return;
   const int32_t stop = end > 0.0 ? int32_t(end) : 0;
-  tex_walk walk;
+  auto pixels = [&](double u, double v, double w, double du, double dv, double dw) {
+    if (covered)
+      span_pixels_free(dst, rows, covered, x, stop, u, v, w, du, dv, dw, t);
+    else
+      span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t, nullptr);
+  };
   if (plane) {
     const double cx = x + 0.5 - plane->x0, cy = row + 0.5 - plane->y0;
     const tex_val p = plane->at + plane->dx * cx + plane->dy * cy;
-    walk = {p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w};
-  } else {
-    const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
-    walk = {l.u, l.v, l.w, du, dv, dw};
-    if (first < 0.0) {
-      walk.u -= du * l.x;
-      walk.v -= dv * l.x;
-      walk.w -= dw * l.x;
-    }
+    pixels(p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w);
+    return;
   }
-  if (covered)
-    span_pixels_free(dst, rows, covered, x, stop, &walk, t);
-  else
-    span_pixels(dst, rows, x, stop, &walk, t);
+  const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
+  double u = l.u, v = l.v, w = l.w;
+  if (first < 0.0) {
+    u -= du * l.x;
+    v -= dv * l.x;
+    w -= dw * l.x;
+  }
+  pixels(u, v, w, du, dv, dw);
 }
 
 // Rows y..stop-1 of one section between the interpolants a and b, each
@@ -281,6 +289,9 @@ void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face*
   order(0, 1);
   order(1, 2);
   order(0, 1);
+  // Rows y[0]..y[2]-1 are drawn: a triangle wholly above or below the band
+  // has none in it.
+  if (y[2] <= first || y[0] >= std::min(gfx_frame_height, end)) return;
   const tex_val g02 = gradient(c[0], y[0], c[2], y[2]);
   const tex_val g01 = gradient(c[0], y[0], c[1], y[1]);
   const tex_val g12 = gradient(c[1], y[1], c[2], y[2]);
