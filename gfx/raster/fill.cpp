@@ -199,9 +199,9 @@ __attribute__((target("avx2"), always_inline)) inline void tiny_corners8(const i
   }
 }
 
-// Sets out the first n (1..BATCH) triangles of screen positions xy and
-// returns a bit for each that fill_tiny may paint: it lies inside the frame
-// within TINY rows and columns. The frame is one tiny_frame accepted.
+// Sets out n (BATCH or 1) triangles of screen positions xy and returns a bit
+// for each that fill_tiny may paint: it lies inside the frame within TINY
+// rows and columns. The frame is one tiny_frame accepted.
 __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* xy, int32_t n,
                                                                                tiny_batch* batch) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
@@ -210,8 +210,7 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
   if (n == BATCH) {
     tiny_corners8(xy, v);
   } else {
-    const __m256i at = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);
-    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), xy + k, at, lanes, 4);
+    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_set1_epi32(xy[k]);
   }
   const __m256i &x0 = v[0], &y0 = v[1], &x1 = v[2], &y1 = v[3], &x2 = v[4], &y2 = v[5];
   const __m256i left = _mm256_min_epi32(x0, _mm256_min_epi32(x1, x2));
@@ -224,6 +223,8 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
   outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(bottom, _mm256_set1_epi32(H - 1)));
   const __m256i reach = _mm256_max_epi32(_mm256_sub_epi32(right, left), last);
   outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(reach, _mm256_set1_epi32(TINY - 1)));
+  const uint32_t tiny = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, lanes))));
+  if (!tiny) return 0;
   put(batch->at[0], tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
   put(batch->at[1], tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
   put(batch->at[2], tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
@@ -231,7 +232,7 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
   put(batch->x[1], x1);
   put(batch->row, _mm256_mullo_epi32(top, _mm256_set1_epi32(W)));
   put(batch->last, last);
-  return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, lanes))));
+  return tiny;
 }
 
 // Paints triangle i of batch, one masked store a row.
@@ -472,13 +473,14 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
 namespace {
 
 // The AVX2 path's run: a batch of triangles at a time is set out side by
-// side, then each is painted in its turn, a tiny one by fill_tiny.
+// side, the last few one by one, then each is painted in its turn, a tiny
+// one by fill_tiny.
 __attribute__((target("avx2"))) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
                                                    const uint32_t* colours, int32_t count) {
   const bool tiny = tiny_frame();
   tiny_batch batch;
-  for (int32_t i = 0; i < count; i += BATCH) {
-    const int32_t n = std::min(BATCH, count - i);
+  for (int32_t i = 0, n; i < count; i += n) {
+    n = count - i >= BATCH ? BATCH : 1;
     const uint32_t painted = tiny ? tiny_batch_set(xy + 6 * i, n, &batch) : 0;
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t colour = colours[i + k];
