@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "core/base/alloc.h"
 #include "gfx/3d/matrix.h"
@@ -29,6 +31,88 @@ float deepest(const mesh_face* f) {
   if (f->b->cz > d) d = f->b->cz;
   if (f->c->cz > d) d = f->c->cz;
   return d;
+}
+
+// A face's depth and its place in the table being sorted.
+struct depth_key {
+  float depth;
+  int32_t at;
+};
+
+// The merge sort the C library's qsort runs on a sort table, with the
+// depths read once into keys rather than through the faces at every
+// comparison: halves of n / 2 and the rest, each sorted, then merged taking
+// the first half's key while it is not shallower than the second's. Faces of
+// equal depth keep their order, and a face of NaN depth lands where it did.
+void merge_depths(depth_key* keys, int32_t n, depth_key* tmp) {
+  if (n <= 1) return;
+  const int32_t n1 = n / 2;
+  merge_depths(keys, n1, tmp);
+  merge_depths(keys + n1, n - n1, tmp);
+  const depth_key *b1 = keys, *e1 = keys + n1, *b2 = e1, *e2 = keys + n;
+  depth_key* out = tmp;
+  while (b1 < e1 && b2 < e2) {
+    const depth_key k1 = *b1, k2 = *b2;
+    const bool first = k1.depth >= k2.depth;
+    *out++ = first ? k1 : k2;
+    b1 += first;
+    b2 += !first;
+  }
+  // What is left of the second half is in place already.
+  out = std::copy(b1, e1, out);
+  std::copy(tmp, out, keys);
+}
+
+// Sorts keys deepest first, equal depths in their order, by their depths'
+// bits, 11 at a time from the lowest: the order the merge gives when no
+// depth is NaN. A depth's bits, the sign bit set on positive depths and all
+// bits turned on negative ones, rise as the depth does; zeros of either sign
+// are one depth. The sorted keys end in keys.
+void radix_depths(depth_key* keys, int32_t n, depth_key* tmp) {
+  constexpr int32_t BITS = 11, BUCKETS = 1 << BITS;
+  const auto rank = [](float depth) {
+    uint32_t b;
+    const float d = depth == 0.0f ? 0.0f : depth;
+    std::memcpy(&b, &d, sizeof b);
+    return ~(b & 0x80000000u ? ~b : b | 0x80000000u);  // deepest first
+  };
+  depth_key* from = keys;
+  depth_key* to = tmp;
+  for (int32_t shift = 0; shift < 32; shift += BITS) {
+    int32_t start[BUCKETS] = {};
+    for (int32_t i = 0; i < n; ++i) ++start[rank(from[i].depth) >> shift & (BUCKETS - 1)];
+    for (int32_t k = 0, at = 0; k < BUCKETS; ++k) at += std::exchange(start[k], at);
+    for (int32_t i = 0; i < n; ++i) to[start[rank(from[i].depth) >> shift & (BUCKETS - 1)]++] = from[i];
+    std::swap(from, to);
+  }
+  // Three passes leave the keys in tmp.
+  std::copy(from, from + n, keys);
+}
+
+// Sorts n entries deepest first, as qsort with r3d_face_depth_cmp does.
+void depth_sort(r3d_sort_entry* entries, int32_t n) {
+  if (n <= 1) return;
+  // The keys, the sort's scratch and a copy of the entries.
+  void* scratch = std::malloc(size_t(n) * (2 * sizeof(depth_key) + sizeof(r3d_sort_entry)));
+  if (!scratch) {
+    std::qsort(entries, size_t(n), sizeof(r3d_sort_entry), r3d_face_depth_cmp);
+    return;
+  }
+  auto* keys = static_cast<depth_key*>(scratch);
+  depth_key* tmp = keys + n;
+  auto* was = reinterpret_cast<r3d_sort_entry*>(tmp + n);
+  bool nan = false;
+  for (int32_t i = 0; i < n; ++i) {
+    keys[i] = {entries[i].face->depth, i};
+    nan |= std::isnan(keys[i].depth);
+  }
+  std::copy(entries, entries + n, was);
+  if (nan)
+    merge_depths(keys, n, tmp);
+  else
+    radix_depths(keys, n, tmp);
+  for (int32_t i = 0; i < n; ++i) entries[i] = was[keys[i].at];
+  std::free(scratch);
 }
 
 // Clip lists: every node owns its face copy and the three corners the copy
@@ -246,7 +330,7 @@ void r3d_draw_object(uint32_t* frame, int32_t slot, mesh_object* o, int32_t part
       c->face->depth = deepest(c->face);
       t->sort_entries[filled++] = {o, c->face};
     }
-    std::qsort(t->sort_entries, size_t(n), sizeof(r3d_sort_entry), r3d_face_depth_cmp);
+    depth_sort(t->sort_entries, n);
     int32_t draw = 0;
     if (partial == 0) {
       draw = n;
@@ -278,7 +362,7 @@ int32_t r3d_sort_unclipped(int32_t slot, mesh_object* o, r3d_sort_entry* entries
     f->depth = deepest(f);
     entries[kept++] = {o, f};
   }
-  std::qsort(entries, size_t(kept), sizeof(r3d_sort_entry), r3d_face_depth_cmp);
+  depth_sort(entries, kept);
   return kept;
 }
 

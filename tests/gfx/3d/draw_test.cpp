@@ -1,7 +1,9 @@
 // Face clipping, the depth sort and the face drawers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "core/base/alloc.h"
@@ -197,6 +199,36 @@ TEST_F(Draw, UnclippedPathKeepsFacesNearTheFrame) {
   owned_object near(layers({1000}), layer_faces(1));
   render(4, &near);
   EXPECT_TRUE(g_drawn.empty());
+}
+
+// Deep tables with many faces of one depth, both zeros and, in some, NaN
+// depths: faces of equal depth keep their order, and a NaN lands where the
+// C library's merge sort puts it.
+TEST_F(Draw, DepthSortKeepsEqualDepthsInOrder) {
+  const float nan = std::nanf("");
+  for (const bool with_nan : {false, true})
+    for (const int n : {2, 3, 7, 64, 1000, 3001}) {
+      SCOPED_TRACE(testing::Message() << n << " faces" << (with_nan ? " with NaN" : ""));
+      std::vector<float> depths;
+      uint32_t seed = uint32_t(n) * 2654435761u;
+      for (int k = 0; k < n; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const float pick[] = {0.0f, -0.0f, 1.0f, 2.5f, 7.0f, -3.0f, with_nan ? nan : 4.0f};
+        depths.push_back(pick[(seed >> 16) % 7]);
+      }
+      owned_object o(layers(depths), layer_faces(n));
+      for (int i = 0; i < 3 * n; ++i) o.vertices[i].cz = o.vertices[i].z, o.vertices[i].sx = o.vertices[i].sy = 0;
+      for (int k = 0; k < n; ++k) o.faces[k].state = 1;
+      std::vector<r3d_sort_entry> got(static_cast<size_t>(n)), want;
+      ASSERT_EQ(r3d_sort_unclipped(2, &o, got.data()), n);
+      for (int k = 0; k < n; ++k) want.push_back({&o, &o.faces[k]});
+      if (with_nan)
+        std::qsort(want.data(), want.size(), sizeof(r3d_sort_entry), r3d_face_depth_cmp);
+      else
+        std::stable_sort(want.begin(), want.end(),
+                         [](const r3d_sort_entry& a, const r3d_sort_entry& b) { return a.face->depth > b.face->depth; });
+      for (int k = 0; k < n; ++k) ASSERT_EQ(got[k].face, want[k].face) << k;
+    }
 }
 
 TEST_F(Draw, ShrinkFace) {
