@@ -135,7 +135,7 @@ int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) 
   };
   for (; x + 16 <= stop; x += 16)
     if (const int32_t m = found(x)) return x + __builtin_ctz(uint32_t(m));
-  if (x == stop) return stop;
+  if (x >= stop) return stop;
   if (stop >= 16) {
     const int32_t m = found(stop - 16) >> (x - (stop - 16));
     return m ? x + __builtin_ctz(uint32_t(m)) : stop;
@@ -145,12 +145,13 @@ int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) 
 }
 
 // span_pixels over the pixels of x..stop-1 that the row's coverage bytes
-// leave free, marking them. The values step over a covered pixel as over a
-// drawn one, so a drawn pixel has the texel of the whole span; past the last
-// free pixel they need not step.
-void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, int32_t x, int32_t stop, double u,
-                      double v, double w, double du, double dv, double dw, const tex_window& t) {
-  for (int32_t free = first_byte(covered, x, stop, false); free < stop; free = first_byte(covered, x, stop, false)) {
+// leave free, the first of them at `free`, marking them. The values step
+// over a covered pixel as over a drawn one, so a drawn pixel has the texel
+// of the whole span; past the last free pixel they need not step.
+void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, int32_t x, int32_t free,
+                      int32_t stop, double u, double v, double w, double du, double dv, double dw,
+                      const tex_window& t) {
+  for (; free < stop; free = first_byte(covered, x, stop, false)) {
     for (; x < free; ++x) {
       u += du;
       v += dv;
@@ -179,9 +180,12 @@ void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val&
   const int32_t x = first < 0.0 ? 0 : int32_t(first);
   if (flag) return;
   const int32_t stop = end > 0.0 ? int32_t(end) : 0;
+  // A span with no free pixel draws nothing and needs no values.
+  const int32_t free = covered ? first_byte(covered, x, stop, false) : x;
+  if (free >= stop) return;
   auto pixels = [&](double u, double v, double w, double du, double dv, double dw) {
     if (covered)
-      span_pixels_free(dst, rows, covered, x, stop, u, v, w, du, dv, dw, t);
+      span_pixels_free(dst, rows, covered, x, free, stop, u, v, w, du, dv, dw, t);
     else
       span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t, nullptr);
   };
