@@ -11,16 +11,19 @@ row_bands_state row_bands;
 
 namespace {
 
-// A thread waiting for the other side of a hand-off spins this long before
-// it sleeps: waking a sleeping thread costs tens of microseconds, and most
-// hand-offs between a frame's passes come sooner than that.
-constexpr int64_t SPIN_NS = 50000;
+// A thread waiting for the other side of a hand-off spins a while before it
+// sleeps: waking a sleeping thread costs tens of microseconds. The idle
+// helper spins briefly, as most jobs of a frame's passes follow the last
+// one sooner than that; the engine thread, which can do nothing else until
+// the helper's band is done, spins longer.
+constexpr int64_t HELPER_SPIN_NS = 50000;
+constexpr int64_t ENGINE_SPIN_NS = 250000;
 
-// Returns once v no longer holds old: spinning up to SPIN_NS, then asleep
+// Returns once v no longer holds old: spinning up to spin_ns, then asleep
 // until the other thread's notify.
-void await_change(const std::atomic<uint32_t>& v, uint32_t old) {
+void await_change(const std::atomic<uint32_t>& v, uint32_t old, int64_t spin_ns) {
   using clock = std::chrono::steady_clock;
-  const clock::time_point until = clock::now() + std::chrono::nanoseconds(SPIN_NS);
+  const clock::time_point until = clock::now() + std::chrono::nanoseconds(spin_ns);
   while (v.load(std::memory_order_acquire) == old) {
     if (clock::now() >= until) {
       v.wait(old, std::memory_order_acquire);
@@ -37,7 +40,7 @@ void advance(std::atomic<uint32_t>& v) {
 
 void helper_loop(row_bands_state* b) {
   for (uint32_t seen = 0;; ++seen) {
-    await_change(b->posted, seen);
+    await_change(b->posted, seen, HELPER_SPIN_NS);
     if (b->quit) return;
     b->job(b->ctx, b->first, b->end);
     advance(b->finished);
@@ -45,7 +48,9 @@ void helper_loop(row_bands_state* b) {
 }
 
 // Returns once the helper has finished the job last posted.
-void await_helper(row_bands_state& b) { await_change(b.finished, b.posted.load(std::memory_order_relaxed) - 1); }
+void await_helper(row_bands_state& b) {
+  await_change(b.finished, b.posted.load(std::memory_order_relaxed) - 1, ENGINE_SPIN_NS);
+}
 
 // Starts the helper on first use; false when there is none.
 bool helper_ready(row_bands_state& b) {
