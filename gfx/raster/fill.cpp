@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cassert>
-#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 
@@ -89,17 +88,19 @@ inline void walk_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* l
 // from three such table rows, one per edge, and paints each with one masked
 // store: the same pixels as the walk, without its loops. The triangles'
 // bounds and table offsets are worked out eight at a time, with no branch on
-// the order of their corners.
+// the order of their corners; a triangle's rows are bytes counted from its
+// least x.
 constexpr int32_t TINY = 8;
 // Relative x of a row an edge does not reach: far past any real one, so the
 // least and greatest over the three edges keep the real rows.
 constexpr int8_t TINY_NONE = 64;
 
 // One edge shape: its rows at [TINY + j], j counted down from its upper row,
-// with TINY rows of padding either side.
+// with TINY rows of padding either side; each row the least x and the
+// greatest x negated, so that the least of both over a triangle's edges is
+// its row.
 struct tiny_shape {
-  int8_t least[3 * TINY];
-  int8_t greatest[3 * TINY];
+  int8_t rows[3 * TINY][2];
 };
 tiny_shape g_tiny_shapes[2 * TINY - 1][2 * TINY - 1];  // [dx + TINY - 1][dy + TINY - 1]
 
@@ -112,13 +113,15 @@ void tiny_shapes_init() {
       edge_rows_reset(left, right, 0, TINY - 1);
       const int32_t y1 = dy < 0 ? -dy : 0;
       walk_edge(X0, y1, X0 + dx, y1 + dy, left, right);
+      // The walk reaches every row between its ends, so a triangle's rows
+      // are all reached by its edge from its top corner to its bottom one.
+      for (int32_t j = 0; j <= std::abs(dy); ++j) assert(left[j] <= right[j]);
       tiny_shape& shape = g_tiny_shapes[dx + TINY - 1][dy + TINY - 1];
-      std::fill(std::begin(shape.least), std::end(shape.least), TINY_NONE);
-      std::fill(std::begin(shape.greatest), std::end(shape.greatest), int8_t(-TINY_NONE));
+      for (auto& row : shape.rows) row[0] = row[1] = TINY_NONE;
       for (int32_t j = 0; j < TINY; ++j)
         if (left[j] <= right[j]) {
-          shape.least[TINY + j] = int8_t(left[j] - X0);
-          shape.greatest[TINY + j] = int8_t(right[j] - X0);
+          shape.rows[TINY + j][0] = int8_t(left[j] - X0);
+          shape.rows[TINY + j][1] = int8_t(X0 - right[j]);
         }
     }
 }
@@ -126,14 +129,13 @@ void tiny_shapes_init() {
 // Lane k all ones for k < width: loaded from [TINY - width].
 constexpr int32_t TINY_MASKS[2 * TINY] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// One edge's rows into the triangle's eight: the table rows of shape, moved
-// to the edge's start column x.
-__attribute__((target("avx2"), always_inline)) inline void tiny_edge(const int8_t* shape, __m256i x, __m256i* least,
-                                                                     __m256i* greatest) {
-  const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape + offsetof(tiny_shape, least)));
-  const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shape + offsetof(tiny_shape, greatest)));
-  *least = _mm256_min_epi32(*least, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(l)));
-  *greatest = _mm256_max_epi32(*greatest, _mm256_add_epi32(x, _mm256_cvtepi8_epi32(r)));
+// One edge's eight rows from the table at shape into the triangle's rows,
+// moved by the edge's start column less the triangle's least x in both
+// bytes of shift (the second negated).
+__attribute__((target("avx2"), always_inline)) inline __m128i tiny_edge(const int8_t* shape, __m128i shift,
+                                                                        __m128i rows) {
+  const __m128i edge = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shape)), shift);
+  return _mm_min_epi8(rows, edge);
 }
 
 // The byte offsets in g_tiny_shapes of eight edges' rows from their
@@ -141,11 +143,20 @@ __attribute__((target("avx2"), always_inline)) inline void tiny_edge(const int8_
 // row TINY - (upper - top).
 __attribute__((target("avx2"), always_inline)) inline __m256i tiny_shape_at(__m256i dx, __m256i dy, __m256i upper,
                                                                             __m256i top) {
-  constexpr int32_t SHAPE = int32_t(sizeof(tiny_shape)), SHAPES = 2 * TINY - 1;
+  constexpr int32_t SHAPE = int32_t(sizeof(tiny_shape)), SHAPES = 2 * TINY - 1, ROW = SHAPE / (3 * TINY);
   const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(dx, _mm256_set1_epi32(SHAPES * SHAPE)),
                                       _mm256_mullo_epi32(dy, _mm256_set1_epi32(SHAPE)));
-  const __m256i base = _mm256_set1_epi32(((TINY - 1) * SHAPES + TINY - 1) * SHAPE + TINY);
-  return _mm256_sub_epi32(_mm256_add_epi32(at, base), _mm256_sub_epi32(upper, top));
+  const __m256i base = _mm256_set1_epi32(((TINY - 1) * SHAPES + TINY - 1) * SHAPE + TINY * ROW);
+  const __m256i down = _mm256_mullo_epi32(_mm256_sub_epi32(upper, top), _mm256_set1_epi32(ROW));
+  return _mm256_sub_epi32(_mm256_add_epi32(at, base), down);
+}
+
+// A column shift d in [0, 7] for tiny_edge: d in the low byte of each
+// 16 bits, -d in the high one.
+__attribute__((target("avx2"), always_inline)) inline __m256i tiny_shift(__m256i d) {
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i minus = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), d), byte);
+  return _mm256_or_si256(_mm256_and_si256(d, byte), _mm256_slli_epi32(minus, 8));
 }
 
 // Triangles set out together, one a lane of eight.
@@ -153,10 +164,11 @@ constexpr int32_t BATCH = 8;
 
 // What painting a batch of tiny triangles takes, worked out side by side:
 // per triangle the table offsets of its edges a -> b, a -> c and b -> c, the
-// x of a and b, the offset of its top row and its rows less one.
+// shifts of a and b, the offset of its top row's least x and its rows less
+// one.
 struct tiny_batch {
   alignas(32) int32_t at[3][BATCH];
-  alignas(32) int32_t x[2][BATCH];
+  alignas(32) int32_t shift[2][BATCH];
   alignas(32) int32_t row[BATCH];
   alignas(32) int32_t last[BATCH];
 };
@@ -228,9 +240,9 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
   put(batch->at[0], tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
   put(batch->at[1], tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
   put(batch->at[2], tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
-  put(batch->x[0], x0);
-  put(batch->x[1], x1);
-  put(batch->row, _mm256_mullo_epi32(top, _mm256_set1_epi32(W)));
+  put(batch->shift[0], tiny_shift(_mm256_sub_epi32(x0, left)));
+  put(batch->shift[1], tiny_shift(_mm256_sub_epi32(x1, left)));
+  put(batch->row, _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_set1_epi32(W)), left));
   put(batch->last, last);
   return tiny;
 }
@@ -239,23 +251,23 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
 __attribute__((target("avx2"), always_inline)) inline void fill_tiny(uint32_t* buf, const tiny_batch& batch, int32_t i,
                                                                      uint32_t colour) {
   const int32_t W = gfx_frame_width;
-  const int8_t* shapes = reinterpret_cast<const int8_t*>(g_tiny_shapes);
-  __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(INT32_MIN);
-  const __m256i xa = _mm256_set1_epi32(batch.x[0][i]);
-  tiny_edge(shapes + batch.at[0][i], xa, &least, &greatest);
-  tiny_edge(shapes + batch.at[1][i], xa, &least, &greatest);
-  tiny_edge(shapes + batch.at[2][i], _mm256_set1_epi32(batch.x[1][i]), &least, &greatest);
-  alignas(32) int32_t l[TINY], w[TINY];
-  // Widths 0..TINY: a row no edge reached has greatest < least.
-  const __m256i width = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(greatest, least), _mm256_set1_epi32(-1)),
-                                         _mm256_set1_epi32(TINY - 1));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_min_epi32(least, _mm256_set1_epi32(W - 1)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_add_epi32(width, _mm256_set1_epi32(1)));
+  const int8_t* shapes = &g_tiny_shapes[0][0].rows[0][0];
+  const __m128i shift_a = _mm_set1_epi16(int16_t(batch.shift[0][i]));
+  __m128i rows = _mm_set1_epi8(TINY_NONE);
+  rows = tiny_edge(shapes + batch.at[0][i], shift_a, rows);
+  rows = tiny_edge(shapes + batch.at[1][i], shift_a, rows);
+  rows = tiny_edge(shapes + batch.at[2][i], _mm_set1_epi16(int16_t(batch.shift[1][i])), rows);
+  // Each row its first column and, a row of width w having greatest -
+  // least = w - 1, TINY - w: where its lanes start in TINY_MASKS.
+  alignas(16) uint8_t first[2 * TINY], from[2 * TINY];
+  _mm_store_si128(reinterpret_cast<__m128i*>(first), rows);
+  _mm_store_si128(reinterpret_cast<__m128i*>(from),
+                  _mm_add_epi8(_mm_add_epi8(rows, _mm_srli_epi16(rows, 8)), _mm_set1_epi8(TINY - 1)));
   const __m256i c = _mm256_set1_epi32(int32_t(colour));
   uint32_t* row = buf + batch.row[i];
   for (int32_t k = 0; k <= batch.last[i]; ++k, row += W) {
-    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - w[k]));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + l[k]), mask, c);
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + from[2 * k]));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + first[2 * k]), mask, c);
   }
 }
 
