@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/gfx/gl/renderer_cpu.h"
 #include "gfx/gl/glgpu.h"
 #include "gfx/picture.h"
 #include "mixer/control/shaders.h"
@@ -92,8 +93,8 @@ double thread_cpu_s() {
 // The show's shader scene: the ripple shader at mix level 200, and between
 // two passes the rest of an engine frame, stood in for by range(2) copies of
 // the frame on the calling thread. "engine_cpu_ms" is the calling thread's
-// processor time a frame: the wall time beyond it is waiting for the
-// renderer's threads.
+// processor time a frame, "renderer_cpu_ms" that of the renderer's threads;
+// the wall time beyond their sum shared over the cores is waiting.
 void gl_shader_scene(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
@@ -101,7 +102,7 @@ void gl_shader_scene(benchmark::State& state) {
   shader_mix_state.mix_level = 200;
   std::vector<uint32_t> work(frame.size());
   const int copies = int(state.range(2));
-  const double cpu0 = thread_cpu_s();
+  const double cpu0 = thread_cpu_s(), renderer0 = renderer_cpu_ms();
   int32_t t = 0;
   for (auto _ : state) {
     gl_draw_frame(t += 40, frame.data(), 0);
@@ -111,6 +112,40 @@ void gl_shader_scene(benchmark::State& state) {
     }
   }
   state.counters["engine_cpu_ms"] = (thread_cpu_s() - cpu0) * 1e3 / double(state.iterations());
+  state.counters["renderer_cpu_ms"] = (renderer_cpu_ms() - renderer0) / double(state.iterations());
+  frame_counters(state);
+  glgpu_reset();
+}
+
+// A shader that only writes its coordinates: the renderer's cost of a pass
+// with no texture and next to no arithmetic.
+const char* const COORD_SHADER =
+    "uniform vec2 iResolution;"
+    "void main(void){gl_FragColor=vec4(gl_FragCoord.xy/iResolution.xy,0.5,1.0);}";
+
+// The software renderer's drawing of one whole-frame pass and nothing else:
+// the draw, then a one-pixel read that waits for it. range(2) picks the
+// shader: 0 writes its coordinates, 1 passes the frame through, 2 is the
+// show's ripple. With Mesa's llvmpipe this is what the stage costs a frame
+// of a shader scene before the engine does any work of its own:
+// "renderer_cpu_ms" is the renderer's threads' processor time a pass.
+void gl_renderer_draw(benchmark::State& state) {
+  std::vector<uint32_t> frame;
+  if (!open_stage(state, frame)) return;
+  const char* const shaders[] = {COORD_SHADER, PASS_SHADER, RIPPLE_SHADER};
+  glgpu_compile(0, shaders[state.range(2)]);
+  shader_mix_state.mix_level = 200;
+  gl_draw_frame(40, frame.data(), 0);  // program, uniforms, texture and framebuffer set as a pass sets them
+  const gl_base_api& gl = gl_window.gl;
+  uint32_t pixel = 0;
+  gl.ReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
+  const double renderer0 = renderer_cpu_ms();
+  for (auto _ : state) {
+    gl.Rects(-1, -1, 1, 1);
+    gl.ReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &pixel);
+    benchmark::DoNotOptimize(pixel);
+  }
+  state.counters["renderer_cpu_ms"] = (renderer_cpu_ms() - renderer0) / double(state.iterations());
   frame_counters(state);
   glgpu_reset();
 }
@@ -177,6 +212,10 @@ BENCHMARK(gl_draw_pass)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gl_shader_scene)
     ->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 16})->Args({1920, 1080, 16})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gl_renderer_draw)
+    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})
+    ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copy_into_unpack)->SIZES;
 BENCHMARK(copy_from_pack)->SIZES;

@@ -6,7 +6,11 @@
 // a frame's time goes on average: the deck phase (all decks with their
 // effect chains, in parallel on the workers), each deck's render, the mixer
 // frame without the GL stage, the GL stage (on in the scenes with a shader
-// only), and the presentation. The start-up probe: "first_frame_ms" from
+// only), and the presentation. The frames the GL stage drew in: their
+// median, the process's processor time a frame over all its threads
+// ("gl_cpu_ms"), the software renderer's share of it ("gl_renderer_cpu_ms")
+// and that time spread over the processors the run may use ("gl_floor_ms"):
+// no frame of theirs can be shorter on average. The start-up probe: "first_frame_ms" from
 // the play's start to the end of the first frame of the show,
 // "start_waits_ms" the engine thread's sleeps before it (the waits the
 // start-up prescribes) and "first_frame_work_ms" the rest.
@@ -24,14 +28,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <time.h>
 #include <unistd.h>
 
+#include "bench/gfx/gl/renderer_cpu.h"
 #include "core/startup/services.h"
+#include "gfx/gl/glgpu.h"
+#include "mixer/control/shaders.h"
+#include "plat/cpus.h"
 #include "tests/support/child_process.h"
 #include "tools/show/play.h"
 
@@ -54,15 +61,26 @@ int64_t thread_cpu_ns() {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// One frame's costs in milliseconds.
+// The process's processor time, over all its threads.
+int64_t process_cpu_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One frame's costs in milliseconds; cpu is the process's processor time
+// over the frame, gl_on 1 when the GL stage drew in it.
 struct frame_costs {
-  double frame, decks, deck[4], mixer, gl, present;
+  double frame, decks, deck[4], mixer, gl, present, cpu;
+  int32_t gl_on;
 };
 
 struct show_bench_probe {
   engine_services real{};
   std::vector<frame_costs> frames;
   int64_t last_frame_end = 0;  // 0: no frame of the show seen yet
+  int64_t last_frame_cpu = 0;
+  std::atomic<int32_t> gl_on{0};  // the GL stage drew in this frame
   int64_t decks_start = 0, decks_ns = 0;
   std::atomic<int64_t> deck_ns[4];
   std::atomic<int64_t> gl_ns{0};  // the GL stage, wherever it runs
@@ -160,6 +178,8 @@ void time_start_steps(std::index_sequence<I...>) {
 extern "C" void __real__Z10gl_presentiiPjh(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip);
 extern "C" void __wrap__Z10gl_presentiiPjh(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
   const int64_t t = now_ns();
+  // The stage's own gate: on, at this mix point and open.
+  if (shader_mix_state.on && shader_mix_state.mix_point == point && glgpu.open) probe.gl_on.store(1);
   __real__Z10gl_presentiiPjh(point, time_ms, frame, skip);
   probe.gl_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
 }
@@ -227,7 +247,7 @@ void* timed_tray_create() {
 
 // After each frame of the show: its costs, once a frame before it ended.
 void frame_done() {
-  const int64_t end = now_ns();
+  const int64_t end = now_ns(), cpu = process_cpu_ns();
   if (!probe.first_frame_ns) {
     timeline_add("first frame", end, end);
     probe.first_frame_ns = end - probe.play_start;
@@ -241,9 +261,13 @@ void frame_done() {
     c.mixer = double(probe.mixer_ns - probe.mixer_gl_ns) / 1e6;
     c.gl = double(probe.gl_ns.load()) / 1e6;
     c.present = double(probe.present_ns) / 1e6;
+    c.cpu = double(cpu - probe.last_frame_cpu) / 1e6;
+    c.gl_on = probe.gl_on.load();
     probe.frames.push_back(c);
   }
   probe.last_frame_end = end;
+  probe.last_frame_cpu = cpu;
+  probe.gl_on.store(0);
   for (auto& d : probe.deck_ns) d.store(0);
   probe.gl_ns.store(0);
   probe.decks_ns = probe.mixer_ns = probe.mixer_gl_ns = 0;
@@ -268,6 +292,7 @@ double mean_by(const std::vector<frame_costs>& frames, Field field) {
 // frames' costs. Empty when the run failed.
 struct start_figures {
   double first_frame_ms, waits_ms;
+  double renderer_cpu_ms;  // the software renderer's threads over the whole run
 };
 
 bool read_all(int fd, void* out, size_t bytes) {
@@ -304,7 +329,8 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     probe.play_start = now_ns();
     timeline_add("play", probe.play_start, probe.play_start);
     const int code = show_play({LV_RUN_DIR, rows, end_ms, frame_done, timeline_log});
-    const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6};
+    const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6,
+                           renderer_cpu_ms()};
     const int32_t count = timeline.count;
     const bool sent = code == 0 && write_all(fd[1], &sf, sizeof sf) && write_all(fd[1], &count, sizeof count) &&
                       write_all(fd[1], timeline.events, size_t(count) * sizeof(start_event)) &&
@@ -349,11 +375,11 @@ void show_first_minute(benchmark::State& state) {
     char name[512];
     std::snprintf(name, sizeof name, "%s_%dx%d.csv", prefix, w, h);
     if (FILE* f = std::fopen(name, "w")) {
-      std::fprintf(f, "frame,ms,decks,down,up,right,master,mixer,gl,present\n");
+      std::fprintf(f, "frame,ms,decks,down,up,right,master,mixer,gl,present,cpu,gl_on\n");
       for (size_t n = 0; n < frames.size(); ++n) {
         const frame_costs& c = frames[n];
-        std::fprintf(f, "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", n, c.frame, c.decks, c.deck[0], c.deck[1],
-                     c.deck[2], c.deck[3], c.mixer, c.gl, c.present);
+        std::fprintf(f, "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d\n", n, c.frame, c.decks, c.deck[0],
+                     c.deck[1], c.deck[2], c.deck[3], c.mixer, c.gl, c.present, c.cpu, c.gl_on);
       }
       std::fclose(f);
     }
@@ -368,13 +394,26 @@ void show_first_minute(benchmark::State& state) {
   k["max_ms"] = *std::max_element(t.begin(), t.end());
   k["median_of_budget"] = median / BUDGET_MS;
   k["p95_of_budget"] = p95 / BUDGET_MS;
-  k["cores"] = double(std::thread::hardware_concurrency());
+  k["cores"] = double(cpus_usable());
   k["decks_ms"] = mean_by(frames, [](const frame_costs& c) { return c.decks; });
   static const char* const deck_names[] = {"down_ms", "up_ms", "right_ms", "master_ms"};
   for (int d = 0; d < 4; ++d) k[deck_names[d]] = mean_by(frames, [d](const frame_costs& c) { return c.deck[d]; });
   k["mixer_ms"] = mean_by(frames, [](const frame_costs& c) { return c.mixer; });
   k["gl_ms"] = mean_by(frames, [](const frame_costs& c) { return c.gl; });
   k["present_ms"] = mean_by(frames, [](const frame_costs& c) { return c.present; });
+  std::vector<frame_costs> gl_frames;
+  for (const frame_costs& c : frames)
+    if (c.gl_on) gl_frames.push_back(c);
+  if (!gl_frames.empty()) {
+    std::vector<double> gt;
+    for (const frame_costs& c : gl_frames) gt.push_back(c.frame);
+    const double cpu = mean_by(gl_frames, [](const frame_costs& c) { return c.cpu; });
+    k["gl_frames"] = double(gl_frames.size());
+    k["gl_median_ms"] = quantile(gt, 0.5);
+    k["gl_cpu_ms"] = cpu;
+    k["gl_renderer_cpu_ms"] = start.renderer_cpu_ms / double(gl_frames.size());
+    k["gl_floor_ms"] = cpu / double(cpus_usable());
+  }
   k["first_frame_ms"] = start.first_frame_ms;
   k["start_waits_ms"] = start.waits_ms;
   k["first_frame_work_ms"] = start.first_frame_ms - start.waits_ms;
