@@ -242,6 +242,57 @@ void BM_draw_lines_aa(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Joined anti-aliased lines (first position skipped) in calls of 48 as a
+// sampled curve gives them. Rows 0..2 make every line one of twelve shapes:
+// five of one position, seven of 2..14, xmajor and ymajor taking turns.
+// mix 0: every line the 8-position xmajor shape; 1: the twelve in a fixed
+// order, which a branch predictor learns; 2: the twelve drawn at random.
+// Rows 1 and 2 draw the same positions and steps on average, so their
+// difference is what an unforeseeable order of shapes costs. mix 3: a
+// smooth curve whose samples lie 1 to 13 pixels apart and turn slowly, so
+// that neighbouring lines are alike. items/s counts positions.
+void BM_draw_lines_aa_mix(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1)), mix = int(state.range(2));
+  constexpr int RUN = 48, LINES = 48 * 1000;
+  constexpr int32_t shape_n[12] = {1, 1, 1, 1, 1, 2, 4, 6, 8, 10, 12, 14};
+  draw_env env(w, h);
+  std::vector<int32_t> ends(LINES * 4);
+  std::mt19937 rng(7);
+  int32_t x = 0, y = 0;
+  double angle = 0;
+  int64_t positions = 0;
+  for (int i = 0; i < LINES; ++i) {
+    const bool off = x < 100 || y < 100 || x >= w - 100 || y >= h - 100;
+    if (i % RUN == 0 && (mix != 3 || i == 0 || off))
+      x = 200 + int32_t(rng() % uint32_t(w - 400)), y = 200 + int32_t(rng() % uint32_t(h - 400));
+    int32_t dx, dy;
+    if (mix == 3) {
+      const double speed = 7.0 + 6.0 * std::sin(i * 0.07);
+      angle += 0.15 * (double(rng() % 1000u) / 1000.0 - 0.3);
+      dx = int32_t(std::lround(speed * std::cos(angle))), dy = int32_t(std::lround(speed * std::sin(angle)));
+    } else {
+      const int shape = mix == 0 ? 8 : mix == 1 ? i % 12 : int(rng() % 12u);
+      const int32_t n = shape_n[shape];
+      const bool xmajor = mix == 0 || shape % 2 == 0;
+      // Steps toward the frame's centre three times in four keep the curve
+      // well inside the frame; the minor step is below n.
+      const int32_t to_x = x < w / 2 ? n : -n, to_y = y < h / 2 ? n : -n;
+      const int32_t away = rng() % 4 == 0 ? -1 : 1, minor = int32_t(rng() % uint32_t(2 * n - 1)) - (n - 1);
+      dx = xmajor ? away * to_x : minor;
+      dy = xmajor ? minor : away * to_y;
+    }
+    ends[4 * i] = x, ends[4 * i + 1] = y, ends[4 * i + 2] = x + dx, ends[4 * i + 3] = y + dy;
+    x += dx, y += dy;
+    positions += std::max(std::abs(dx), std::abs(dy));
+  }
+  const uint8_t rgb[3] = {255, 255, 255};
+  for (auto _ : state) {
+    for (int i = 0; i < LINES; i += RUN) gfx_lines_aa(env.dst.data(), &ends[4 * i], RUN, rgb, 160, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * positions);
+}
+
 // Glyph-sized blits: 8-bit add with a colour builds its tables per call.
 void BM_draw_blit_8x8(benchmark::State& state) {
   draw_env env(1280, 720);
@@ -287,6 +338,9 @@ BENCHMARK(BM_draw_line_aa)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_lines_aa)
     ->Args({1280, 720, 2, 1})->Args({1280, 720, 2, 2})->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_lines_aa_mix)
+    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})->Args({1280, 720, 3})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_blit_8x8);
 
