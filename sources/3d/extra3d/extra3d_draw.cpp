@@ -489,9 +489,9 @@ struct curve_batch {
 
 // Samples at positions u[0..n) of segment s (control points c[0..2]) into
 // their screen points, x and y side by side in xy, z in z; the scalar form
-// and the AVX2 form, which takes four a step (with the three entries past
-// n in u read and those past n in xy and z written) in bezier's and
-// project4's precisions, give the same points.
+// and the AVX2 form, which takes eight a step and the rest four a step
+// (with the three entries past n in u read and those past n in xy and z
+// written) in bezier's and project4's precisions, give the same points.
 void segment_points(const extra3d_point* c, int32_t s, const float* u, int32_t n, int32_t* xy, float* z) {
   for (int32_t j = 0; j < n; ++j) {
     const extra3d_screen_point q = extra3d_project(bezier(c, weights_at(u[j] - float(s))));
@@ -499,28 +499,65 @@ void segment_points(const extra3d_point* c, int32_t s, const float* u, int32_t n
   }
 }
 
+// Four samples' bezier weights in bezier's precisions, from their
+// positions in the segment (fd in double) and middle weights w1; and one of
+// their coordinates from the control points' a (double), b and e (double).
+struct weights4 {
+  __m256d w0, w2;
+  __m128 w1;
+};
+__attribute__((target("avx2"), always_inline)) inline weights4 weights4_of(__m256d fd, __m128 w1) {
+  const __m256d g = _mm256_sub_pd(_mm256_set1_pd(1.0), fd);
+  return {_mm256_mul_pd(g, g), _mm256_mul_pd(fd, fd), w1};
+}
+__attribute__((target("avx2"), always_inline)) inline __m128 coordinate4(const weights4& w, __m256d a, __m128 b,
+                                                                          __m256d e) {
+  return _mm256_cvtpd_ps(
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w.w0, a), _mm256_cvtps_pd(_mm_mul_ps(w.w1, b))), _mm256_mul_pd(w.w2, e)));
+}
+
 __attribute__((target("avx2"))) void segment_points_avx2(const extra3d_point* c, int32_t s, const float* u, int32_t n,
                                                          int32_t* xy, float* z) {
-  const __m128 half_w = _mm_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm_set1_ps(float(gfx_frame_height >> 1));
-  const __m128 seg = _mm_set1_ps(float(s)), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+  const __m256 half_w = _mm256_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm256_set1_ps(float(gfx_frame_height >> 1));
+  const __m256 seg = _mm256_set1_ps(float(s)), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
   const __m256d a[3] = {_mm256_set1_pd(c[0].x), _mm256_set1_pd(c[0].y), _mm256_set1_pd(c[0].z)};
   const __m128 b[3] = {_mm_set1_ps(c[1].x), _mm_set1_ps(c[1].y), _mm_set1_ps(c[1].z)};
   const __m256d e[3] = {_mm256_set1_pd(c[2].x), _mm256_set1_pd(c[2].y), _mm256_set1_pd(c[2].z)};
-  const __m256 focal = _mm256_set1_ps(EXTRA3D_FOCAL);
-  for (int32_t j = 0; j < n; j += 4) {
-    const __m128 f = _mm_sub_ps(_mm_loadu_ps(u + j), seg);
-    const __m256d fd = _mm256_cvtps_pd(f), g = _mm256_sub_pd(_mm256_set1_pd(1.0), fd);
-    const __m256d w0 = _mm256_mul_pd(g, g), w2 = _mm256_mul_pd(fd, fd);
-    const __m128 w1 = _mm_mul_ps(_mm_mul_ps(two, _mm_sub_ps(one, f)), f);
-    __m128 v[3];
+  const __m256 focal = _mm256_set1_ps(EXTRA3D_FOCAL), limit = _mm256_set1_ps(2147483648.0f);
+  int32_t j = 0;
+  // Eight a step while eight are left: x and y each in a register of their
+  // own.
+  for (; j + 8 <= n; j += 8) {
+    const __m256 f = _mm256_sub_ps(_mm256_loadu_ps(u + j), seg);
+    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(f)), hi = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
+    const __m256 w1 = _mm256_mul_ps(_mm256_mul_ps(two, _mm256_sub_ps(one, f)), f);
+    const weights4 w_lo = weights4_of(lo, _mm256_castps256_ps128(w1)), w_hi = weights4_of(hi, _mm256_extractf128_ps(w1, 1));
+    __m256 v[3];
     for (int32_t k = 0; k < 3; ++k)
-      v[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, a[k]), _mm256_cvtps_pd(_mm_mul_ps(w1, b[k]))),
-                                           _mm256_mul_pd(w2, e[k])));
-    // project4 with x and y in the halves of one register: one division.
-    const __m128 pz = project4_z(v[2]);
-    const __m256 d = _mm256_div_ps(_mm256_mul_ps(_mm256_setr_m128(v[0], v[1]), focal), _mm256_setr_m128(pz, pz));
-    const __m128i qx = project4_int(_mm_add_ps(half_w, _mm256_castps256_ps128(d)));
-    const __m128i qy = project4_int(_mm_sub_ps(half_h, _mm256_extractf128_ps(d, 1)));
+      v[k] = _mm256_setr_m128(coordinate4(w_lo, a[k], b[k], e[k]), coordinate4(w_hi, a[k], b[k], e[k]));
+    const __m256 pz = _mm256_blendv_ps(v[2], _mm256_set1_ps(0.00001f),
+                                       _mm256_cmp_ps(v[2], _mm256_set1_ps(PROJECT_NEAR_LIMIT), _CMP_LE_OQ));
+    const __m256i qx = _mm256_castps_si256(
+        project8_int(_mm256_add_ps(half_w, _mm256_div_ps(_mm256_mul_ps(v[0], focal), pz)), limit));
+    const __m256i qy = _mm256_castps_si256(
+        project8_int(_mm256_sub_ps(half_h, _mm256_div_ps(_mm256_mul_ps(v[1], focal), pz)), limit));
+    const __m256i pairs_lo = _mm256_unpacklo_epi32(qx, qy), pairs_hi = _mm256_unpackhi_epi32(qx, qy);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * j), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * j + 8), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x31));
+    _mm256_storeu_ps(z + j, pz);
+  }
+  // The rest four a step, x and y in the halves of one register: one
+  // division.
+  for (; j < n; j += 4) {
+    const __m128 f = _mm_sub_ps(_mm_loadu_ps(u + j), _mm256_castps256_ps128(seg));
+    const weights4 w = weights4_of(
+        _mm256_cvtps_pd(f), _mm_mul_ps(_mm_mul_ps(_mm256_castps256_ps128(two), _mm_sub_ps(_mm256_castps256_ps128(one), f)), f));
+    const __m128 pz = project4_z(coordinate4(w, a[2], b[2], e[2]));
+    const __m128 x = coordinate4(w, a[0], b[0], e[0]), y = coordinate4(w, a[1], b[1], e[1]);
+    const __m256 d = _mm256_div_ps(_mm256_mul_ps(_mm256_setr_m128(x, y), focal),
+                                   _mm256_setr_m128(pz, pz));
+    const __m128i qx = project4_int(_mm_add_ps(_mm256_castps256_ps128(half_w), _mm256_castps256_ps128(d)));
+    const __m128i qy = project4_int(_mm_sub_ps(_mm256_castps256_ps128(half_h), _mm256_extractf128_ps(d, 1)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j), _mm_unpacklo_epi32(qx, qy));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j + 4), _mm_unpackhi_epi32(qx, qy));
     _mm_storeu_ps(z + j, pz);
