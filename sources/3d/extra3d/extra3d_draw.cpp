@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -484,7 +485,8 @@ struct curve_batch {
   int32_t count = 0;
   int32_t xy[2 * (CAPACITY + 5)];
   float z[CAPACITY + 5];
-  int32_t ends[4 * CAPACITY];
+  // Three lines more: the AVX2 picking writes four at a time.
+  int32_t ends[4 * (CAPACITY + 3)];
 };
 
 // Samples at positions u[0..n) of segment s (control points c[0..2]) into
@@ -584,8 +586,24 @@ int32_t batch_lines(curve_batch* b, int32_t i, int32_t lines) {
   return lines;
 }
 
+// The lanes of four 64-bit elements whose bits are set in a mask, packed
+// to the front, as pairs of 32-bit lane indices; the lanes behind them are
+// written and not counted.
+struct pack_table {
+  alignas(32) int32_t lanes[16][8];
+};
+constexpr pack_table pack_table_of() {
+  pack_table t{};
+  for (int32_t m = 0; m < 16; ++m)
+    for (int32_t e = 0, n = 0; e < 4; ++e)
+      if ((m >> e) & 1) t.lanes[m][2 * n] = 2 * e, t.lanes[m][2 * n + 1] = 2 * e + 1, ++n;
+  return t;
+}
+constexpr pack_table PACK = pack_table_of();
+
 // The same four points a step on AVX2, over whole steps only: returns the
-// count and leaves *i at the first point left.
+// count and leaves *i at the first point left. A step's drawn lines are
+// packed to the front of four and all four written.
 __attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t* i) {
   const __m128 depth = _mm_set1_ps(40.0f);
   // Each point's x and y lanes against the frame's last column and row.
@@ -604,11 +622,13 @@ __attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t
     const uint32_t deep = uint32_t(_mm_movemask_ps(
         _mm_and_ps(_mm_cmpgt_ps(_mm_loadu_ps(b->z + k), depth), _mm_cmpgt_ps(_mm_loadu_ps(b->z + k - 1), depth))));
     const uint32_t drawn = deep & on & ~still;
-    for (int32_t j = 0; j < 4; ++j) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(b->ends + 4 * lines),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b->xy + 2 * (k + j) - 2)));
-      lines += int32_t((drawn >> j) & 1);
-    }
+    const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(PACK.lanes[drawn]));
+    const __m256i f = _mm256_permutevar8x32_epi32(from, lanes), t = _mm256_permutevar8x32_epi32(to, lanes);
+    const __m256i lo = _mm256_unpacklo_epi64(f, t), hi = _mm256_unpackhi_epi64(f, t);
+    __m256i* out = reinterpret_cast<__m256i*>(b->ends + 4 * lines);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    lines += std::popcount(drawn);
   }
   *i = k;
   _mm256_zeroupper();
