@@ -490,10 +490,8 @@ struct curve_batch {
 };
 
 // Samples at positions u[0..n) of segment s (control points c[0..2]) into
-// their screen points, x and y side by side in xy, z in z; the scalar form
-// and the AVX2 form, which takes eight a step and the rest four a step
-// (with the three entries past n in u read and those past n in xy and z
-// written) in bezier's and project4's precisions, give the same points.
+// their screen points, x and y side by side in xy, z in z; run_points_avx2
+// below gives the same points.
 void segment_points(const extra3d_point* c, int32_t s, const float* u, int32_t n, int32_t* xy, float* z) {
   for (int32_t j = 0; j < n; ++j) {
     const extra3d_screen_point q = extra3d_project(bezier(c, weights_at(u[j] - float(s))));
@@ -518,51 +516,61 @@ __attribute__((target("avx2"), always_inline)) inline __m128 coordinate4(const w
       _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w.w0, a), _mm256_cvtps_pd(_mm_mul_ps(w.w1, b))), _mm256_mul_pd(w.w2, e)));
 }
 
-__attribute__((target("avx2"))) void segment_points_avx2(const extra3d_point* c, int32_t s, const float* u, int32_t n,
-                                                         int32_t* xy, float* z) {
+// Up to four samples of one segment for the AVX2 form: where their
+// positions are (four are read), the segment, and the batch entry of the
+// first. A segment of four samples or more is cut into runs of four, its
+// last run ending on its last sample and taking some again, with the same
+// points; a shorter one is one run, whose points past the segment's end
+// are written and then overwritten by the runs after it.
+struct sample_run {
+  const float* u;
+  int32_t s;
+  int32_t at;
+};
+
+// One run's coordinates in bezier's precisions, from the control points in
+// float (p) and in double (pd, three a point).
+__attribute__((target("avx2"), always_inline)) inline void run_coordinates(const sample_run& r, const extra3d_point* p,
+                                                                            const double* pd, __m128 v[3]) {
+  const __m128 f = _mm_sub_ps(_mm_loadu_ps(r.u), _mm_set1_ps(float(r.s)));
+  const weights4 w =
+      weights4_of(_mm256_cvtps_pd(f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_set1_ps(1.0f), f)), f));
+  const double* a = pd + 6 * r.s;
+  const float* b = &p[2 * r.s + 1].x;
+  for (int32_t k = 0; k < 3; ++k)
+    v[k] = coordinate4(w, _mm256_broadcast_sd(a + k), _mm_broadcast_ss(b + k), _mm256_broadcast_sd(a + 6 + k));
+}
+
+// The runs' points into the batch's xy and z, in bezier's and project4's
+// precisions, two runs a step, one in each half of the registers, the
+// first run's points stored before the second's. The curve's first
+// `points` control points are read, and one float more.
+__attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int32_t points, const sample_run* r,
+                                                     int32_t runs, int32_t* xy, float* z) {
+  alignas(32) double pd[3 * EXTRA3D_POINTS + 4];
+  const float* pf = &p[0].x;
+  for (int32_t i = 0; i < 3 * points; i += 4) _mm256_store_pd(pd + i, _mm256_cvtps_pd(_mm_loadu_ps(pf + i)));
   const __m256 half_w = _mm256_set1_ps(float(gfx_frame_width >> 1)), half_h = _mm256_set1_ps(float(gfx_frame_height >> 1));
-  const __m256 seg = _mm256_set1_ps(float(s)), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
-  const __m256d a[3] = {_mm256_set1_pd(c[0].x), _mm256_set1_pd(c[0].y), _mm256_set1_pd(c[0].z)};
-  const __m128 b[3] = {_mm_set1_ps(c[1].x), _mm_set1_ps(c[1].y), _mm_set1_ps(c[1].z)};
-  const __m256d e[3] = {_mm256_set1_pd(c[2].x), _mm256_set1_pd(c[2].y), _mm256_set1_pd(c[2].z)};
   const __m256 focal = _mm256_set1_ps(EXTRA3D_FOCAL), limit = _mm256_set1_ps(2147483648.0f);
-  int32_t j = 0;
-  // Eight a step while eight are left: x and y each in a register of their
-  // own.
-  for (; j + 8 <= n; j += 8) {
-    const __m256 f = _mm256_sub_ps(_mm256_loadu_ps(u + j), seg);
-    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(f)), hi = _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1));
-    const __m256 w1 = _mm256_mul_ps(_mm256_mul_ps(two, _mm256_sub_ps(one, f)), f);
-    const weights4 w_lo = weights4_of(lo, _mm256_castps256_ps128(w1)), w_hi = weights4_of(hi, _mm256_extractf128_ps(w1, 1));
-    __m256 v[3];
-    for (int32_t k = 0; k < 3; ++k)
-      v[k] = _mm256_setr_m128(coordinate4(w_lo, a[k], b[k], e[k]), coordinate4(w_hi, a[k], b[k], e[k]));
-    const __m256 pz = _mm256_blendv_ps(v[2], _mm256_set1_ps(0.00001f),
-                                       _mm256_cmp_ps(v[2], _mm256_set1_ps(PROJECT_NEAR_LIMIT), _CMP_LE_OQ));
-    const __m256i qx = _mm256_castps_si256(
-        project8_int(_mm256_add_ps(half_w, _mm256_div_ps(_mm256_mul_ps(v[0], focal), pz)), limit));
-    const __m256i qy = _mm256_castps_si256(
-        project8_int(_mm256_sub_ps(half_h, _mm256_div_ps(_mm256_mul_ps(v[1], focal), pz)), limit));
+  for (int32_t i = 0; i < runs; i += 2) {
+    const sample_run& lo = r[i];
+    const sample_run& hi = r[std::min(i + 1, runs - 1)];
+    __m128 v_lo[3], v_hi[3];
+    run_coordinates(lo, p, pd, v_lo);
+    run_coordinates(hi, p, pd, v_hi);
+    const __m256 x = _mm256_setr_m128(v_lo[0], v_hi[0]), y = _mm256_setr_m128(v_lo[1], v_hi[1]);
+    const __m256 vz = _mm256_setr_m128(v_lo[2], v_hi[2]);
+    const __m256 pz =
+        _mm256_blendv_ps(vz, _mm256_set1_ps(0.00001f), _mm256_cmp_ps(vz, _mm256_set1_ps(PROJECT_NEAR_LIMIT), _CMP_LE_OQ));
+    const __m256i qx =
+        _mm256_castps_si256(project8_int(_mm256_add_ps(half_w, _mm256_div_ps(_mm256_mul_ps(x, focal), pz)), limit));
+    const __m256i qy =
+        _mm256_castps_si256(project8_int(_mm256_sub_ps(half_h, _mm256_div_ps(_mm256_mul_ps(y, focal), pz)), limit));
     const __m256i pairs_lo = _mm256_unpacklo_epi32(qx, qy), pairs_hi = _mm256_unpackhi_epi32(qx, qy);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * j), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * j + 8), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x31));
-    _mm256_storeu_ps(z + j, pz);
-  }
-  // The rest four a step, x and y in the halves of one register: one
-  // division.
-  for (; j < n; j += 4) {
-    const __m128 f = _mm_sub_ps(_mm_loadu_ps(u + j), _mm256_castps256_ps128(seg));
-    const weights4 w = weights4_of(
-        _mm256_cvtps_pd(f), _mm_mul_ps(_mm_mul_ps(_mm256_castps256_ps128(two), _mm_sub_ps(_mm256_castps256_ps128(one), f)), f));
-    const __m128 pz = project4_z(coordinate4(w, a[2], b[2], e[2]));
-    const __m128 x = coordinate4(w, a[0], b[0], e[0]), y = coordinate4(w, a[1], b[1], e[1]);
-    const __m256 d = _mm256_div_ps(_mm256_mul_ps(_mm256_setr_m128(x, y), focal),
-                                   _mm256_setr_m128(pz, pz));
-    const __m128i qx = project4_int(_mm_add_ps(_mm256_castps256_ps128(half_w), _mm256_castps256_ps128(d)));
-    const __m128i qy = project4_int(_mm_sub_ps(_mm256_castps256_ps128(half_h), _mm256_extractf128_ps(d, 1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j), _mm_unpacklo_epi32(qx, qy));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(xy + 2 * j + 4), _mm_unpackhi_epi32(qx, qy));
-    _mm_storeu_ps(z + j, pz);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * lo.at), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x20));
+    _mm_storeu_ps(z + lo.at, _mm256_castps256_ps128(pz));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * hi.at), _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x31));
+    _mm_storeu_ps(z + hi.at, _mm256_extractf128_ps(pz, 1));
   }
   _mm256_zeroupper();
 }
@@ -648,7 +656,8 @@ void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
 
 // A curve at a tabulated step: each segment's samples at once, of a hidden
 // segment the ones the sampler takes (skip_hidden): those less than 1.5
-// steps into it, then its last.
+// steps into it, then its last. On AVX2 a batch's samples are taken as
+// runs just before it is drawn.
 void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segments, const curve_positions& c,
                           uint8_t a) {
   const uint32_t hidden = extra3d_hidden_segments(p, segments);
@@ -656,29 +665,40 @@ void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segmen
   const float near_start = 1.5f * c.step;
   curve_batch b;
   b.xy[0] = b.xy[1] = 0, b.z[0] = -1.0f;
+  sample_run runs[curve_batch::CAPACITY];
+  int32_t run_count = 0;
+  const auto draw = [&] {
+    if (run_count > 0) run_points_avx2(p, 2 * segments + 1, runs, run_count, b.xy, b.z);
+    run_count = 0;
+    curve_batch_draw(dest, &b, a);
+  };
+  float taken[CURVE_SEGMENTS][8];
   for (int32_t s = 0; s < segments; ++s) {
     const float* u = c.u + c.first[s];
     int32_t n = c.first[s + 1] - c.first[s];
-    float taken[8] = {};
     if ((hidden >> s) & 1) {
       // Two at most: the third lies two steps in.
+      float* t = taken[s];
+      std::fill_n(t, 8, 0.0f);
       int32_t m = 0;
-      while (m < n && m < 4 && u[m] - float(s) < near_start) taken[m] = u[m], ++m;
+      while (m < n && m < 4 && u[m] - float(s) < near_start) t[m] = u[m], ++m;
       if (m < n) {
-        taken[m] = u[n - 1];
-        u = taken, n = m + 1;
+        t[m] = u[n - 1];
+        u = t, n = m + 1;
       }
     }
-    if (b.count + n > curve_batch::CAPACITY) curve_batch_draw(dest, &b, a);
-    int32_t* xy = b.xy + 2 * (b.count + 1);
-    float* z = b.z + b.count + 1;
-    if (avx2)
-      segment_points_avx2(p + 2 * s, s, u, n, xy, z);
-    else
-      segment_points(p + 2 * s, s, u, n, xy, z);
+    if (b.count + n > curve_batch::CAPACITY) draw();
+    const int32_t at = b.count + 1;
+    if (!avx2) {
+      segment_points(p + 2 * s, s, u, n, b.xy + 2 * at, b.z + at);
+    } else if (n > 0) {
+      for (int32_t j = 0; j + 4 < n; j += 4) runs[run_count++] = {u + j, s, at + j};
+      const int32_t last = std::max(0, n - 4);
+      runs[run_count++] = {u + last, s, at + last};
+    }
     b.count += n;
   }
-  curve_batch_draw(dest, &b, a);
+  draw();
 }
 
 }  // namespace
