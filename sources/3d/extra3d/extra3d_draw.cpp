@@ -241,33 +241,48 @@ struct walk_fan {
 // The most points a walk of count entries gives.
 int32_t walk_point_limit(int32_t count) { return std::clamp(2 * count - 3, 1, EXTRA3D_POINTS); }
 
+// Each factor waits on the one before, so the terms that add a zero are
+// left out: with a finite spread both are zeros before the eighth point
+// and the second before the sixteenth, and adding a zero of either sign
+// keeps a sum that is not zero, and a zero sum is +0 already.
 void fan_of(walk_fan* f, float spread, int32_t points) {
   float sigma = 1.0f;
+  const bool finite = std::isfinite(spread);
   for (int32_t j = 0; j < points; ++j) {
     f->sigma[j] = sigma;
-    sigma = float(sigma + (j / 8) * 0.001 * spread + (j / 16) * 0.005 * spread);
+    if (finite && j < 8) continue;
+    if (finite && j < 16)
+      sigma = float(sigma + (j / 8) * 0.001 * spread);
+    else
+      sigma = float(sigma + (j / 8) * 0.001 * spread + (j / 16) * 0.005 * spread);
   }
 }
 
+// The points fanned as they are made, each from the first fanned by
+// itself, and the depth summed over the points before fanning, in order.
 int32_t walk_points(extra3d_point* p, const mesh_object* object, const int32_t* walk, int32_t count,
                     const walk_fan& fan, float* depth) {
-  int32_t n = 0;
-  p[n++] = camera_of(&object->vertices[walk[0]]);
+  const extra3d_point first = camera_of(&object->vertices[walk[0]]);
+  const float s0 = fan.sigma[0];
+  const extra3d_point o{first.x + (first.x - first.x) * s0, first.y + (first.y - first.y) * s0,
+                        first.z + (first.z - first.z) * s0};
+  float sum = 0.0f;
+  sum += first.z;
+  p[0] = o;
+  int32_t n = 1;
+  const auto put = [&](const extra3d_point& q) {
+    const float sigma = fan.sigma[n];
+    sum += q.z;
+    p[n++] = {o.x + (q.x - o.x) * sigma, o.y + (q.y - o.y) * sigma, o.z + (q.z - o.z) * sigma};
+  };
   for (int32_t i = 1; i < count - 1 && n + 2 <= EXTRA3D_POINTS; ++i) {
     const mesh_vertex* v = &object->vertices[walk[i]];
     if (v->outside) break;
     const extra3d_point a = camera_of(v);
-    p[n++] = a;
-    p[n++] = mid(a, camera_of(&object->vertices[walk[i + 1]]));
+    put(a);
+    put(mid(a, camera_of(&object->vertices[walk[i + 1]])));
   }
-  float sum = 0.0f;
-  for (int32_t j = 0; j < n; ++j) sum += p[j].z;
   *depth = sum / float(n + 1);
-  for (int32_t j = 0; j < n; ++j) {
-    const float sigma = fan.sigma[j];
-    p[j] = {p[0].x + (p[j].x - p[0].x) * sigma, p[0].y + (p[j].y - p[0].y) * sigma,
-            p[0].z + (p[j].z - p[0].z) * sigma};
-  }
   return n;
 }
 
