@@ -1,8 +1,8 @@
-// Every function of the program that touches the 256-bit registers clears
-// their upper halves (vzeroupper) before it returns, jumps out or calls:
-// SSE code that runs after a dirty upper state pays for it on every
-// instruction. Read from the disassembly of the AVX2 code as the shipped
-// build compiles it (the compiler's own clearing misses tail jumps).
+// Every function of the program that touches the 256- or 512-bit registers
+// clears their upper halves (vzeroupper) before it returns, jumps out or
+// calls: SSE code that runs after a dirty upper state pays for it on every
+// instruction. Read from the disassembly of the AVX2 and AVX-512 code as the
+// shipped build compiles it (the compiler's own clearing misses tail jumps).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -177,6 +177,9 @@ TEST(Avx2Exit, ScannerFindsEveryDirtyExit) {
        "   0:\tvpxor  %ymm0,%ymm0,%ymm0\n   4:\tcall   9 <f+0x9>\t5: R_X86_64_PLT32\tmemcpy-0x4\n"
        "   9:\tvpxor  %ymm0,%ymm0,%ymm0\n   d:\tjmp    12 <f+0x12>\n\t\t\te: R_X86_64_PLT32\tmemset-0x4\n", 2},
       {"SSE only", "   0:\tpaddb  %xmm1,%xmm0\n   4:\tret\n", 0},
+      {"a masked 512-bit store, then a tail jump and a return on two paths",
+       "   0:\tvmovdqu32 %zmm0,(%rdi){%k1}\n   6:\ttest   %edx,%edx\n   8:\tje     10 <f+0x10>\n"
+       "   a:\tvzeroupper\n   d:\tjmp    40 <g>\n  10:\tret\n", 1},
   };
   for (const auto& c : cases) {
     const scan_result r = scan(parse(head + c.body));
