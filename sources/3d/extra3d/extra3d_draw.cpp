@@ -18,6 +18,11 @@
 #include "gfx/raster/raster_ops.h"
 #include "sources/3d/extra3d/extra3d.h"
 
+// The AVX-512 forms' target. g++ 12's AVX-512 intrinsics start from a
+// register left undefined and warn of it where they are inlined, so those
+// forms sit between diagnostic pragmas.
+#define LV_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
 namespace {
 
 constexpr uint8_t WHITE[3] = {255, 255, 255};
@@ -109,6 +114,24 @@ void turned_normal(const mesh_face* face, float* rx, float* ry, float* rz) {
 }
 
 }  // namespace
+
+namespace {
+
+// AVX-512 F, BW, VL and DQ, with the system saving their registers. Also
+// runs before main, hence the init.
+bool avx512_present() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
+
+}  // namespace
+
+extra3d_wide_state extra3d_wide = {avx512_present()};
+
+void extra3d_wide_init() { extra3d_wide.avx512 = avx512_present(); }
+void extra3d_wide_reset() { extra3d_wide_init(); }
+void extra3d_wide_set(bool on) { extra3d_wide.avx512 = on && avx512_present(); }
 
 extra3d_screen_point extra3d_project(extra3d_point p) {
   if (double(p.z) <= 0.0001) p.z = 0.00001f;
@@ -500,8 +523,9 @@ struct curve_batch {
   int32_t count = 0;
   int32_t xy[2 * (CAPACITY + 5)];
   float z[CAPACITY + 5];
-  // Three lines more: the AVX2 picking writes four at a time.
-  int32_t ends[4 * (CAPACITY + 3)];
+  // Seven lines more: the AVX2 picking writes four lines at a time, the
+  // AVX-512 one eight, up to seven past the last point's.
+  int32_t ends[4 * (CAPACITY + 7)];
 };
 
 // Samples at positions u[0..n) of segment s (control points c[0..2]) into
@@ -590,6 +614,65 @@ __attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int
   _mm256_zeroupper();
 }
 
+// run_points_avx2 on AVX-512: a pair of runs' doubles in one register a
+// coordinate, and x and y of both side by side, divided at once. y is
+// taken as half_h + (y x -F) / z, which is half_h - y x F / z to the bit
+// (a sign flip is exact), NaN aside, which comes out 0 either way. The
+// sums go through the rounding forms of add, which the compiler does not
+// fuse with the products before them as the AVX-512 target lets it fuse
+// plain ones.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+LV_AVX512 void run_points_avx512(const extra3d_point* p, int32_t points, const sample_run* r, int32_t runs,
+                                 int32_t* xy, float* z) {
+  alignas(64) double pd[3 * EXTRA3D_POINTS + 8];
+  const float* pf = &p[0].x;
+  for (int32_t i = 0; i < 3 * points; i += 8) {
+    const __mmask8 in = __mmask8(0xFF >> std::max(0, i + 8 - 3 * points));
+    _mm512_store_pd(pd + i, _mm512_cvtps_pd(_mm256_maskz_loadu_ps(in, pf + i)));
+  }
+  constexpr int32_t R = _MM_FROUND_CUR_DIRECTION;
+  const __m512 focal = _mm512_insertf32x8(_mm512_set1_ps(EXTRA3D_FOCAL), _mm256_set1_ps(-EXTRA3D_FOCAL), 1);
+  const __m512 half = _mm512_insertf32x8(_mm512_set1_ps(float(gfx_frame_width >> 1)),
+                                         _mm256_set1_ps(float(gfx_frame_height >> 1)), 1);
+  const __m512 limit = _mm512_set1_ps(2147483648.0f);
+  const __m512i pairs = _mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  for (int32_t i = 0; i < runs; i += 2) {
+    const sample_run& lo = r[i];
+    const sample_run& hi = r[std::min(i + 1, runs - 1)];
+    const __m256 f = _mm256_sub_ps(_mm256_loadu2_m128(hi.u, lo.u),
+                                   _mm256_setr_m128(_mm_set1_ps(float(lo.s)), _mm_set1_ps(float(hi.s))));
+    const __m512d fd = _mm512_cvtps_pd(f);
+    const __m512d g = _mm512_sub_pd(_mm512_set1_pd(1.0), fd);
+    const __m512d w0 = _mm512_mul_pd(g, g), w2 = _mm512_mul_pd(fd, fd);
+    const __m256 w1 = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_sub_ps(_mm256_set1_ps(1.0f), f)), f);
+    const double *a_lo = pd + 6 * lo.s, *a_hi = pd + 6 * hi.s;
+    const float *b_lo = &p[2 * lo.s + 1].x, *b_hi = &p[2 * hi.s + 1].x;
+    __m256 v[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m512d a = _mm512_mask_broadcastsd_pd(_mm512_set1_pd(a_lo[k]), 0xF0, _mm_load_sd(a_hi + k));
+      const __m512d e = _mm512_mask_broadcastsd_pd(_mm512_set1_pd(a_lo[6 + k]), 0xF0, _mm_load_sd(a_hi + 6 + k));
+      const __m256 b = _mm256_mask_broadcastss_ps(_mm256_set1_ps(b_lo[k]), 0xF0, _mm_load_ss(b_hi + k));
+      const __m512d sum = _mm512_add_round_pd(_mm512_mul_pd(w0, a), _mm512_cvtps_pd(_mm256_mul_ps(w1, b)), R);
+      v[k] = _mm512_cvtpd_ps(_mm512_add_round_pd(sum, _mm512_mul_pd(w2, e), R));
+    }
+    const __m256 pz = _mm256_mask_mov_ps(
+        v[2], _mm256_cmp_ps_mask(v[2], _mm256_set1_ps(PROJECT_NEAR_LIMIT), _CMP_LE_OQ), _mm256_set1_ps(0.00001f));
+    const __m512 num = _mm512_mul_ps(_mm512_insertf32x8(_mm512_castps256_ps512(v[0]), v[1], 1), focal);
+    const __m512 q = _mm512_add_ps(half, _mm512_div_ps(num, _mm512_insertf32x8(_mm512_castps256_ps512(pz), pz, 1)));
+    // trunc_i32: past the range clamped, NaN 0.
+    __m512i t = _mm512_cvttps_epi32(q);
+    t = _mm512_mask_mov_epi32(t, _mm512_cmp_ps_mask(q, limit, _CMP_GE_OQ), _mm512_set1_epi32(INT32_MAX));
+    t = _mm512_permutexvar_epi32(pairs, _mm512_maskz_mov_epi32(_mm512_cmp_ps_mask(q, q, _CMP_ORD_Q), t));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * lo.at), _mm512_castsi512_si256(t));
+    _mm_storeu_ps(z + lo.at, _mm256_castps256_ps128(pz));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(xy + 2 * hi.at), _mm512_extracti64x4_epi64(t, 1));
+    _mm_storeu_ps(z + hi.at, _mm256_extractf128_ps(pz, 1));
+  }
+  _mm256_zeroupper();
+}
+#pragma GCC diagnostic pop
+
 // The ends of the batch's lines from point i on, each from a point to the
 // next, after the first `lines`; returns the count. A line is left out that
 // draws nothing: within one position (once its first is skipped), with a
@@ -658,11 +741,47 @@ __attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t
   return lines;
 }
 
+// The same eight points a step on AVX-512, the last step masked to the
+// points left: returns the count and leaves *i past the last point. The
+// first and the last points of the step's drawn lines are packed to the
+// front, each on its own, and their ends written side by side, all eight.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+LV_AVX512 int32_t batch_lines_avx512(curve_batch* b, int32_t* i) {
+  const __m256 depth = _mm256_set1_ps(40.0f);
+  const __m512i last = _mm512_set1_epi64((int64_t(gfx_frame_height - 1) << 32) | uint32_t(gfx_frame_width - 1));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i first4 = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+  const __m512i last4 = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+  int32_t lines = 0, k = 1;
+  for (; k <= b->count; k += 8) {
+    const __mmask8 left = __mmask8(0xFFu >> std::max(0, k + 7 - b->count));
+    const __m512i to = _mm512_maskz_loadu_epi64(left, b->xy + 2 * k);
+    const __m512i from = _mm512_maskz_loadu_epi64(left, b->xy + 2 * k - 2);
+    const __mmask16 past = _mm512_cmplt_epi32_mask(_mm512_max_epi32(to, from), zero) |
+                           _mm512_cmpgt_epi32_mask(_mm512_min_epi32(to, from), last);
+    const __m512i past_lanes = _mm512_movm_epi32(past);
+    const __mmask8 deep = _mm256_mask_cmp_ps_mask(left, _mm256_maskz_loadu_ps(left, b->z + k), depth, _CMP_GT_OQ) &
+                          _mm256_cmp_ps_mask(_mm256_maskz_loadu_ps(left, b->z + k - 1), depth, _CMP_GT_OQ);
+    const __mmask8 drawn = _mm512_mask_testn_epi64_mask(deep & ~_mm512_cmpeq_epi64_mask(to, from), past_lanes,
+                                                        past_lanes);
+    const __m512i f = _mm512_maskz_compress_epi64(drawn, from), t = _mm512_maskz_compress_epi64(drawn, to);
+    __m512i* out = reinterpret_cast<__m512i*>(b->ends + 4 * lines);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi64(f, first4, t));
+    _mm512_storeu_si512(out + 1, _mm512_permutex2var_epi64(f, last4, t));
+    lines += std::popcount(uint32_t(drawn));
+  }
+  *i = k;
+  _mm256_zeroupper();
+  return lines;
+}
+#pragma GCC diagnostic pop
+
 // The batch's lines in order, and its last point kept as the next batch's
 // first.
 void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
   int32_t i = 1, lines = 0;
-  if (pix_kernels.path == PIX_PATH_AVX2) lines = batch_lines_avx2(b, &i);
+  if (pix_kernels.path == PIX_PATH_AVX2) lines = (extra3d_wide.avx512 ? batch_lines_avx512 : batch_lines_avx2)(b, &i);
   lines = batch_lines(b, i, lines);
   gfx_lines_aa(dest, b->ends, lines, WHITE, a, 1);
   b->xy[0] = b->xy[2 * b->count], b->xy[1] = b->xy[2 * b->count + 1], b->z[0] = b->z[b->count];
@@ -683,7 +802,8 @@ void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segmen
   sample_run runs[curve_batch::CAPACITY];
   int32_t run_count = 0;
   const auto draw = [&] {
-    if (run_count > 0) run_points_avx2(p, 2 * segments + 1, runs, run_count, b.xy, b.z);
+    const auto points = extra3d_wide.avx512 ? run_points_avx512 : run_points_avx2;
+    if (run_count > 0) points(p, 2 * segments + 1, runs, run_count, b.xy, b.z);
     run_count = 0;
     curve_batch_draw(dest, &b, a);
   };

@@ -241,9 +241,12 @@ void curve_every_sample(uint32_t* dest, const extra3d_point* p, int32_t segments
 // Curves wandering on and off the frame, across and along its borders (a
 // pixel either side of each), behind depth 40, through the viewer's plane
 // and through points that are not finite draw the pixels that every
-// sample's line draws, on both kernel paths; many of their segments are
-// passed over whole, the same ones on both paths.
-TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
+// sample's line draws on a kernel path, with or without the AVX-512 forms;
+// many of their segments are passed over whole, the same ones as on the
+// scalar path.
+void expect_curves_draw_every_sample(uint8_t path, bool avx512) {
+  pix_path_set(path);
+  extra3d_wide_set(avx512);
   const float W = float(gfx_frame_width), H = float(gfx_frame_height);
   const float edges_x[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, W - 2.0f, W - 1.0f, W - 0.001f, W, W + 0.5f};
   const float edges_y[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, H - 2.0f, H - 1.0f, H - 0.001f, H, H + 0.5f};
@@ -253,52 +256,53 @@ TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   auto unit = [&next] { return float(next() % 10001) / 10000.0f; };
   int32_t hidden_seen = 0, shown_seen = 0;
-  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
-    pix_path_set(path);
-    for (int32_t round = 0; round < 300; ++round) {
-      const int32_t segments = 1 + int32_t(next() % 31);
-      extra3d_point p[EXTRA3D_POINTS];
-      // Wide wanders cross the frame, narrow ones hug a border.
-      const float wander = std::vector<float>{0.5f, 0.05f, 0.002f}[(round / 3) % 3];
-      float sx = W * (4.0f * unit() - 1.5f), sy = H * (4.0f * unit() - 1.5f), z = 40.0f + 400.0f * unit();
-      for (int32_t i = 0; i < 2 * segments + 2; ++i) {
-        // A wander on screen, now and then onto a border, a depth from the
-        // list or a coordinate that is not finite.
-        const uint32_t pick = next() % 24;
-        sx += W * (unit() - 0.5f) * wander, sy += H * (unit() - 0.5f) * wander;
-        if (pick == 0) sx = edges_x[next() % std::size(edges_x)];
-        if (pick == 1) sy = edges_y[next() % std::size(edges_y)];
-        if (pick == 2) z = depths[next() % std::size(depths)];
-        if (pick == 3) z = 40.0f + 400.0f * unit();
-        const float zz = z > 0.0f ? z : 1.0f;
-        p[i] = {(sx - float(gfx_frame_width >> 1)) * zz / EXTRA3D_FOCAL,
-                (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
-        if (pick == 4) (&p[i].x)[next() % 3] = odd[next() % std::size(odd)];
-      }
-      // The walk steps, whose positions are tabulated, and one that is not.
-      const float step = std::vector<float>{0.05f, 0.1f, 0.2f, 0.3f}[round % 4];
-      const uint8_t a = uint8_t(next());
-      canvas got, want;
-      for (size_t i = 0; i < got.px.size(); ++i) got.px[i] = want.px[i] = next();
-      extra3d_draw_curve(got.data(), p, segments, step, a);
-      curve_every_sample(want.data(), p, segments, step, a);
-      ASSERT_TRUE(got == want) << "path " << int(path) << " round " << round;
-      // The segments passed over are the same on both paths.
-      pix_path_set(PIX_PATH_SSE2);
-      const uint32_t hidden = extra3d_hidden_segments(p, segments);
-      pix_path_set(PIX_PATH_AVX2);
-      ASSERT_EQ(extra3d_hidden_segments(p, segments), hidden) << "round " << round;
-      pix_path_set(path);
-      hidden_seen += std::popcount(hidden);
-      shown_seen += segments - std::popcount(hidden);
+  for (int32_t round = 0; round < 300; ++round) {
+    const int32_t segments = 1 + int32_t(next() % 31);
+    extra3d_point p[EXTRA3D_POINTS];
+    // Wide wanders cross the frame, narrow ones hug a border.
+    const float wander = std::vector<float>{0.5f, 0.05f, 0.002f}[(round / 3) % 3];
+    float sx = W * (4.0f * unit() - 1.5f), sy = H * (4.0f * unit() - 1.5f), z = 40.0f + 400.0f * unit();
+    for (int32_t i = 0; i < 2 * segments + 2; ++i) {
+      // A wander on screen, now and then onto a border, a depth from the
+      // list or a coordinate that is not finite.
+      const uint32_t pick = next() % 24;
+      sx += W * (unit() - 0.5f) * wander, sy += H * (unit() - 0.5f) * wander;
+      if (pick == 0) sx = edges_x[next() % std::size(edges_x)];
+      if (pick == 1) sy = edges_y[next() % std::size(edges_y)];
+      if (pick == 2) z = depths[next() % std::size(depths)];
+      if (pick == 3) z = 40.0f + 400.0f * unit();
+      const float zz = z > 0.0f ? z : 1.0f;
+      p[i] = {(sx - float(gfx_frame_width >> 1)) * zz / EXTRA3D_FOCAL,
+              (float(gfx_frame_height >> 1) - sy) * zz / EXTRA3D_FOCAL, z};
+      if (pick == 4) (&p[i].x)[next() % 3] = odd[next() % std::size(odd)];
     }
+    // The walk steps, whose positions are tabulated, and one that is not.
+    const float step = std::vector<float>{0.05f, 0.1f, 0.2f, 0.3f}[round % 4];
+    const uint8_t a = uint8_t(next());
+    canvas got, want;
+    for (size_t i = 0; i < got.px.size(); ++i) got.px[i] = want.px[i] = next();
+    extra3d_draw_curve(got.data(), p, segments, step, a);
+    curve_every_sample(want.data(), p, segments, step, a);
+    ASSERT_TRUE(got == want) << "path " << int(path) << " avx512 " << avx512 << " round " << round;
+    const uint32_t hidden = extra3d_hidden_segments(p, segments);
+    pix_path_set(PIX_PATH_SCALAR);
+    ASSERT_EQ(extra3d_hidden_segments(p, segments), hidden) << "path " << int(path) << " round " << round;
+    pix_path_set(path);
+    hidden_seen += std::popcount(hidden);
+    shown_seen += segments - std::popcount(hidden);
   }
-  pix_kernels_reset();
-  EXPECT_GT(hidden_seen, 1000);
-  EXPECT_GT(shown_seen, 1000);
+  EXPECT_GT(hidden_seen, 500);
+  EXPECT_GT(shown_seen, 500);
 }
 
-// ---- face drawers ------------------------------------------------------------------
+TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
+  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) expect_curves_draw_every_sample(path, false);
+}
+
+TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDrawsOnAvx512) {
+  if (!extra3d_wide.avx512) GTEST_SKIP() << "no AVX-512";
+  expect_curves_draw_every_sample(PIX_PATH_AVX2, true);
+}
 
 TEST_F(Extra3dFaces, StreaksSkipThreeFacesOutOfFour) {
   extra3d.draw.sweep_depth = 1000.0f;

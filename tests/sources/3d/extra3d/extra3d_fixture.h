@@ -13,6 +13,7 @@
 #include "core/base/crt.h"
 #include "core/startup/clock.h"
 #include "gfx/3d/render.h"
+#include "gfx/raster/kernels.h"
 #include "mixer/mixer.h"
 #include "sources/3d/extra3d/extra3d.h"
 #include "sources/3d/sources.h"
@@ -77,10 +78,13 @@ class Extra3dTest : public src_test::SourceTest {
   void SetUp() override {
     start(160, 120);
     extra3d_reset();
+    extra3d_wide_reset();
     r3d_init();
   }
   void TearDown() override {
     extra3d_reset();
+    extra3d_wide_reset();
+    pix_kernels_reset();
     r3d_reset();
     SourceTest::TearDown();
   }

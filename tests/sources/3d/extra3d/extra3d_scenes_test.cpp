@@ -169,13 +169,19 @@ TEST_F(Extra3dScenes, EverySceneKeepsItsPixels) {
 
 // The lit head over several frames, each turn of its phases, as a hash of
 // every frame: its tendrils run over, along and off the frame's borders at
-// this size, and both kernel paths keep each byte.
+// this size, and both kernel paths keep each byte, the AVX2 one with and
+// without the AVX-512 forms (where the processor lacks them, twice without).
 TEST_F(Extra3dScenes, LitHeadKeepsItsPixelsFrameByFrameOnEveryPath) {
   all_meshes(sphere_3ds(40, 26, 3.0f));
   load_source();
   const uint64_t want = 3286427193267653513u;
-  for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+  const struct {
+    uint8_t path;
+    bool avx512;
+  } paths[] = {{PIX_PATH_SSE2, false}, {PIX_PATH_AVX2, false}, {PIX_PATH_AVX2, true}};
+  for (const auto [path, avx512] : paths) {
     pix_path_set(path);
+    extra3d_wide_set(avx512);
     uint64_t h = 1469598103934665603u;
     for (int phase = 0; phase < 4; ++phase) {
       attach_at(1000);
@@ -186,7 +192,7 @@ TEST_F(Extra3dScenes, LitHeadKeepsItsPixelsFrameByFrameOnEveryPath) {
         for (const uint32_t p : frame_at(clock)) h = (h ^ p) * 1099511628211u;
       }
     }
-    EXPECT_EQ(h, want) << "path " << int(path);
+    EXPECT_EQ(h, want) << "path " << int(path) << " avx512 " << avx512;
   }
   pix_kernels_reset();
 }
