@@ -18,13 +18,22 @@ enum : uint8_t { PIX_PATH_SCALAR = 0, PIX_PATH_SSE2 = 1, PIX_PATH_AVX2 = 2 };
 
 struct pix_kernel_state {
   uint8_t path;  // PIX_PATH_*; the fastest path unless a test or bench says otherwise
+  // The 512-bit forms (AVX-512 F, BW, VL and DQ) that some drawing code has
+  // beside its AVX2 form: only on the AVX2 path, and only where the
+  // processor has them.
+  bool wide;
 };
 extern pix_kernel_state pix_kernels;
 
 void pix_kernels_init();   // picks the fastest path the processor runs
 void pix_kernels_reset();  // back to the fastest path
-// PIX_PATH_AVX2 on a processor without AVX2 gives the fastest path it has.
+// PIX_PATH_AVX2 on a processor without AVX2 gives the fastest path it has;
+// a path below AVX2 turns the 512-bit forms off, AVX2 turns them on where
+// the processor has them.
 void pix_path_set(uint8_t path);
+// The 512-bit forms off, or on where the path is AVX2 and the processor
+// has them; tests use it to check the AVX2 forms on such a processor.
+void pix_wide_set(bool on);
 
 // ---- cross-fade and mix ----------------------------------------------------
 // d + floor((s - d) * f / 256), f 0..256

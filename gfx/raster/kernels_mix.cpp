@@ -19,18 +19,25 @@ uint8_t fastest_path() {
   return __builtin_cpu_supports("avx2") ? PIX_PATH_AVX2 : PIX_PATH_SSE2;
 }
 
+bool has_wide() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+}
+
 }  // namespace
 
-pix_kernel_state pix_kernels = {fastest_path()};
+pix_kernel_state pix_kernels = {fastest_path(), has_wide()};
 
-void pix_kernels_init() { pix_kernels.path = fastest_path(); }
+void pix_kernels_init() { pix_kernels = {fastest_path(), has_wide()}; }
 void pix_kernels_reset() { pix_kernels_init(); }
 void pix_path_set(uint8_t path) {
   if (path == PIX_PATH_SCALAR || path == PIX_PATH_SSE2)
-    pix_kernels.path = path;
+    pix_kernels = {path, false};
   else
-    pix_kernels.path = fastest_path();
+    pix_kernels_init();
 }
+void pix_wide_set(bool on) { pix_kernels.wide = on && pix_kernels.path == PIX_PATH_AVX2 && has_wide(); }
 
 namespace {
 

@@ -252,3 +252,27 @@ TEST_F(MixValues, MaskedFadeByARampOrAnyTableGivesTheSameBytesOnEveryPath) {
 }
 
 }  // namespace
+
+// The 512-bit forms follow the path: off below AVX2, and on the AVX2 path
+// only where the processor has them, whatever a test asks.
+TEST_F(MixValues, WideFormsOnlyOnTheAvx2PathOfAProcessorThatHasThem) {
+  __builtin_cpu_init();
+  const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512dq");
+  EXPECT_EQ(pix_kernels.wide, has);
+  pix_wide_set(false);
+  EXPECT_FALSE(pix_kernels.wide);
+  pix_wide_set(true);
+  EXPECT_EQ(pix_kernels.wide, has);
+  for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+    pix_path_set(path);
+    pix_wide_set(true);
+    EXPECT_FALSE(pix_kernels.wide) << int(path);
+  }
+  pix_path_set(PIX_PATH_AVX2);
+  EXPECT_EQ(pix_kernels.wide, has);
+  pix_wide_set(false);
+  pix_kernels_reset();
+  EXPECT_EQ(pix_kernels.wide, has);
+}
