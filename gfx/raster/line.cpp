@@ -249,30 +249,29 @@ bool aa_avx2_fits(int32_t W, int32_t H) { return W < 32768 && H < 32768; }
 // Four positions of one line, from the one at major coordinate `major` and
 // 16.16 minor coordinate m on, s and dm apart; the first `lanes` (1 to 4)
 // only. The positions of one line never share a pixel, so the step reads
-// all eight pixels before writing any; lanes past the last read the first
-// position's pixels again and are not written.
+// all eight pixels before writing any. Lanes past the last take the first
+// position, its pixels and its fraction, and write that pair again with
+// the bytes it has just been given: a line's last step takes no branch on
+// how many positions it has.
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
                                                                        int32_t major, int32_t m, int32_t dm, int32_t s,
                                                                        int32_t lanes) {
   const int32_t W = gfx_frame_width;
   const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
-  const int32_t m0 = m;
   // Pixels one at a time, as stores of the previous line may still be on
   // their way: a wider load over two of them would wait for both.
   uint32_t* p[4];
   __m128i q[4];
   for (int32_t j = 0; j < 4; ++j) {
-    if (j == 0 || j < lanes) {
-      p[j] = buf + (xmajor ? (m >> 16) * W + major : major * W + (m >> 16));
-      q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
-      m += dm, major += s;
-    } else {
-      p[j] = p[0], q[j] = q[0];
-    }
+    const int32_t at = j < lanes ? j : 0;
+    const int32_t a = major + at * s, b = (m + at * dm) >> 16;
+    p[j] = buf + (xmajor ? b * W + a : a * W + b);
+    q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
   }
   const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
-  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(m0), _mm_setr_epi32(0, dm, 2 * dm, 3 * dm));
+  const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3));
+  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(m), _mm_and_si128(_mm_setr_epi32(0, dm, 2 * dm, 3 * dm), used));
   const __m128i f = _mm_and_si128(mv, c.low16);
   const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), c.high16);
   const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(c.ones)), c.inv8));
@@ -284,7 +283,7 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
                                       _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, c.zero), keep_hi));
   alignas(32) uint32_t out[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth));
-  for (int32_t j = 0; j < lanes; ++j) {
+  for (int32_t j = 0; j < 4; ++j) {
     if (xmajor)
       p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
     else
