@@ -456,6 +456,59 @@ __attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int
   return n;
 }
 
+// beyond_of for eight points a step on AVX-512, the last step masked to
+// the points left; returns the points done. The same products, sums and
+// comparisons in double lane by lane, the sums of products through the
+// rounding forms, which are not fused with the products.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+LV_AVX512 int32_t beyond8_avx512(const extra3d_point* p, int32_t n, const hidden_frame& f, uint32_t* beyond) {
+  constexpr int32_t R = _MM_FROUND_CUR_DIRECTION;
+  const __m512d F = _mm512_set1_pd(EXTRA3D_FOCAL), margin = _mm512_set1_pd(HIDDEN_MARGIN);
+  const __m512d neg_margin = _mm512_set1_pd(-HIDDEN_MARGIN), one = _mm512_set1_pd(1.0);
+  const __m512d span = _mm512_set1_pd(f.w + f.h + 2.0), forty = _mm512_set1_pd(40.0);
+  const __m512d left = _mm512_set1_pd(f.hw + 1.0), right = _mm512_set1_pd(f.hw - f.w);
+  const __m512d top = _mm512_set1_pd(f.hh + 1.0), bottom = _mm512_set1_pd(f.hh - f.h);
+  const __m512d inf = _mm512_set1_pd(INFINITY);
+  // A coordinate's lanes among the 24 floats of eight points.
+  const __m512i in_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i in_y = _mm512_add_epi32(in_x, _mm512_set1_epi32(1)), in_z = _mm512_add_epi32(in_x, _mm512_set1_epi32(2));
+  for (int32_t i = 0; i < n; i += 8) {
+    const uint32_t floats = 0xFFFFFFu >> (3 * std::max(0, i + 8 - n));
+    const float* at = &p[i].x;
+    const __m512 m0 = _mm512_maskz_loadu_ps(__mmask16(floats), at);
+    const __m512 m1 = _mm512_castps256_ps512(_mm256_maskz_loadu_ps(__mmask8(floats >> 16), at + 16));
+    const __m512d x = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutex2var_ps(m0, in_x, m1)));
+    const __m512d y = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutex2var_ps(m0, in_y, m1)));
+    const __m512d z = _mm512_cvtps_pd(_mm512_castps512_ps256(_mm512_permutex2var_ps(m0, in_z, m1)));
+    const __m512d fx = _mm512_abs_pd(x), fy = _mm512_abs_pd(y), fz = _mm512_abs_pd(z);
+    const __mmask8 finite = _mm512_cmp_pd_mask(fx, inf, _CMP_LT_OQ) & _mm512_cmp_pd_mask(fy, inf, _CMP_LT_OQ) &
+                            _mm512_cmp_pd_mask(fz, inf, _CMP_LT_OQ);
+    const __m512d ax = _mm512_mul_pd(fx, F), ay = _mm512_mul_pd(fy, F), az = _mm512_mul_pd(fz, span);
+    const __m512d axz = _mm512_add_round_pd(ax, az, R), ayz = _mm512_add_round_pd(ay, az, R);
+    const __m512d mx = _mm512_mul_pd(margin, axz), nx = _mm512_mul_pd(neg_margin, axz);
+    const __m512d ny = _mm512_mul_pd(neg_margin, ayz);
+    const __m512d xf = _mm512_mul_pd(x, F), yf = _mm512_mul_pd(y, F);
+    const __mmask8 behind =
+        _mm512_cmp_pd_mask(_mm512_sub_pd(z, forty), _mm512_mul_pd(neg_margin, _mm512_add_pd(fz, one)), _CMP_LE_OQ);
+    // Sides only in front of the viewer's plane; nothing of a point that
+    // is not finite.
+    const __mmask8 front = _mm512_cmp_pd_mask(z, one, _CMP_GE_OQ) & finite;
+    const __mmask8 sides[4] = {
+        _mm512_cmp_pd_mask(_mm512_add_round_pd(xf, _mm512_mul_pd(left, z), R), nx, _CMP_LE_OQ),
+        _mm512_cmp_pd_mask(_mm512_add_round_pd(xf, _mm512_mul_pd(right, z), R), mx, _CMP_GE_OQ),
+        _mm512_cmp_pd_mask(_mm512_sub_round_pd(_mm512_mul_pd(top, z), yf, R), ny, _CMP_LE_OQ),
+        _mm512_cmp_pd_mask(_mm512_sub_round_pd(yf, _mm512_mul_pd(bottom, z), R), ny, _CMP_LE_OQ)};
+    __m256i bits = _mm256_maskz_mov_epi32(behind & finite, _mm256_set1_epi32(1));
+    for (int32_t k = 0; k < 4; ++k)
+      bits = _mm256_mask_or_epi32(bits, sides[k] & front, bits, _mm256_set1_epi32(2 << k));
+    _mm256_mask_storeu_epi32(beyond + i, __mmask8(0xFFu >> std::max(0, i + 8 - n)), bits);
+  }
+  _mm256_zeroupper();
+  return n;
+}
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 // Segments whose every line draws nothing: a segment is a quadratic curve
@@ -472,7 +525,9 @@ uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments) {
   segments = std::clamp(segments, 0, (EXTRA3D_POINTS - 2) / 2);
   uint32_t beyond[EXTRA3D_POINTS];
   const int32_t points = 2 * segments + 1;
-  int32_t i = pix_kernels.path == PIX_PATH_AVX2 ? beyond4_avx2(p, points, f, beyond) : 0;
+  int32_t i = 0;
+  if (pix_kernels.path == PIX_PATH_AVX2)
+    i = extra3d_wide.avx512 ? beyond8_avx512(p, points, f, beyond) : beyond4_avx2(p, points, f, beyond);
   for (; i < points; ++i) beyond[i] = beyond_of(p[i], f);
   uint32_t hidden = 0;
   for (int32_t s = 0; s < segments; ++s)
@@ -640,8 +695,11 @@ LV_AVX512 void run_points_avx512(const extra3d_point* p, int32_t points, const s
   for (int32_t i = 0; i < runs; i += 2) {
     const sample_run& lo = r[i];
     const sample_run& hi = r[std::min(i + 1, runs - 1)];
-    const __m256 f = _mm256_sub_ps(_mm256_loadu2_m128(hi.u, lo.u),
-                                   _mm256_setr_m128(_mm_set1_ps(float(lo.s)), _mm_set1_ps(float(hi.s))));
+    // A run's positions in its segment have the segment's start as their
+    // floor; the lanes past a short run's segment, which come out
+    // otherwise, are overwritten by later runs or lie past the batch.
+    const __m256 u = _mm256_loadu2_m128(hi.u, lo.u);
+    const __m256 f = _mm256_sub_ps(u, _mm256_roundscale_ps(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
     const __m512d fd = _mm512_cvtps_pd(f);
     const __m512d g = _mm512_sub_pd(_mm512_set1_pd(1.0), fd);
     const __m512d w0 = _mm512_mul_pd(g, g), w2 = _mm512_mul_pd(fd, fd);
