@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "core/decks/source.h"
+#include "gfx/3d/matrix.h"
 #include "gfx/3d/model.h"
 #include "gfx/3d/render.h"
 #include "sources/picture/frame.h"
@@ -57,6 +58,12 @@ struct extra3d_draw_params {
   int32_t window_span;
   int32_t flight;  // ms
   int32_t shrink;
+  // The clock's turn of the faces' normals as last worked out, and the
+  // clock it is for (valid once turn_set is 1): every face drawn at one
+  // clock turns by the same angles.
+  gfx_rotation turn;
+  int32_t turn_clock;
+  int32_t turn_set;
 };
 
 struct extra3d_module {

@@ -106,11 +106,19 @@ void subdivide_face(uint32_t* dest, int32_t thread, const mesh_face* face, int32
   extra3d_tri_subdivide(dest, thread, m, b, c, base, 1, max);
 }
 
-// The object-space normal turned by the clock.
+// The object-space normal turned by the clock, the turn's sines and
+// cosines worked out once for each clock.
 void turned_normal(const mesh_face* face, float* rx, float* ry, float* rz) {
-  const float now = float(rec_clock_load());
+  const int32_t clock = rec_clock_load();
+  extra3d_draw_params& d = extra3d.draw;
+  if (!d.turn_set || d.turn_clock != clock) {
+    const float now = float(clock);
+    d.turn = gfx_rotation_of(now / 400.0f, now / 555.0f, now / 333.0f);
+    d.turn_clock = clock;
+    d.turn_set = 1;
+  }
   const mesh_vertex* n = face->normal;
-  gfx_rotate3d(rx, ry, rz, n->x, n->y, n->z, now / 400.0f, now / 555.0f, now / 333.0f);
+  gfx_rotate3d_by(d.turn, rx, ry, rz, n->x, n->y, n->z);
 }
 
 }  // namespace
