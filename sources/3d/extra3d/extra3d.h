@@ -133,17 +133,6 @@ int32_t extra3d_curve_samples(const extra3d_point* p, float* t, float step, int3
                               extra3d_point* curve);
 int32_t extra3d_curve_samples_avx2(const extra3d_point* p, float* t, float step, int32_t segments, uint32_t hidden,
                                    extra3d_point* curve);
-// The walk curves' AVX-512 forms (F, BW, VL and DQ), taken on the AVX2
-// kernel path where the processor has them; they give the same points and
-// lines as the AVX2 forms. A test turns them off to check those.
-struct extra3d_wide_state {
-  bool avx512;
-};
-extern extra3d_wide_state extra3d_wide;
-void extra3d_wide_init();  // on where the processor has them
-void extra3d_wide_reset();
-// Off, or on where the processor has them.
-void extra3d_wide_set(bool on);
 // The segments (one bit each) of a curve whose lines all draw nothing at
 // the frame's size: behind depth 40 or past one side of the frame.
 uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments);

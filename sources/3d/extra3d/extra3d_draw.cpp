@@ -123,24 +123,6 @@ void turned_normal(const mesh_face* face, float* rx, float* ry, float* rz) {
 
 }  // namespace
 
-namespace {
-
-// AVX-512 F, BW, VL and DQ, with the system saving their registers. Also
-// runs before main, hence the init.
-bool avx512_present() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-}
-
-}  // namespace
-
-extra3d_wide_state extra3d_wide = {avx512_present()};
-
-void extra3d_wide_init() { extra3d_wide.avx512 = avx512_present(); }
-void extra3d_wide_reset() { extra3d_wide_init(); }
-void extra3d_wide_set(bool on) { extra3d_wide.avx512 = on && avx512_present(); }
-
 extra3d_screen_point extra3d_project(extra3d_point p) {
   if (double(p.z) <= 0.0001) p.z = 0.00001f;
   const float x = float(gfx_frame_width >> 1) + p.x * EXTRA3D_FOCAL / p.z;
@@ -535,7 +517,7 @@ uint32_t extra3d_hidden_segments(const extra3d_point* p, int32_t segments) {
   const int32_t points = 2 * segments + 1;
   int32_t i = 0;
   if (pix_kernels.path == PIX_PATH_AVX2)
-    i = extra3d_wide.avx512 ? beyond8_avx512(p, points, f, beyond) : beyond4_avx2(p, points, f, beyond);
+    i = pix_kernels.wide ? beyond8_avx512(p, points, f, beyond) : beyond4_avx2(p, points, f, beyond);
   for (; i < points; ++i) beyond[i] = beyond_of(p[i], f);
   uint32_t hidden = 0;
   for (int32_t s = 0; s < segments; ++s)
@@ -847,7 +829,7 @@ LV_AVX512 int32_t batch_lines_avx512(curve_batch* b, int32_t* i) {
 // first.
 void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
   int32_t i = 1, lines = 0;
-  if (pix_kernels.path == PIX_PATH_AVX2) lines = (extra3d_wide.avx512 ? batch_lines_avx512 : batch_lines_avx2)(b, &i);
+  if (pix_kernels.path == PIX_PATH_AVX2) lines = (pix_kernels.wide ? batch_lines_avx512 : batch_lines_avx2)(b, &i);
   lines = batch_lines(b, i, lines);
   gfx_lines_aa(dest, b->ends, lines, WHITE, a, 1);
   b->xy[0] = b->xy[2 * b->count], b->xy[1] = b->xy[2 * b->count + 1], b->z[0] = b->z[b->count];
@@ -868,7 +850,7 @@ void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segmen
   sample_run runs[curve_batch::CAPACITY];
   int32_t run_count = 0;
   const auto draw = [&] {
-    const auto points = extra3d_wide.avx512 ? run_points_avx512 : run_points_avx2;
+    const auto points = pix_kernels.wide ? run_points_avx512 : run_points_avx2;
     if (run_count > 0) points(p, 2 * segments + 1, runs, run_count, b.xy, b.z);
     run_count = 0;
     curve_batch_draw(dest, &b, a);

@@ -245,8 +245,11 @@ void curve_every_sample(uint32_t* dest, const extra3d_point* p, int32_t segments
 // many of their segments are passed over whole, the same ones as on the
 // scalar path.
 void expect_curves_draw_every_sample(uint8_t path, bool avx512) {
-  pix_path_set(path);
-  extra3d_wide_set(avx512);
+  const auto use_path = [path, avx512] {
+    pix_path_set(path);
+    pix_wide_set(avx512);
+  };
+  use_path();
   const float W = float(gfx_frame_width), H = float(gfx_frame_height);
   const float edges_x[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, W - 2.0f, W - 1.0f, W - 0.001f, W, W + 0.5f};
   const float edges_y[] = {-2.0f, -1.0001f, -1.0f, -0.999f, 0.0f, H - 2.0f, H - 1.0f, H - 0.001f, H, H + 0.5f};
@@ -287,7 +290,7 @@ void expect_curves_draw_every_sample(uint8_t path, bool avx512) {
     const uint32_t hidden = extra3d_hidden_segments(p, segments);
     pix_path_set(PIX_PATH_SCALAR);
     ASSERT_EQ(extra3d_hidden_segments(p, segments), hidden) << "path " << int(path) << " round " << round;
-    pix_path_set(path);
+    use_path();
     hidden_seen += std::popcount(hidden);
     shown_seen += segments - std::popcount(hidden);
   }
@@ -300,7 +303,7 @@ TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDraws) {
 }
 
 TEST_F(Extra3dCurve, HiddenSegmentsDrawWhatEverySampleDrawsOnAvx512) {
-  if (!extra3d_wide.avx512) GTEST_SKIP() << "no AVX-512";
+  if (!pix_kernels.wide) GTEST_SKIP() << "no AVX-512";
   expect_curves_draw_every_sample(PIX_PATH_AVX2, true);
 }
 

@@ -78,12 +78,10 @@ class Extra3dTest : public src_test::SourceTest {
   void SetUp() override {
     start(160, 120);
     extra3d_reset();
-    extra3d_wide_reset();
     r3d_init();
   }
   void TearDown() override {
     extra3d_reset();
-    extra3d_wide_reset();
     pix_kernels_reset();
     r3d_reset();
     SourceTest::TearDown();

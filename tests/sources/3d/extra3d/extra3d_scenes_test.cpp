@@ -181,7 +181,7 @@ TEST_F(Extra3dScenes, LitHeadKeepsItsPixelsFrameByFrameOnEveryPath) {
   } paths[] = {{PIX_PATH_SSE2, false}, {PIX_PATH_AVX2, false}, {PIX_PATH_AVX2, true}};
   for (const auto [path, avx512] : paths) {
     pix_path_set(path);
-    extra3d_wide_set(avx512);
+    pix_wide_set(avx512);
     uint64_t h = 1469598103934665603u;
     for (int phase = 0; phase < 4; ++phase) {
       attach_at(1000);
