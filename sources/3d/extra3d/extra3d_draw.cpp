@@ -452,6 +452,7 @@ __attribute__((target("avx2"))) int32_t beyond4_avx2(const extra3d_point* p, int
 // rounding forms, which are not fused with the products.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 LV_AVX512 int32_t beyond8_avx512(const extra3d_point* p, int32_t n, const hidden_frame& f, uint32_t* beyond) {
   constexpr int32_t R = _MM_FROUND_CUR_DIRECTION;
   const __m512d F = _mm512_set1_pd(EXTRA3D_FOCAL), margin = _mm512_set1_pd(HIDDEN_MARGIN);
@@ -668,6 +669,7 @@ __attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int
 // plain ones.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 LV_AVX512 void run_points_avx512(const extra3d_point* p, int32_t points, const sample_run* r, int32_t runs,
                                  int32_t* xy, float* z) {
   alignas(64) double pd[3 * EXTRA3D_POINTS + 8];
@@ -795,6 +797,7 @@ __attribute__((target("avx2"))) int32_t batch_lines_avx2(curve_batch* b, int32_t
 // front, each on its own, and their ends written side by side, all eight.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 LV_AVX512 int32_t batch_lines_avx512(curve_batch* b, int32_t* i) {
   const __m256 depth = _mm256_set1_ps(40.0f);
   const __m512i last = _mm512_set1_epi64((int64_t(gfx_frame_height - 1) << 32) | uint32_t(gfx_frame_width - 1));
@@ -1089,10 +1092,10 @@ void subdivide(piece_batch* b, const piece_corner& p0, const piece_corner& p1, c
 // piece_corner_of fits them, and colours, as piece_add takes them, are the
 // same.
 struct piece_lanes {
-  static constexpr int32_t LANES = piece_batch::CAPACITY + 8;
-  alignas(32) float x[3][LANES];
-  alignas(32) float y[3][LANES];
-  alignas(32) int32_t w[3][LANES];
+  static constexpr int32_t LANES = piece_batch::CAPACITY + 16;
+  alignas(64) float x[3][LANES];
+  alignas(64) float y[3][LANES];
+  alignas(64) int32_t w[3][LANES];
 };
 
 __attribute__((target("avx2"), always_inline)) inline void halves_store(float* out, __m256 a, __m256 b) {
@@ -1180,6 +1183,104 @@ __attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3
   _mm256_zeroupper();
 }
 
+// subdivide_avx2 on AVX-512, sixteen triangles a step; the same pieces,
+// positions and colours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+LV_AVX512 inline void halves_store16(float* out, __m512 a, __m512 b) {
+  const __m512i lo = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i hi = _mm512_add_epi32(lo, _mm512_set1_epi32(8));
+  _mm512_storeu_ps(out, _mm512_permutex2var_ps(a, lo, b));
+  _mm512_storeu_ps(out + 16, _mm512_permutex2var_ps(a, hi, b));
+}
+
+LV_AVX512 inline __m512i fit16(__m512 v) {
+  const __m512 lo = _mm512_set1_ps(float(-R3D_SCREEN_LIMIT)), hi = _mm512_set1_ps(float(R3D_SCREEN_LIMIT));
+  __m512i r = _mm512_cvttps_epi32(v);
+  r = _mm512_mask_mov_epi32(r, _mm512_cmp_ps_mask(v, lo, _CMP_NGE_UQ), _mm512_set1_epi32(-R3D_SCREEN_LIMIT));
+  return _mm512_mask_mov_epi32(r, _mm512_cmp_ps_mask(v, hi, _CMP_GE_OQ), _mm512_set1_epi32(R3D_SCREEN_LIMIT));
+}
+
+template <int32_t from, int32_t to, int32_t f0, int32_t f1, int32_t f2, int32_t s0, int32_t s1, int32_t s2>
+LV_AVX512 inline void split_level16(piece_lanes* t, int32_t n) {
+  constexpr int32_t first[3] = {f0, f1, f2}, second[3] = {s0, s1, s2};
+  const __m512 half = _mm512_set1_ps(0.5f);
+  for (int32_t i = (n - 1) & ~15; i >= 0; i -= 16) {
+    __m512 x[4], y[4];
+    __m512i w[4];
+    for (int32_t k = 0; k < 3; ++k) {
+      x[k] = _mm512_load_ps(t->x[k] + i);
+      y[k] = _mm512_load_ps(t->y[k] + i);
+      w[k] = _mm512_load_si512(t->w[k] + i);
+    }
+    x[3] = _mm512_mul_ps(_mm512_add_ps(x[from], x[to]), half);
+    y[3] = _mm512_mul_ps(_mm512_add_ps(y[from], y[to]), half);
+    const __m512i sum = _mm512_add_epi32(w[from], w[to]);
+    w[3] = _mm512_srai_epi32(_mm512_add_epi32(sum, _mm512_srli_epi32(sum, 31)), 1);
+    for (int32_t k = 0; k < 3; ++k) {
+      halves_store16(t->x[k] + 2 * i, x[first[k]], x[second[k]]);
+      halves_store16(t->y[k] + 2 * i, y[first[k]], y[second[k]]);
+      halves_store16(reinterpret_cast<float*>(t->w[k] + 2 * i), _mm512_castsi512_ps(w[first[k]]),
+                     _mm512_castsi512_ps(w[second[k]]));
+    }
+  }
+}
+
+LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, const uint8_t* base, int32_t d,
+                                int32_t splits) {
+  piece_lanes t;
+  for (int32_t k = 0; k < 3; ++k) {
+    _mm512_store_ps(t.x[k], _mm512_maskz_mov_ps(1, _mm512_set1_ps(corners[k].x)));
+    _mm512_store_ps(t.y[k], _mm512_maskz_mov_ps(1, _mm512_set1_ps(corners[k].y)));
+    _mm512_store_si512(t.w[k], _mm512_maskz_mov_epi32(1, _mm512_set1_epi32(corners[k].w)));
+  }
+  int32_t n = 1;
+  for (int32_t level = d + 1; level < d + 1 + splits; ++level, n *= 2) {
+    switch (level % 3) {
+      case 1: split_level16<0, 2, 0, 1, 3, 3, 1, 2>(&t, n); break;
+      case 2: split_level16<1, 2, 0, 1, 3, 0, 3, 2>(&t, n); break;
+      default: split_level16<0, 1, 0, 3, 2, 3, 1, 2>(&t, n); break;
+    }
+  }
+  alignas(64) int64_t at[3][piece_batch::CAPACITY + 16];
+  const __m512i pairs_lo = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i pairs_hi = _mm512_add_epi32(pairs_lo, _mm512_set1_epi32(8));
+  const __m512i byte = _mm512_set1_epi32(255);
+  for (int32_t i = 0; i < n; i += 16) {
+    for (int32_t k = 0; k < 3; ++k) {
+      const __m512i sx = fit16(_mm512_load_ps(t.x[k] + i)), sy = fit16(_mm512_load_ps(t.y[k] + i));
+      _mm512_store_si512(at[k] + i, _mm512_permutex2var_epi32(sx, pairs_lo, sy));
+      _mm512_store_si512(at[k] + i + 8, _mm512_permutex2var_epi32(sx, pairs_hi, sy));
+    }
+    const __m512i w = _mm512_load_si512(t.w[0] + i);
+    __m512i colour = _mm512_setzero_si512();
+    for (int32_t k = 0; k < 3; ++k)
+      colour = _mm512_or_si512(_mm512_slli_epi32(colour, 8),
+                               _mm512_and_si512(_mm512_srai_epi32(_mm512_mullo_epi32(_mm512_set1_epi32(base[k]), w), 8), byte));
+    _mm512_storeu_si512(b->colour + b->count + i, colour);
+  }
+  // Eight pieces' corners a step, the first and second corners placed by
+  // one permute and the third put among them by another; a step past the
+  // last piece writes into the batch's room behind it.
+  int64_t* xy = reinterpret_cast<int64_t*>(b->xy + 6 * b->count);
+  const __m512i ab[3] = {_mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5),
+                         _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0)};
+  const __m512i c[3] = {_mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0),
+                        _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7)};
+  const __mmask8 c_at[3] = {0x24, 0x49, 0x92};
+  for (int32_t i = 0; i < n; i += 8) {
+    const __m512i p0 = _mm512_load_si512(at[0] + i), p1 = _mm512_load_si512(at[1] + i);
+    const __m512i p2 = _mm512_load_si512(at[2] + i);
+    for (int32_t k = 0; k < 3; ++k)
+      _mm512_storeu_si512(xy + 3 * i + 8 * k,
+                          _mm512_mask_permutexvar_epi64(_mm512_permutex2var_epi64(p0, ab[k], p1), c_at[k], c[k], p2));
+  }
+  b->count += n;
+  _mm256_zeroupper();
+}
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
@@ -1191,7 +1292,7 @@ void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, ex
   const int64_t splits = std::max<int64_t>(0, int64_t(std::min(8, max)) - 1 - d);
   if (pix_kernels.path == PIX_PATH_AVX2 && splits <= 7) {
     const extra3d_corner corners[3] = {p0, p1, p2};
-    subdivide_avx2(&b, corners, base, d, int32_t(splits));
+    (pix_kernels.wide ? subdivide_avx512 : subdivide_avx2)(&b, corners, base, d, int32_t(splits));
   } else {
     subdivide(&b, piece_corner_of(p0.x, p0.y, p0.w), piece_corner_of(p1.x, p1.y, p1.w),
               piece_corner_of(p2.x, p2.y, p2.w), base, d, max);

@@ -387,13 +387,12 @@ TEST_F(Extra3dFaces, SubdivisionOfManyPiecesFillsThemAllInOrder) {
   EXPECT_TRUE(whole == halves);
 }
 
-// Subdivisions on AVX2 fill what the recursion fills, for every split count
-// from none to seven (and more, which the recursion takes) and every edge
-// the levels start on: triangles on and off the frame, up to the fitted
-// limit and past it, with corners that are not finite and values that are
-// negative or beyond a byte.
-TEST_F(Extra3dFaces, SubdivisionsAlikeOnBothPaths) {
-  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+// Subdivisions on AVX2, with or without the AVX-512 forms, fill what the
+// recursion fills, for every split count from none to seven (and more,
+// which the recursion takes) and every edge the levels start on: triangles
+// on and off the frame, up to the fitted limit and past it, with corners
+// that are not finite and values that are negative or beyond a byte.
+void expect_subdivisions_alike(bool avx512) {
   const float odd[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, 536870912.0f, -536870912.0f, 536870880.0f};
   const int32_t depths[][2] = {{0, 8}, {1, 8}, {2, 8}, {3, 7}, {5, 8}, {7, 8}, {8, 8}, {1, 2},
                                {0, 1}, {4, -3}, {-5, 3}, {-1, 8}, {2, 100}, {6, 9}};
@@ -413,10 +412,20 @@ TEST_F(Extra3dFaces, SubdivisionsAlikeOnBothPaths) {
       pix_path_set(PIX_PATH_SSE2);
       extra3d_tri_subdivide(one.data(), 0, c[0], c[1], c[2], base, d, max);
       pix_path_set(PIX_PATH_AVX2);
+      pix_wide_set(avx512);
       extra3d_tri_subdivide(two.data(), 0, c[0], c[1], c[2], base, d, max);
-      ASSERT_TRUE(one == two) << "depth " << d << " max " << max << " round " << round;
+      ASSERT_TRUE(one == two) << "depth " << d << " max " << max << " round " << round << " avx512 " << avx512;
     }
-  pix_kernels_reset();
+}
+
+TEST_F(Extra3dFaces, SubdivisionsAlikeOnBothPaths) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  expect_subdivisions_alike(false);
+}
+
+TEST_F(Extra3dFaces, SubdivisionsAlikeOnAvx512) {
+  if (!pix_kernels.wide) GTEST_SKIP() << "no AVX-512";
+  expect_subdivisions_alike(true);
 }
 
 // A face turned to the viewer has an alpha above 255 whose low byte is used;
