@@ -142,8 +142,9 @@ void extra3d_draw_curve(uint32_t* dest, const extra3d_point* p, int32_t segments
 void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t* walk, int32_t count,
                        int32_t alpha, float spread);
 // Ask for the slot's three walks of face index ahead of their curves, and
-// for the vertices their first sixteen entries name (the walks' entries
-// are read, so they are best asked for a face earlier).
+// for the face's normal and the vertices the walks' first sixteen entries
+// name (the face and the walks' entries are read, so they are best asked
+// for a face earlier).
 void extra3d_walks_prefetch(int32_t thread, int32_t index);
 void extra3d_walk_vertices_prefetch(int32_t thread, int32_t index);
 void extra3d_face_tendrils(uint32_t* dest, int32_t thread, mesh_face* face);

@@ -962,6 +962,8 @@ void extra3d_walks_prefetch(int32_t thread, int32_t index) {
 void extra3d_walk_vertices_prefetch(int32_t thread, int32_t index) {
   const mesh_object* o = extra3d.draw.object[thread];
   if (!o) return;
+  // First the normal, which the drawers test before anything else.
+  __builtin_prefetch(o->faces[index].normal);
   for (int32_t k = 0; k < 3; ++k)
     if (const int32_t* w = walk_of(thread, index, k))
       for (int32_t i = 0; i < 16; ++i) __builtin_prefetch(&o->vertices[w[i]]);
