@@ -6,6 +6,8 @@
 //   blits at a fixed opacity, small blits as the block transition makes
 //   draw_pixman_over/W/H and draw_pixman_add/W/H (a8r8g8b8 pictures)
 //   draw_fill_triangle/W/H/size, draw_fill_polygon/W/H/size/alpha and
+//   draw_fill_triangle_runs/W/H (128,000 slivers in runs of 64, as a
+//   subdivided 3D scene's faces hand them over),
 //   draw_line_aa/W/H/reach/path and draw_lines_aa/W/H/reach/path: 10,000
 //   lines per iteration; the "of_budget" counter is that time over a 16.7 ms frame
 //   draw_blit_8x8: glyph-sized blits per second (tables rebuilt per call)
@@ -150,6 +152,59 @@ void BM_draw_fill_triangle(benchmark::State& state) {
   const uint8_t rgb[3] = {200, 100, 50};
   for (auto _ : state) {
     for (int i = 0; i < CALLS; ++i) gfx_fill_triangle(env.dst.data(), 0, &f[i], rgb);
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// 2,000 faces of about 20 x 20 pixels spread over the frame, each split in
+// halves six times over as a subdivided lit face is (the edge split turns
+// with the depth), its 64 pieces filled in one run in the order the splits
+// give: slivers of one to six rows and a few columns, neighbours sharing
+// edges, 128,000 pieces in all.
+struct sliver_runs {
+  static constexpr int RUNS = 2000, RUN = 64;
+  std::vector<int32_t> xy;
+  std::vector<uint32_t> colours;
+  void split(const float* p, int32_t depth) {
+    if (depth == 6) {
+      for (int k = 0; k < 6; ++k) xy.push_back(int32_t(p[k]));
+      colours.push_back(uint32_t(colours.size() * 2654435761u) & 0xFFFFFF);
+      return;
+    }
+    // The edge from corner e to corner f is halved at m.
+    const int e = depth % 3 == 2 ? 1 : 0, f = depth % 3 == 0 ? 1 : 2;
+    const float m[2] = {(p[2 * e] + p[2 * f]) * 0.5f, (p[2 * e + 1] + p[2 * f + 1]) * 0.5f};
+    float half[6];
+    std::copy(p, p + 6, half);
+    half[2 * f] = m[0], half[2 * f + 1] = m[1];
+    split(half, depth + 1);
+    std::copy(p, p + 6, half);
+    half[2 * e] = m[0], half[2 * e + 1] = m[1];
+    split(half, depth + 1);
+  }
+  sliver_runs(int w, int h) {
+    std::mt19937 rng(13);
+    for (int r = 0; r < RUNS; ++r) {
+      const float x = float(rng() % uint32_t(w - 24)), y = float(rng() % uint32_t(h - 24));
+      float p[6];
+      for (float& v : p) v = float(rng() % 24);
+      for (int k = 0; k < 6; k += 2) p[k] += x, p[k + 1] += y;
+      split(p, 0);
+    }
+  }
+};
+
+void BM_draw_fill_triangle_runs(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  draw_env env(w, h);
+  const sliver_runs runs(w, h);
+  constexpr int RUN = sliver_runs::RUN;
+  for (auto _ : state) {
+    for (int r = 0; r < sliver_runs::RUNS; ++r)
+      gfx_fill_triangles_at(env.dst.data(), 0, &runs.xy[size_t(6 * r * RUN)], &runs.colours[size_t(r * RUN)], RUN);
     benchmark::ClobberMemory();
   }
   state.counters["of_budget"] = benchmark::Counter(
@@ -327,6 +382,7 @@ BENCHMARK(BM_draw_pixman_add)->Apply(frame_sizes);
 BENCHMARK(BM_draw_fill_triangle)
     ->Args({1280, 720, 3})->Args({1280, 720, 10})->Args({1920, 1080, 3})->Args({1920, 1080, 10})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_fill_triangle_runs)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_fill_polygon)
     ->Args({1280, 720, 2, 255})->Args({1280, 720, 2, 160})->Args({1280, 720, 8, 255})
     ->Args({1280, 720, 8, 160})->Args({1920, 1080, 8, 160})
