@@ -159,18 +159,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i tiny_shift(__m256i
   return _mm256_or_si256(_mm256_and_si256(d, byte), _mm256_slli_epi32(minus, 8));
 }
 
-// Triangles set out together, one a lane of eight.
+// Triangles set out together, one a lane of eight; with AVX-512 the
+// corners of sixteen are gathered at once.
 constexpr int32_t BATCH = 8;
+constexpr int32_t WIDE_BATCH = 16;
 
 // What painting a batch of tiny triangles takes, worked out side by side:
 // per triangle the table offsets of its edges a -> b, a -> c and b -> c, the
 // shifts of a and b, the offset of its top row's least x and its rows less
 // one.
 struct tiny_batch {
-  alignas(32) int32_t at[3][BATCH];
-  alignas(32) int32_t shift[2][BATCH];
-  alignas(32) int32_t row[BATCH];
-  alignas(32) int32_t last[BATCH];
+  alignas(32) int32_t at[3][WIDE_BATCH];
+  alignas(32) int32_t shift[2][WIDE_BATCH];
+  alignas(32) int32_t row[WIDE_BATCH];
+  alignas(32) int32_t last[WIDE_BATCH];
 };
 
 // True when tiny triangles may be painted by fill_tiny: the processor has
@@ -211,19 +213,13 @@ __attribute__((target("avx2"), always_inline)) inline void tiny_corners8(const i
   }
 }
 
-// Sets out n (BATCH or 1) triangles of screen positions xy and returns a bit
-// for each that fill_tiny may paint: it lies inside the frame within TINY
-// rows and columns. The frame is one tiny_frame accepted.
-__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* xy, int32_t n,
-                                                                               tiny_batch* batch) {
+// Sets out the eight triangles of corners v (as tiny_corners8 gives them)
+// whose lanes are set in lanes into batch from its triangle at on, and
+// returns a bit for each that fill_tiny may paint: it lies inside the frame
+// within TINY rows and columns. The frame is one tiny_frame accepted.
+__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_lanes_set(const __m256i* v, __m256i lanes,
+                                                                               int32_t at, tiny_batch* batch) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
-  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  __m256i v[6];
-  if (n == BATCH) {
-    tiny_corners8(xy, v);
-  } else {
-    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_set1_epi32(xy[k]);
-  }
   const __m256i &x0 = v[0], &y0 = v[1], &x1 = v[2], &y1 = v[3], &x2 = v[4], &y2 = v[5];
   const __m256i left = _mm256_min_epi32(x0, _mm256_min_epi32(x1, x2));
   const __m256i right = _mm256_max_epi32(x0, _mm256_max_epi32(x1, x2));
@@ -237,14 +233,65 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(co
   outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(reach, _mm256_set1_epi32(TINY - 1)));
   const uint32_t tiny = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, lanes))));
   if (!tiny) return 0;
-  put(batch->at[0], tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
-  put(batch->at[1], tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
-  put(batch->at[2], tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
-  put(batch->shift[0], tiny_shift(_mm256_sub_epi32(x0, left)));
-  put(batch->shift[1], tiny_shift(_mm256_sub_epi32(x1, left)));
-  put(batch->row, _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_set1_epi32(W)), left));
-  put(batch->last, last);
+  put(batch->at[0] + at,
+      tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
+  put(batch->at[1] + at,
+      tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
+  put(batch->at[2] + at,
+      tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
+  put(batch->shift[0] + at, tiny_shift(_mm256_sub_epi32(x0, left)));
+  put(batch->shift[1] + at, tiny_shift(_mm256_sub_epi32(x1, left)));
+  put(batch->row + at, _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_set1_epi32(W)), left));
+  put(batch->last + at, last);
   return tiny;
+}
+
+// Sets out n (BATCH or 1) triangles of screen positions xy as
+// tiny_lanes_set does.
+__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* xy, int32_t n,
+                                                                               tiny_batch* batch) {
+  __m256i v[6];
+  if (n == BATCH) {
+    tiny_corners8(xy, v);
+  } else {
+    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_set1_epi32(xy[k]);
+  }
+  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return tiny_lanes_set(v, lanes, 0, batch);
+}
+
+// Sets out WIDE_BATCH triangles of screen positions xy as tiny_lanes_set
+// does, their corners gathered sixteen at a time: corner j of triangle k is
+// the 64-bit element 3k + j of the 48 the positions fill, taken from three
+// of six registers by two permutes, and each corner's x and y then parted.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)) inline uint32_t tiny_batch_set16(
+    const int32_t* xy, tiny_batch* batch) {
+  __m512i q[6];
+  for (int32_t r = 0; r < 6; ++r) q[r] = _mm512_loadu_si512(xy + 16 * r);
+  // parts + 16h + c picks into its low eight lanes the x (c = 0) or the y
+  // (c = 1) of a corner of triangles 8h .. 8h + 7.
+  const __m512i parts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  __m256i v[2][6];  // [triangles 0..7, 8..15][x0, y0, x1, y1, x2, y2]
+  for (int32_t j = 0; j < 3; ++j) {
+    // Elements 3k + j of eight triangles: those past 15 from the third register.
+    const __m512i from = _mm512_setr_epi64(j, 3 + j, 6 + j, 9 + j, 12 + j, 15 + j, 18 + j, 21 + j);
+    const __mmask8 third = __mmask8(0xFF << ((16 - j + 2) / 3));
+    const __m512i from_third = _mm512_sub_epi64(from, _mm512_set1_epi64(16));
+    __m512i corner[2];
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m512i two = _mm512_permutex2var_epi64(q[3 * h], from, q[3 * h + 1]);
+      corner[h] = _mm512_mask_permutexvar_epi64(two, third, from_third, q[3 * h + 2]);
+    }
+    for (int32_t h = 0; h < 2; ++h)
+      for (int32_t c = 0; c < 2; ++c) {
+        const __m512i pick = _mm512_add_epi32(parts, _mm512_set1_epi32(16 * h + c));
+        const __m512i both = _mm512_permutex2var_epi32(corner[0], pick, corner[1]);
+        // The low half as it is (the library's cast goes through an extract).
+        v[h][2 * j + c] = __m256i(__builtin_shufflevector(both, both, 0, 1, 2, 3));
+      }
+  }
+  const __m256i all = _mm256_set1_epi32(-1);
+  return tiny_lanes_set(v[0], all, 0, batch) | tiny_lanes_set(v[1], all, BATCH, batch) << BATCH;
 }
 
 // Paints triangle i of batch, one masked store a row.
@@ -484,12 +531,20 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
 
 namespace {
 
+void fill_run_avx512(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count);
+
 // The AVX2 path's run: a batch of triangles at a time is set out side by
 // side, the last few one by one, then each is painted in its turn, a tiny
-// one by fill_tiny.
-__attribute__((target("avx2"))) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
-                                                   const uint32_t* colours, int32_t count) {
+// one by fill_tiny. A run long enough for a wide batch goes to the AVX-512
+// form where it is on. Not inlined, nor copied for some of its callers, so
+// that the edge walk has this one caller and is inlined here.
+__attribute__((target("avx2"), noinline, noclone)) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
+                                                                     const uint32_t* colours, int32_t count) {
   const bool tiny = tiny_frame();
+  if (tiny && pix_kernels.wide && count >= WIDE_BATCH) {
+    fill_run_avx512(buf, t, xy, colours, count);
+    return;
+  }
   tiny_batch batch;
   for (int32_t i = 0, n; i < count; i += n) {
     n = count - i >= BATCH ? BATCH : 1;
@@ -503,6 +558,24 @@ __attribute__((target("avx2"))) void fill_run_avx2(uint32_t* buf, int32_t t, con
                       [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
     }
   }
+}
+
+// The same run with AVX-512 on a frame tiny_frame accepts: WIDE_BATCH
+// triangles a batch, the rest (fewer than WIDE_BATCH) as on the AVX2 path,
+// which also paints the few that are not tiny.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))) void fill_run_avx512(
+    uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+  tiny_batch batch;
+  for (; count >= WIDE_BATCH; count -= WIDE_BATCH, xy += 6 * WIDE_BATCH, colours += WIDE_BATCH) {
+    const uint32_t painted = tiny_batch_set16(xy, &batch);
+    for (int32_t k = 0; k < WIDE_BATCH; ++k) {
+      if (painted >> k & 1)
+        fill_tiny(buf, batch, k, colours[k]);
+      else
+        fill_run_avx2(buf, t, xy + 6 * k, colours + k, 1);
+    }
+  }
+  fill_run_avx2(buf, t, xy, colours, count);
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ struct tri {
 
 class FillTest : public DrawTest {
  protected:
+  // A test that picks a kernel path, or turns the 512-bit forms off, leaves
+  // the fastest again however it ends.
+  void TearDown() override {
+    pix_kernels_reset();
+    DrawTest::TearDown();
+  }
   // Painted columns of a row, as (first, last), or (-1, -1) when none.
   std::pair<int32_t, int32_t> row_span(int32_t y) {
     int32_t l = -1, r = -1;
@@ -294,38 +300,49 @@ TEST_F(FillTest, SmallTrianglesPaintAlikeOnEveryPath) {
 // Runs of triangles in one call, as a subdivided face hands them over:
 // overlapping slivers a few pixels across, mixed with larger ones, ones past
 // the borders and degenerate ones, in runs of every length around the
-// groups of eight the AVX2 path sets out together. Each run paints what the
-// triangles paint one at a time, later ones over earlier ones.
+// groups of eight (and sixteen, with AVX-512) the AVX2 path sets out
+// together. Each run paints what the triangles paint one at a time, later
+// ones over earlier ones.
 TEST_F(FillTest, RunsPaintAsTheirTrianglesOneByOne) {
-  for (const auto& [w, h, scoped] : {std::tuple{64, 48, false}, std::tuple{11, 9, false}, std::tuple{64, 48, true}}) {
-    use_frame(w, h);
-    const gfx_size_scope scope(scoped ? w - 5 : 0, scoped ? h - 3 : 0);
-    randomise_frame(5);
-    std::vector<uint32_t> expect = frame;
-    fixture_rng rng(29);
-    auto in = [&rng](int32_t lo, int32_t hi) { return lo + int32_t(rng.next() % uint32_t(hi - lo + 1)); };
-    for (const int32_t count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 64, 131}) {
-      SCOPED_TRACE(testing::Message() << w << "x" << h << (scoped ? " scoped" : "") << " run of " << count);
-      std::vector<int32_t> xy(static_cast<size_t>(6 * count));
-      std::vector<uint32_t> colours(static_cast<size_t>(count));
-      const int32_t x = in(-2, W() + 1), y = in(-2, H() + 1);
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t reach = std::vector<int32_t>{1, 2, 3, 7, 8, 20}[rng.next() % 6];
-        for (int32_t k = 0; k < 6; k += 2) {
-          xy[6 * i + k] = x + in(-reach, reach);
-          xy[6 * i + k + 1] = y + in(-reach, reach);
+  for (const bool wide : {false, true}) {
+    pix_path_set(PIX_PATH_AVX2);
+    pix_wide_set(wide);
+    if (wide && !pix_kernels.wide) GTEST_SKIP() << "no AVX-512: the AVX2 form alone was checked";
+    for (const auto& [w, h, scoped] : {std::tuple{64, 48, false}, std::tuple{11, 9, false}, std::tuple{64, 48, true}}) {
+      use_frame(w, h);
+      const gfx_size_scope scope(scoped ? w - 5 : 0, scoped ? h - 3 : 0);
+      randomise_frame(5);
+      std::vector<uint32_t> expect = frame;
+      fixture_rng rng(29);
+      auto in = [&rng](int32_t lo, int32_t hi) { return lo + int32_t(rng.next() % uint32_t(hi - lo + 1)); };
+      for (const int32_t count : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 64, 65, 131}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << (scoped ? " scoped" : "") << " run of " << count
+                                        << (wide ? " AVX-512" : " AVX2"));
+        std::vector<int32_t> xy(static_cast<size_t>(6 * count));
+        std::vector<uint32_t> colours(static_cast<size_t>(count));
+        int32_t x = in(-2, W() + 1), y = in(-2, H() + 1);
+        for (int32_t i = 0; i < count; ++i) {
+          // Every other run spreads its triangles over the frame, so that
+          // few are painted over.
+          if (count % 2) x = in(-2, W() + 1), y = in(-2, H() + 1);
+          const int32_t reach = std::vector<int32_t>{1, 2, 3, 7, 8, 20}[rng.next() % 6];
+          for (int32_t k = 0; k < 6; k += 2) {
+            xy[6 * i + k] = x + in(-reach, reach);
+            xy[6 * i + k + 1] = y + in(-reach, reach);
+          }
+          if (i % 5 == 4) xy[6 * i + 2] = xy[6 * i], xy[6 * i + 3] = xy[6 * i + 1];  // two corners on one
+          colours[i] = rng.next() & 0xFFFFFF;
         }
-        if (i % 5 == 4) xy[6 * i + 2] = xy[6 * i], xy[6 * i + 3] = xy[6 * i + 1];  // two corners on one
-        colours[i] = rng.next() & 0xFFFFFF;
+        pix_path_set(PIX_PATH_SCALAR);
+        for (int32_t i = 0; i < count; ++i) {
+          const uint8_t rgb[3] = {uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])};
+          gfx_fill_triangle_at(expect.data(), 1, &xy[6 * i], rgb);
+        }
+        pix_path_set(PIX_PATH_AVX2);
+        pix_wide_set(wide);
+        gfx_fill_triangles_at(buf(), 2, xy.data(), colours.data(), count);
+        ASSERT_EQ(frame, expect);
       }
-      pix_path_set(PIX_PATH_SCALAR);
-      for (int32_t i = 0; i < count; ++i) {
-        const uint8_t rgb[3] = {uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])};
-        gfx_fill_triangle_at(expect.data(), 1, &xy[6 * i], rgb);
-      }
-      pix_path_set(PIX_PATH_AVX2);
-      gfx_fill_triangles_at(buf(), 2, xy.data(), colours.data(), count);
-      ASSERT_EQ(frame, expect);
     }
   }
   pix_kernels_reset();
