@@ -955,8 +955,9 @@ void extra3d_draw_walk(uint32_t* dest, const mesh_object* object, const int32_t*
 }
 
 void extra3d_walks_prefetch(int32_t thread, int32_t index) {
+  // A walk is 128 bytes: both halves are asked for.
   for (int32_t k = 0; k < 3; ++k)
-    if (const int32_t* w = walk_of(thread, index, k)) __builtin_prefetch(w);
+    if (const int32_t* w = walk_of(thread, index, k)) __builtin_prefetch(w), __builtin_prefetch(w + 16);
 }
 
 void extra3d_walk_vertices_prefetch(int32_t thread, int32_t index) {

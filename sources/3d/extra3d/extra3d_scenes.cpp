@@ -59,18 +59,21 @@ class sorted_faces {
     r3d_draw_sorted(dest, slot_, entries_, count_);
   }
   // A drawer of walk curves, a face at a time, what the next faces need
-  // asked for meanwhile: the next face's vertices, the walks of the face
-  // after it and the face after that. The walk table is far larger than
-  // the caches, the faces come in depth order, and a face's lines pass over
-  // enough of the frame to push out what is asked for further ahead.
+  // asked for meanwhile: the vertices of the face two on, the walks of the
+  // face six on and the face eight on. The walk table is far larger than
+  // the caches and the faces come in depth order; faces turned away take
+  // no time, so the walks are asked for well ahead.
   void draw_walks(uint32_t* dest, r3d_face_drawer drawer) const {
+    constexpr int32_t VERTICES = 2, WALKS = 6, FACES = 8;
     r3d_set_face_drawer(slot_, drawer);
-    for (int32_t i = 0; i < std::min(count_, 2); ++i) extra3d_walks_prefetch(slot_, entries_[i].face->index);
-    if (count_ > 2) __builtin_prefetch(entries_[2].face);
+    for (int32_t i = 0; i < std::min(count_, WALKS); ++i) extra3d_walks_prefetch(slot_, entries_[i].face->index);
+    for (int32_t i = WALKS; i < std::min(count_, FACES); ++i) __builtin_prefetch(entries_[i].face);
+    for (int32_t i = 0; i < std::min(count_, VERTICES); ++i)
+      extra3d_walk_vertices_prefetch(slot_, entries_[i].face->index);
     for (int32_t i = 0; i < count_; ++i) {
-      if (i + 3 < count_) __builtin_prefetch(entries_[i + 3].face);
-      if (i + 2 < count_) extra3d_walks_prefetch(slot_, entries_[i + 2].face->index);
-      if (i + 1 < count_) extra3d_walk_vertices_prefetch(slot_, entries_[i + 1].face->index);
+      if (i + FACES < count_) __builtin_prefetch(entries_[i + FACES].face);
+      if (i + WALKS < count_) extra3d_walks_prefetch(slot_, entries_[i + WALKS].face->index);
+      if (i + VERTICES < count_) extra3d_walk_vertices_prefetch(slot_, entries_[i + VERTICES].face->index);
       r3d_draw_sorted(dest, slot_, entries_ + i, 1);
     }
   }
