@@ -219,8 +219,8 @@ inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, _
 // word per position hold f and g = ~f, so keep = (f, g) + mulhi(~(f, g),
 // inv << 8) gives both pixels' d1 and d2.
 struct aa_avx2_consts {
-  __m256i colour, pick_lo, pick_hi, fourth, zero, ones;
-  __m128i low16, high16, inv8;
+  __m256i colour, pick_lo, pick_hi, fourth, ones;
+  __m128i spread, low16, high16, inv8;
 };
 
 __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa_avx2_consts* c, const uint8_t* rgb,
@@ -234,8 +234,9 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
   c->pick_hi = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7, 12, 13, 12, 13, 12, 13, 12, 13, 14, 15,
                                 14, 15, 14, 15, 14, 15);
   c->fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
-  c->zero = _mm256_setzero_si256();
   c->ones = _mm256_set1_epi32(-1);
+  // A position's fraction, the low word of its minor coordinate, in both words.
+  c->spread = _mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
   c->low16 = _mm_set1_epi32(0xFFFF);
   c->high16 = _mm_set1_epi32(int32_t(0xFFFF0000u));
   c->inv8 = _mm_set1_epi16(int16_t(inv << 8));
@@ -243,44 +244,48 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
 
 // The AVX2 walk carries the 16.16 minor coordinate in 32 bits, which holds
 // every position of a frame narrower and lower than 32,768 pixels; wider or
-// higher frames take the one-position form.
+// higher frames take the one-position form. A pixel's index in the frame
+// then fits 31 bits as well.
 bool aa_avx2_fits(int32_t W, int32_t H) { return W < 32768 && H < 32768; }
 
-// Four positions of one line, from the one at major coordinate `major` and
-// 16.16 minor coordinate m on, s and dm apart; the first `lanes` (1 to 4)
-// only. The positions of one line never share a pixel, so the step reads
-// all eight pixels before writing any. Lanes past the last take the first
-// position, its pixels and its fraction, and write that pair again with
-// the bytes it has just been given: a line's last step takes no branch on
-// how many positions it has.
+// Where the four positions of a step start: m holds their 16.16 minor
+// coordinates, major their major coordinates, times the frame width W when
+// the rows are the major axis.
+template <bool xmajor>
+__attribute__((target("avx2"), always_inline)) inline __m128i aa_step_at(__m128i m, __m128i major, __m128i W) {
+  const __m128i minor = _mm_srai_epi32(m, 16);
+  return xmajor ? _mm_add_epi32(_mm_mullo_epi32(minor, W), major) : _mm_add_epi32(minor, major);
+}
+
+// Four positions of one line: the pairs whose first pixels are at buf +
+// at[j] (second pixel W below or one right), at 16.16 minor coordinates
+// m[j]. The positions of one line never share a pixel, so the step reads
+// all eight pixels before writing any. A line's last step gives the lanes
+// past its last position the first position's index and coordinate: they
+// write that pair again with the bytes it has just been given, so the step
+// takes no branch on how many positions are left.
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
-                                                                       int32_t major, int32_t m, int32_t dm, int32_t s,
-                                                                       int32_t lanes) {
-  const int32_t W = gfx_frame_width;
+                                                                       int32_t W, __m128i m, __m128i at) {
   const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
   // Pixels one at a time, as stores of the previous line may still be on
   // their way: a wider load over two of them would wait for both.
-  uint32_t* p[4];
+  uint32_t* const p[4] = {buf + uint32_t(_mm_cvtsi128_si32(at)), buf + uint32_t(_mm_extract_epi32(at, 1)),
+                          buf + uint32_t(_mm_extract_epi32(at, 2)), buf + uint32_t(_mm_extract_epi32(at, 3))};
   __m128i q[4];
-  for (int32_t j = 0; j < 4; ++j) {
-    const int32_t at = j < lanes ? j : 0;
-    const int32_t a = major + at * s, b = (m + at * dm) >> 16;
-    p[j] = buf + (xmajor ? b * W + a : a * W + b);
+  for (int32_t j = 0; j < 4; ++j)
     q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
-  }
   const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
-  const __m128i used = _mm_cmpgt_epi32(_mm_set1_epi32(lanes), _mm_setr_epi32(0, 1, 2, 3));
-  const __m128i mv = _mm_add_epi32(_mm_set1_epi32(m), _mm_and_si128(_mm_setr_epi32(0, dm, 2 * dm, 3 * dm), used));
-  const __m128i f = _mm_and_si128(mv, c.low16);
-  const __m128i fg = _mm_xor_si128(_mm_or_si128(f, _mm_slli_epi32(f, 16)), c.high16);
-  const __m128i keep = _mm_add_epi16(fg, _mm_mulhi_epu16(_mm_xor_si128(fg, _mm256_castsi256_si128(c.ones)), c.inv8));
+  const __m128i f = _mm_shuffle_epi8(m, c.spread);
+  const __m128i keep =
+      _mm_add_epi16(_mm_xor_si128(f, c.high16), _mm_mulhi_epu16(_mm_xor_si128(f, c.low16), c.inv8));
   const __m256i keep2 = _mm256_broadcastsi128_si256(keep);
   const __m256i keep_lo = _mm256_shuffle_epi8(keep2, c.pick_lo), keep_hi = _mm256_shuffle_epi8(keep2, c.pick_hi);
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_lo, c.ones)),
-                                      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, c.zero), keep_lo));
+                                      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, zero), keep_lo));
   const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_hi, c.ones)),
-                                      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, c.zero), keep_hi));
+                                      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, zero), keep_hi));
   alignas(32) uint32_t out[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth));
   for (int32_t j = 0; j < 4; ++j) {
@@ -288,6 +293,31 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
       p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
     else
       std::memcpy(p[j], out + 2 * j, 8);
+  }
+}
+
+// The lanes of a line's last step with 0 to 3 positions left over: the
+// lanes past the last take lane 0.
+alignas(16) constexpr int32_t aa_last_lanes[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}};
+
+// A line's steps of four from minor coordinates m and major ones major on,
+// dm and dmajor apart from one step to the next, `full` of them and then
+// one of the positions `left` (0 to 3) after them.
+template <bool xmajor>
+__attribute__((target("avx2"), always_inline)) inline void aa_steps_avx2(const aa_avx2_consts& c, uint32_t* buf,
+                                                                        int32_t W, __m128i m, __m128i major,
+                                                                        __m128i dm, __m128i dmajor, int32_t full,
+                                                                        int32_t left) {
+  const __m128i Wv = _mm_set1_epi32(W);
+  for (; full > 0; --full) {
+    aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(m, major, Wv));
+    m = _mm_add_epi32(m, dm), major = _mm_add_epi32(major, dmajor);
+  }
+  if (left) {
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(aa_last_lanes[left]));
+    m = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(m), lanes));
+    major = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(major), lanes));
+    aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(m, major, Wv));
   }
 }
 
@@ -299,10 +329,17 @@ __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_w
   if (lw.n - k < 3 * step) return k;
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
-  const int32_t dm = int32_t(lw.slope * step), s = int32_t(step);
-  for (; k + 3 * step <= lw.n; k += 4 * step)
-    aa_step_avx2<xmajor>(c, buf, lw.major0 + int32_t(k), int32_t(lw.minor0 + k * lw.slope), dm, s, 4);
-  return k;
+  const int32_t W = gfx_frame_width, full = int32_t((lw.n - k - 3 * step) / (4 * step) + 1);
+  // Four steps of the minor coordinate may pass 32 bits; the positions'
+  // own coordinates do not, so wrapping lanes give them exactly.
+  const __m128i dm = _mm_set1_epi32(int32_t(lw.slope * step));
+  const __m128i s = _mm_set1_epi32(xmajor ? int32_t(step) : int32_t(step) * W);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  const __m128i m = _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_mullo_epi32(dm, lane));
+  const int32_t major = xmajor ? lw.major0 + int32_t(k) : (lw.major0 + int32_t(k)) * W;
+  aa_steps_avx2<xmajor>(c, buf, W, m, _mm_add_epi32(_mm_set1_epi32(major), _mm_mullo_epi32(s, lane)),
+                        _mm_slli_epi32(dm, 2), _mm_slli_epi32(s, 2), full, 0);
+  return k + 4 * step * full;
 }
 
 // Walks of a run of lines set up for the AVX2 drawing, one array a field,
@@ -389,33 +426,70 @@ __attribute__((target("avx2"))) uint32_t aa_setup8_avx2(const int32_t* ends, uin
   return out;
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256i aa_load8(const int32_t* a) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(a));
+}
+__attribute__((target("avx2"), always_inline)) inline void aa_store8(int32_t* a, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(a), v);
+}
+
 // Lines one after another, each as aa_line draws it with step 1, on AVX2,
 // from their walks: the constants set once and a line's last one to three
-// positions in one masked step. A line one position long with its first
-// skipped blends its one pair alone.
+// positions in one step that repeats its first lane. A line one position
+// long with its first skipped blends its one pair alone. A first pass
+// works out, eight lines at once, what each line's drawing starts from,
+// into arrays of this function's own that no pixel store can touch.
 __attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_batch& b, int32_t count,
                                                    const uint8_t* rgb, uint32_t inv, int32_t first) {
   aa_avx2_consts c;
   aa_avx2_consts_set(&c, rgb, inv);
   const int32_t W = gfx_frame_width;
-  const __m128i colour = aa_pair_colour(rgb), end_keep = aa_pair_keep(inv, 0);
+  alignas(32) int32_t m0[AA_WALK_BATCH], dm[AA_WALK_BATCH], major[AA_WALK_BATCH], at[AA_WALK_BATCH];
+  alignas(32) int32_t kind[AA_WALK_BATCH], full[AA_WALK_BATCH], left[AA_WALK_BATCH];
+  {
+    const __m256i one = _mm256_set1_epi32(1), skip = _mm256_set1_epi32(-first), Wv = _mm256_set1_epi32(W);
+    for (int32_t i = 0; i < count; i += 8) {
+      const __m256i xm = aa_load8(b.xmajor + i), n = aa_load8(b.n + i), slope = aa_load8(b.slope + i);
+      const __m256i m = _mm256_add_epi32(aa_load8(b.minor0 + i), _mm256_and_si256(slope, skip));
+      const __m256i a = _mm256_sub_epi32(aa_load8(b.major0 + i), skip);
+      const __m256i minor = _mm256_srai_epi32(m, 16);
+      // Positions first..n: `full` steps of four and `left` after them.
+      const __m256i positions = _mm256_add_epi32(_mm256_add_epi32(n, skip), one);
+      // Bit 1: xmajor; bit 0: one position with the first skipped.
+      const __m256i lone = _mm256_and_si256(_mm256_cmpeq_epi32(n, one), skip);
+      aa_store8(kind + i, _mm256_or_si256(_mm256_and_si256(xm, _mm256_set1_epi32(2)), _mm256_and_si256(lone, one)));
+      aa_store8(m0 + i, m), aa_store8(dm + i, slope);
+      aa_store8(major + i, _mm256_blendv_epi8(_mm256_mullo_epi32(a, Wv), a, xm));
+      aa_store8(at + i, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_blendv_epi8(a, minor, xm), Wv),
+                                         _mm256_blendv_epi8(minor, a, xm)));
+      aa_store8(full + i, _mm256_srai_epi32(positions, 2));
+      aa_store8(left + i, _mm256_and_si256(positions, _mm256_set1_epi32(3)));
+    }
+  }
+  // The far end of a one-position line, where the minor coordinate is whole:
+  // fraction 0, with the same blend as aa_pair_blend.
+  const __m128i end_keep = aa_pair_keep(inv, 0), zero = _mm_setzero_si128();
+  const __m128i end_colour = _mm_mulhi_epu16(_mm256_castsi256_si128(c.colour), _mm_andnot_si128(end_keep, _mm_set1_epi32(-1)));
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), lane_rows = _mm_mullo_epi32(lane, _mm_set1_epi32(W));
+  const __m128i four = _mm_set1_epi32(4), four_rows = _mm_set1_epi32(4 * W);
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t n = b.n[i], major0 = b.major0[i], minor0 = b.minor0[i], slope = b.slope[i];
-    if (n == 1 && first == 1) {
-      // The far end, where the minor coordinate is whole: fraction 0.
-      const int32_t xm = b.xmajor[i], major = major0 + 1, minor = (minor0 + slope) >> 16;
-      uint32_t* p1 = buf + (((minor & xm) | (major & ~xm)) * W + ((major & xm) | (minor & ~xm)));
-      aa_pair_blend(p1, p1 + ((W & xm) | (1 & ~xm)), colour, end_keep);
+    if (kind[i] & 1) {
+      uint32_t* const p1 = buf + uint32_t(at[i]);
+      uint32_t* const p2 = p1 + (kind[i] & 2 ? W : 1);
+      const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
+      const __m128i v = _mm_add_epi16(end_colour, _mm_mulhi_epu16(_mm_unpacklo_epi8(was, zero), end_keep));
+      const __m128i out = _mm_blendv_epi8(_mm_packus_epi16(v, zero), was, _mm256_castsi256_si128(c.fourth));
+      *p1 = uint32_t(_mm_cvtsi128_si32(out));
+      *p2 = uint32_t(_mm_extract_epi32(out, 1));
       continue;
     }
-    int32_t k = first;
-    if (b.xmajor[i]) {
-      for (; k + 3 <= n; k += 4) aa_step_avx2<true>(c, buf, major0 + k, minor0 + k * slope, slope, 1, 4);
-      if (k <= n) aa_step_avx2<true>(c, buf, major0 + k, minor0 + k * slope, slope, 1, n - k + 1);
-    } else {
-      for (; k + 3 <= n; k += 4) aa_step_avx2<false>(c, buf, major0 + k, minor0 + k * slope, slope, 1, 4);
-      if (k <= n) aa_step_avx2<false>(c, buf, major0 + k, minor0 + k * slope, slope, 1, n - k + 1);
-    }
+    const __m128i slope = _mm_set1_epi32(dm[i]);
+    const __m128i m = _mm_add_epi32(_mm_set1_epi32(m0[i]), _mm_mullo_epi32(slope, lane));
+    const __m128i step_m = _mm_slli_epi32(slope, 2), a = _mm_set1_epi32(major[i]);
+    if (kind[i])
+      aa_steps_avx2<true>(c, buf, W, m, _mm_add_epi32(a, lane), step_m, four, full[i], left[i]);
+    else
+      aa_steps_avx2<false>(c, buf, W, m, _mm_add_epi32(a, lane_rows), step_m, four_rows, full[i], left[i]);
   }
   _mm256_zeroupper();
 }
