@@ -267,15 +267,32 @@ __attribute__((target("avx2"), always_inline)) inline __m128i aa_step_at(__m128i
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
                                                                        int32_t W, __m128i m, __m128i at) {
-  const int32_t second = xmajor ? W : 1;  // the pair's second pixel: below or right
-  // Pixels one at a time, as stores of the previous line may still be on
-  // their way: a wider load over two of them would wait for both.
-  uint32_t* const p[4] = {buf + uint32_t(_mm_cvtsi128_si32(at)), buf + uint32_t(_mm_extract_epi32(at, 1)),
-                          buf + uint32_t(_mm_extract_epi32(at, 2)), buf + uint32_t(_mm_extract_epi32(at, 3))};
-  __m128i q[4];
-  for (int32_t j = 0; j < 4; ++j)
-    q[j] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(p[j][0])), _mm_cvtsi32_si128(int32_t(p[j][second])));
-  const __m256i was = _mm256_setr_m128i(_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]));
+  uint32_t* const buf2 = buf + (xmajor ? W : 1);  // the pair's second pixels: below or right
+  const uint64_t a01 = uint64_t(_mm_cvtsi128_si64(at)), a23 = uint64_t(_mm_extract_epi64(at, 1));
+  const uint32_t p[4] = {uint32_t(a01), uint32_t(a01 >> 32), uint32_t(a23), uint32_t(a23 >> 32)};
+  // The pixels are broadcast and blended into their lanes, which keeps
+  // them off the shuffle units: a pair one above the other one pixel at a
+  // time, a pair side by side in one 8-byte load.
+  __m256i was;
+  if (xmajor) {
+    was = _mm256_castsi128_si256(_mm_cvtsi32_si128(int32_t(buf[p[0]])));
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf2[p[0]])), 0x02);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf[p[1]])), 0x04);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf2[p[1]])), 0x08);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf[p[2]])), 0x10);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf2[p[2]])), 0x20);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf[p[3]])), 0x40);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi32(int32_t(buf2[p[3]])), 0x80);
+  } else {
+    was = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(buf + p[0])));
+    int64_t q;
+    std::memcpy(&q, buf + p[1], 8);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi64x(q), 0x0C);
+    std::memcpy(&q, buf + p[2], 8);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi64x(q), 0x30);
+    std::memcpy(&q, buf + p[3], 8);
+    was = _mm256_blend_epi32(was, _mm256_set1_epi64x(q), 0xC0);
+  }
   const __m128i f = _mm_shuffle_epi8(m, c.spread);
   const __m128i keep =
       _mm_add_epi16(_mm_xor_si128(f, c.high16), _mm_mulhi_epu16(_mm_xor_si128(f, c.low16), c.inv8));
@@ -286,13 +303,19 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
                                       _mm256_mulhi_epu16(_mm256_unpacklo_epi8(was, zero), keep_lo));
   const __m256i hi = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_hi, c.ones)),
                                       _mm256_mulhi_epu16(_mm256_unpackhi_epi8(was, zero), keep_hi));
-  alignas(32) uint32_t out[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth));
-  for (int32_t j = 0; j < 4; ++j) {
-    if (xmajor)
-      p[j][0] = out[2 * j], p[j][W] = out[2 * j + 1];
-    else
-      std::memcpy(p[j], out + 2 * j, 8);
+  const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth);
+  const __m128i out01 = _mm256_castsi256_si128(out), out23 = _mm256_extracti128_si256(out, 1);
+  if (xmajor) {
+    buf[p[0]] = uint32_t(_mm_cvtsi128_si32(out01)), buf2[p[0]] = uint32_t(_mm_extract_epi32(out01, 1));
+    buf[p[1]] = uint32_t(_mm_extract_epi32(out01, 2)), buf2[p[1]] = uint32_t(_mm_extract_epi32(out01, 3));
+    buf[p[2]] = uint32_t(_mm_cvtsi128_si32(out23)), buf2[p[2]] = uint32_t(_mm_extract_epi32(out23, 1));
+    buf[p[3]] = uint32_t(_mm_extract_epi32(out23, 2)), buf2[p[3]] = uint32_t(_mm_extract_epi32(out23, 3));
+  } else {
+    // A pair side by side: one 8-byte store.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(buf + p[0]), out01);
+    _mm_storeh_pd(reinterpret_cast<double*>(buf + p[1]), _mm_castsi128_pd(out01));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(buf + p[2]), out23);
+    _mm_storeh_pd(reinterpret_cast<double*>(buf + p[3]), _mm_castsi128_pd(out23));
   }
 }
 
