@@ -306,10 +306,13 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
   const __m256i out = _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), was, c.fourth);
   const __m128i out01 = _mm256_castsi256_si128(out), out23 = _mm256_extracti128_si256(out, 1);
   if (xmajor) {
-    buf[p[0]] = uint32_t(_mm_cvtsi128_si32(out01)), buf2[p[0]] = uint32_t(_mm_extract_epi32(out01, 1));
-    buf[p[1]] = uint32_t(_mm_extract_epi32(out01, 2)), buf2[p[1]] = uint32_t(_mm_extract_epi32(out01, 3));
-    buf[p[2]] = uint32_t(_mm_cvtsi128_si32(out23)), buf2[p[2]] = uint32_t(_mm_extract_epi32(out23, 1));
-    buf[p[3]] = uint32_t(_mm_extract_epi32(out23, 2)), buf2[p[3]] = uint32_t(_mm_extract_epi32(out23, 3));
+    // Two pixels at a time over to the integer side, stored from there.
+    const uint64_t s0 = uint64_t(_mm_cvtsi128_si64(out01)), s1 = uint64_t(_mm_extract_epi64(out01, 1));
+    const uint64_t s2 = uint64_t(_mm_cvtsi128_si64(out23)), s3 = uint64_t(_mm_extract_epi64(out23, 1));
+    buf[p[0]] = uint32_t(s0), buf2[p[0]] = uint32_t(s0 >> 32);
+    buf[p[1]] = uint32_t(s1), buf2[p[1]] = uint32_t(s1 >> 32);
+    buf[p[2]] = uint32_t(s2), buf2[p[2]] = uint32_t(s2 >> 32);
+    buf[p[3]] = uint32_t(s3), buf2[p[3]] = uint32_t(s3 >> 32);
   } else {
     // A pair side by side: one 8-byte store.
     _mm_storel_epi64(reinterpret_cast<__m128i*>(buf + p[0]), out01);
