@@ -219,8 +219,7 @@ inline __attribute__((always_inline)) void aa_pair(uint32_t* p1, uint32_t* p2, _
 // word per position hold f and g = ~f, so keep = (f, g) + mulhi(~(f, g),
 // inv << 8) gives both pixels' d1 and d2.
 struct aa_avx2_consts {
-  __m256i colour, pick_lo, pick_hi, fourth, ones;
-  __m128i spread, low16, high16, inv8;
+  __m256i colour, pick_lo, pick_hi, fourth, ones, spread, inv8;
 };
 
 __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa_avx2_consts* c, const uint8_t* rgb,
@@ -236,10 +235,9 @@ __attribute__((target("avx2"), always_inline)) inline void aa_avx2_consts_set(aa
   c->fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
   c->ones = _mm256_set1_epi32(-1);
   // A position's fraction, the low word of its minor coordinate, in both words.
-  c->spread = _mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
-  c->low16 = _mm_set1_epi32(0xFFFF);
-  c->high16 = _mm_set1_epi32(int32_t(0xFFFF0000u));
-  c->inv8 = _mm_set1_epi16(int16_t(inv << 8));
+  c->spread = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9,
+                               12, 13, 12, 13);
+  c->inv8 = _mm256_set1_epi16(int16_t(inv << 8));
 }
 
 // The AVX2 walk carries the 16.16 minor coordinate in 32 bits, which holds
@@ -259,14 +257,15 @@ __attribute__((target("avx2"), always_inline)) inline __m128i aa_step_at(__m128i
 
 // Four positions of one line: the pairs whose first pixels are at buf +
 // at[j] (second pixel W below or one right), at 16.16 minor coordinates
-// m[j]. The positions of one line never share a pixel, so the step reads
-// all eight pixels before writing any. A line's last step gives the lanes
-// past its last position the first position's index and coordinate: they
-// write that pair again with the bytes it has just been given, so the step
-// takes no branch on how many positions are left.
+// m[j] (in both halves of m). The positions of one line never share a
+// pixel, so the step reads all eight pixels before writing any. A line's
+// last step gives the lanes past its last position the first position's
+// index and coordinate: they write that pair again with the bytes it has
+// just been given, so the step takes no branch on how many positions are
+// left.
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa_avx2_consts& c, uint32_t* buf,
-                                                                       int32_t W, __m128i m, __m128i at) {
+                                                                       int32_t W, __m256i m, __m128i at) {
   uint32_t* const buf2 = buf + (xmajor ? W : 1);  // the pair's second pixels: below or right
   const uint64_t a01 = uint64_t(_mm_cvtsi128_si64(at)), a23 = uint64_t(_mm_extract_epi64(at, 1));
   const uint32_t p[4] = {uint32_t(a01), uint32_t(a01 >> 32), uint32_t(a23), uint32_t(a23 >> 32)};
@@ -293,10 +292,9 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
     std::memcpy(&q, buf + p[3], 8);
     was = _mm256_blend_epi32(was, _mm256_set1_epi64x(q), 0xC0);
   }
-  const __m128i f = _mm_shuffle_epi8(m, c.spread);
-  const __m128i keep =
-      _mm_add_epi16(_mm_xor_si128(f, c.high16), _mm_mulhi_epu16(_mm_xor_si128(f, c.low16), c.inv8));
-  const __m256i keep2 = _mm256_broadcastsi128_si256(keep);
+  const __m256i f = _mm256_shuffle_epi8(m, c.spread), g = _mm256_xor_si256(f, c.ones);
+  const __m256i keep2 =
+      _mm256_add_epi16(_mm256_blend_epi16(f, g, 0xAA), _mm256_mulhi_epu16(_mm256_blend_epi16(g, f, 0xAA), c.inv8));
   const __m256i keep_lo = _mm256_shuffle_epi8(keep2, c.pick_lo), keep_hi = _mm256_shuffle_epi8(keep2, c.pick_hi);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = _mm256_add_epi16(_mm256_mulhi_epu16(c.colour, _mm256_xor_si256(keep_lo, c.ones)),
@@ -326,25 +324,26 @@ __attribute__((target("avx2"), always_inline)) inline void aa_step_avx2(const aa
 // lanes past the last take lane 0.
 alignas(16) constexpr int32_t aa_last_lanes[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}};
 
-// A line's steps of four from minor coordinates m and major ones major on,
-// dm and dmajor apart from one step to the next, `full` of them and then
-// one of the positions `left` (0 to 3) after them.
+// A line's `steps` (1 or more) steps of four from minor coordinates m (in
+// both halves) and major ones major on, dm and dmajor apart from one step
+// to the next; the last takes its lanes by `last` (a row of
+// aa_last_lanes), so a line whose last step is full and one whose last step
+// is not take the same branches.
 template <bool xmajor>
 __attribute__((target("avx2"), always_inline)) inline void aa_steps_avx2(const aa_avx2_consts& c, uint32_t* buf,
-                                                                        int32_t W, __m128i m, __m128i major,
-                                                                        __m128i dm, __m128i dmajor, int32_t full,
-                                                                        int32_t left) {
+                                                                        int32_t W, __m256i m, __m128i major,
+                                                                        __m256i dm, __m128i dmajor, int32_t steps,
+                                                                        int32_t last) {
   const __m128i Wv = _mm_set1_epi32(W);
-  for (; full > 0; --full) {
-    aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(m, major, Wv));
-    m = _mm_add_epi32(m, dm), major = _mm_add_epi32(major, dmajor);
+  for (; steps > 1; --steps) {
+    aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(_mm256_castsi256_si128(m), major, Wv));
+    m = _mm256_add_epi32(m, dm), major = _mm_add_epi32(major, dmajor);
   }
-  if (left) {
-    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(aa_last_lanes[left]));
-    m = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(m), lanes));
-    major = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(major), lanes));
-    aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(m, major, Wv));
-  }
+  const __m256i lanes =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(aa_last_lanes[last])));
+  m = _mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(m), lanes));
+  major = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(major), _mm256_castsi256_si128(lanes)));
+  aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(_mm256_castsi256_si128(m), major, Wv));
 }
 
 // Four positions a step where the processor has AVX2, from position k on;
@@ -358,13 +357,15 @@ __attribute__((target("avx2"))) int64_t aa_line_avx2(uint32_t* buf, const line_w
   const int32_t W = gfx_frame_width, full = int32_t((lw.n - k - 3 * step) / (4 * step) + 1);
   // Four steps of the minor coordinate may pass 32 bits; the positions'
   // own coordinates do not, so wrapping lanes give them exactly.
-  const __m128i dm = _mm_set1_epi32(int32_t(lw.slope * step));
+  const __m256i dm = _mm256_set1_epi32(int32_t(lw.slope * step));
   const __m128i s = _mm_set1_epi32(xmajor ? int32_t(step) : int32_t(step) * W);
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-  const __m128i m = _mm_add_epi32(_mm_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm_mullo_epi32(dm, lane));
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i m =
+      _mm256_add_epi32(_mm256_set1_epi32(int32_t(lw.minor0 + k * lw.slope)), _mm256_mullo_epi32(dm, lane));
   const int32_t major = xmajor ? lw.major0 + int32_t(k) : (lw.major0 + int32_t(k)) * W;
-  aa_steps_avx2<xmajor>(c, buf, W, m, _mm_add_epi32(_mm_set1_epi32(major), _mm_mullo_epi32(s, lane)),
-                        _mm_slli_epi32(dm, 2), _mm_slli_epi32(s, 2), full, 0);
+  aa_steps_avx2<xmajor>(c, buf, W, m,
+                        _mm_add_epi32(_mm_set1_epi32(major), _mm_mullo_epi32(s, _mm256_castsi256_si128(lane))),
+                        _mm256_slli_epi32(dm, 2), _mm_slli_epi32(s, 2), full, 0);
   return k + 4 * step * full;
 }
 
@@ -471,7 +472,7 @@ __attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_
   aa_avx2_consts_set(&c, rgb, inv);
   const int32_t W = gfx_frame_width;
   alignas(32) int32_t m0[AA_WALK_BATCH], dm[AA_WALK_BATCH], major[AA_WALK_BATCH], at[AA_WALK_BATCH];
-  alignas(32) int32_t kind[AA_WALK_BATCH], full[AA_WALK_BATCH], left[AA_WALK_BATCH];
+  alignas(32) int32_t kind[AA_WALK_BATCH], steps[AA_WALK_BATCH], left[AA_WALK_BATCH], reach[AA_WALK_BATCH];
   {
     const __m256i one = _mm256_set1_epi32(1), skip = _mm256_set1_epi32(-first), Wv = _mm256_set1_epi32(W);
     for (int32_t i = 0; i < count; i += 8) {
@@ -479,27 +480,37 @@ __attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_
       const __m256i m = _mm256_add_epi32(aa_load8(b.minor0 + i), _mm256_and_si256(slope, skip));
       const __m256i a = _mm256_sub_epi32(aa_load8(b.major0 + i), skip);
       const __m256i minor = _mm256_srai_epi32(m, 16);
-      // Positions first..n: `full` steps of four and `left` after them.
+      // Positions first..n: `steps` steps of four, the last with `left`
+      // positions (0: four).
       const __m256i positions = _mm256_add_epi32(_mm256_add_epi32(n, skip), one);
-      // Bit 1: xmajor; bit 0: one position with the first skipped.
+      // Bit 1: xmajor; bit 0: no steps, as the line has one position with
+      // the first skipped, or (bit 2 as well) none at all.
       const __m256i lone = _mm256_and_si256(_mm256_cmpeq_epi32(n, one), skip);
-      aa_store8(kind + i, _mm256_or_si256(_mm256_and_si256(xm, _mm256_set1_epi32(2)), _mm256_and_si256(lone, one)));
+      const __m256i none = _mm256_cmpeq_epi32(positions, _mm256_setzero_si256());
+      aa_store8(kind + i, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(xm, _mm256_set1_epi32(2)),
+                                                          _mm256_and_si256(lone, one)),
+                                          _mm256_and_si256(none, _mm256_set1_epi32(5))));
       aa_store8(m0 + i, m), aa_store8(dm + i, slope);
       aa_store8(major + i, _mm256_blendv_epi8(_mm256_mullo_epi32(a, Wv), a, xm));
+      // How far a step moves the first pixel along the major axis (read
+      // from here, the compiler keeps it rather than building it per line).
+      aa_store8(reach + i, _mm256_blendv_epi8(_mm256_slli_epi32(Wv, 2), _mm256_set1_epi32(4), xm));
       aa_store8(at + i, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_blendv_epi8(a, minor, xm), Wv),
                                          _mm256_blendv_epi8(minor, a, xm)));
-      aa_store8(full + i, _mm256_srai_epi32(positions, 2));
+      aa_store8(steps + i, _mm256_srai_epi32(_mm256_add_epi32(positions, _mm256_set1_epi32(3)), 2));
       aa_store8(left + i, _mm256_and_si256(positions, _mm256_set1_epi32(3)));
     }
   }
   // The far end of a one-position line, where the minor coordinate is whole:
   // fraction 0, with the same blend as aa_pair_blend.
   const __m128i end_keep = aa_pair_keep(inv, 0), zero = _mm_setzero_si128();
-  const __m128i end_colour = _mm_mulhi_epu16(_mm256_castsi256_si128(c.colour), _mm_andnot_si128(end_keep, _mm_set1_epi32(-1)));
-  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3), lane_rows = _mm_mullo_epi32(lane, _mm_set1_epi32(W));
-  const __m128i four = _mm_set1_epi32(4), four_rows = _mm_set1_epi32(4 * W);
+  const __m128i end_colour =
+      _mm_mulhi_epu16(_mm256_castsi256_si128(c.colour), _mm_andnot_si128(end_keep, _mm_set1_epi32(-1)));
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m128i lane = _mm256_castsi256_si128(lanes), lane_rows = _mm_mullo_epi32(lane, _mm_set1_epi32(W));
   for (int32_t i = 0; i < count; ++i) {
     if (kind[i] & 1) {
+      if (kind[i] & 4) continue;
       uint32_t* const p1 = buf + uint32_t(at[i]);
       uint32_t* const p2 = p1 + (kind[i] & 2 ? W : 1);
       const __m128i was = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(*p1)), _mm_cvtsi32_si128(int32_t(*p2)));
@@ -509,13 +520,14 @@ __attribute__((target("avx2"))) void aa_walks_avx2(uint32_t* buf, const aa_walk_
       *p2 = uint32_t(_mm_extract_epi32(out, 1));
       continue;
     }
-    const __m128i slope = _mm_set1_epi32(dm[i]);
-    const __m128i m = _mm_add_epi32(_mm_set1_epi32(m0[i]), _mm_mullo_epi32(slope, lane));
-    const __m128i step_m = _mm_slli_epi32(slope, 2), a = _mm_set1_epi32(major[i]);
+    const __m256i slope = _mm256_set1_epi32(dm[i]);
+    const __m256i m = _mm256_add_epi32(_mm256_set1_epi32(m0[i]), _mm256_mullo_epi32(slope, lanes));
+    const __m256i step_m = _mm256_slli_epi32(slope, 2);
+    const __m128i a = _mm_set1_epi32(major[i]), step_a = _mm_set1_epi32(reach[i]);
     if (kind[i])
-      aa_steps_avx2<true>(c, buf, W, m, _mm_add_epi32(a, lane), step_m, four, full[i], left[i]);
+      aa_steps_avx2<true>(c, buf, W, m, _mm_add_epi32(a, lane), step_m, step_a, steps[i], left[i]);
     else
-      aa_steps_avx2<false>(c, buf, W, m, _mm_add_epi32(a, lane_rows), step_m, four_rows, full[i], left[i]);
+      aa_steps_avx2<false>(c, buf, W, m, _mm_add_epi32(a, lane_rows), step_m, step_a, steps[i], left[i]);
   }
   _mm256_zeroupper();
 }
