@@ -248,11 +248,11 @@ bool aa_avx2_fits(int32_t W, int32_t H) { return W < 32768 && H < 32768; }
 
 // Where the four positions of a step start: m holds their 16.16 minor
 // coordinates, major their major coordinates, times the frame width W when
-// the rows are the major axis.
+// the rows are the major axis. Rows: the minor coordinate's whole part, a
+// positive 16-bit word, times the word W of W_high, whose low words are 0.
 template <bool xmajor>
-__attribute__((target("avx2"), always_inline)) inline __m128i aa_step_at(__m128i m, __m128i major, __m128i W) {
-  const __m128i minor = _mm_srai_epi32(m, 16);
-  return xmajor ? _mm_add_epi32(_mm_mullo_epi32(minor, W), major) : _mm_add_epi32(minor, major);
+__attribute__((target("avx2"), always_inline)) inline __m128i aa_step_at(__m128i m, __m128i major, __m128i W_high) {
+  return xmajor ? _mm_add_epi32(_mm_madd_epi16(m, W_high), major) : _mm_add_epi32(_mm_srai_epi32(m, 16), major);
 }
 
 // Four positions of one line: the pairs whose first pixels are at buf +
@@ -334,7 +334,7 @@ __attribute__((target("avx2"), always_inline)) inline void aa_steps_avx2(const a
                                                                         int32_t W, __m256i m, __m128i major,
                                                                         __m256i dm, __m128i dmajor, int32_t steps,
                                                                         int32_t last) {
-  const __m128i Wv = _mm_set1_epi32(W);
+  const __m128i Wv = _mm_set1_epi32(W << 16);
   for (; steps > 1; --steps) {
     aa_step_avx2<xmajor>(c, buf, W, m, aa_step_at<xmajor>(_mm256_castsi256_si128(m), major, Wv));
     m = _mm256_add_epi32(m, dm), major = _mm_add_epi32(major, dmajor);
