@@ -92,8 +92,10 @@ inline void walk_edge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* l
 // least x.
 constexpr int32_t TINY = 8;
 // Relative x of a row an edge does not reach: far past any real one, so the
-// least and greatest over the three edges keep the real rows.
-constexpr int8_t TINY_NONE = 64;
+// least and greatest over the three edges keep the real rows. Moved by up to
+// 7 either way it stays a signed byte above 112, which fill_tiny_wide
+// counts on.
+constexpr int8_t TINY_NONE = 120;
 
 // One edge shape: its rows at [TINY + j], j counted down from its upper row,
 // with TINY rows of padding either side; each row the least x and the
@@ -129,13 +131,11 @@ void tiny_shapes_init() {
 // Lane k all ones for k < width: loaded from [TINY - width].
 constexpr int32_t TINY_MASKS[2 * TINY] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// One edge's eight rows from the table at shape into the triangle's rows,
-// moved by the edge's start column less the triangle's least x in both
-// bytes of shift (the second negated).
-__attribute__((target("avx2"), always_inline)) inline __m128i tiny_edge(const int8_t* shape, __m128i shift,
-                                                                        __m128i rows) {
-  const __m128i edge = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shape)), shift);
-  return _mm_min_epi8(rows, edge);
+// One edge's eight rows from the table at shape, moved by the edge's start
+// column less the triangle's least x in both bytes of shift (the second
+// negated).
+__attribute__((target("avx2"), always_inline)) inline __m128i tiny_edge(const int8_t* shape, __m128i shift) {
+  return _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shape)), shift);
 }
 
 // The byte offsets in g_tiny_shapes of eight edges' rows from their
@@ -152,11 +152,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i tiny_shape_at(__m2
 }
 
 // A column shift d in [0, 7] for tiny_edge: d in the low byte of each
-// 16 bits, -d in the high one.
+// 16 bits, -d in the high one, so that it is spread over a register by
+// broadcasting its 32 bits.
 __attribute__((target("avx2"), always_inline)) inline __m256i tiny_shift(__m256i d) {
   const __m256i byte = _mm256_set1_epi32(0xFF);
   const __m256i minus = _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), d), byte);
-  return _mm256_or_si256(_mm256_and_si256(d, byte), _mm256_slli_epi32(minus, 8));
+  const __m256i half = _mm256_or_si256(_mm256_and_si256(d, byte), _mm256_slli_epi32(minus, 8));
+  return _mm256_or_si256(half, _mm256_slli_epi32(half, 16));
 }
 
 // Triangles set out together, one a lane of eight; with AVX-512 the
@@ -294,16 +296,22 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)
   return tiny_lanes_set(v[0], all, 0, batch) | tiny_lanes_set(v[1], all, BATCH, batch) << BATCH;
 }
 
+// Triangle i of batch's rows from its three edges: byte 2k the least x of
+// row k, byte 2k + 1 its greatest negated, both counted from the
+// triangle's least x.
+__attribute__((target("avx2"), always_inline)) inline __m128i tiny_rows(const tiny_batch& batch, int32_t i) {
+  const int8_t* shapes = &g_tiny_shapes[0][0].rows[0][0];
+  const __m128i shift_a = _mm_set1_epi32(batch.shift[0][i]);
+  const __m128i rows =
+      _mm_min_epi8(tiny_edge(shapes + batch.at[0][i], shift_a), tiny_edge(shapes + batch.at[1][i], shift_a));
+  return _mm_min_epi8(rows, tiny_edge(shapes + batch.at[2][i], _mm_set1_epi32(batch.shift[1][i])));
+}
+
 // Paints triangle i of batch, one masked store a row.
 __attribute__((target("avx2"), always_inline)) inline void fill_tiny(uint32_t* buf, const tiny_batch& batch, int32_t i,
                                                                      uint32_t colour) {
   const int32_t W = gfx_frame_width;
-  const int8_t* shapes = &g_tiny_shapes[0][0].rows[0][0];
-  const __m128i shift_a = _mm_set1_epi16(int16_t(batch.shift[0][i]));
-  __m128i rows = _mm_set1_epi8(TINY_NONE);
-  rows = tiny_edge(shapes + batch.at[0][i], shift_a, rows);
-  rows = tiny_edge(shapes + batch.at[1][i], shift_a, rows);
-  rows = tiny_edge(shapes + batch.at[2][i], _mm_set1_epi16(int16_t(batch.shift[1][i])), rows);
+  const __m128i rows = tiny_rows(batch, i);
   // Each row its first column and, a row of width w having greatest -
   // least = w - 1, TINY - w: where its lanes start in TINY_MASKS.
   alignas(16) uint8_t first[2 * TINY], from[2 * TINY];
@@ -316,6 +324,35 @@ __attribute__((target("avx2"), always_inline)) inline void fill_tiny(uint32_t* b
     const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + from[2 * k]));
     _mm256_maskstore_epi32(reinterpret_cast<int*>(row + first[2 * k]), mask, c);
   }
+}
+
+// Bytes 0..7 the columns from x on (x = 0..7), bytes 8..15 those up to
+// 7 - x: a row's lanes are both at its least x and at its greatest.
+alignas(16) constexpr uint8_t TINY_FROM_TO[2 * TINY] = {0xFF, 0xFE, 0xFC, 0xF8, 0xF0, 0xE0, 0xC0, 0x80,
+                                                        0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+
+// fill_tiny with AVX-512 mask registers: every row is stored from the
+// triangle's least x under a mask of its own columns, so the masks of all
+// its rows are the bytes of one word. Rows past the last have TINY_NONE
+// from every edge and come out with no lanes; the first four rows are
+// stored whatever the height, which costs less than a branch on it (a
+// store with no lanes writes nothing, wherever it points).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)) inline void fill_tiny_wide(
+    uint32_t* buf, const tiny_batch& batch, int32_t i, uint32_t colour) {
+  const int32_t W = gfx_frame_width;
+  const __m128i rows = tiny_rows(batch, i);
+  // The greatest negated, -7..0 on a row and no less than TINY_NONE - 7
+  // past the last, becomes 8..15, which picks from the table's second
+  // half, or 128 and more, which picks nothing.
+  const __m128i ends = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(TINY_FROM_TO)),
+                                        _mm_add_epi16(rows, _mm_set1_epi16(0x0F00)));
+  const __m128i masks = _mm_and_si128(ends, _mm_srli_epi16(ends, 8));
+  const uint64_t lanes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(masks, masks)));
+  const __m256i c = _mm256_set1_epi32(int32_t(colour));
+  uint32_t* row = buf + batch.row[i];
+  for (int32_t k = 0; k < 4; ++k) _mm256_mask_storeu_epi32(row + k * W, __mmask8(lanes >> 8 * k), c);
+  for (int32_t k = 4; k < TINY && lanes >> 8 * k; ++k)
+    _mm256_mask_storeu_epi32(row + k * W, __mmask8(lanes >> 8 * k), c);
 }
 
 struct edge_tables_init {
@@ -570,7 +607,7 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))) void fill_run
     const uint32_t painted = tiny_batch_set16(xy, &batch);
     for (int32_t k = 0; k < WIDE_BATCH; ++k) {
       if (painted >> k & 1)
-        fill_tiny(buf, batch, k, colours[k]);
+        fill_tiny_wide(buf, batch, k, colours[k]);
       else
         fill_run_avx2(buf, t, xy + 6 * k, colours + k, 1);
     }

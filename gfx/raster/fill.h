@@ -22,7 +22,7 @@ void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uin
 // count triangles in turn, the same as gfx_fill_triangle_at on each: six
 // screen positions each in xy and a colour each (0x00RRGGBB) in colours.
 // With the kernels' 512-bit forms on, the corners of sixteen at a time are
-// gathered with AVX-512; the pixels are the same.
+// gathered and the rows painted with AVX-512; the pixels are the same.
 void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count);
 void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
                              uint8_t alpha);
