@@ -534,14 +534,23 @@ namespace {
 // steps, worked out when the program is built: t from 0, each the float sum
 // of the one before and the step as the sampler forms them, below the most
 // segments a curve has; first[s] is segment s's first position. Four
-// entries past the last are read, never used.
+// entries past the last are read, never used. From entry CURVE_TAKEN + 8s
+// on are the positions the sampler takes of segment s when it is hidden
+// (skip_hidden): those less than 1.5 steps into it, then its last, taken[s]
+// of them (0 when that is all of them), and zeros. w0, w1 and w2 are each
+// entry's bezier weights within the segment of its floor.
 constexpr int32_t CURVE_SEGMENTS = (EXTRA3D_POINTS - 2) / 2;
 constexpr int32_t CURVE_POSITIONS = 640;
+constexpr int32_t CURVE_TAKEN = CURVE_POSITIONS + 4;
+constexpr int32_t CURVE_ENTRIES = CURVE_TAKEN + 8 * CURVE_SEGMENTS;
 struct curve_positions {
   float step;
   int32_t count;
   int32_t first[CURVE_SEGMENTS + 1];
-  float u[CURVE_POSITIONS + 4];
+  int32_t taken[CURVE_SEGMENTS];
+  float u[CURVE_ENTRIES];
+  double w0[CURVE_ENTRIES], w2[CURVE_ENTRIES];
+  float w1[CURVE_ENTRIES];
 };
 constexpr curve_positions positions_of(float step) {
   curve_positions c{};
@@ -550,6 +559,19 @@ constexpr curve_positions positions_of(float step) {
   for (int32_t s = 0, k = 0; s <= CURVE_SEGMENTS; ++s) {
     while (k < c.count && c.u[k] < float(s)) ++k;
     c.first[s] = k;
+  }
+  const float near_start = 1.5f * step;
+  for (int32_t s = 0; s < CURVE_SEGMENTS; ++s) {
+    const int32_t k = c.first[s], n = c.first[s + 1] - k;
+    float* t = c.u + CURVE_TAKEN + 8 * s;
+    // Two at most: the third lies two steps in.
+    int32_t m = 0;
+    while (m < n && m < 4 && c.u[k + m] - float(s) < near_start) t[m] = c.u[k + m], ++m;
+    if (m < n) t[m] = c.u[k + n - 1], c.taken[s] = m + 1;
+  }
+  for (int32_t k = 0; k < CURVE_ENTRIES; ++k) {
+    const bezier_weights w = weights_at(c.u[k] - float(int32_t(c.u[k])));
+    c.w0[k] = w.w0, c.w1[k] = w.w1, c.w2[k] = w.w2;
   }
   return c;
 }
@@ -601,23 +623,25 @@ __attribute__((target("avx2"), always_inline)) inline __m128 coordinate4(const w
       _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w.w0, a), _mm256_cvtps_pd(_mm_mul_ps(w.w1, b))), _mm256_mul_pd(w.w2, e)));
 }
 
-// Up to four samples of one segment for the AVX2 form: where their
-// positions are (four are read), the segment, and the batch entry of the
-// first. A segment of four samples or more is cut into runs of four, its
-// last run ending on its last sample and taking some again, with the same
-// points; a shorter one is one run, whose points past the segment's end
+// Up to four samples of one segment for the AVX2 form: the entry of the
+// curve's positions the first is at (four are read), the segment, and the
+// batch entry of the first. A segment of four samples or more is cut into
+// runs of four, its last run ending on its last sample and taking some
+// again, with the same points; a shorter one is one run, whose points past the segment's end
 // are written and then overwritten by the runs after it.
 struct sample_run {
-  const float* u;
+  int32_t k;
   int32_t s;
   int32_t at;
 };
 
 // One run's coordinates in bezier's precisions, from the control points in
 // float (p) and in double (pd, three a point).
-__attribute__((target("avx2"), always_inline)) inline void run_coordinates(const sample_run& r, const extra3d_point* p,
-                                                                            const double* pd, __m128 v[3]) {
-  const __m128 f = _mm_sub_ps(_mm_loadu_ps(r.u), _mm_set1_ps(float(r.s)));
+__attribute__((target("avx2"), always_inline)) inline void run_coordinates(const sample_run& r,
+                                                                            const curve_positions& c,
+                                                                            const extra3d_point* p, const double* pd,
+                                                                            __m128 v[3]) {
+  const __m128 f = _mm_sub_ps(_mm_loadu_ps(c.u + r.k), _mm_set1_ps(float(r.s)));
   const weights4 w =
       weights4_of(_mm256_cvtps_pd(f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_set1_ps(1.0f), f)), f));
   const double* a = pd + 6 * r.s;
@@ -630,8 +654,8 @@ __attribute__((target("avx2"), always_inline)) inline void run_coordinates(const
 // precisions, two runs a step, one in each half of the registers, the
 // first run's points stored before the second's. The curve's first
 // `points` control points are read, and one float more.
-__attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int32_t points, const sample_run* r,
-                                                     int32_t runs, int32_t* xy, float* z) {
+__attribute__((target("avx2"))) void run_points_avx2(const curve_positions& c, const extra3d_point* p, int32_t points,
+                                                     const sample_run* r, int32_t runs, int32_t* xy, float* z) {
   alignas(32) double pd[3 * EXTRA3D_POINTS + 4];
   const float* pf = &p[0].x;
   for (int32_t i = 0; i < 3 * points; i += 4) _mm256_store_pd(pd + i, _mm256_cvtps_pd(_mm_loadu_ps(pf + i)));
@@ -641,8 +665,8 @@ __attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int
     const sample_run& lo = r[i];
     const sample_run& hi = r[std::min(i + 1, runs - 1)];
     __m128 v_lo[3], v_hi[3];
-    run_coordinates(lo, p, pd, v_lo);
-    run_coordinates(hi, p, pd, v_hi);
+    run_coordinates(lo, c, p, pd, v_lo);
+    run_coordinates(hi, c, p, pd, v_hi);
     const __m256 x = _mm256_setr_m128(v_lo[0], v_hi[0]), y = _mm256_setr_m128(v_lo[1], v_hi[1]);
     const __m256 vz = _mm256_setr_m128(v_lo[2], v_hi[2]);
     const __m256 pz =
@@ -661,17 +685,18 @@ __attribute__((target("avx2"))) void run_points_avx2(const extra3d_point* p, int
 }
 
 // run_points_avx2 on AVX-512: a pair of runs' doubles in one register a
-// coordinate, and x and y of both side by side, divided at once. y is
-// taken as half_h + (y x -F) / z, which is half_h - y x F / z to the bit
-// (a sign flip is exact), NaN aside, which comes out 0 either way. The
-// sums go through the rounding forms of add, which the compiler does not
-// fuse with the products before them as the AVX-512 target lets it fuse
-// plain ones.
+// coordinate, and x and y of both side by side, divided at once; the
+// weights are the ones tabulated with the positions. y is taken as
+// half_h + (y x -F) / z, which is half_h - y x F / z to the bit (a sign
+// flip is exact), NaN aside, which comes out 0 either way. The sums go
+// through the rounding forms of add, which the compiler does not fuse
+// with the products before them as the AVX-512 target lets it fuse plain
+// ones.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-LV_AVX512 void run_points_avx512(const extra3d_point* p, int32_t points, const sample_run* r, int32_t runs,
-                                 int32_t* xy, float* z) {
+LV_AVX512 void run_points_avx512(const curve_positions& c, const extra3d_point* p, int32_t points, const sample_run* r,
+                                 int32_t runs, int32_t* xy, float* z) {
   alignas(64) double pd[3 * EXTRA3D_POINTS + 8];
   const float* pf = &p[0].x;
   for (int32_t i = 0; i < 3 * points; i += 8) {
@@ -688,14 +713,14 @@ LV_AVX512 void run_points_avx512(const extra3d_point* p, int32_t points, const s
     const sample_run& lo = r[i];
     const sample_run& hi = r[std::min(i + 1, runs - 1)];
     // A run's positions in its segment have the segment's start as their
-    // floor; the lanes past a short run's segment, which come out
-    // otherwise, are overwritten by later runs or lie past the batch.
-    const __m256 u = _mm256_loadu2_m128(hi.u, lo.u);
-    const __m256 f = _mm256_sub_ps(u, _mm256_roundscale_ps(u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    const __m512d fd = _mm512_cvtps_pd(f);
-    const __m512d g = _mm512_sub_pd(_mm512_set1_pd(1.0), fd);
-    const __m512d w0 = _mm512_mul_pd(g, g), w2 = _mm512_mul_pd(fd, fd);
-    const __m256 w1 = _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_sub_ps(_mm256_set1_ps(1.0f), f)), f);
+    // floor; the lanes past a short run's segment, weighted otherwise, are
+    // overwritten by later runs or lie past the batch.
+    const __m512d w0 = _mm512_mask_broadcast_f64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(c.w0 + lo.k)), 0xF0,
+                                                   _mm256_loadu_pd(c.w0 + hi.k));
+    const __m512d w2 = _mm512_mask_broadcast_f64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(c.w2 + lo.k)), 0xF0,
+                                                   _mm256_loadu_pd(c.w2 + hi.k));
+    const __m256 w1 = _mm256_mask_broadcast_f32x4(_mm256_castps128_ps256(_mm_loadu_ps(c.w1 + lo.k)), 0xF0,
+                                                  _mm_loadu_ps(c.w1 + hi.k));
     const double *a_lo = pd + 6 * lo.s, *a_hi = pd + 6 * hi.s;
     const float *b_lo = &p[2 * lo.s + 1].x, *b_hi = &p[2 * hi.s + 1].x;
     __m256 v[3];
@@ -840,47 +865,34 @@ void curve_batch_draw(uint32_t* dest, curve_batch* b, uint8_t a) {
 }
 
 // A curve at a tabulated step: each segment's samples at once, of a hidden
-// segment the ones the sampler takes (skip_hidden): those less than 1.5
-// steps into it, then its last. On AVX2 a batch's samples are taken as
-// runs just before it is drawn.
+// segment the ones the sampler takes. On AVX2 a batch's samples are taken
+// as runs just before it is drawn.
 void draw_curve_positions(uint32_t* dest, const extra3d_point* p, int32_t segments, const curve_positions& c,
                           uint8_t a) {
   const uint32_t hidden = extra3d_hidden_segments(p, segments);
   const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
-  const float near_start = 1.5f * c.step;
   curve_batch b;
   b.xy[0] = b.xy[1] = 0, b.z[0] = -1.0f;
   sample_run runs[curve_batch::CAPACITY];
   int32_t run_count = 0;
   const auto draw = [&] {
     const auto points = pix_kernels.wide ? run_points_avx512 : run_points_avx2;
-    if (run_count > 0) points(p, 2 * segments + 1, runs, run_count, b.xy, b.z);
+    if (run_count > 0) points(c, p, 2 * segments + 1, runs, run_count, b.xy, b.z);
     run_count = 0;
     curve_batch_draw(dest, &b, a);
   };
-  float taken[CURVE_SEGMENTS][8];
   for (int32_t s = 0; s < segments; ++s) {
-    const float* u = c.u + c.first[s];
-    int32_t n = c.first[s + 1] - c.first[s];
-    if ((hidden >> s) & 1) {
-      // Two at most: the third lies two steps in.
-      float* t = taken[s];
-      std::fill_n(t, 8, 0.0f);
-      int32_t m = 0;
-      while (m < n && m < 4 && u[m] - float(s) < near_start) t[m] = u[m], ++m;
-      if (m < n) {
-        t[m] = u[n - 1];
-        u = t, n = m + 1;
-      }
-    }
+    int32_t k = c.first[s];
+    int32_t n = c.first[s + 1] - k;
+    if (((hidden >> s) & 1) && c.taken[s] > 0) k = CURVE_TAKEN + 8 * s, n = c.taken[s];
     if (b.count + n > curve_batch::CAPACITY) draw();
     const int32_t at = b.count + 1;
     if (!avx2) {
-      segment_points(p + 2 * s, s, u, n, b.xy + 2 * at, b.z + at);
+      segment_points(p + 2 * s, s, c.u + k, n, b.xy + 2 * at, b.z + at);
     } else if (n > 0) {
-      for (int32_t j = 0; j + 4 < n; j += 4) runs[run_count++] = {u + j, s, at + j};
+      for (int32_t j = 0; j + 4 < n; j += 4) runs[run_count++] = {k + j, s, at + j};
       const int32_t last = std::max(0, n - 4);
-      runs[run_count++] = {u + last, s, at + last};
+      runs[run_count++] = {k + last, s, at + last};
     }
     b.count += n;
   }
