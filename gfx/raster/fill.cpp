@@ -161,20 +161,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i tiny_shift(__m256i
   return _mm256_or_si256(half, _mm256_slli_epi32(half, 16));
 }
 
-// Triangles set out together, one a lane of eight; with AVX-512 the
-// corners of sixteen are gathered at once.
+// Triangles set out together, one a lane.
 constexpr int32_t BATCH = 8;
-constexpr int32_t WIDE_BATCH = 16;
 
 // What painting a batch of tiny triangles takes, worked out side by side:
 // per triangle the table offsets of its edges a -> b, a -> c and b -> c, the
 // shifts of a and b, the offset of its top row's least x and its rows less
 // one.
 struct tiny_batch {
-  alignas(32) int32_t at[3][WIDE_BATCH];
-  alignas(32) int32_t shift[2][WIDE_BATCH];
-  alignas(32) int32_t row[WIDE_BATCH];
-  alignas(32) int32_t last[WIDE_BATCH];
+  alignas(32) int32_t at[3][BATCH];
+  alignas(32) int32_t shift[2][BATCH];
+  alignas(32) int32_t row[BATCH];
+  alignas(32) int32_t last[BATCH];
 };
 
 // True when tiny triangles may be painted by fill_tiny: the processor has
@@ -190,38 +188,18 @@ __attribute__((target("avx2"), always_inline)) inline void put(int32_t* to, __m2
   _mm256_store_si256(reinterpret_cast<__m256i*>(to), value);
 }
 
-// The corners of a batch of triangles of screen positions xy side by side:
-// x0, y0, x1, y1, x2, y2 of triangle k in lane k of v[0] .. v[5]. Each
-// corner (an x, y pair) is moved as one 64-bit element.
-__attribute__((target("avx2"), always_inline)) inline void tiny_corners8(const int32_t* xy, __m256i* v) {
-  __m256i corner[2][3];  // [triangles 0..3, 4..7][a, b, c]
-  for (int32_t h = 0; h < 2; ++h) {
-    // Corners q0 .. q11 of four triangles, q3t + j for corner j of triangle t.
-    const __m256i* p = reinterpret_cast<const __m256i*>(xy + 24 * h);
-    const __m256i q0 = _mm256_loadu_si256(p), q4 = _mm256_loadu_si256(p + 1), q8 = _mm256_loadu_si256(p + 2);
-    // a: q0 q9 q6 q3, b: q4 q1 q10 q7, c: q8 q5 q2 q11, then each put in order.
-    const __m256i a = _mm256_blend_epi32(_mm256_blend_epi32(q0, q4, 0x30), q8, 0x0C);
-    const __m256i b = _mm256_blend_epi32(_mm256_blend_epi32(q4, q0, 0x0C), q8, 0x30);
-    const __m256i c = _mm256_blend_epi32(_mm256_blend_epi32(q8, q4, 0x0C), q0, 0x30);
-    corner[h][0] = _mm256_permute4x64_epi64(a, 0x6C);  // lanes 0 3 2 1
-    corner[h][1] = _mm256_permute4x64_epi64(b, 0xB1);  // lanes 1 0 3 2
-    corner[h][2] = _mm256_permute4x64_epi64(c, 0xC6);  // lanes 2 1 0 3
-  }
-  for (int32_t j = 0; j < 3; ++j) {
-    const __m256 lo = _mm256_castsi256_ps(corner[0][j]), hi = _mm256_castsi256_ps(corner[1][j]);
-    // Triangles 0 1 4 5 2 3 6 7, then in order.
-    v[2 * j] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
-    v[2 * j + 1] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8);
-  }
-}
-
-// Sets out the eight triangles of corners v (as tiny_corners8 gives them)
-// whose lanes are set in lanes into batch from its triangle at on, and
-// returns a bit for each that fill_tiny may paint: it lies inside the frame
-// within TINY rows and columns. The frame is one tiny_frame accepted.
-__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_lanes_set(const __m256i* v, __m256i lanes,
-                                                                               int32_t at, tiny_batch* batch) {
+// Sets out n (BATCH or 1) triangles of corners side by side, as
+// gfx_fill_triangles_at takes them, into batch, one a lane, and returns a
+// bit for each that fill_tiny may paint: it lies inside the frame within
+// TINY rows and columns. The frame is one tiny_frame accepted.
+__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* corners, int32_t stride,
+                                                                               int32_t n, tiny_batch* batch) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  __m256i v[6];
+  for (int32_t k = 0; k < 6; ++k)
+    v[k] = n == BATCH ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corners + k * stride))
+                      : _mm256_set1_epi32(corners[k * stride]);
+  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
   const __m256i &x0 = v[0], &y0 = v[1], &x1 = v[2], &y1 = v[3], &x2 = v[4], &y2 = v[5];
   const __m256i left = _mm256_min_epi32(x0, _mm256_min_epi32(x1, x2));
   const __m256i right = _mm256_max_epi32(x0, _mm256_max_epi32(x1, x2));
@@ -235,65 +213,17 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t tiny_lanes_set(co
   outside = _mm256_or_si256(outside, _mm256_cmpgt_epi32(reach, _mm256_set1_epi32(TINY - 1)));
   const uint32_t tiny = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(outside, lanes))));
   if (!tiny) return 0;
-  put(batch->at[0] + at,
+  put(batch->at[0],
       tiny_shape_at(_mm256_sub_epi32(x1, x0), _mm256_sub_epi32(y1, y0), _mm256_min_epi32(y0, y1), top));
-  put(batch->at[1] + at,
+  put(batch->at[1],
       tiny_shape_at(_mm256_sub_epi32(x2, x0), _mm256_sub_epi32(y2, y0), _mm256_min_epi32(y0, y2), top));
-  put(batch->at[2] + at,
+  put(batch->at[2],
       tiny_shape_at(_mm256_sub_epi32(x2, x1), _mm256_sub_epi32(y2, y1), _mm256_min_epi32(y1, y2), top));
-  put(batch->shift[0] + at, tiny_shift(_mm256_sub_epi32(x0, left)));
-  put(batch->shift[1] + at, tiny_shift(_mm256_sub_epi32(x1, left)));
-  put(batch->row + at, _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_set1_epi32(W)), left));
-  put(batch->last + at, last);
+  put(batch->shift[0], tiny_shift(_mm256_sub_epi32(x0, left)));
+  put(batch->shift[1], tiny_shift(_mm256_sub_epi32(x1, left)));
+  put(batch->row, _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_set1_epi32(W)), left));
+  put(batch->last, last);
   return tiny;
-}
-
-// Sets out n (BATCH or 1) triangles of screen positions xy as
-// tiny_lanes_set does.
-__attribute__((target("avx2"), always_inline)) inline uint32_t tiny_batch_set(const int32_t* xy, int32_t n,
-                                                                               tiny_batch* batch) {
-  __m256i v[6];
-  if (n == BATCH) {
-    tiny_corners8(xy, v);
-  } else {
-    for (int32_t k = 0; k < 6; ++k) v[k] = _mm256_set1_epi32(xy[k]);
-  }
-  const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  return tiny_lanes_set(v, lanes, 0, batch);
-}
-
-// Sets out WIDE_BATCH triangles of screen positions xy as tiny_lanes_set
-// does, their corners gathered sixteen at a time: corner j of triangle k is
-// the 64-bit element 3k + j of the 48 the positions fill, taken from three
-// of six registers by two permutes, and each corner's x and y then parted.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"), always_inline)) inline uint32_t tiny_batch_set16(
-    const int32_t* xy, tiny_batch* batch) {
-  __m512i q[6];
-  for (int32_t r = 0; r < 6; ++r) q[r] = _mm512_loadu_si512(xy + 16 * r);
-  // parts + 16h + c picks into its low eight lanes the x (c = 0) or the y
-  // (c = 1) of a corner of triangles 8h .. 8h + 7.
-  const __m512i parts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-  __m256i v[2][6];  // [triangles 0..7, 8..15][x0, y0, x1, y1, x2, y2]
-  for (int32_t j = 0; j < 3; ++j) {
-    // Elements 3k + j of eight triangles: those past 15 from the third register.
-    const __m512i from = _mm512_setr_epi64(j, 3 + j, 6 + j, 9 + j, 12 + j, 15 + j, 18 + j, 21 + j);
-    const __mmask8 third = __mmask8(0xFF << ((16 - j + 2) / 3));
-    const __m512i from_third = _mm512_sub_epi64(from, _mm512_set1_epi64(16));
-    __m512i corner[2];
-    for (int32_t h = 0; h < 2; ++h) {
-      const __m512i two = _mm512_permutex2var_epi64(q[3 * h], from, q[3 * h + 1]);
-      corner[h] = _mm512_mask_permutexvar_epi64(two, third, from_third, q[3 * h + 2]);
-    }
-    for (int32_t h = 0; h < 2; ++h)
-      for (int32_t c = 0; c < 2; ++c) {
-        const __m512i pick = _mm512_add_epi32(parts, _mm512_set1_epi32(16 * h + c));
-        const __m512i both = _mm512_permutex2var_epi32(corner[0], pick, corner[1]);
-        // The low half as it is (the library's cast goes through an extract).
-        v[h][2 * j + c] = __m256i(__builtin_shufflevector(both, both, 0, 1, 2, 3));
-      }
-  }
-  const __m256i all = _mm256_set1_epi32(-1);
-  return tiny_lanes_set(v[0], all, 0, batch) | tiny_lanes_set(v[1], all, BATCH, batch) << BATCH;
 }
 
 // Triangle i of batch's rows from its three edges: byte 2k the least x of
@@ -563,67 +493,82 @@ void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const ui
 }
 
 void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb) {
-  gfx_fill_triangles_at(buf, t, xy, std::array{gfx_rgb_value(rgb)}.data(), 1);
+  // One triangle's corners side by side are its six positions in turn.
+  gfx_fill_triangles_at(buf, t, xy, 1, std::array{gfx_rgb_value(rgb)}.data(), 1);
 }
 
 namespace {
 
-void fill_run_avx512(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count);
+// The screen positions xy (three x, y pairs) of the first triangle of
+// corners side by side.
+void corners_at(const int32_t* corners, int32_t stride, int32_t* xy) {
+  for (int32_t k = 0; k < 6; ++k) xy[k] = corners[k * stride];
+}
+
+void fill_run_avx512(uint32_t* buf, int32_t t, const int32_t* corners, int32_t stride, const uint32_t* colours,
+                     int32_t count);
 
 // The AVX2 path's run: a batch of triangles at a time is set out side by
 // side, the last few one by one, then each is painted in its turn, a tiny
-// one by fill_tiny. A run long enough for a wide batch goes to the AVX-512
-// form where it is on. Not inlined, nor copied for some of its callers, so
-// that the edge walk has this one caller and is inlined here.
-__attribute__((target("avx2"), noinline, noclone)) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* xy,
-                                                                     const uint32_t* colours, int32_t count) {
+// one by fill_tiny. A run of a batch or more goes to the AVX-512 form where
+// it is on. Not inlined, nor copied for some of its callers, so that the
+// edge walk has this one caller and is inlined here.
+__attribute__((target("avx2"), noinline, noclone)) void fill_run_avx2(uint32_t* buf, int32_t t, const int32_t* corners,
+                                                                     int32_t stride, const uint32_t* colours,
+                                                                     int32_t count) {
   const bool tiny = tiny_frame();
-  if (tiny && pix_kernels.wide && count >= WIDE_BATCH) {
-    fill_run_avx512(buf, t, xy, colours, count);
+  if (tiny && pix_kernels.wide && count >= BATCH) {
+    fill_run_avx512(buf, t, corners, stride, colours, count);
     return;
   }
   tiny_batch batch;
   for (int32_t i = 0, n; i < count; i += n) {
     n = count - i >= BATCH ? BATCH : 1;
-    const uint32_t painted = tiny ? tiny_batch_set(xy + 6 * i, n, &batch) : 0;
+    const uint32_t painted = tiny ? tiny_batch_set(corners + i, stride, n, &batch) : 0;
     for (int32_t k = 0; k < n; ++k) {
       const uint32_t colour = colours[i + k];
-      if (painted >> k & 1)
+      if (painted >> k & 1) {
         fill_tiny(buf, batch, k, colour);
-      else
-        fill_triangle(buf, t, xy + 6 * (i + k),
+      } else {
+        int32_t xy[6];
+        corners_at(corners + i + k, stride, xy);
+        fill_triangle(buf, t, xy,
                       [colour](uint32_t* row, int32_t l, int32_t r) { span_fill_avx2(row, l, r, colour); });
+      }
     }
   }
 }
 
-// The same run with AVX-512 on a frame tiny_frame accepts: WIDE_BATCH
-// triangles a batch, the rest (fewer than WIDE_BATCH) as on the AVX2 path,
-// which also paints the few that are not tiny.
+// The same run with AVX-512 on a frame tiny_frame accepts: the tiny
+// triangles of each batch painted by fill_tiny_wide, the rest, and the last
+// few, as on the AVX2 path.
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq"))) void fill_run_avx512(
-    uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+    uint32_t* buf, int32_t t, const int32_t* corners, int32_t stride, const uint32_t* colours, int32_t count) {
   tiny_batch batch;
-  for (; count >= WIDE_BATCH; count -= WIDE_BATCH, xy += 6 * WIDE_BATCH, colours += WIDE_BATCH) {
-    const uint32_t painted = tiny_batch_set16(xy, &batch);
-    for (int32_t k = 0; k < WIDE_BATCH; ++k) {
+  for (; count >= BATCH; count -= BATCH, corners += BATCH, colours += BATCH) {
+    const uint32_t painted = tiny_batch_set(corners, stride, BATCH, &batch);
+    for (int32_t k = 0; k < BATCH; ++k) {
       if (painted >> k & 1)
         fill_tiny_wide(buf, batch, k, colours[k]);
       else
-        fill_run_avx2(buf, t, xy + 6 * k, colours + k, 1);
+        fill_run_avx2(buf, t, corners + k, stride, colours + k, 1);
     }
   }
-  fill_run_avx2(buf, t, xy, colours, count);
+  fill_run_avx2(buf, t, corners, stride, colours, count);
 }
 
 }  // namespace
 
-void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count) {
+void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* corners, int32_t stride, const uint32_t* colours,
+                           int32_t count) {
   if (pix_kernels.path == PIX_PATH_AVX2) {
-    fill_run_avx2(buf, t, xy, colours, count);
+    fill_run_avx2(buf, t, corners, stride, colours, count);
     return;
   }
-  for (int32_t i = 0; i < count; ++i, xy += 6) {
+  for (int32_t i = 0; i < count; ++i) {
     const uint32_t colour = colours[i];
+    int32_t xy[6];
+    corners_at(corners + i, stride, xy);
     fill_triangle(buf, t, xy, [colour](uint32_t* row, int32_t l, int32_t r) { span_fill(row, l, r, colour); });
   }
 }

@@ -19,11 +19,13 @@ extern int32_t gfx_edge_right[GFX_RENDER_SLOTS][GFX_EDGE_ROWS];
 void gfx_fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb);
 // The same fill from the three corners' screen positions xy (x, y pairs).
 void gfx_fill_triangle_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint8_t* rgb);
-// count triangles in turn, the same as gfx_fill_triangle_at on each: six
-// screen positions each in xy and a colour each (0x00RRGGBB) in colours.
-// With the kernels' 512-bit forms on, the corners of sixteen at a time are
-// gathered and the rows painted with AVX-512; the pixels are the same.
-void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* xy, const uint32_t* colours, int32_t count);
+// count triangles in turn, the same as gfx_fill_triangle_at on each, their
+// corners side by side: six rows of stride (at least count) values, the x
+// of every triangle's first corner, then their y, then the second's and the
+// third's; a colour each (0x00RRGGBB) in colours. With the kernels' 512-bit
+// forms on, the rows are painted with AVX-512; the pixels are the same.
+void gfx_fill_triangles_at(uint32_t* buf, int32_t t, const int32_t* corners, int32_t stride, const uint32_t* colours,
+                           int32_t count);
 void gfx_fill_triangle_blend(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
                              uint8_t alpha);
 void gfx_fill_triangle_mix(uint32_t* buf, int32_t t, const mesh_face* face, const uint32_t* src,

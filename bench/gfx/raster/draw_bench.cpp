@@ -166,7 +166,7 @@ void BM_draw_fill_triangle(benchmark::State& state) {
 // edges, 128,000 pieces in all.
 struct sliver_runs {
   static constexpr int RUNS = 2000, RUN = 64;
-  std::vector<int32_t> xy;
+  std::vector<int32_t> xy, corners;
   std::vector<uint32_t> colours;
   void split(const float* p, int32_t depth) {
     if (depth == 6) {
@@ -194,6 +194,11 @@ struct sliver_runs {
       for (int k = 0; k < 6; k += 2) p[k] += x, p[k + 1] += y;
       split(p, 0);
     }
+    // Each run's corners side by side, as a subdivision hands them over.
+    corners.resize(xy.size());
+    for (size_t r = 0; r < RUNS; ++r)
+      for (size_t i = 0; i < RUN; ++i)
+        for (size_t k = 0; k < 6; ++k) corners[6 * RUN * r + RUN * k + i] = xy[6 * (RUN * r + i) + k];
   }
 };
 
@@ -204,7 +209,8 @@ void BM_draw_fill_triangle_runs(benchmark::State& state) {
   constexpr int RUN = sliver_runs::RUN;
   for (auto _ : state) {
     for (int r = 0; r < sliver_runs::RUNS; ++r)
-      gfx_fill_triangles_at(env.dst.data(), 0, &runs.xy[size_t(6 * r * RUN)], &runs.colours[size_t(r * RUN)], RUN);
+      gfx_fill_triangles_at(env.dst.data(), 0, &runs.corners[size_t(6 * r * RUN)], RUN, &runs.colours[size_t(r * RUN)],
+                            RUN);
     benchmark::ClobberMemory();
   }
   state.counters["of_budget"] = benchmark::Counter(

@@ -1018,17 +1018,19 @@ void extra3d_face_lit_tendrils(uint32_t* dest, int32_t thread, mesh_face* face) 
 
 namespace {
 
-// The pieces of one subdivision, filled together in the order they come.
+// The pieces of one subdivision, filled together in the order they come:
+// their corners side by side, a row of CAPACITY values for the x of every
+// piece's first corner, then one for their y, and so on.
 struct piece_batch {
   static constexpr int32_t CAPACITY = 128;
   uint32_t* dest;
   int32_t thread;
   int32_t count = 0;
-  int32_t xy[6 * CAPACITY];
+  int32_t corners[6 * CAPACITY];
   uint32_t colour[CAPACITY];
 
   void flush() {
-    gfx_fill_triangles_at(dest, thread, xy, colour, count);
+    gfx_fill_triangles_at(dest, thread, corners, CAPACITY, colour, count);
     count = 0;
   }
 };
@@ -1050,8 +1052,9 @@ piece_corner piece_corner_of(float x, float y, int32_t w) {
 inline void piece_add(piece_batch* b, const piece_corner& p0, const piece_corner& p1, const piece_corner& p2,
                       const uint8_t* base) {
   if (b->count == piece_batch::CAPACITY) b->flush();
-  int32_t* xy = b->xy + 6 * b->count;
-  xy[0] = p0.sx, xy[1] = p0.sy, xy[2] = p1.sx, xy[3] = p1.sy, xy[4] = p2.sx, xy[5] = p2.sy;
+  constexpr int32_t S = piece_batch::CAPACITY;
+  int32_t* at = b->corners + b->count;
+  at[0] = p0.sx, at[S] = p0.sy, at[2 * S] = p1.sx, at[3 * S] = p1.sy, at[4 * S] = p2.sx, at[5 * S] = p2.sy;
   uint8_t rgb[3];
   for (int32_t k = 0; k < 3; ++k) rgb[k] = uint8_t((base[k] * p0.w) >> 8);
   b->colour[b->count++] = gfx_rgb_value(rgb);
@@ -1173,17 +1176,17 @@ __attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3
       default: split_level<0, 1, 0, 3, 2, 3, 1, 2>(&t, n); break;
     }
   }
-  // The pieces: each corner's fitted x and y side by side, then the
-  // corners of a piece one after another; the colour of its first corner.
-  alignas(32) int64_t at[3][piece_batch::CAPACITY + 8];
+  // The pieces: each corner's fitted x and y into the batch's rows, and the
+  // colour of its first corner. The batch starts empty and n is at most its
+  // CAPACITY, so a step past the last piece stays within the rows.
+  int32_t* at = b->corners + b->count;
+  constexpr int32_t S = piece_batch::CAPACITY;
   const __m256i bases[3] = {_mm256_set1_epi32(base[0]), _mm256_set1_epi32(base[1]), _mm256_set1_epi32(base[2])};
   const __m256i byte = _mm256_set1_epi32(255);
   for (int32_t i = 0; i < n; i += 8) {
     for (int32_t k = 0; k < 3; ++k) {
-      const __m256i sx = fit8(_mm256_load_ps(t.x[k] + i)), sy = fit8(_mm256_load_ps(t.y[k] + i));
-      const __m256i lo = _mm256_unpacklo_epi32(sx, sy), hi = _mm256_unpackhi_epi32(sx, sy);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at[k] + i), _mm256_permute2x128_si256(lo, hi, 0x20));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(at[k] + i + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 2 * k * S + i), fit8(_mm256_load_ps(t.x[k] + i)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + (2 * k + 1) * S + i), fit8(_mm256_load_ps(t.y[k] + i)));
     }
     const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.w[0] + i));
     __m256i colour = _mm256_setzero_si256();
@@ -1192,8 +1195,6 @@ __attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3
                                _mm256_and_si256(_mm256_srai_epi32(_mm256_mullo_epi32(bases[k], w), 8), byte));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(b->colour + b->count + i), colour);
   }
-  int64_t* xy = reinterpret_cast<int64_t*>(b->xy + 6 * b->count);
-  for (int32_t i = 0; i < n; ++i) xy[3 * i] = at[0][i], xy[3 * i + 1] = at[1][i], xy[3 * i + 2] = at[2][i];
   b->count += n;
   _mm256_zeroupper();
 }
@@ -1258,15 +1259,13 @@ LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, c
       default: split_level16<0, 1, 0, 3, 2, 3, 1, 2>(&t, n); break;
     }
   }
-  alignas(64) int64_t at[3][piece_batch::CAPACITY + 16];
-  const __m512i pairs_lo = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const __m512i pairs_hi = _mm512_add_epi32(pairs_lo, _mm512_set1_epi32(8));
+  int32_t* at = b->corners + b->count;
+  constexpr int32_t S = piece_batch::CAPACITY;
   const __m512i byte = _mm512_set1_epi32(255);
   for (int32_t i = 0; i < n; i += 16) {
     for (int32_t k = 0; k < 3; ++k) {
-      const __m512i sx = fit16(_mm512_load_ps(t.x[k] + i)), sy = fit16(_mm512_load_ps(t.y[k] + i));
-      _mm512_store_si512(at[k] + i, _mm512_permutex2var_epi32(sx, pairs_lo, sy));
-      _mm512_store_si512(at[k] + i + 8, _mm512_permutex2var_epi32(sx, pairs_hi, sy));
+      _mm512_storeu_si512(at + 2 * k * S + i, fit16(_mm512_load_ps(t.x[k] + i)));
+      _mm512_storeu_si512(at + (2 * k + 1) * S + i, fit16(_mm512_load_ps(t.y[k] + i)));
     }
     const __m512i w = _mm512_load_si512(t.w[0] + i);
     __m512i colour = _mm512_setzero_si512();
@@ -1274,22 +1273,6 @@ LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, c
       colour = _mm512_or_si512(_mm512_slli_epi32(colour, 8),
                                _mm512_and_si512(_mm512_srai_epi32(_mm512_mullo_epi32(_mm512_set1_epi32(base[k]), w), 8), byte));
     _mm512_storeu_si512(b->colour + b->count + i, colour);
-  }
-  // Eight pieces' corners a step, the first and second corners placed by
-  // one permute and the third put among them by another; a step past the
-  // last piece writes into the batch's room behind it.
-  int64_t* xy = reinterpret_cast<int64_t*>(b->xy + 6 * b->count);
-  const __m512i ab[3] = {_mm512_setr_epi64(0, 8, 0, 1, 9, 0, 2, 10), _mm512_setr_epi64(0, 3, 11, 0, 4, 12, 0, 5),
-                         _mm512_setr_epi64(13, 0, 6, 14, 0, 7, 15, 0)};
-  const __m512i c[3] = {_mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), _mm512_setr_epi64(2, 0, 0, 3, 0, 0, 4, 0),
-                        _mm512_setr_epi64(0, 5, 0, 0, 6, 0, 0, 7)};
-  const __mmask8 c_at[3] = {0x24, 0x49, 0x92};
-  for (int32_t i = 0; i < n; i += 8) {
-    const __m512i p0 = _mm512_load_si512(at[0] + i), p1 = _mm512_load_si512(at[1] + i);
-    const __m512i p2 = _mm512_load_si512(at[2] + i);
-    for (int32_t k = 0; k < 3; ++k)
-      _mm512_storeu_si512(xy + 3 * i + 8 * k,
-                          _mm512_mask_permutexvar_epi64(_mm512_permutex2var_epi64(p0, ab[k], p1), c_at[k], c[k], p2));
   }
   b->count += n;
   _mm256_zeroupper();

@@ -300,9 +300,9 @@ TEST_F(FillTest, SmallTrianglesPaintAlikeOnEveryPath) {
 // Runs of triangles in one call, as a subdivided face hands them over:
 // overlapping slivers a few pixels across, mixed with larger ones, ones past
 // the borders and degenerate ones, in runs of every length around the
-// groups of eight (and sixteen, with AVX-512) the AVX2 path sets out
-// together. Each run paints what the triangles paint one at a time, later
-// ones over earlier ones.
+// groups of eight the AVX2 and AVX-512 paths set out together, their
+// corners side by side in rows longer than the run. Each run paints what the
+// triangles paint one at a time, later ones over earlier ones.
 TEST_F(FillTest, RunsPaintAsTheirTrianglesOneByOne) {
   for (const bool wide : {false, true}) {
     pix_path_set(PIX_PATH_AVX2);
@@ -338,9 +338,15 @@ TEST_F(FillTest, RunsPaintAsTheirTrianglesOneByOne) {
           const uint8_t rgb[3] = {uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8), uint8_t(colours[i])};
           gfx_fill_triangle_at(expect.data(), 1, &xy[6 * i], rgb);
         }
+        // The corners side by side, in rows longer than the run.
+        const int32_t stride = count + 3;
+        std::vector<int32_t> corners(static_cast<size_t>(6 * stride), INT_MIN);
+        for (int32_t i = 0; i < count; ++i)
+          for (int32_t k = 0; k < 6; ++k)
+            corners[static_cast<size_t>(k * stride + i)] = xy[static_cast<size_t>(6 * i + k)];
         pix_path_set(PIX_PATH_AVX2);
         pix_wide_set(wide);
-        gfx_fill_triangles_at(buf(), 2, xy.data(), colours.data(), count);
+        gfx_fill_triangles_at(buf(), 2, corners.data(), stride, colours.data(), count);
         ASSERT_EQ(frame, expect);
       }
     }
