@@ -606,17 +606,12 @@ void segment_points(const extra3d_point* c, int32_t s, const float* u, int32_t n
   }
 }
 
-// Four samples' bezier weights in bezier's precisions, from their
-// positions in the segment (fd in double) and middle weights w1; and one of
-// their coordinates from the control points' a (double), b and e (double).
+// Four samples' bezier weights in bezier's precisions, and one of their
+// coordinates from the control points' a (double), b and e (double).
 struct weights4 {
   __m256d w0, w2;
   __m128 w1;
 };
-__attribute__((target("avx2"), always_inline)) inline weights4 weights4_of(__m256d fd, __m128 w1) {
-  const __m256d g = _mm256_sub_pd(_mm256_set1_pd(1.0), fd);
-  return {_mm256_mul_pd(g, g), _mm256_mul_pd(fd, fd), w1};
-}
 __attribute__((target("avx2"), always_inline)) inline __m128 coordinate4(const weights4& w, __m256d a, __m128 b,
                                                                           __m256d e) {
   return _mm256_cvtpd_ps(
@@ -635,15 +630,14 @@ struct sample_run {
   int32_t at;
 };
 
-// One run's coordinates in bezier's precisions, from the control points in
-// float (p) and in double (pd, three a point).
+// One run's coordinates in bezier's precisions, from the weights tabulated
+// with its positions and the control points in float (p) and in double
+// (pd, three a point).
 __attribute__((target("avx2"), always_inline)) inline void run_coordinates(const sample_run& r,
                                                                             const curve_positions& c,
                                                                             const extra3d_point* p, const double* pd,
                                                                             __m128 v[3]) {
-  const __m128 f = _mm_sub_ps(_mm_loadu_ps(c.u + r.k), _mm_set1_ps(float(r.s)));
-  const weights4 w =
-      weights4_of(_mm256_cvtps_pd(f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(_mm_set1_ps(1.0f), f)), f));
+  const weights4 w{_mm256_loadu_pd(c.w0 + r.k), _mm256_loadu_pd(c.w2 + r.k), _mm_loadu_ps(c.w1 + r.k)};
   const double* a = pd + 6 * r.s;
   const float* b = &p[2 * r.s + 1].x;
   for (int32_t k = 0; k < 3; ++k)
