@@ -93,6 +93,9 @@ void fill_grey(uint32_t* dest, int32_t thread, const mesh_face* face, int32_t le
   gfx_fill_triangle(dest, thread, face, rgb);
 }
 
+void tri_subdivide(uint32_t* dest, int32_t thread, const extra3d_corner* corners, int32_t count, const uint8_t* base,
+                   int32_t d, int32_t max);
+
 // Subdivided halves of a face from corner a to c through their midpoint.
 void subdivide_face(uint32_t* dest, int32_t thread, const mesh_face* face, int32_t va, int32_t vb, int32_t vm,
                     int32_t vc, int32_t grey, int32_t max) {
@@ -102,8 +105,8 @@ void subdivide_face(uint32_t* dest, int32_t thread, const mesh_face* face, int32
   const extra3d_corner b{float(face->b->sx), float(face->b->sy), vb};
   const extra3d_corner c{float(face->c->sx), float(face->c->sy), vc};
   const extra3d_corner m{(a.x + c.x) * 0.5f, (a.y + c.y) * 0.5f, vm};
-  extra3d_tri_subdivide(dest, thread, a, b, m, base, 1, max);
-  extra3d_tri_subdivide(dest, thread, m, b, c, base, 1, max);
+  const extra3d_corner halves[6] = {a, b, m, m, b, c};
+  tri_subdivide(dest, thread, halves, 2, base, 1, max);
 }
 
 // The object-space normal turned by the clock, the turn's sines and
@@ -1153,15 +1156,24 @@ __attribute__((target("avx2"), always_inline)) inline void split_level(piece_lan
   }
 }
 
-__attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3d_corner* corners, const uint8_t* base,
-                                                    int32_t d, int32_t splits) {
-  piece_lanes t;
+// Corner k of count (1 or 2) triangles, corners three a triangle, into the
+// first lanes of t.
+__attribute__((target("avx2"), always_inline)) inline void first_lanes(piece_lanes* t, const extra3d_corner* corners,
+                                                                       int32_t count) {
   for (int32_t k = 0; k < 3; ++k) {
-    _mm256_store_ps(t.x[k], _mm256_setr_ps(corners[k].x, 0, 0, 0, 0, 0, 0, 0));
-    _mm256_store_ps(t.y[k], _mm256_setr_ps(corners[k].y, 0, 0, 0, 0, 0, 0, 0));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(t.w[k]), _mm256_setr_epi32(corners[k].w, 0, 0, 0, 0, 0, 0, 0));
+    const extra3d_corner& p = corners[k];
+    const extra3d_corner q = count > 1 ? corners[3 + k] : extra3d_corner{};
+    _mm256_store_ps(t->x[k], _mm256_setr_ps(p.x, q.x, 0, 0, 0, 0, 0, 0));
+    _mm256_store_ps(t->y[k], _mm256_setr_ps(p.y, q.y, 0, 0, 0, 0, 0, 0));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t->w[k]), _mm256_setr_epi32(p.w, q.w, 0, 0, 0, 0, 0, 0));
   }
-  int32_t n = 1;
+}
+
+__attribute__((target("avx2"))) void subdivide_avx2(piece_batch* b, const extra3d_corner* corners, int32_t count,
+                                                    const uint8_t* base, int32_t d, int32_t splits) {
+  piece_lanes t;
+  first_lanes(&t, corners, count);
+  int32_t n = count;
   // subdivide's three cases.
   for (int32_t level = d + 1; level < d + 1 + splits; ++level, n *= 2) {
     switch (level % 3) {
@@ -1237,15 +1249,17 @@ LV_AVX512 inline void split_level16(piece_lanes* t, int32_t n) {
   }
 }
 
-LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, const uint8_t* base, int32_t d,
-                                int32_t splits) {
+LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, int32_t count, const uint8_t* base,
+                                int32_t d, int32_t splits) {
   piece_lanes t;
+  // Sixteen lanes a step: the first eight as on AVX2, the rest zero.
   for (int32_t k = 0; k < 3; ++k) {
-    _mm512_store_ps(t.x[k], _mm512_maskz_mov_ps(1, _mm512_set1_ps(corners[k].x)));
-    _mm512_store_ps(t.y[k], _mm512_maskz_mov_ps(1, _mm512_set1_ps(corners[k].y)));
-    _mm512_store_si512(t.w[k], _mm512_maskz_mov_epi32(1, _mm512_set1_epi32(corners[k].w)));
+    _mm256_store_ps(t.x[k] + 8, _mm256_setzero_ps());
+    _mm256_store_ps(t.y[k] + 8, _mm256_setzero_ps());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t.w[k] + 8), _mm256_setzero_si256());
   }
-  int32_t n = 1;
+  first_lanes(&t, corners, count);
+  int32_t n = count;
   for (int32_t level = d + 1; level < d + 1 + splits; ++level, n *= 2) {
     switch (level % 3) {
       case 1: split_level16<0, 2, 0, 1, 3, 3, 1, 2>(&t, n); break;
@@ -1273,23 +1287,32 @@ LV_AVX512 void subdivide_avx512(piece_batch* b, const extra3d_corner* corners, c
 }
 #pragma GCC diagnostic pop
 
-}  // namespace
-
-void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
-                           const uint8_t* base, int32_t d, int32_t max) {
+// The pieces of count (1 or 2) triangles of corners, three a triangle, each
+// split as extra3d_tri_subdivide splits it, in turn, filled in one run where
+// they fit one batch.
+void tri_subdivide(uint32_t* dest, int32_t thread, const extra3d_corner* corners, int32_t count, const uint8_t* base,
+                   int32_t d, int32_t max) {
   piece_batch b;
   b.dest = dest;
   b.thread = thread;
   // The levels split: d + 1 on while below 8 and max.
   const int64_t splits = std::max<int64_t>(0, int64_t(std::min(8, max)) - 1 - d);
-  if (pix_kernels.path == PIX_PATH_AVX2 && splits <= 7) {
-    const extra3d_corner corners[3] = {p0, p1, p2};
-    (pix_kernels.wide ? subdivide_avx512 : subdivide_avx2)(&b, corners, base, d, int32_t(splits));
+  if (pix_kernels.path == PIX_PATH_AVX2 && splits <= 7 && int64_t(count) << splits <= piece_batch::CAPACITY) {
+    (pix_kernels.wide ? subdivide_avx512 : subdivide_avx2)(&b, corners, count, base, d, int32_t(splits));
   } else {
-    subdivide(&b, piece_corner_of(p0.x, p0.y, p0.w), piece_corner_of(p1.x, p1.y, p1.w),
-              piece_corner_of(p2.x, p2.y, p2.w), base, d, max);
+    for (const extra3d_corner* p = corners; p < corners + 3 * count; p += 3)
+      subdivide(&b, piece_corner_of(p[0].x, p[0].y, p[0].w), piece_corner_of(p[1].x, p[1].y, p[1].w),
+                piece_corner_of(p[2].x, p[2].y, p[2].w), base, d, max);
   }
   b.flush();
+}
+
+}  // namespace
+
+void extra3d_tri_subdivide(uint32_t* dest, int32_t thread, extra3d_corner p0, extra3d_corner p1, extra3d_corner p2,
+                           const uint8_t* base, int32_t d, int32_t max) {
+  const extra3d_corner corners[3] = {p0, p1, p2};
+  tri_subdivide(dest, thread, corners, 1, base, d, max);
 }
 
 void extra3d_contour(uint32_t* dest, extra3d_point a, extra3d_point b, extra3d_point c, int32_t alpha) {
