@@ -101,6 +101,10 @@ std::vector<uint8_t> assetgen_main_markers();
 // (fonts.cpp). Sizes and types are those their readers assume.
 std::vector<uint8_t> assetgen_noise_plasma();
 std::vector<uint8_t> assetgen_noise_marble();
+// The splash's title "LUMENVORTEX" and subtitle "loading the show" are
+// drawn in these inks (0xAARRGGBB).
+constexpr uint32_t ASSETGEN_SPLASH_TITLE_INK = 0xFFF0F4FFu;
+constexpr uint32_t ASSETGEN_SPLASH_SUBTITLE_INK = 0xFFB0C8FFu;
 std::vector<uint8_t> assetgen_splash();
 std::vector<uint8_t> assetgen_splash_mask();
 std::vector<uint8_t> assetgen_testcard();

@@ -5,6 +5,7 @@
 // generator runs write the same bytes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct canvas32 {
@@ -29,6 +30,14 @@ std::vector<uint8_t> tga_of(const canvas8& c);
 // A baseline JPEG of the canvas (quality 88).
 std::vector<uint8_t> jpeg_of(const canvas32& c);
 std::vector<uint8_t> text_bytes(const char* text);
+
+// Turns the canvas upside down, for readers that take a picture's first
+// stored row as its bottom row.
+template <class C>
+void canvas_flip(C& c) {
+  for (int32_t y = 0; y < c.h / 2; ++y)
+    for (int32_t x = 0; x < c.w; ++x) std::swap(c.at(x, y), c.at(x, c.h - 1 - y));
+}
 
 // Fills every pixel from f(x, y).
 template <class C, class F>

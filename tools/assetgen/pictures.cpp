@@ -25,6 +25,8 @@ double plasma(double x, double y, double k) {
 
 }  // namespace
 
+// The splash takes its pictures' first stored row as the bottom row on
+// screen: both are stored upside down so that they show upright.
 std::vector<uint8_t> assetgen_splash() {
   canvas32 c(384, 256);
   canvas_fill(c, [](int32_t x, int32_t y) {
@@ -37,9 +39,10 @@ std::vector<uint8_t> assetgen_splash() {
   const char* title = "LUMENVORTEX";
   const int32_t tw = text_width(3, 2, title);
   canvas_text(c, (384 - tw) / 2 + 2, 92, 3, 2, 3, 0xFF000000u, title);
-  canvas_text(c, (384 - tw) / 2, 90, 3, 2, 3, 0xFFF0F4FFu, title);
+  canvas_text(c, (384 - tw) / 2, 90, 3, 2, 3, ASSETGEN_SPLASH_TITLE_INK, title);
   const char* sub = "loading the show";
-  canvas_text(c, (384 - text_width(2, 1, sub)) / 2, 170, 2, 1, 1, 0xFFB0C8FFu, sub);
+  canvas_text(c, (384 - text_width(2, 1, sub)) / 2, 170, 2, 1, 1, ASSETGEN_SPLASH_SUBTITLE_INK, sub);
+  canvas_flip(c);
   return tga_of(c);
 }
 
@@ -50,6 +53,7 @@ std::vector<uint8_t> assetgen_splash_mask() {
     const double edge = std::fmax(ex, ey);
     return clamp_byte(edge < 0.85 ? 255 : 255 * (1 - edge) / 0.15);
   });
+  canvas_flip(c);
   return tga_of(c);
 }
 

@@ -21,6 +21,7 @@
 #include "core/base/log.h"
 #include "core/config/confman.h"
 #include "core/config/ini.h"
+#include "core/display/splash.h"
 #include "gfx/3d/load3ds.h"
 #include "gfx/3d/model.h"
 #include "gfx/files/readers.h"
@@ -151,6 +152,36 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
     EXPECT_TRUE(r.w > 0 ? p->width == r.w : p->width >= -r.w) << r.name << " " << p->width;
     EXPECT_TRUE(r.h > 0 ? p->height == r.h : p->height >= -r.h) << r.name << " " << p->height;
   }
+}
+
+// One splash tick composed from the shipped pictures reads upright: every
+// row of the title's ink lies above every row of the subtitle's on screen.
+TEST_F(ShowData, SplashShowsTheTitleAboveTheSubtitle) {
+  // Copies: pic() keeps its pictures in a growing list.
+  const picture* loaded = pic("lumenvortex\\splash.tga");
+  ASSERT_NE(loaded, nullptr);
+  const picture art = *loaded;
+  ASSERT_NE(loaded = pic("lumenvortex\\splash_mask.tga"), nullptr);
+  const picture mask = *loaded;
+  std::vector<uint8_t> bits(SPLASH_PIXELS * 3), background(SPLASH_PIXELS * 3, 0), band(SPLASH_BAND_PIXELS * 3),
+      overlay(SPLASH_PIXELS, 0);
+  splash_compose(bits.data(), background.data(), band.data(), reinterpret_cast<const uint32_t*>(art.pixels),
+                 mask.pixels, overlay.data());
+  // The composition is B, G, R with its first row at the bottom of the window.
+  int32_t title_top = SPLASH_H, title_bottom = -1, subtitle_top = SPLASH_H, subtitle_bottom = -1;
+  for (int32_t r = 0; r < SPLASH_H; ++r)
+    for (int32_t x = 0; x < SPLASH_W; ++x) {
+      const uint8_t* p = &bits[(size_t(r) * SPLASH_W + size_t(x)) * 3];
+      const uint32_t c = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      const int32_t y = SPLASH_H - 1 - r;
+      if (c == ASSETGEN_SPLASH_TITLE_INK) title_top = std::min(title_top, y), title_bottom = std::max(title_bottom, y);
+      if (c == ASSETGEN_SPLASH_SUBTITLE_INK)
+        subtitle_top = std::min(subtitle_top, y), subtitle_bottom = std::max(subtitle_bottom, y);
+    }
+  ASSERT_GE(title_bottom, 0) << "no title on the splash";
+  ASSERT_GE(subtitle_bottom, 0) << "no subtitle on the splash";
+  EXPECT_LT(title_bottom, subtitle_top) << "title rows " << title_top << ".." << title_bottom << ", subtitle rows "
+                                        << subtitle_top << ".." << subtitle_bottom;
 }
 
 // The overlay blits its icons as 8-bit pictures keyed on black, unclipped
