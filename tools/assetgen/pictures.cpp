@@ -247,10 +247,10 @@ std::vector<uint8_t> assetgen_picblock_round() {
 // render, opaque, so a taller picture would hide the fullscreen switch and
 // WATCH on cell row 35.
 std::vector<uint8_t> assetgen_setup_backdrop() {
-  canvas32 c(800, 272);
+  canvas32 c(960, 272);
   canvas_fill(c, [](int32_t x, int32_t y) {
     const double n = smooth_noise(x, y, 200, 4, 41);
-    const double v = 0.25 + 0.5 * n * (1 - 0.6 * radius(x, y, 800, 272));
+    const double v = 0.25 + 0.5 * n * (1 - 0.6 * radius(x, y, 960, 272));
     return argb(v * 90, v * 110, v * 200);
   });
   canvas_text(c, 24, 24, 3, 2, 2, 0xFFD8E4FFu, "LUMENVORTEX");

@@ -143,7 +143,7 @@ TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
       {"lumenvortex\\gui\\wmain_tabs.tga", PIC_32BIT, -519, 18},    // nine tabs, two looks 9 rows apart
       {"lumenvortex\\gui\\wmain_markers.tga", PIC_32BIT, -77, 11},  // channels 0..6, 11 pixels each
       {"lumenvortex\\combos\\lvx-glow.tga", PIC_32BIT, 64, 24},  // from "dat/"
-      {"pelja.tga", PIC_32BIT, 800, 272},  // above the set-up screen's switch row
+      {"pelja.tga", PIC_32BIT, 960, 272},  // the set-up window's width, above its switch row
   };
   for (const row& r : rows) {
     const picture* p = pic(r.name);

@@ -1,8 +1,9 @@
 // The two screens a user meets first, drawn with the shipped data and
 // checked at pixel spots: the maker-logo screen of the show (mesh at the
 // frame's centre, credits in the top-left) and the set-up screen (the
-// fullscreen switch and WATCH under the "pelja.tga" backdrop). Both run the
-// program's entry in-process in the run folder, headless.
+// fullscreen switch and WATCH under the "pelja.tga" backdrop, which spans
+// the window's width). Both run the program's entry in-process in the run
+// folder, headless.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,6 +202,12 @@ TEST_F(RunFolder, SetupScreenShowsTheSwitchAndWatchWithTheBackdrop) {
   ASSERT_EQ(started, 1) << "WATCH did not start the show";
   ASSERT_GE(setup_screen.w, backdrop.width);
   ASSERT_GE(setup_screen.h, backdrop.height);
+  // The window shows the surface's top-left 960 x 296. The backdrop spans
+  // its 960 columns: the right edge has art as the left edge does.
+  constexpr int32_t window_w = 960;
+  ASSERT_GE(setup_screen.w, window_w);
+  EXPECT_GT(lit_share(setup_screen, 0, 0, 16, backdrop.height), 0.9);
+  EXPECT_GT(lit_share(setup_screen, window_w - 16, 0, window_w, backdrop.height), 0.9);
   // The fullscreen switch (glyphs 162 and 163 at cells 26 and 27 of row
   // 35) and WATCH between its frame glyphs 133 and 134.
   EXPECT_TRUE(shows_glyph(setup_screen, font, 26, 35, 162));
