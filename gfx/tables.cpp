@@ -12,7 +12,7 @@
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
-#include "core/decks/neighbours.h"
+#include "core/base/runstate.h"
 #include "gfx/files/readers.h"
 #include "gfx/raster/thumb.h"
 

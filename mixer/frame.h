@@ -81,6 +81,11 @@ void mixer_frame_free();
 
 // Once a frame at the end of the frame tick, with the frame's milliseconds.
 void mixer_frame(int32_t elapsed);
+// The output shader picture (frame-sized, 32-bit; no pixels when absent or
+// of the wrong size) and the output shift, set by the engine's initialisation.
+extern picture output_shader;
+extern int32_t output_shift_x;
+extern int32_t output_shift_y;
 
 // Frame timing: the generators modulate the fader levels (the live fields
 // keep the base levels until the swap).

@@ -19,7 +19,6 @@
 
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
-#include "core/startup/neighbours.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/tables.h"

@@ -1,6 +1,16 @@
 // The built-in registry and the loader's state.
-#include "core/decks/neighbours.h"
 #include "core/decks/source.h"
+#include "gui/tools/picture_tools.h"
+#include "gui/tools/tools.h"
+#include "sources/3d/sources.h"
+#include "sources/media/aviplay/aviplay.h"
+#include "sources/media/capture/capture.h"
+#include "sources/media/geoplay/geoplay.h"
+#include "sources/media/pcemu/msdos.h"
+#include "sources/media/spectrum/spectrum.h"
+#include "sources/media/vectvid/vectvid.h"
+#include "sources/picture/sources.h"
+#include "sources/production/sources.h"
 
 // Panels, template and size start empty; only row 1 starts init-only.
 source_row source_registry[SOURCE_ROWS + 1] = {

@@ -7,8 +7,12 @@
 #include <utility>
 
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
+#include "gfx/imgcache.h"
 #include "gfx/picture.h"
+#include "gfx/raster/line.h"
+#include "gfx/raster/pixel.h"
+#include "posteffects/combos/combos.h"
+#include "posteffects/posteffects.h"
 
 namespace {
 constexpr deck_slot initial_slots[DECK_SLOTS] = {
@@ -26,6 +30,8 @@ uint32_t fx_chain_size = 0;
 void* fx_work = nullptr;
 int32_t deck_focus = 0;
 uint8_t master_with_fx = 0;
+deck_request_block deck_request;
+int32_t side_source[2] = {-1, -1};
 
 deck_services deck_svc = {posteffects_handler, combo_load_all, imgcache_init, gfx_static_init, gfx_static_free};
 

@@ -97,6 +97,27 @@ void decks_apply_leaves();
 // Marks the calling thread as the engine thread (sources_init does it too).
 void decks_engine_thread_here();
 
+// The deck requests of the hot keys and the GUI's two sides, one channel a
+// side, served by the frame tick for the selected channel: kind 1 copy,
+// 2 swap, 3 rotate (rotate_mode 1: the master deck too).
+struct deck_request_entry {
+  uint8_t kind;
+  uint8_t with_fx;
+  uint8_t rotate_mode;
+  uint8_t from;
+  uint8_t to;
+};
+constexpr int DECK_REQUEST_CHANNELS = 2;
+struct deck_request_block {
+  uint8_t channel;  // the selected request channel
+  deck_request_entry req[DECK_REQUEST_CHANNELS];
+};
+extern deck_request_block deck_request;
+
+// The registry row whose panel each GUI side last showed (-1 none); the
+// render of a deck tells its source whether a side shows it.
+extern int32_t side_source[2];
+
 // Services of neighbouring modules that the loader and the slots call. They
 // point at the real functions; tests put recording fakes in their place.
 struct deck_services {

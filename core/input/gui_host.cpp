@@ -16,10 +16,13 @@
 #include "core/startup/engine.h"
 #include "core/startup/startup.h"
 #include "gfx/picture.h"
+#include "gui/core/state.h"
+#include "mixer/control/midi_ring.h"
 #include "plat/shell.h"
 #include "plat/timer.h"
 
 gui_dib_block gui_dib;
+uint8_t gui_initialised;
 
 namespace {
 

@@ -44,6 +44,8 @@ struct gui_dib_block {
   gui_dirty_entry dirty[GUI_DIRTY_MAX];
 };
 extern gui_dib_block gui_dib;
+// The GUI was started (set by the windowed GUI host).
+extern uint8_t gui_initialised;
 
 // Appends a changed rectangle unless a full redraw is pending or the list
 // is full.

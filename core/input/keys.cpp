@@ -11,7 +11,9 @@
 #include "core/decks/source.h"
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
+#include "core/script/triggers.h"
 #include "core/startup/clock.h"
+#include "gui/core/state.h"
 #include "mixer/mixer.h"
 #include "plat/keymap.h"
 

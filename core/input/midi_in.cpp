@@ -7,10 +7,13 @@
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/input/services.h"
+#include "gui/core/state.h"
+#include "mixer/control/midi_map.h"
 #include "mixer/control/midi_ports.h"
 #include "core/startup/clock.h"
 #include "core/startup/engine.h"
 #include "core/time/tempo.h"
+#include "mixer/control/midi_ring.h"
 #include "plat/timer.h"
 
 midi_in_block midi_in = {1, 0, 0, {}, {}, {}, 0, 0, 0};

@@ -10,6 +10,8 @@
 #include "core/startup/clock.h"
 #include "core/startup/engine.h"
 #include "gfx/picture.h"
+#include "gui/core/state.h"
+#include "gui/windows/upbar.h"
 
 pointer_block pointer = {0, 0, 0, 0, 0, -1, -1, -1, -1, -1};
 int32_t pointer_region = 0;

@@ -3,9 +3,17 @@
 #include <unistd.h>
 
 #include "core/decks/slots.h"
+#include "core/display/display.h"
+#include "core/display/splash.h"
 #include "core/script/records.h"
+#include "core/script/triggers.h"
 #include "core/time/tempo.h"
 #include "core/time/timeline.h"
+#include "gui/core/state.h"
+#include "mixer/control/hotkeys.h"
+#include "mixer/control/midi_ring.h"
+#include "mixer/control/presets.h"
+#include "sources/media/pcemu/pcemu.h"
 
 namespace {
 

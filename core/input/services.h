@@ -1,10 +1,10 @@
 #pragma once
 // The input modules reach their neighbours through this one binding. It
-// points at the real functions (or their stand-ins until the modules are
-// built); tests put call-recording fakes in their place.
+// points at the real functions; tests put call-recording fakes in their
+// place.
 #include <cstdint>
 
-#include "core/input/neighbours.h"
+#include "core/script/interp.h"  // trigger_check_fn
 
 struct input_services {
   // Decks, triggers, tempo, records.

@@ -9,6 +9,7 @@
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
+#include "core/display/display.h"
 #include "core/input/gui_host.h"
 #include "core/input/keys.h"
 #include "core/input/services.h"
@@ -16,7 +17,7 @@
 #include "core/startup/control.h"
 #include "core/startup/engine.h"
 #include "core/startup/startup.h"
-#include "core/time/neighbours.h"
+#include "gui/core/cells.h"
 #include "plat/keymap.h"
 #include "plat/shell.h"
 

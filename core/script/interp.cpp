@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/base/runstate.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
 #include "core/decks/slots.h"
 #include "core/script/interp_cmds.h"
 #include "core/script/triggers.h"
@@ -14,21 +14,24 @@
 #include "mixer/finish/mblur.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos/combos.h"
+#include "sources/production/sources.h"
 
 music_module_state module_state;
 
 namespace {
 
-// Stand-ins for the modules that are not built yet.
-int32_t midi_map_controller_standin(const char*) { return -1; }
-void midi_controller_event_standin(int32_t, int32_t) {}
-void music_stop_standin(int32_t) {}
+// Defaults until the start-up binds the MIDI mapper, the music player and
+// the GUI (tests replace them): no controller is mapped, nothing plays, and
+// the GUI's notices land in flags of the interpreter's own.
+int32_t midi_map_controller_default(const char*) { return -1; }
+void midi_controller_event_default(int32_t, int32_t) {}
+void music_stop_default(int32_t) {}
 
-struct gui_standin_flags {
+struct gui_default_flags {
   int32_t pfx_refresh;
   int32_t snap_notice;
 };
-gui_standin_flags gui_standin;
+gui_default_flags gui_flags;
 
 interp_services default_services() {
   return interp_services{mixer_params,
@@ -38,16 +41,16 @@ interp_services default_services() {
                          blur_select,
                          preset_command,
                          shader_command,
-                         midi_map_controller_standin,
-                         midi_controller_event_standin,
+                         midi_map_controller_default,
+                         midi_controller_event_default,
                          src_tavrel,
                          combo_command,
                          triggers_check,
                          parse_trigger_data,
-                         music_stop_standin,
+                         music_stop_default,
                          &gui_active,
-                         &gui_standin.pfx_refresh,
-                         &gui_standin.snap_notice};
+                         &gui_flags.pfx_refresh,
+                         &gui_flags.snap_notice};
 }
 
 // One keyword. Gated commands replay the operator's hands ("source" and the
@@ -179,7 +182,7 @@ void module_state_init() {
 
 void interp_reset() {
   interp_svc = default_services();
-  gui_standin = gui_standin_flags{};
+  gui_flags = gui_default_flags{};
   module_state_init();
 }
 

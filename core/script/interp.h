@@ -3,9 +3,9 @@
 // and the music-module state that its commands write and the triggers read.
 //
 // The interpreter reaches the modules around it through one binding,
-// interp_svc. The start-up fills it with the real functions; until a module
-// is built its entry is a stand-in that does nothing, and tests put
-// recording fakes in its place.
+// interp_svc. The start-up fills it with the real functions; the defaults
+// reach only what the interpreter links (entries above it do nothing), and
+// tests put recording fakes in their place.
 #include <cstdint>
 
 #include "core/decks/source.h"

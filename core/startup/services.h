@@ -1,12 +1,38 @@
 #pragma once
 // The engine thread, the clocks and the render workers reach every other
-// module through this one binding. It points at the real functions (or their
-// stand-ins until the modules are built); tests put call-recording fakes in
-// their place.
+// module through this one binding. It points at the real functions; tests
+// put call-recording fakes in their place.
 #include <cstdint>
 
+#include "core/decks/slots.h"
+#include "core/decks/source.h"
+#include "core/display/display.h"
+#include "core/display/splash.h"
+#include "core/input/gui_host.h"
+#include "core/input/keys.h"
+#include "core/input/midi_in.h"
+#include "core/input/pointer.h"
+#include "core/input/winmsg.h"
+#include "core/osc/osc.h"
+#include "core/script/interp.h"
 #include "core/script/player.h"
-#include "core/startup/neighbours.h"
+#include "core/script/records.h"
+#include "core/script/triggers.h"
+#include "core/time/music.h"
+#include "core/time/timeline.h"
+#include "gfx/gl/glgpu.h"
+#include "gfx/text/ft.h"
+#include "gui/tools/tools.h"
+#include "gui/windows/pfx_windows.h"
+#include "gui/windows/upbar.h"
+#include "mixer/control/hotkeys.h"
+#include "mixer/control/launcher.h"
+#include "mixer/control/midi_map.h"
+#include "mixer/control/presets.h"
+#include "mixer/control/shaders.h"
+#include "mixer/frame.h"
+#include "mixer/mixer.h"
+#include "mixer/modes/fader.h"
 
 struct engine_services {
   // Graphics library.

@@ -10,7 +10,6 @@
 #include "plat/timer.h"
 
 // Written by the hot keys and the sources windows, served once a frame.
-deck_request_block deck_request;
 
 void frame_timing() {
   engine_settings_block& es = engine_settings;

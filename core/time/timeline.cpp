@@ -11,8 +11,9 @@
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/time/music.h"
-#include "core/time/neighbours.h"
 #include "core/time/tempo.h"
+#include "gui/core/cells.h"
+#include "gui/windows/timeline_windows.h"
 #include "mixer/control/presets.h"
 #include "mixer/finish/transitions.h"
 

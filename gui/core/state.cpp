@@ -26,7 +26,6 @@ uint8_t gui_capture;
 gui_capture_record gui_capture_widget;
 uint8_t gui_capture_recorded;
 int32_t gui_fx_deck;
-int32_t side_source[2] = {-1, -1};
 int32_t gui_shift;
 uint8_t gui_second_column;
 

@@ -5,6 +5,7 @@
 // host calls (start-up, one input pass per event, one render per frame).
 #include <cstdint>
 
+#include "core/decks/slots.h"  // side_source
 #include "gui/core/widget.h"
 
 struct gui_window;
@@ -58,9 +59,6 @@ extern uint8_t gui_capture;
 extern gui_capture_record gui_capture_widget;
 extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
-// The registry row whose panel each GUI side last showed (-1 none); the
-// render of a deck tells its source whether a side shows it.
-extern int32_t side_source[2];
 // Layout switches of the window builders, 0 until something sets them (in
 // this build nothing does): gui_shift 1 is the wide layout, whose extra
 // 20-cell column at the left moves the windows placed after it 20 cells and

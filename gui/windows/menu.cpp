@@ -8,7 +8,6 @@
 #include "core/config/ini.h"
 #include "core/input/midi_in.h"
 #include "core/startup/engine.h"
-#include "core/startup/neighbours.h"
 #include "gfx/picture.h"
 #include "gui/core/cells.h"
 #include "gui/core/markup.h"
@@ -17,6 +16,7 @@
 #include "gui/windows/main_screen.h"
 #include "gui/windows/upbar.h"
 #include "mixer/control/hotkeys.h"
+#include "mixer/frame.h"
 #include "mixer/mixer.h"
 
 menu_page_defs menu_defs;

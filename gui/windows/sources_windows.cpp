@@ -10,7 +10,6 @@
 #include "core/decks/source.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
-#include "core/startup/neighbours.h"
 #include "core/base/asset.h"
 #include "gui/core/cells.h"
 #include "gui/core/colours.h"

@@ -38,6 +38,9 @@ struct hotkeys_services {
 };
 extern hotkeys_services hotkeys_svc;
 
+// The hot keys' save request; the frame tick clears it (nothing serves it).
+extern uint8_t hotkeys_save_request;
+
 // A key-down event of the key routing (the key and modifiers of `input`).
 void hotkeys();
 // The command line's text-input hook: one typed character.

@@ -9,7 +9,6 @@
 
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
-#include "core/decks/neighbours.h"
 #include "gfx/files/readers.h"
 #include "gfx/files/tga.h"
 #include "gfx/tables.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/decks/neighbours.h"
 #include "gfx/files/tga.h"
 #include "tests/gfx/support/gfxlib_fixture.h"
 #include "tests/gfx/support/scratch.h"

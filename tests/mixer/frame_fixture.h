@@ -22,7 +22,6 @@
 #include "core/script/interp.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
-#include "core/startup/neighbours.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"

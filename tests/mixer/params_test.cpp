@@ -6,8 +6,8 @@
 #include <iterator>
 #include <set>
 
+#include "core/input/keys.h"
 #include "core/script/interp.h"
-#include "core/startup/neighbours.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/mixer/mixer_fixture.h"

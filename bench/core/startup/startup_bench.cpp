@@ -19,7 +19,6 @@
 
 #include "core/base/alloc.h"
 #include "core/startup/engine.h"
-#include "core/startup/neighbours.h"
 #include "core/startup/services.h"
 #include "core/startup/workers.h"
 #include "gfx/picture.h"

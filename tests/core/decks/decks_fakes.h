@@ -13,9 +13,9 @@
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
+#include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "gfx/picture.h"

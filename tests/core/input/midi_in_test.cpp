@@ -1,6 +1,5 @@
 // The MIDI input handler: the controller ring's slots, the MIDI clock, the
 // event log and display.
-#include "core/time/neighbours.h"
 #include "plat/timer.h"
 #include "tests/core/input/input_fixture.h"
 

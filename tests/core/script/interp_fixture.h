@@ -10,7 +10,6 @@
 
 #include "core/base/runstate.h"
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/script/interp.h"

@@ -12,7 +12,6 @@
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
-#include "core/decks/neighbours.h"
 #include "core/decks/slots.h"
 #include "core/script/interp.h"
 #include "core/startup/engine.h"

@@ -2,7 +2,7 @@
 // Start-up table tests begin and end without tables, pack or GUI display.
 #include <gtest/gtest.h>
 
-#include "core/decks/neighbours.h"
+#include "core/base/runstate.h"
 #include "gfx/tables.h"
 #include "tests/gfx/support/scratch.h"
 

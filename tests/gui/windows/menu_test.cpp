@@ -4,7 +4,6 @@
 #include "core/decks/slots.h"
 #include "core/input/midi_in.h"
 #include "core/startup/engine.h"
-#include "core/startup/neighbours.h"
 #include "gui/windows/menu.h"
 #include "mixer/control/midi_ports.h"
 #include "mixer/mixer.h"

@@ -8,7 +8,6 @@
 #include "core/input/keys.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "core/startup/neighbours.h"
 #include "mixer/control/hotkeys.h"
 #include "mixer/mixer.h"
 #include "tests/mixer/control/midi_fixture.h"
