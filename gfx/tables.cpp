@@ -19,6 +19,7 @@
 uint8_t* gfx_mul_table = nullptr;
 int32_t* gfx_thumb_index = nullptr;
 double gfx_factorial[33];
+uint8_t gfx_bilinear_weights[256][4];
 picture gfx_dot_sprites[GFX_DOT_SPRITES];
 picture gfx_dot_colours;
 
@@ -231,6 +232,22 @@ void gfxlib_reset() {
   std::free(gfx_thumb_index);
   gfx_thumb_index = nullptr;
   std::memset(gfx_factorial, 0, sizeof gfx_factorial);
-  std::memset(pfx_bilinear_weights, 0, sizeof pfx_bilinear_weights);
+  std::memset(gfx_bilinear_weights, 0, sizeof gfx_bilinear_weights);
   stbi_set_unpremultiply_on_load(0);
+}
+
+void bilinear_weights_init() {
+  // Single precision with exact intermediates: the same values as
+  // floor(255 * (16 - fx) * (16 - fy) / 256) and its three siblings.
+  for (int fy = 0; fy < 16; ++fy) {
+    for (int fx = 0; fx < 16; ++fx) {
+      float ufx = 1.0f - static_cast<float>(fx) / 16.0f;
+      float ufy = 1.0f - static_cast<float>(fy) / 16.0f;
+      uint8_t* w = gfx_bilinear_weights[fy * 16 + fx];
+      w[0] = static_cast<uint8_t>(255.0f * ufy * ufx);
+      w[1] = static_cast<uint8_t>(15.9375f * ufy * static_cast<float>(fx));
+      w[2] = static_cast<uint8_t>(ufx * 15.9375f * static_cast<float>(fy));
+      w[3] = static_cast<uint8_t>(static_cast<float>(fx) * (static_cast<float>(fy) * 0.99609375f));
+    }
+  }
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "gfx/picture.h"
-#include "posteffects/kernels/tables.h"
 
 constexpr int GFX_MUL_ROWS = 384;
 constexpr int GFX_COLTAB_BYTES = 256 * 256;  // rows 0..255 of "lumenvortex\coltab.dat"
@@ -19,8 +18,13 @@ extern uint8_t* gfx_mul_table;
 // 972 pixel indexes of a 36 x 27 grid in an 80 x 60 picture; built only when a
 // display has the GUI role, null otherwise.
 extern int32_t* gfx_thumb_index;
-// Sub-pixel weights; the same table as the post-effects' pfx_bilinear_weights.
-inline uint8_t (&gfx_bilinear_weights)[256][4] = pfx_bilinear_weights;
+// Bilinear weights, index fy * 16 + fx (fx, fy: the top four fraction bits of
+// a 16.16 position). Bytes: top-left, top-right, bottom-left, bottom-right
+// neighbour; they sum to at most 255. The post-effects read the same table
+// as pfx_bilinear_weights.
+extern uint8_t gfx_bilinear_weights[256][4];
+// Fills gfx_bilinear_weights; building it again gives the same contents.
+void bilinear_weights_init();
 // k! for k = 0..32.
 extern double gfx_factorial[33];
 // Soft round dots, index colour * 40 + size: 32-bit squares of side

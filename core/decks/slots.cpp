@@ -6,13 +6,12 @@
 #include <thread>
 #include <utility>
 
+#include "core/base/runstate.h"
 #include "core/decks/input_state.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
-#include "posteffects/combos/combos.h"
-#include "posteffects/posteffects.h"
 
 namespace {
 constexpr deck_slot initial_slots[DECK_SLOTS] = {
@@ -33,7 +32,21 @@ uint8_t master_with_fx = 0;
 deck_request_block deck_request;
 int32_t side_source[2] = {-1, -1};
 
-deck_services deck_svc = {posteffects_handler, combo_load_all, imgcache_init, gfx_static_init, gfx_static_free};
+namespace {
+// Until the host binds the post-effects module: no chains, no combos.
+void no_effects(uint8_t, source_call*) {}
+void no_combos() {}
+constexpr deck_services unbound_services = {no_effects, no_combos, imgcache_init, gfx_static_init, gfx_static_free};
+deck_services bound_services = unbound_services;
+}  // namespace
+
+deck_services deck_svc = unbound_services;
+
+void deck_services_bind(source_entry posteffects_handler, void (*combo_load_all)()) {
+  bound_services.posteffects_handler = posteffects_handler;
+  bound_services.combo_load_all = combo_load_all;
+  deck_svc = bound_services;
+}
 
 namespace {
 
@@ -346,7 +359,7 @@ void decks_reset() {
   fx_work = nullptr;
   deck_focus = 0;
   master_with_fx = 0;
-  deck_svc = deck_services{posteffects_handler, combo_load_all, imgcache_init, gfx_static_init, gfx_static_free};
+  deck_svc = bound_services;
   sources_reset();
   engine_thread.store(std::thread::id(), std::memory_order_relaxed);
 }

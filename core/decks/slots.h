@@ -118,8 +118,10 @@ extern deck_request_block deck_request;
 // render of a deck tells its source whether a side shows it.
 extern int32_t side_source[2];
 
-// Services of neighbouring modules that the loader and the slots call. They
-// point at the real functions; tests put recording fakes in their place.
+// Services of neighbouring modules that the loader and the slots call. The
+// graphics library's are the real functions; the post-effects module's do
+// nothing until the host binds them (deck_services_bind); tests put
+// recording fakes in their place.
 struct deck_services {
   source_entry posteffects_handler;
   void (*combo_load_all)();
@@ -128,7 +130,10 @@ struct deck_services {
   void (*gfx_static_free)();
 };
 extern deck_services deck_svc;
+// The post-effects module's handler and combo loader (the host, at start-up);
+// decks_reset goes back to them.
+void deck_services_bind(source_entry posteffects_handler, void (*combo_load_all)());
 
-// Empty slots, no state blocks or chains, a fresh registry and the real
+// Empty slots, no state blocks or chains, a fresh registry and the bound
 // services (tests; the process starts in this state).
 void decks_reset();

@@ -95,12 +95,13 @@ struct source_row {
 
 constexpr int SOURCE_ROWS = 55;
 
-// The built-in table: 55 rows and the terminating row.
-extern source_row source_registry[SOURCE_ROWS + 1];
-
-// The table in use: source_registry, or a test table ended by a null entry.
-// Every walk over the registry goes through it.
+// The table in use: the built-in table, or a test table ended by a null
+// entry. Every walk over the registry goes through it.
 extern source_row* source_rows;
+
+// Hands over the built-in table (SOURCE_ROWS rows and a null entry): the
+// program's registry, whose rows name every source. source_rows points at it.
+void sources_builtin_set(source_row* table);
 
 // Loader state.
 extern int32_t max_state_size;   // largest state_size reported to message 0

@@ -15,7 +15,7 @@
 #include "core/startup/engine.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/resample.h"
-#include "posteffects/kernels/tables.h"
+#include "gfx/tables.h"
 
 picture shutdown_logo_1;
 picture shutdown_logo_2;
@@ -254,7 +254,7 @@ void scale_640rows_to_1024_bilinear(const uint32_t* src, uint32_t* dst, int32_t 
       const int32_t X = px >> 8;
       // The right neighbour of the last column stays on the row.
       const int32_t X1 = std::min(X + 1, 639);
-      const uint8_t* w = pfx_bilinear_weights[((py & 255) >> 4) * 16 + ((px & 255) >> 4)];
+      const uint8_t* w = gfx_bilinear_weights[((py & 255) >> 4) * 16 + ((px & 255) >> 4)];
       const uint32_t p[4] = {r0[X], r0[X1], r1[X], r1[X1]};
       for (int b = 0; b < 3; ++b) {
         const uint32_t sum = (p[0] >> (8 * b) & 255) * w[0] + (p[1] >> (8 * b) & 255) * w[1] +

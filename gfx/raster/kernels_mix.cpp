@@ -6,7 +6,7 @@
 
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/kernels_simd.h"
-#include "mixer/modes/luma_key.h"
+#include "gfx/raster/luma_key.h"
 
 using namespace pixk;
 
@@ -28,6 +28,7 @@ bool has_wide() {
 }  // namespace
 
 pix_kernel_state pix_kernels = {fastest_path(), has_wide()};
+luma_key_tables luma_key_table;
 
 void pix_kernels_init() { pix_kernels = {fastest_path(), has_wide()}; }
 void pix_kernels_reset() { pix_kernels_init(); }

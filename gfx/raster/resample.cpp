@@ -234,7 +234,7 @@ void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uin
 void gfx_resample_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                   int32_t sw, int32_t sh, int32_t src_pitch) {
   bilinear32<alpha_rule::opaque>(dst, dw, dh, src, sw, sh, src_pitch, 0, 1,
-                                 pfx_bilinear_weights);
+                                 gfx_bilinear_weights);
 }
 
 void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,

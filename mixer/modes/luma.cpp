@@ -12,8 +12,6 @@
 #include "mixer/modes/kblend_avx2.h"
 #include "mixer/modes/mode_frames.h"
 
-luma_key_tables luma_key_table;
-
 using kblend::load;
 using kblend::store;
 using kblend::sum3;

@@ -15,7 +15,7 @@
 // read at entry 2 x level + c.
 #include <cstdint>
 
-#include "mixer/modes/luma_key.h"
+#include "gfx/raster/luma_key.h"
 #include "mixer/modes/modes.h"
 
 // Rebuilds one slot (0..6) for a key level: entries up to key + 255 row 0

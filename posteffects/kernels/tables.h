@@ -2,14 +2,10 @@
 // Start-up tables of the pixel kernels.
 #include <cstdint>
 
-// Bilinear weights, index fy * 16 + fx (fx, fy: the top four fraction bits of
-// a 16.16 position). Bytes: top-left, top-right, bottom-left, bottom-right
-// neighbour; they sum to at most 255. The graphics library reads the same
-// table as gfx_bilinear_weights.
-extern uint8_t pfx_bilinear_weights[256][4];
+#include "gfx/tables.h"  // gfx_bilinear_weights, bilinear_weights_init
 
-// Fills pfx_bilinear_weights; building it again gives the same contents.
-void bilinear_weights_init();
+// The graphics library's bilinear weights, under the kernels' name.
+inline uint8_t (&pfx_bilinear_weights)[256][4] = gfx_bilinear_weights;
 
 // Start-up builders of the other kernel tables, called once by the
 // post-effects start-up in this order: emboss_light_load, diff_table_init,

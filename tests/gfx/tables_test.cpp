@@ -1,4 +1,5 @@
 #include "gfx/tables.h"
+#include "posteffects/kernels/tables.h"  // pfx_bilinear_weights
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/raster/luma_key.h"
 #include "mixer/modes/luma.h"
-#include "mixer/modes/luma_key.h"
 
 #include <pixman.h>
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/config/config.h"
+#include "core/startup/registry.h"
 #include "sources/3d/sources.h"
 #include "sources/picture/sources.h"
 #include "sources/production/tavrel.h"

@@ -4,6 +4,7 @@
 
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
+#include "core/startup/registry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "gfx/raster/kernels_ops.h"
+#include "gfx/raster/luma_key.h"
 #include "mixer/modes/luma.h"
-#include "mixer/modes/luma_key.h"
 #include "tests/gfx/raster/kernels_fixture.h"
 
 namespace {

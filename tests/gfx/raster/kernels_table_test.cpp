@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "mixer/modes/luma_key.h"
+#include "gfx/raster/luma_key.h"
 #include "tests/gfx/raster/kernels_fixture.h"
 
 namespace {

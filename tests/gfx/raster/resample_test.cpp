@@ -8,6 +8,7 @@
 
 #include "gfx/raster/kernels.h"
 #include "gfx/tables.h"
+#include "posteffects/kernels/tables.h"  // pfx_bilinear_weights
 
 namespace {
 

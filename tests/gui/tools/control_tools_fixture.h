@@ -11,6 +11,7 @@
 
 #include "core/config/ini.h"
 #include "core/decks/slots.h"
+#include "core/startup/registry.h"
 #include "gui/core/widget.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widgets.h"

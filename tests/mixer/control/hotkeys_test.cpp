@@ -8,6 +8,7 @@
 #include "core/input/keys.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
+#include "core/startup/registry.h"
 #include "mixer/control/hotkeys.h"
 #include "mixer/mixer.h"
 #include "tests/mixer/control/midi_fixture.h"

@@ -7,6 +7,7 @@
 
 #include "core/config/ini.h"
 #include "core/script/interp.h"
+#include "core/startup/registry.h"
 #include "gfx/imgcache.h"
 #include "tests/mixer/frame_fixture.h"
 #include "tests/sources/production/tavrel_fixture.h"
