@@ -94,6 +94,9 @@ tsan_tests() {
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
 }
 
+# The layers run one way: no file includes, and no library links, a higher
+# layer than its own (scripts/layers.py names the file and the include).
+stage "layer check" python3 scripts/layers.py
 stage "ASan configure" configure asan -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=address,undefined
 stage "ASan build" cmake --build build/asan -j "$jobs"
 stage "ASan tests" asan_tests

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Checks that the code's layers run one way.
+
+Every folder sits in one layer (LAYERS, bottom first). A source file may
+include the project's headers of its own layer and of the layers below it; a
+library may link the libraries of its own layer and below. Anything that
+reaches a higher layer is reported with the file and the include (or the
+CMakeLists.txt and the library), and the check fails.
+
+scripts/layers_known.txt lists the upward includes and links that are still
+to be taken out: those are reported as a count only, so a new one fails the
+check while the old ones are retired one by one. An entry that no longer
+occurs is named, so it can be deleted from the list.
+
+Usage: scripts/layers.py [--root DIR] [--list]
+  --list  prints every upward include and link (the known ones too) in the
+          list's format, e.g. to rewrite the list after removing some.
+"""
+import argparse
+import os
+import re
+import sys
+
+# Bottom first (the picture in README.md). A path belongs to the layer of
+# its longest matching prefix.
+LAYERS = [
+    ("plat", ["plat/"]),
+    # The clocks and the control requests are header-only state that every
+    # layer reads; they sit with the base although they live in core/startup.
+    ("base", ["core/base/", "core/config/", "core/startup/clock.h", "core/startup/control.h"]),
+    ("gfx", ["gfx/"]),
+    # Deck protocol, records and command language, time, input routing,
+    # displays, OSC.
+    ("engine", ["core/decks/", "core/script/", "core/time/", "core/input/", "core/display/", "core/osc/"]),
+    ("mixing", ["mixer/", "posteffects/"]),
+    ("GUI", ["gui/"]),
+    ("sources", ["sources/", "scenekit/"]),
+    ("host", ["core/startup/", "tools/"]),
+]
+CODE_ROOTS = ["plat", "core", "gfx", "mixer", "posteffects", "gui", "sources", "scenekit", "tools"]
+SUFFIXES = (".cpp", ".h", ".c", ".inc")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def layer_of(path):
+    best, best_len = None, -1
+    for index, (_, prefixes) in enumerate(LAYERS):
+        for prefix in prefixes:
+            if path.startswith(prefix) and len(prefix) > best_len:
+                best, best_len = index, len(prefix)
+    return best
+
+
+def upward_includes(root):
+    found = []
+    for top in CODE_ROOTS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in sorted(files):
+                if not name.endswith(SUFFIXES):
+                    continue
+                path = os.path.relpath(os.path.join(folder, name), root)
+                own = layer_of(path)
+                with open(os.path.join(root, path), errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m or not os.path.exists(os.path.join(root, m.group(1))):
+                            continue
+                        other = layer_of(m.group(1))
+                        if own is not None and other is not None and other > own:
+                            found.append((f"include {path} {m.group(1)}", f"{path}:{number}", own, other))
+    return found
+
+
+def cmake_calls(text, command):
+    """The argument words of each call of command in a CMakeLists text."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for m in re.finditer(r"\b" + command + r"\s*\(([^)]*)\)", text):
+        yield m.group(1).split()
+
+
+def library_folders(root):
+    """Library name -> folder (relative, with a trailing slash)."""
+    folders = {}
+    for top in CODE_ROOTS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            rel = os.path.relpath(folder, root) + "/"
+            with open(os.path.join(folder, "CMakeLists.txt")) as f:
+                text = f.read()
+            for words in cmake_calls(text, "lv_library"):
+                folders["lv_" + words[0]] = rel
+            for words in cmake_calls(text, "add_library"):
+                folders[words[0]] = rel
+    return folders
+
+
+def upward_links(root):
+    folders = library_folders(root)
+    # A library placed in a layer by its own source file, not its folder.
+    special = {"lv_core_registry": "core/startup/registry.cpp"}
+    found = []
+    for top in CODE_ROOTS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            rel = os.path.relpath(os.path.join(folder, "CMakeLists.txt"), root)
+            with open(os.path.join(folder, "CMakeLists.txt")) as f:
+                text = f.read()
+            links = []
+            for words in cmake_calls(text, "lv_library"):
+                if "DEPS" in words:
+                    deps = words[words.index("DEPS") + 1:]
+                    deps = [d for d in deps if d not in ("ALONE",)]
+                    if "ALONE" in words:
+                        deps = words[words.index("DEPS") + 1:words.index("ALONE")]
+                    links.append(("lv_" + words[0], deps))
+            for words in cmake_calls(text, "target_link_libraries"):
+                links.append((words[0], [w for w in words[1:] if w not in ("PUBLIC", "PRIVATE", "INTERFACE")]))
+            for lib, deps in links:
+                if lib not in folders:
+                    continue
+                own = layer_of(special.get(lib, folders[lib]))
+                for dep in deps:
+                    if dep not in folders:
+                        continue
+                    other = layer_of(special.get(dep, folders[dep]))
+                    if own is not None and other is not None and other > own:
+                        found.append((f"link {lib} {dep}", rel, own, other))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    found = upward_includes(root) + upward_links(root)
+    if args.list:
+        for key in sorted({key for key, _, _, _ in found}):
+            print(key)
+        return 0
+    known_path = os.path.join(root, "scripts", "layers_known.txt")
+    known = set()
+    if os.path.exists(known_path):
+        with open(known_path) as f:
+            known = {line.strip() for line in f if line.strip() and not line.startswith("#")}
+    new = [entry for entry in found if entry[0] not in known]
+    for key, where, own, other in new:
+        what = key.split(" ", 1)[0]
+        target = key.split()[-1]
+        print(f"{where}: {what} of {target} reaches up from '{LAYERS[own][0]}' to '{LAYERS[other][0]}'")
+    stale = sorted(known - {key for key, _, _, _ in found})
+    for key in stale:
+        print(f"note: {key} no longer occurs; delete it from scripts/layers_known.txt")
+    remaining = len(known) - len(stale)
+    print(f"layer check: {len(new)} new upward include(s) or link(s), {remaining} known ones still to take out")
+    return 1 if new else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
