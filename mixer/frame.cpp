@@ -19,7 +19,6 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/resample.h"
-#include "gui/windows/presets.h"
 #include "mixer/finish/colour.h"
 #include "mixer/finish/mblur.h"
 #include "mixer/finish/overlays.h"
@@ -567,4 +566,10 @@ void mixer_frame_free() {
   monoscope_on = corner_picture_on = 0;
 }
 
-mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate};
+namespace {
+// Until the host binds the GUI's preset activation, a marked preset is only
+// counted and found.
+void preset_activate_unbound(int32_t, int32_t) {}
+}  // namespace
+
+mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate_unbound};

@@ -47,7 +47,8 @@ struct preset_fade_block {
 };
 extern preset_fade_block preset_fade_settings;
 
-// Services the mixer frame and the deck animation call that tests replace.
+// Services the mixer frame and the deck animation call that tests replace;
+// the host binds the GUI's preset_activate at start-up.
 struct mixer_frame_services {
   int32_t (*preset_count_marked)();
   int32_t (*preset_find_marked)(int32_t n, int32_t* bank, int32_t* slot);

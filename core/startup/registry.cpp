@@ -5,6 +5,8 @@
 #include "core/decks/slots.h"
 #include "gui/tools/picture_tools.h"
 #include "gui/tools/tools.h"
+#include "gui/windows/presets.h"
+#include "mixer/frame.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/posteffects.h"
 #include "sources/3d/sources.h"
@@ -80,10 +82,12 @@ source_row source_registry[SOURCE_ROWS + 1] = {
 namespace {
 // Handed over while the program starts (every program that links the
 // registry links this file, see CMakeLists.txt), before main and any test:
-// the table, and the post-effects module the loader and the slots call.
+// the table, the post-effects module the loader and the slots call, and the
+// GUI's preset activation the deck animation calls.
 bool hand_over() {
   sources_builtin_set(source_registry);
   deck_services_bind(posteffects_handler, combo_load_all);
+  mixer_svc.preset_activate = preset_activate;
   return true;
 }
 [[maybe_unused]] const bool handed_over = hand_over();
