@@ -55,15 +55,23 @@ bool png_stream_fits(const uint8_t* image, int64_t length) {
   uint8_t sink[16384];
   uint64_t limit = 0, out = 0;
   int status = Z_OK;
-  for (int64_t at = 8; at + 8 <= length && status == Z_OK;) {
+  // The decoder reads chunks up to IEND and takes each one's length word
+  // before its bytes, growing its buffer to an IDAT's length: every chunk
+  // before IEND must lie within the file, also after the stream has ended.
+  bool within = true;
+  for (int64_t at = 8; at + 8 <= length;) {
     const uint32_t n = be32(at);
-    if (n > uint64_t(length - at - 8)) break;
+    if (n > uint64_t(length - at - 8)) {
+      within = false;
+      break;
+    }
+    if (std::memcmp(image + at + 4, "IEND", 4) == 0) break;
     const uint8_t* data = image + at + 8;
     if (std::memcmp(image + at + 4, "IHDR", 4) == 0 && n >= 13) {
       const uint64_t w = be32(at + 8), h = be32(at + 12), bits = data[8], type = data[9];
       const uint64_t row = (w * (type < 7 ? channels_of[type] : 4) * bits + 7) / 8 + 1;
       limit = 2 * h * row + 1024;
-    } else if (std::memcmp(image + at + 4, "IDAT", 4) == 0) {
+    } else if (std::memcmp(image + at + 4, "IDAT", 4) == 0 && status == Z_OK) {
       z.next_in = const_cast<uint8_t*>(data);
       z.avail_in = n;
       while (z.avail_in > 0 && status == Z_OK && out <= limit) {
@@ -77,7 +85,42 @@ bool png_stream_fits(const uint8_t* image, int64_t length) {
     at += int64_t(n) + 12;
   }
   inflateEnd(&z);
-  return status == Z_STREAM_END && out <= limit;
+  return within && status == Z_STREAM_END && out <= limit;
+}
+
+// The decoder (2.27) turns a 16-bit PNM to another channel count with its
+// 8-bit converter and then reads the result as 16-bit samples, twice its
+// size: such a file decodes only at its own channel count.
+bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int request) {
+  return length >= 2 && image[0] == 'P' && (image[1] == '5' || image[1] == '6') && request != 0 &&
+         request != channels && stbi_is_16_bit_from_memory(image, length);
+}
+
+// A whole file image through the decoder, refused before decoding when its
+// header names more pixels than its bytes can hold, its PNG stream does not
+// end where its header's size says, or it is a 16-bit PNM asked for other
+// channels. request 0 keeps the file's channels.
+uint8_t* stb_decode(const uint8_t* image, int32_t length, int* width, int* height, int* channels, int request) {
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(image, length, &w, &h, &n)) return nullptr;
+  if (!stb_size_fits(w, h, length) || !png_stream_fits(image, length) || pnm16_converted(image, length, n, request))
+    return nullptr;
+  return stbi_load_from_memory(image, length, width, height, channels, request);
+}
+
+// The file image of a picture read through stb_open, once the decoder's
+// information call finds a picture whose size its length can hold.
+bool stb_read_image(const char* path, int32_t offset, std::vector<uint8_t>* image) {
+  int w = 0, h = 0, channels = 0;
+  if (!image_info_file(path, &w, &h, &channels, offset)) return false;
+  const int64_t length = stb_length(path, offset);
+  if (!stb_size_fits(w, h, length) || length > INT32_MAX) return false;
+  FILE* f = stb_open(path, offset);
+  if (!f) return false;
+  image->resize(static_cast<size_t>(length));
+  const bool read = std::fread(image->data(), 1, image->size(), f) == image->size();
+  std::fclose(f);
+  return read;
 }
 
 // Channels to ask the decoder for: three become four, and grey with alpha
@@ -109,11 +152,9 @@ int stb_picture(uint8_t* pixels, int width, int height, int request, picture* pi
 
 uint8_t* image_load_file(const char* path, int* width, int* height, int* channels_in_file,
                          int requested_channels, int32_t offset) {
-  FILE* f = stb_open(path, offset);
-  if (!f) return nullptr;
-  uint8_t* pixels = stbi_load_from_file(f, width, height, channels_in_file, requested_channels);
-  std::fclose(f);
-  return pixels;
+  std::vector<uint8_t> image;
+  if (!stb_read_image(path, offset, &image)) return nullptr;
+  return stb_decode(image.data(), int32_t(image.size()), width, height, channels_in_file, requested_channels);
 }
 
 int image_info_file(const char* path, int* width, int* height, int* channels, int32_t offset) {
@@ -125,17 +166,8 @@ int image_info_file(const char* path, int* width, int* height, int* channels, in
 }
 
 int pic_load_stb(const char* path, int32_t offset, picture* pic) {
-  int w = 0, h = 0, channels = 0;
-  if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
-  const int64_t length = stb_length(path, offset);
-  if (!stb_size_fits(w, h, length) || length > INT32_MAX) return -1;
-  // The whole file image, so that a PNG's stream is checked first.
-  FILE* f = stb_open(path, offset);
-  if (!f) return -1;
-  std::vector<uint8_t> image(static_cast<size_t>(length));
-  const bool read = std::fread(image.data(), 1, image.size(), f) == image.size();
-  std::fclose(f);
-  return read ? pic_decode_stb(image.data(), int32_t(length), pic) : -1;
+  std::vector<uint8_t> image;
+  return stb_read_image(path, offset, &image) ? pic_decode_stb(image.data(), int32_t(image.size()), pic) : -1;
 }
 
 int pic_info_stb(const char* path, int32_t offset, picture* pic) {
@@ -152,8 +184,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
 int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(image, length, &w, &h, &channels)) return -1;
-  if (!stb_size_fits(w, h, length) || !png_stream_fits(image, length)) return -1;
-  int request = stb_request(channels);
-  uint8_t* pixels = stbi_load_from_memory(image, length, &w, &h, &channels, request);
+  const int request = stb_request(channels);
+  uint8_t* pixels = stb_decode(image, length, &w, &h, &channels, request);
   return stb_picture(pixels, w, h, request, pic);
 }

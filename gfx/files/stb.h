@@ -2,7 +2,9 @@
 // Pictures in the formats of the stb_image decoder (PNG, GIF, PSD, PIC, HDR,
 // BMP). Readers return 0 or -1; pixels come from the decoder's allocation.
 // Pictures above TGA_MAX_SIDE a side, or with more pixels than their file's
-// length can hold, are refused before decoding.
+// length can hold, PNGs whose image data does not end within what their size
+// can hold or whose chunks run past the file, and 16-bit PNM files asked for
+// other channels than their own are refused before decoding.
 #include <cstdint>
 
 #include "gfx/picture.h"
@@ -15,7 +17,8 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic);
 int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic);
 
 // The decoder's file calls, the file first positioned offset bytes before its
-// end when offset is not 0.
+// end when offset is not 0. image_load_file refuses what the readers above
+// refuse (null).
 uint8_t* image_load_file(const char* path, int* width, int* height, int* channels_in_file,
                          int requested_channels, int32_t offset);
 int image_info_file(const char* path, int* width, int* height, int* channels, int32_t offset);

@@ -198,8 +198,11 @@ TEST_F(Codecs, DamagedPackedEntriesFail) {
   EXPECT_EQ(pack_entry_inflate("missing.dat", off, int32_t(entry.size()), &size), nullptr);
 }
 
-// Headers of a few bytes that name huge pictures; the decoder would
-// allocate (and fill) the whole picture from them.
+// Headers of a few bytes that name huge pictures, PNG chunks whose length
+// words run past the file, 16-bit PNM files asked for other channels: the
+// decoder would allocate (and fill) huge pictures from them or read past
+// its own buffer. The browser's and the plot's road (four channels asked)
+// refuses what the readers refuse.
 TEST_F(Codecs, StbRefusesPicturesAboveTheSideLimitOrTheirBytes) {
   scratch_dir dir("stb_limits");
   pic_readers_connect();
@@ -211,16 +214,36 @@ TEST_F(Codecs, StbRefusesPicturesAboveTheSideLimitOrTheirBytes) {
   bytes bmp(54, 0);  // 16,000 x 16,000 x 24 bits, no pixel data
   bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[26] = 1, bmp[28] = 24;
   for (int at : {18, 22}) bmp[at] = 16000 & 0xFF, bmp[at + 1] = 16000 >> 8;
+  // A whole PNG, then a chunk header whose length word runs past the file:
+  // behind IEND the decoder never reads it, before IEND it grows its buffer
+  // to the length (1 GB here) even once the image data has ended.
+  const bytes good = png(3, 2, 3, bytes(18, 0x40));
+  auto cut_chunk = [](bytes b, const char* type) {
+    const uint8_t header[8] = {0x33, 0x0A, 0x33, 0x0A, uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]),
+                               uint8_t(type[3])};
+    b.insert(b.end(), header, header + 8);
+    return b;
+  };
+  bytes before_end = good;  // the cut chunk in place of IEND
+  before_end.resize(good.size() - 12);
   struct {
     const char* name;
     bytes file;
     bool loads;
+    int rgba_loads = -1;  // image_load_file, when it differs from the readers
+    int header_fits = -1;  // pic_info_stb (the header alone), when it differs
   } cases[] = {
       {"huge.bmp", bmp, false},
       {"wide.png", text("P6\n44443 1\n255\n"), false},  // the content decides, not the name
       {"long.png", text("P5\n2615261 1\n255\n"), false},
       {"edge.png", text("P5\n16384 1\n255\n", 16384), true},
       {"over.png", text("P5\n16385 1\n255\n", 16385), false},
+      {"rgb16.png", text("P6\n4000 4000\n65535\n", 2000), false, -1, true},
+      {"small16.png", text("P6 6 666 644", 1), false, -1, true},
+      {"grey16.png", text("P5\n4 2\n65535\n", 16), true, false},  // one channel is its own count
+      {"idat.png", cut_chunk(before_end, "IDAT"), false, -1, true},
+      {"text.png", cut_chunk(before_end, "tEXt"), false, -1, true},
+      {"behind.png", cut_chunk(good, "IDAT"), true},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,7 +253,12 @@ TEST_F(Codecs, StbRefusesPicturesAboveTheSideLimitOrTheirBytes) {
     fresh();
     EXPECT_EQ(pic_decode_stb(c.file.data(), int32_t(c.file.size()), &pic), c.loads ? 0 : -1);
     picture info{};
-    EXPECT_EQ(pic_info_stb((std::string("dat/") + c.name).c_str(), 0, &info), c.loads ? 0 : -1);
+    const bool fits = c.header_fits < 0 ? c.loads : c.header_fits != 0;
+    EXPECT_EQ(pic_info_stb((std::string("dat/") + c.name).c_str(), 0, &info), fits ? 0 : -1);
+    int w = 0, h = 0, channels = 0;
+    uint8_t* rgba = image_load_file((std::string("dat/") + c.name).c_str(), &w, &h, &channels, 4, 0);
+    EXPECT_EQ(rgba != nullptr, c.rgba_loads < 0 ? c.loads : c.rgba_loads != 0);
+    std::free(rgba);
     // A size asked (fader and offset maps, the motion-blur mask) resamples it.
     fresh();
     EXPECT_EQ(load_picture(c.name, &pic, 64, 48), c.loads ? 0 : 1);
