@@ -1,6 +1,7 @@
 #include "core/base/text.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/crt.h"
@@ -210,6 +211,12 @@ int clamp_int(int v, int min, int max) {
 }
 
 int atoi_clamp(const char* text, int min, int max) { return clamp_int(crt_atoi(text), min, max); }
+
+double atof_clamp(const char* text, double min, double max, double fallback) {
+  const double v = std::strtod(text, nullptr);
+  if (!std::isfinite(v)) return fallback;
+  return v < min ? min : (v > max ? max : v);
+}
 
 int parse_bool(const char* text) {
   if (std::strcmp(text, "off") == 0) return 0;

@@ -44,6 +44,10 @@ uint32_t parse_hex(const char* text);
 // The lower bound is tested first.
 int clamp_int(int v, int min, int max);
 int atoi_clamp(const char* text, int min, int max);
+// The number text begins with, read as atof reads it, held to min..max; a
+// number that is not finite (nan, inf, or past the double range) gives
+// fallback, the field's default. A text without a number reads 0.
+double atof_clamp(const char* text, double min, double max, double fallback);
 
 // "off" 0, "on" 1, otherwise decimal value != 0.
 int parse_bool(const char* text);

@@ -13,6 +13,7 @@
 #include "core/base/alloc.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "core/base/text.h"
 #include "gfx/raster/raster_ops.h"
 #include "plat/fs.h"
 
@@ -124,6 +125,10 @@ void ft_init() {
 FT_Face* ft_find_font(const char* font) {
   std::lock_guard<std::mutex> hold(ft.lock);
   return find_font_locked(font);
+}
+
+float ft_scale_read(const char* text, float fallback) {
+  return float(atof_clamp(text, -FT_SCALE_MAX, FT_SCALE_MAX, fallback));
 }
 
 int32_t ft_font_count() {

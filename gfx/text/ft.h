@@ -20,6 +20,15 @@ constexpr int FT_MAX_FONTS = 32;
 // of 1e30 asks for over a GB for one letter.
 constexpr int64_t FT_MAX_PICTURE_BYTES = int64_t{64} << 20;
 constexpr int FT_KEY_MAX = 255;  // characters of a cache key
+// The advance and line scales that list files may give, either sign: eight
+// times a letter's own advance or line distance is far past any text meant
+// to be read, and keeps a letter of the largest size a few thousand pixels
+// wide.
+constexpr float FT_SCALE_MAX = 8;
+// Such a scale as a list file gives it (text after "spacing=" or "shift="),
+// held to FT_SCALE_MAX either way; one that is no finite number gives
+// fallback.
+float ft_scale_read(const char* text, float fallback);
 
 // Starts FreeType; logs "!! error freetype init !!" when it cannot. A second
 // call while started does nothing.

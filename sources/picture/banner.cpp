@@ -59,6 +59,10 @@ const uint8_t* shown_text(const banner_entry* e) {
 
 // ---- list lines ----------------------------------------------------------------
 
+// A list line's advance and line scales without their options (a value
+// that is no finite number counts as absent).
+constexpr float BANNER_SPACING = 1.1f, BANNER_SHIFT = 1.6f;
+
 struct banner_option {
   const char* key;  // found anywhere in the field; the first match wins
   void (*set)(banner_entry* e, const char* value);
@@ -67,8 +71,8 @@ const banner_option banner_options[] = {
     {"name=", [](banner_entry* e, const char* v) { e->name = v; }},
     {"font=", [](banner_entry* e, const char* v) { e->font = std::string("fonts\\") + v; }},
     {"size=", [](banner_entry* e, const char* v) { e->size = crt_atoi(v); }},
-    {"spacing=", [](banner_entry* e, const char* v) { e->spacing = float(std::atof(v)); }},
-    {"shift=", [](banner_entry* e, const char* v) { e->shift = float(std::atof(v)); }},
+    {"spacing=", [](banner_entry* e, const char* v) { e->spacing = ft_scale_read(v, BANNER_SPACING); }},
+    {"shift=", [](banner_entry* e, const char* v) { e->shift = ft_scale_read(v, BANNER_SHIFT); }},
     {"unicode", [](banner_entry* e, const char*) { e->unicode = 1; }},
     {nullptr, nullptr},
 };
@@ -108,8 +112,8 @@ void banner_add(const char* line) {
   if (banner.count >= BANNER_MAX) return;
   banner_entry* e = &banner.entries[banner.count];
   banner_entry_clear(e);
-  e->spacing = 1.1f;
-  e->shift = 1.6f;
+  e->spacing = BANNER_SPACING;
+  e->shift = BANNER_SHIFT;
   if (!banner_parse(line, e)) return;
   char* loaded = nullptr;
   const int32_t size = load_file(e->path.c_str(), &loaded, 0);

@@ -376,6 +376,10 @@ void noise_render(source_call* rec, noise_state* st) {
 
 // ---- state lines ---------------------------------------------------------------
 
+// A state line's position past this many pixels either way lies beyond any
+// picture's span (16,384 rows of the widest frame): it is read as this.
+constexpr double NOISE_POS_MAX = 1e9;
+
 enum noise_kind : uint8_t { NK_PIC, NK_BYTE_F, NK_BYTE, NK_SEQ, NK_DOUBLE, NK_INT };
 
 struct noise_line {
@@ -444,11 +448,11 @@ void noise_apply(const source_call* rec, noise_state* st) {
       case NK_SEQ:  // stored as written; the resolver refuses numbers past the list
         st->seq[atoi_clamp(f.value, 0, 7)] = crt_atoi(f.third);
         break;
-      case NK_DOUBLE:
-        *field_at<double>(st, l->field) = std::atof(f.value);
+      case NK_DOUBLE:  // the position, default 0
+        *field_at<double>(st, l->field) = atof_clamp(f.value, -NOISE_POS_MAX, NOISE_POS_MAX, 0);
         break;
-      case NK_BYTE_F:
-        *field_at<uint8_t>(st, l->field) = uint8_t(trunc_i32(std::atof(f.value)));
+      case NK_BYTE_F:  // the whole number's low byte, default 0
+        *field_at<uint8_t>(st, l->field) = uint8_t(trunc_i32(atof_clamp(f.value, INT32_MIN, INT32_MAX, 0)));
         break;
       case NK_BYTE:
         *field_at<uint8_t>(st, l->field) = uint8_t(crt_atoi(f.value));

@@ -588,15 +588,19 @@ struct picblur_line {
   const char* name;
   pb_kind kind;
   size_t field;
-  int32_t lo, hi;  // PK_CLAMP range; PK_DECK: 0 width, 1 height
+  int32_t lo, hi;  // PK_CLAMP and PK_FLOAT range; PK_DECK: 0 width, 1 height
 };
+// The orbit angle of a state line, in radians either way: the orbit itself
+// stops growing in single precision long before (near 65,536).
+constexpr int32_t PICBLUR_ANGLE_MAX = 1000000;
 #define PL(n, k, lo, hi) {#n, k, offsetof(picblur_state, n), lo, hi}
 // In the order they are written (after "pic").
 const picblur_line picblur_lines[] = {
-    PL(pos_x, PK_FLOAT, 0, 0), PL(pos_y, PK_FLOAT, 0, 0), PL(scale, PK_CLAMP, 0, 255),
+    PL(pos_x, PK_FLOAT, 0, 1), PL(pos_y, PK_FLOAT, 0, 1), PL(scale, PK_CLAMP, 0, 255),
     {"scale_wid", PK_DECK, 0, 0, 0}, {"scale_hei", PK_DECK, 0, 1, 1}, PL(scale_anim, PK_INT, 0, 0),
     PL(scale_anim_time, PK_CLAMP, 2, 99999), PL(scale_anim_min, PK_CLAMP, 0, 255), PL(shift_size, PK_INT, 0, 0),
-    PL(rand_size, PK_INT, 0, 0), PL(rot_size, PK_INT, 0, 0), PL(rot_pos, PK_FLOAT, 0, 0),
+    PL(rand_size, PK_INT, 0, 0), PL(rot_size, PK_INT, 0, 0),
+    PL(rot_pos, PK_FLOAT, -PICBLUR_ANGLE_MAX, PICBLUR_ANGLE_MAX),
     PL(rot_speed, PK_CLAMP, 0, 999), PL(gif_speed, PK_CLAMP, 0, 255), PL(blur, PK_CLAMP, 0, 127),
     PL(blur_flash, PK_FLAG, 0, 0), PL(fire, PK_FLAG, 0, 0), PL(flash, PK_FLAG, 0, 0),
     PL(color_cut, PK_CLAMP, 0, 7), PL(color_cut_type, PK_CLAMP, 0, 2), PL(color_cut_rand, PK_FLAG, 0, 0),
@@ -665,8 +669,8 @@ void picblur_apply(const source_call* rec, picblur_state* st) {
   for (const picblur_line* l = picblur_lines; l->name; ++l) {
     if (std::strcmp(l->name, f.name)) continue;
     switch (l->kind) {
-      case PK_FLOAT:
-        *field_at<float>(st, l->field) = float(std::atof(f.value));
+      case PK_FLOAT:  // a value that is no finite number reads as the default, the middle
+        *field_at<float>(st, l->field) = float(atof_clamp(f.value, l->lo, l->hi, (double(l->lo) + l->hi) / 2));
         break;
       case PK_FLAG:
         *field_at<uint8_t>(st, l->field) = 1;

@@ -2,7 +2,6 @@
 // request, laid over each other in frame-sized windows that drift with the
 // clock; the sum of the two map values picks a colour of a gradient.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
+#include "core/base/text.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
@@ -292,15 +292,12 @@ void plasma_write(const source_call* rec, const plasma_state* st) {
   }
 }
 
-// atof's value as a single-precision number; beyond its range it becomes
-// the infinity of that sign.
-float to_f32(double v) {
-  if (v > FLT_MAX) return INFINITY;
-  if (v < -FLT_MAX) return -INFINITY;
-  return float(v);
-}
+// Wave phases and steps of state lines, in radians either way: far past a
+// turn, and 1,920 steps of the largest stay finite in single precision.
+constexpr double PLASMA_WAVE_MAX = 1e6;
 
-// No range applies: a period of 0 is rendered without drift.
+// Periods take no range: a period of 0 is rendered without drift. A wave
+// value that is no finite number reads as the parameter's default.
 void plasma_apply(const source_call* rec, plasma_state* st) {
   state_fields f;
   state_split(rec->line, &f);
@@ -311,7 +308,11 @@ void plasma_apply(const source_call* rec, plasma_state* st) {
       const int32_t v = crt_atoi(f.value);
       std::memcpy(base + l->offset, &v, sizeof v);
     } else {
-      const float v = to_f32(std::atof(f.value));
+      plasma_state defaults{};
+      plasma_defaults(&defaults);
+      float fallback;
+      std::memcpy(&fallback, reinterpret_cast<const uint8_t*>(&defaults) + l->offset, sizeof fallback);
+      const float v = float(atof_clamp(f.value, -PLASMA_WAVE_MAX, PLASMA_WAVE_MAX, fallback));
       std::memcpy(base + l->offset, &v, sizeof v);
     }
     return;

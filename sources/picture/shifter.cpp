@@ -363,6 +363,10 @@ void shifter_write(const source_call* rec, shifter_state* st) {
     if (flag_at(st, f)) state_write(rec, "%s", f->name);
 }
 
+// A velocity or acceleration of a state line past this many pixels a frame
+// either way moves more than any frame's side: it is read as this.
+constexpr double SHIFTER_MOVE_MAX = 1e6;
+
 struct shifter_number {
   const char* name;
   size_t field;
@@ -376,8 +380,10 @@ const shifter_number shifter_numbers[] = {
 };
 #undef SN
 
-// Values are taken unclamped: the render keeps the fade row in the table and
-// the scroll inside the frame.
+// Whole numbers are taken unclamped: the render keeps the fade row in the
+// table and the scroll inside the frame. The velocity and acceleration hold
+// to SHIFTER_MOVE_MAX pixels either way; one that is no finite number reads
+// as their default 0.
 void shifter_apply(const source_call* rec, shifter_state* st) {
   state_fields f;
   state_split(rec->line, &f);
@@ -385,7 +391,7 @@ void shifter_apply(const source_call* rec, shifter_state* st) {
   for (const shifter_number* l = shifter_numbers; l->name; ++l) {
     if (std::strcmp(l->name, f.name)) continue;
     if (l->is_float) {
-      const float v = float(std::atof(f.value));
+      const float v = float(atof_clamp(f.value, -SHIFTER_MOVE_MAX, SHIFTER_MOVE_MAX, 0));
       std::memcpy(base + l->field, &v, sizeof v);
     } else {
       const int32_t v = crt_atoi(f.value);

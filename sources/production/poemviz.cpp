@@ -45,6 +45,10 @@ void poemviz_banner_clear(poemviz_banner* b) {
   *b = poemviz_banner{};
 }
 
+// A list line's advance and line scales without their options (a value
+// that is no finite number counts as absent).
+constexpr float POEMVIZ_SPACING = 1.1f, POEMVIZ_SHIFT = 1.6f;
+
 struct poemviz_option {
   const char* key;  // searched anywhere in the field; the first found decides
   void (*set)(poemviz_banner* b, const char* value);
@@ -57,8 +61,8 @@ const poemviz_option poemviz_options[] = {
      }},
     {"font=", [](poemviz_banner* b, const char* v) { b->font = std::string("fonts\\") + v; }},
     {"size=", [](poemviz_banner* b, const char* v) { b->size = crt_atoi(v); }},
-    {"spacing=", [](poemviz_banner* b, const char* v) { b->spacing = float(std::atof(v)); }},
-    {"shift=", [](poemviz_banner* b, const char* v) { b->shift = float(std::atof(v)); }},
+    {"spacing=", [](poemviz_banner* b, const char* v) { b->spacing = ft_scale_read(v, POEMVIZ_SPACING); }},
+    {"shift=", [](poemviz_banner* b, const char* v) { b->shift = ft_scale_read(v, POEMVIZ_SHIFT); }},
     {"unicode", [](poemviz_banner* b, const char*) { b->unicode = 1; }},
     {nullptr, nullptr},
 };
@@ -206,8 +210,8 @@ void poemviz_select(poemviz_state* st, const char* value) {
 void poemviz_parse_banner(const char* line) {
   poemviz_banner* b = &poemviz.poemviz_banners[poemviz.poemviz_banner_count];
   poemviz_banner_clear(b);
-  b->spacing = 1.1f;
-  b->shift = 1.6f;
+  b->spacing = POEMVIZ_SPACING;
+  b->shift = POEMVIZ_SHIFT;
   poemviz_parse_fields(b, line);
   char* text = nullptr;
   const int32_t size = load_file(b->path.c_str(), &text, 0);

@@ -171,6 +171,13 @@ TEST(TextNumbers, Table) {
 
   struct {
     const char* text;
+    double v;
+  } floats[] = {{"1.25", 1.25},  {" -2.5x", -2.5}, {"1e30", 8},  {"-1e30", -8}, {"inf", 0.5}, {"-INF", 0.5},
+                {"nan", 0.5},    {"1e400", 0.5},   {"", 0},      {"x", 0},       {"8", 8},     {"0x10", 8}};
+  for (auto& c : floats) EXPECT_EQ(atof_clamp(c.text, -8, 8, 0.5), c.v) << '"' << c.text << '"';
+
+  struct {
+    const char* text;
     int v;
   } bools[] = {{"off", 0}, {"on", 1}, {"0", 0}, {"2", 1}, {"-1", 1}, {"ON", 0}, {"yes", 0}, {"", 0}};
   for (auto& c : bools) EXPECT_EQ(parse_bool(c.text), c.v) << '"' << c.text << '"';

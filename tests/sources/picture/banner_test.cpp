@@ -67,7 +67,9 @@ TEST_F(Banner, ReadsListLines) {
        "c hello.txt xunicodey\n"
        "d hello.txt  size=20\n"
        "e missing.txt size=30\n"
-       "f " + long_file + "\n");
+       "f " + long_file + "\n"
+       "g hello.txt spacing=1e30 shift=inf\n"  // held to the bound, or the default
+       "h hello.txt spacing=nan shift=-1e30\n");
   load({"banner"});
   EXPECT_TRUE(logged("> banner < error loading text file: banner\\missing.txt"));
   const struct {
@@ -84,9 +86,11 @@ TEST_F(Banner, ReadsListLines) {
       {'C', "banner\\hello.txt", "", 0, 1.1f, 1.6f, 1, 9},
       {'D', "banner\\hello.txt", "", 0, 1.1f, 1.6f, 0, 11},  // a double blank ends the line
       {'F', ("banner\\" + long_file).substr(0, 31), "", 0, 1.1f, 1.6f, 0, 4},  // the missing file's entry
+      {'G', "banner\\hello.txt", "", 0, 8.0f, 1.6f, 0, 11},
+      {'H', "banner\\hello.txt", "", 0, 1.1f, -8.0f, 0, 11},
   };
-  ASSERT_EQ(banner_count(), 5);
-  for (int32_t i = 0; i < 5; ++i) {
+  ASSERT_EQ(banner_count(), 7);
+  for (int32_t i = 0; i < 7; ++i) {
     const banner_entry* e = banner_at(i);
     SCOPED_TRACE(i);
     EXPECT_EQ(e->hot_key, rows[i].key);

@@ -418,6 +418,19 @@ TEST_F(Noise, StateLinesRoundTrip) {
   EXPECT_EQ(std::memcmp(&st(3), &fresh, sizeof fresh), 0);
   EXPECT_EQ(st(3).blur, 63);
   EXPECT_EQ(st(1).blur, 300);
+  // Numbers held to their bounds; one that is no finite number is the default.
+  const struct {
+    const char* line;
+    double pos;
+    uint8_t pic_rand;
+  } bounded[] = {{"1e30", 1e9, 255}, {"-1e30", -1e9, 0}, {"inf", 0, 0}, {"nan", 0, 0}, {"257.9", 257.9, 1}};
+  for (const auto& b : bounded) {
+    SCOPED_TRACE(b.line);
+    apply(3, std::string("attr_pos,") + b.line);
+    apply(3, std::string("pic_rand,") + b.line);
+    EXPECT_EQ(st(3).pos, b.pos);
+    EXPECT_EQ(st(3).pic_rand, b.pic_rand);
+  }
 }
 
 }  // namespace

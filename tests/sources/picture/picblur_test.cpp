@@ -607,6 +607,19 @@ TEST_F(Picblur, WrittenLinesRestoreAFreshDeck) {
   EXPECT_EQ(b.color_cut, a.color_cut);
   EXPECT_EQ(b.color_cut_type, a.color_cut_type);
   EXPECT_EQ(b.red + b.green + b.blue, 0);
+  // Positions hold to 0..1 and the orbit angle to a million radians either
+  // way; a value that is no finite number is the default.
+  const struct {
+    const char* value;
+    float pos, rot;
+  } bounded[] = {{"1e30", 1, 1e6f}, {"-2", 0, -2}, {"0.25", 0.25f, 0.25f}, {"nan", 0.5f, 0}, {"-inf", 0.5f, 0}};
+  for (const auto& r : bounded) {
+    SCOPED_TRACE(r.value);
+    apply(2, std::string("pos_x,") + r.value);
+    apply(2, std::string("rot_pos,") + r.value);
+    EXPECT_FLOAT_EQ(st(2).pos_x, r.pos);
+    EXPECT_FLOAT_EQ(st(2).rot_pos, r.rot);
+  }
 }
 
 TEST_F(Picblur, AGifFrameLargerThanTheFrameIsClippedAroundThePointer) {

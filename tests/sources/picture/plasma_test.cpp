@@ -245,26 +245,24 @@ TEST_F(Plasma, ZeroPeriodsHaveNoDrift) {
   expect_windows(1, 480, 1200, 640, 900);
 }
 
-// Wave parameters that are no number, infinite, huge or negative still give
-// map values in 0..128; a value that is no number counts as 64.
+// Wave parameters held to a million radians either way, or read as their
+// defaults when they are no finite number, still give map values in 0..128.
 TEST_F(Plasma, BadWaveParametersKeepTheMapInRange) {
   ready();
   const struct {
     const char* value;
-    bool all_64;
-  } rows[] = {{"nan", true}, {"inf", true}, {"1e30", false}, {"-5", false}, {"1e300", true}};
+    float s1x, p1y;
+  } rows[] = {{"nan", 1.5707964f, 0.0013f}, {"inf", 1.5707964f, 0.0013f}, {"1e30", 1e6f, 1e6f},
+              {"-5", -5, -5},               {"-1e300", -1e6f, -1e6f}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.value);
     apply(1, std::string("plasma1_s1x,") + r.value);
     apply(1, std::string("plasma1_p1y,") + r.value);
+    EXPECT_EQ(st(1).plasma1.s1x, r.s1x);
+    EXPECT_EQ(st(1).plasma1.p1y, r.p1y);
     st(1).gen1 = 1;
     render(1);
-    for (size_t i = 0; i < size_t(MAP) * MAP; i += 7) {
-      ASSERT_LE(map(0)[i], 128) << i;
-      if (r.all_64) {
-        ASSERT_EQ(map(0)[i], 64) << i;
-      }
-    }
+    for (size_t i = 0; i < size_t(MAP) * MAP; i += 7) ASSERT_LE(map(0)[i], 128) << i;
   }
 }
 

@@ -82,15 +82,20 @@ TEST_F(Shifter, VelocityAcceleratesAndWrapsByOneLessThanTheWidth) {
   step(1, 20);  // 63.15: past W - 1
   render(1);
   EXPECT_NEAR(st().pos_x, 0.15f, 1e-4);
-  // One correction a frame; a value beyond any frame scrolls by its
-  // remainder, and one that is not a number not at all.
-  for (const char* line : {"pos_y,3000000000", "pos_y,nan", "pos_x,inf"}) {
+  // One correction a frame; a value beyond any frame is held to a million
+  // pixels and scrolls by its remainder, and one that is no finite number
+  // not at all.
+  const struct {
+    const char* line;
+    int32_t up;
+  } lines[] = {{"pos_y,3000000000", (1000000 - (H - 1)) % H}, {"pos_y,nan", 0}, {"pos_x,inf", 0}};
+  for (const auto& l : lines) {
     paint();
     apply(1, "pos_x,0");
     apply(1, "pos_y,0");
-    apply(1, line);
+    apply(1, l.line);
     render(1);
-    EXPECT_TRUE(moved(0, 0)) << line;
+    EXPECT_TRUE(moved(0, -l.up)) << l.line;
   }
 }
 
@@ -375,6 +380,20 @@ TEST_F(Shifter, StateLinesRoundTripAndFlagsOnlySet) {
   for (const std::string& l : lines) apply(2, l);
   EXPECT_EQ(write(2), lines);
   EXPECT_EQ(st(2).pulse_mode, 0);  // nothing sets it
+  // Velocity and acceleration hold to a million pixels either way; a value
+  // that is no finite number is the default 0.
+  const struct {
+    const char* value;
+    float v;
+  } bounded[] = {{"1e30", 1e6f}, {"-1e30", -1e6f}, {"nan", 0}, {"-inf", 0}};
+  for (const auto& b : bounded) {
+    SCOPED_TRACE(b.value);
+    for (const char* name : {"pos_x,", "pos_y,", "step_x,", "step_y,"}) apply(2, std::string(name) + b.value);
+    EXPECT_EQ(st(2).pos_x, b.v);
+    EXPECT_EQ(st(2).pos_y, b.v);
+    EXPECT_EQ(st(2).step_x, b.v);
+    EXPECT_EQ(st(2).step_y, b.v);
+  }
 }
 
 }  // namespace

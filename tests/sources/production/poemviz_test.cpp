@@ -16,10 +16,11 @@ TEST_F(PoemvizList, BannerLineFieldsAndOptions) {
   pack_banners(
       "a poem1.txt name=first font=default.ttf size=40 unicode\n"
       "b poem2.txt size=10 shift=3 size=20 spacing=2 name=x name=later\n"
-      "C a_file_name_long_enough_to_be_cut.txt\n",
+      "C a_file_name_long_enough_to_be_cut.txt\n"
+      "d poem4.txt spacing=-1e30 shift=nan\n",  // held to the bound, or the default
       {});
   ready();
-  ASSERT_EQ(poemviz.poemviz_banner_count, 3);
+  ASSERT_EQ(poemviz.poemviz_banner_count, 4);
   const poemviz_banner& a = banner(0);
   EXPECT_EQ(a.key, 'A');
   EXPECT_EQ(a.path, "poemviz\\poem1.txt");
@@ -40,6 +41,8 @@ TEST_F(PoemvizList, BannerLineFieldsAndOptions) {
   EXPECT_EQ(banner(2).key, 'C');
   EXPECT_EQ(banner(2).path, "poemviz\\a_file_name_long_enough_to_be_cut.txt");
   EXPECT_STREQ(banner(2).name, "poemviz\\a_file_name_long_enough");
+  EXPECT_FLOAT_EQ(banner(3).spacing, -8.0f);
+  EXPECT_FLOAT_EQ(banner(3).shift, 1.6f);
 }
 
 TEST_F(PoemvizList, CommentsEmptyLinesAndTheLimit) {
