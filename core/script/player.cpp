@@ -62,25 +62,74 @@ std::string with_value(const std::string& prefix, int32_t v, const std::string& 
   return rewritten(prefix + std::to_string(v) + suffix);
 }
 
+// The first brace group of an argument text, as the expansion sees it: the
+// first '{' before the first '}', within EXPAND_ARGS_MAX characters.
+struct brace_split {
+  std::string prefix, group, suffix;
+};
+bool split_group(const std::string& text, brace_split* out) {
+  const std::string args = text.substr(0, EXPAND_ARGS_MAX);
+  const size_t open = args.find('{');
+  const size_t close = args.find('}');
+  if (open == std::string::npos || close == std::string::npos || open > close) return false;
+  *out = brace_split{args.substr(0, open), args.substr(open + 1, close - open - 1), args.substr(close + 1)};
+  return true;
+}
+
+bool is_sequence(const std::string& key) { return key == "for" || key == "f0r"; }
+
+// A sequence group's start, end, step and duration.
+struct sequence_operands {
+  int32_t s, e, step, dur;
+};
+sequence_operands operands_of(const std::string& group) {
+  return {operand(group, 1, -10240, 10240), operand(group, 2, -10240, 10240), operand(group, 3, 0, 512),
+          operand(group, 4, 0, 65536)};
+}
+
+// Records a sequence adds: its steps between start and end, then the end
+// record.
+int64_t sequence_records(const sequence_operands& q) {
+  if (q.s == q.e || q.step == 0) return 1;
+  const int32_t span = q.s < q.e ? q.e - q.s : q.s - q.e;
+  return (span - 1) / q.step + 1;
+}
+
+// Records a sequence's record text brings as it plays: every sequence group
+// that follows in turn multiplies the records of the one before (counted up
+// to a little past EXPAND_LINE_RECORDS_MAX).
+int64_t carried_records(std::string text) {
+  int64_t total = 1;
+  brace_split b;
+  while (total <= EXPAND_LINE_RECORDS_MAX && split_group(text, &b) && is_sequence(group_field(b.group, 0))) {
+    const sequence_operands q = operands_of(b.group);
+    total *= sequence_records(q) + 1;  // its records, and each one's own
+    text = with_value(b.prefix, q.s, b.suffix);
+  }
+  return total;
+}
+
 // A counted sequence: the first value now, the others spread over the
 // duration as new records, and the end value at r.time + duration.
 void expand_sequence(event_record* r, bool random, const std::string& group,
                      const std::string& prefix, const std::string& suffix) {
-  const int32_t s = operand(group, 1, -10240, 10240);
-  const int32_t e = operand(group, 2, -10240, 10240);
-  const int32_t step = operand(group, 3, 0, 512);
-  const int32_t dur = operand(group, 4, 0, 65536);
+  const sequence_operands q = operands_of(group);
+  const int32_t s = q.s, e = q.e, step = q.step, dur = q.dur;
   auto value = [random](int32_t i) { return (random && i != 0) ? crt_rand() % i : i; };
   const int32_t t0 = r->time;
   const char* cmd = r->cmd;
-  if (s == e || step == 0) {
-    // Nothing to step through (or a step that would never arrive): the start
-    // value now, the end record below.
-    set_args(r, with_value(prefix, s, suffix));
-  } else {
+  // The first value now; with nothing to step through (or a step that would
+  // never arrive) the start itself, and the end record below.
+  const bool steps = s != e && step != 0;
+  set_args(r, with_value(prefix, steps ? value(s) : s, suffix));
+  if (rec_enabled && !rec_norecord &&
+      sequence_records(q) * carried_records(with_value(prefix, s, suffix)) > EXPAND_LINE_RECORDS_MAX) {
+    records_stop();
+    return;
+  }
+  if (steps) {
     const int32_t span = s < e ? e - s : s - e;
     const int32_t dir = s < e ? 1 : -1;
-    set_args(r, with_value(prefix, value(s), suffix));
     // Once recording is off nothing more can be added.
     for (int32_t k = 1; rec_enabled && !rec_norecord; ++k) {
       const int32_t i = s + dir * k * step;
@@ -132,13 +181,9 @@ const char* str_get(const char* name) {
 
 void records_expand(event_record* r) {
   if (!r->args) return;
-  const std::string args(r->args, strnlen(r->args, EXPAND_ARGS_MAX));
-  const size_t open = args.find('{');
-  const size_t close = args.find('}');
-  if (open == std::string::npos || close == std::string::npos || open > close) return;
-  const std::string prefix = args.substr(0, open);
-  const std::string group = args.substr(open + 1, close - open - 1);
-  const std::string suffix = args.substr(close + 1);
+  brace_split b;
+  if (!split_group(std::string(r->args, strnlen(r->args, EXPAND_ARGS_MAX)), &b)) return;
+  const std::string &prefix = b.prefix, &group = b.group, &suffix = b.suffix;
   const std::string key = group_field(group, 0);
   if (key == "rnd") {
     const int32_t lo = operand(group, 1, -512, 512);
@@ -148,7 +193,7 @@ void records_expand(event_record* r) {
   } else if (key == "str") {
     const char* v = str_get(group_field(group, 1).c_str());
     set_args(r, rewritten(prefix + (v ? v : "") + suffix));
-  } else if (key == "for" || key == "f0r") {
+  } else if (is_sequence(key)) {
     expand_sequence(r, key == "f0r", group, prefix, suffix);
   }
 }

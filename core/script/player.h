@@ -24,6 +24,13 @@ void records_expand(event_record* r);
 constexpr size_t EXPAND_ARGS_MAX = 127;
 constexpr size_t EXPAND_FIELD_MAX = 31;
 constexpr size_t EXPAND_TEXT_MAX = 79;
+// Records one records line may bring through its sequence groups: as many
+// as a single full-range sequence adds. A sequence whose records carry a
+// further sequence group multiplies (its records each add a whole sequence
+// when they play, and so on); a line whose groups would add more, counted
+// before anything is added, takes the road of a failed allocation
+// (records_stop) and runs with its first value.
+constexpr int64_t EXPAND_LINE_RECORDS_MAX = 20481;
 
 constexpr int STR_ROWS = 512;
 void str_set(const char* name, const char* value);

@@ -152,10 +152,7 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
   if (with_head && end != &rec_first) record_release(end, kept);
 }
 
-void alloc_failed() {
-  rec_enabled = 0;
-  log_line("Record ALLOC ERROR - stopping event recording");
-}
+void alloc_failed() { records_stop(); }
 
 // A zeroed record block and copies of the texts: all of them, or none.
 event_record* alloc_record(const char* cmd, const char* args, char** c, char** a) {
@@ -237,6 +234,11 @@ std::string rec_field(const char* text, int n, char sep, uint8_t trimmed) {
   size_t len = field_n(text, out.data(), out.size(), n, sep, trimmed);
   out.resize(len < out.size() ? len : out.size() - 1);
   return out;
+}
+
+void records_stop() {
+  rec_enabled = 0;
+  log_line("Record ALLOC ERROR - stopping event recording");
 }
 
 void records_reset() {

@@ -57,12 +57,15 @@ int64_t records_add_steps();
 // entry for every time in the list, so it grows with the recording.
 int64_t records_index_entries();
 
-// Records one pass of the player may add. Counted sequences whose records
-// carry a second group multiply on every play (two full-range groups make
-// over 400 million records in one frame); past this many, recording stops
-// as on a failed allocation. A full-range sequence adds 20,481 records, so
-// a real show stays far below.
+// Records one pass of the player may add, whatever lines add them (each
+// line's own sequences are bounded by the player, EXPAND_LINE_RECORDS_MAX);
+// past this many, recording stops as on a failed allocation. A full-range
+// sequence adds 20,481 records, so a real show stays far below.
 constexpr int32_t REC_PASS_ADD_MAX = 262144;
+// Stops recording for the rest of the run, as a failed allocation does:
+// rec_enabled becomes 0 and the log says "Record ALLOC ERROR - stopping
+// event recording".
+void records_stop();
 
 // Records text. Loading empties the list first and appends in line order;
 // recording switches do not apply. records_load reads the data pack only

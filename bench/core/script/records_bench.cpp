@@ -42,4 +42,24 @@ void BM_RecordAddAtTail(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordAddAtTail);
 
+// One records line expanded in one pass: a full-range sequence (0), the
+// same with a second full-range group in its records, which would multiply
+// them (1), and two nested groups of 143 values each, about as many
+// records as the first (2).
+void BM_ExpandLine(benchmark::State& state) {
+  const char* lines[] = {"00:00:00.000,x,{for,0,10240,1,0}\n",
+                         "00:00:00.000,x,{for,0,10240,1,0}{for,0,10240,1,0}\n",
+                         "00:00:00.000,x,{for,0,142,1,0}{for,0,142,1,0}\n"};
+  const char* line = lines[state.range(0)];
+  for (auto _ : state) {
+    state.PauseTiming();
+    records_reset();
+    records_load_text(line);
+    state.ResumeTiming();
+    records_play(0, nullptr, &noop_exec);
+  }
+  records_reset();
+}
+BENCHMARK(BM_ExpandLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -164,17 +164,37 @@ TEST_F(Player, OneGroupPerPlay) {
   EXPECT_EQ(exec_args(), (std::vector<std::string>{"0-{rnd,7,7}", "1-7", "2-7"}));
 }
 
-// Two full-range groups: every one of the first group's records brings a
-// whole sequence of its own when it plays.
+// Thirteen full-range sequences due in one pass add more than its budget.
 TEST_F(Player, OnePassAddsAtMostItsBudget) {
-  record_add(0, "x", "{for,0,10240,1,0}{for,0,10240,1,0}", 0);
+  for (int i = 0; i < 13; ++i) record_add(0, "x", "{for,-10240,10240,1,0}", 0);
   log_capture cap;
   play(0);
   EXPECT_TRUE(cap.has("Record ALLOC ERROR - stopping event recording"));
   EXPECT_EQ(rec_enabled, 0);
-  EXPECT_EQ(fake.log.size(), size_t(REC_PASS_ADD_MAX) + 1) << "what was added still plays in the pass";
-  EXPECT_EQ(std::get<2>(fake.log[1]), "10") << "the second group expands when its record plays";
+  EXPECT_EQ(fake.log.size(), size_t(REC_PASS_ADD_MAX) + 13) << "what was added still plays in the pass";
   EXPECT_TRUE(pending().empty());
+}
+
+// A sequence whose records carry a further sequence group brings a whole
+// sequence with each of its records: the line's records are counted before
+// any is added, and past the line's bound recording stops at once.
+TEST_F(Player, NestedSequencesAreBoundedBeforeTheyAdd) {
+  // The slowest stored input: two full-range groups, over 400 million records.
+  record_add(0, "x", "{for,0,10240,1,0}{for,0,10240,1,0}", 0);
+  record_add(0, "y", "{for,0,3,1,0}", 0);
+  log_capture cap;
+  play(0);
+  EXPECT_TRUE(cap.has("Record ALLOC ERROR - stopping event recording"));
+  EXPECT_EQ(rec_enabled, 0);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"0{for,0,10240,1,0}", "0"}))
+      << "the line runs with its first value; recording is off for the sequence behind it";
+  // Small nested groups still expand in full, each in turn.
+  records_reset();
+  fake = fake_state{};
+  record_add(0, "x", "{for,0,2,1,0}-{for,5,6,1,0}", 0);
+  play(0);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"0-{for,5,6,1,0}", "1-5", "2-5", "1-6", "2-6"}));
+  EXPECT_EQ(rec_enabled, 1);
 }
 
 TEST_F(Player, ExpansionKeepsItsTextLimits) {
