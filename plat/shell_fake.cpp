@@ -27,7 +27,7 @@ struct fake_module {
 };
 fake_module fk;
 
-void note(const std::string& line) {
+void shell_note(const std::string& line) {
   std::lock_guard<std::mutex> l(fk.mu);
   fk.calls += line + "\n";
 }
@@ -35,8 +35,9 @@ void note(const std::string& line) {
 int fake_init() { return 0; }
 void fake_quit() {}
 void* fake_create(const char* title, int, int, int w, int h, uint8_t visible) {
-  note(std::string("create ") + title);
-  if (visible & (SHELL_TOPMOST | SHELL_CENTRED)) note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
+  shell_note(std::string("create ") + title);
+  if (visible & (SHELL_TOPMOST | SHELL_CENTRED))
+    shell_note("flags " + std::to_string(visible) + " " + std::to_string(w) + "x" + std::to_string(h));
   std::lock_guard<std::mutex> l(fk.mu);
   if (!fk.fail_title.empty() && fk.fail_title == title) {
     fk.fail_title.clear();
@@ -48,7 +49,7 @@ void* fake_create(const char* title, int, int, int w, int h, uint8_t visible) {
 }
 void fake_destroy(void* native) {
   auto* w = static_cast<fake_window*>(native);
-  note("destroy " + w->title);
+  shell_note("destroy " + w->title);
   {
     std::lock_guard<std::mutex> l(fk.mu);
     if (fk.focus == native) fk.focus = nullptr;
@@ -60,8 +61,8 @@ void fake_destroy(void* native) {
   }
   delete w;
 }
-void fake_set_title(void*, const char* title) { note(std::string("title ") + title); }
-void fake_show(void*, uint8_t visible) { note(visible ? "show 1" : "show 0"); }
+void fake_set_title(void*, const char* title) { shell_note(std::string("title ") + title); }
+void fake_show(void*, uint8_t visible) { shell_note(visible ? "show 1" : "show 0"); }
 int fake_poll(void** native, shell_msg* out) {
   std::lock_guard<std::mutex> l(fk.mu);
   if (fk.events.empty()) return 0;
@@ -81,7 +82,7 @@ void fake_post_close(void* native) {
   fk.events.push_back({native, shell_msg{nullptr, WM_SYSCOMMAND, SC_CLOSE, 0}});
 }
 
-void fake_cursor(uint8_t visible) { note(visible ? "cursor 1" : "cursor 0"); }
+void fake_cursor(uint8_t visible) { shell_note(visible ? "cursor 1" : "cursor 0"); }
 void fake_desktop(int* w, int* h) {
   *w = 1920;
   *h = 1080;
@@ -89,15 +90,15 @@ void fake_desktop(int* w, int* h) {
 
 void fake_present(void*, const uint32_t*, int w, int h, int, const int32_t* rects, int n) {
   if (n <= 0) {
-    note("present " + std::to_string(w) + "x" + std::to_string(h));
+    shell_note("present " + std::to_string(w) + "x" + std::to_string(h));
     return;
   }
   for (int i = 0; i < n; ++i)
-    note("present " + std::to_string(rects[i * 4]) + "," + std::to_string(rects[i * 4 + 1]) + "," +
+    shell_note("present " + std::to_string(rects[i * 4]) + "," + std::to_string(rects[i * 4 + 1]) + "," +
          std::to_string(rects[i * 4 + 2]) + "," + std::to_string(rects[i * 4 + 3]));
 }
-void fake_raise(void* native) { note("raise " + static_cast<fake_window*>(native)->title); }
-void fake_capture(uint8_t on) { note(on ? "capture 1" : "capture 0"); }
+void fake_raise(void* native) { shell_note("raise " + static_cast<fake_window*>(native)->title); }
+void fake_capture(uint8_t on) { shell_note(on ? "capture 1" : "capture 0"); }
 
 }  // namespace
 
