@@ -439,10 +439,11 @@ void span_blend(uint32_t* row, int32_t l, int32_t r, const table_blend& tb) {
   }
 }
 
-// Polygons of at most this many points and rows keep per-row crossing
-// lists on the stack.
+// Polygons of at most this many points are filled band by band: each edge
+// works out its crossings of a band's rows in one go, then each row takes
+// the crossings of the edges that reach it.
 constexpr int32_t SMALL_POLY_POINTS = 4;
-constexpr int32_t SMALL_POLY_ROWS = 64;
+constexpr int32_t POLY_BAND = 64;
 
 // One polygon edge from point i back to point j: the rows from..to it
 // crosses and the terms of its crossing x = xi + (y - yi) / dy * dx, with
@@ -477,6 +478,35 @@ int32_t poly_edges(const float* points, int32_t count, int32_t first, int32_t la
     edges[n++] = {from, to, xi, yi, yj - yi, xj - xi};
   }
   return n;
+}
+
+// The column where edge e crosses row fy, truncated into the i32 range.
+inline int32_t poly_cross(const poly_edge& e, float fy) {
+  return gfx_trunc_clamp(e.xi + (fy - e.yi) / e.dy * e.dx, INT32_MIN, INT32_MAX);
+}
+
+// The crossings of edge e on rows y0 .. y0 + n - 1 into out.
+void poly_crossings(const poly_edge& e, int32_t y0, int32_t n, int32_t* out) {
+  for (int32_t k = 0; k < n; ++k) out[k] = poly_cross(e, float(y0 + k));
+}
+
+// The same eight rows a step, writing up to seven values past n. Each
+// operation rounds as the scalar one does (the target has no fused
+// multiply-add to contract them into), and a crossing at or beyond 2^31 is
+// set to the greatest i32 as gfx_trunc_clamp sets it; the conversion gives
+// the least for NaN and for crossings below the range, as the clamp does.
+__attribute__((target("avx2"))) void poly_crossings_avx2(const poly_edge& e, int32_t y0, int32_t n, int32_t* out) {
+  const __m256 xi = _mm256_set1_ps(e.xi), yi = _mm256_set1_ps(e.yi);
+  const __m256 dy = _mm256_set1_ps(e.dy), dx = _mm256_set1_ps(e.dx);
+  const __m256 beyond = _mm256_set1_ps(2147483648.0f);
+  const __m256i greatest = _mm256_set1_epi32(INT32_MAX);
+  __m256i y = _mm256_add_epi32(_mm256_set1_epi32(y0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int32_t k = 0; k < n; k += 8, y = _mm256_add_epi32(y, _mm256_set1_epi32(8))) {
+    const __m256 x =
+        _mm256_add_ps(xi, _mm256_mul_ps(_mm256_div_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(y), yi), dy), dx));
+    const __m256i high = _mm256_castps_si256(_mm256_cmp_ps(x, beyond, _CMP_GE_OQ));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_blendv_epi8(_mm256_cvttps_epi32(x), greatest, high));
+  }
 }
 
 }  // namespace
@@ -645,6 +675,7 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
   const int32_t n_edges = poly_edges(points, count, first, last, edges);
   const uint32_t colour = gfx_rgb_value(rgb);
   const table_blend tb = blend_of(rgb, alpha);
+  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
   // Paints the spans between sorted crossings pairwise.
   auto spans = [&](int32_t y, int32_t* xs, int32_t n) {
     if (n == 2) {
@@ -659,28 +690,40 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
       if (r <= 0) continue;
       if (l < 0) l = 0;
       if (r > W - 1) r = W - 1;
-      if (alpha == 255) {
-        span_fill(row, l, r, colour);
-      } else {
+      if (alpha != 255) {
         span_blend(row, l, r, tb);
+      } else if (avx2) {
+        span_fill_avx2(row, l, r, colour);
+      } else {
+        span_fill(row, l, r, colour);
       }
     }
   };
-  if (count <= SMALL_POLY_POINTS && last - first < SMALL_POLY_ROWS) {
-    // Few points over few rows: each edge drops its crossings into the
-    // lists of the rows it spans, with no test per edge and row.
-    int32_t row_cross[SMALL_POLY_ROWS][SMALL_POLY_POINTS];
-    uint8_t row_count[SMALL_POLY_ROWS] = {};
-    for (int32_t k = 0; k < n_edges; ++k) {
-      const poly_edge& e = edges[k];
-      for (int32_t y = e.from; y <= e.to; ++y) {
-        const float x = e.xi + (float(y) - e.yi) / e.dy * e.dx;
-        const int32_t slot = y - first;
-        row_cross[slot][row_count[slot]++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
+  if (count <= SMALL_POLY_POINTS) {
+    // Few edges: each works out its crossings of a band of rows at once,
+    // then every row of the band takes those of the edges that reach it.
+    alignas(32) int32_t band[SMALL_POLY_POINTS][POLY_BAND + 8];
+    for (int32_t top = first; top <= last; top += POLY_BAND) {
+      const int32_t bottom = std::min(last, top + POLY_BAND - 1);
+      int32_t from[SMALL_POLY_POINTS], to[SMALL_POLY_POINTS];
+      for (int32_t k = 0; k < n_edges; ++k) {
+        from[k] = std::max(edges[k].from, top);
+        to[k] = std::min(edges[k].to, bottom);
+        if (from[k] > to[k]) continue;
+        int32_t* out = band[k] + (from[k] - top);
+        if (avx2)
+          poly_crossings_avx2(edges[k], from[k], to[k] - from[k] + 1, out);
+        else
+          poly_crossings(edges[k], from[k], to[k] - from[k] + 1, out);
+      }
+      for (int32_t y = top; y <= bottom; ++y) {
+        int32_t xs[SMALL_POLY_POINTS];
+        int32_t n = 0;
+        for (int32_t k = 0; k < n_edges; ++k)
+          if (from[k] <= y && y <= to[k]) xs[n++] = band[k][y - top];
+        if (n >= 2) spans(y, xs, n);
       }
     }
-    for (int32_t y = first; y <= last; ++y)
-      if (row_count[y - first] >= 2) spans(y, row_cross[y - first], row_count[y - first]);
     return;
   }
   // Edges join the active list at their first row and leave it after their
@@ -697,8 +740,7 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
       const poly_edge& e = edges[active[a]];
       if (e.to < y) continue;
       active[n] = active[a];
-      const float x = e.xi + (fy - e.yi) / e.dy * e.dx;
-      cross[n++] = gfx_trunc_clamp(x, INT32_MIN, INT32_MAX);
+      cross[n++] = poly_cross(e, fy);
     }
     n_active = n;
     if (n >= 2) spans(y, cross, n);

@@ -383,33 +383,65 @@ TEST_F(FillTest, SeededTrianglesKeepTheirPixels) {
 // tenth one, so that frame-wide polygons hide nothing: the filler's faster
 // forms keep every pixel.
 TEST_F(FillTest, SeededPolygonsKeepTheirPixels) {
-  fixture_rng rng(23);
-  uint64_t h = 1469598103934665603u;
-  auto unit = [&rng] { return float(rng.next() % 65536u) / 65536.0f; };
-  std::vector<float> pts;
-  for (int i = 0; i < 4000; ++i) {
-    const int32_t count = i % 7 == 0 ? 3 : i % 11 == 0 ? 64 : i % 13 == 0 ? 7 : 4;
-    const float reach = i % 4 == 0 ? 0.8f : i % 4 == 1 ? 4.0f : i % 4 == 2 ? 12.0f : i % 8 == 3 ? 30.0f : 70.0f;
-    const float cx = unit() * float(W() + 20) - 10, cy = unit() * float(H() + 20) - 10;
-    const float turn = unit() * 6.2831853f;
-    pts.clear();
-    for (int32_t k = 0; k < count; ++k) {
-      // Odd corners of the 7-point stars and the ribbons' jitter make them concave.
-      const float r = reach * (k % 2 && count > 4 ? 0.3f + unit() : 1.0f);
-      const float t = turn + float(k) * 6.2831853f / float(count);
-      float x = cx + r * std::sin(t), y = cy + r * std::cos(t);
-      if (i % 5 == 0) x = std::floor(x), y = std::floor(y);
-      pts.insert(pts.end(), {x, y});
+  // The scalar path and the AVX2 one give the same frames.
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_AVX2}) {
+    SCOPED_TRACE(int(path));
+    pix_path_set(path);
+    use_frame(64, 48);
+    fixture_rng rng(23);
+    uint64_t h = 1469598103934665603u;
+    auto unit = [&rng] { return float(rng.next() % 65536u) / 65536.0f; };
+    std::vector<float> pts;
+    for (int i = 0; i < 4000; ++i) {
+      const int32_t count = i % 7 == 0 ? 3 : i % 11 == 0 ? 64 : i % 13 == 0 ? 7 : 4;
+      const float reach = i % 4 == 0 ? 0.8f : i % 4 == 1 ? 4.0f : i % 4 == 2 ? 12.0f : i % 8 == 3 ? 30.0f : 70.0f;
+      const float cx = unit() * float(W() + 20) - 10, cy = unit() * float(H() + 20) - 10;
+      const float turn = unit() * 6.2831853f;
+      pts.clear();
+      for (int32_t k = 0; k < count; ++k) {
+        // Odd corners of the 7-point stars and the ribbons' jitter make them concave.
+        const float r = reach * (k % 2 && count > 4 ? 0.3f + unit() : 1.0f);
+        const float t = turn + float(k) * 6.2831853f / float(count);
+        float x = cx + r * std::sin(t), y = cy + r * std::cos(t);
+        if (i % 5 == 0) x = std::floor(x), y = std::floor(y);
+        pts.insert(pts.end(), {x, y});
+      }
+      if (i % 97 == 0) pts[1] = i % 2 ? 1e30f : -1e30f;
+      if (i % 193 == 0) pts[2] = std::nanf("");
+      const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+      const uint8_t alpha = i % 3 == 0 ? 255 : rng.byte();
+      gfx_fill_polygon(buf(), rgb, pts.data(), count, alpha);
+      if (i % 10 == 9)
+        for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
     }
-    if (i % 97 == 0) pts[1] = i % 2 ? 1e30f : -1e30f;
-    if (i % 193 == 0) pts[2] = std::nanf("");
-    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
-    const uint8_t alpha = i % 3 == 0 ? 255 : rng.byte();
-    gfx_fill_polygon(buf(), rgb, pts.data(), count, alpha);
-    if (i % 10 == 9)
-      for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
+    EXPECT_EQ(h, 10292834892618469030u);
   }
-  EXPECT_EQ(h, 10292834892618469030u);
+}
+
+// Quads and triangles taller than a band of rows, crossing the frame's edges
+// and each other's band borders, with corners far outside and edges so
+// steep or so flat that their crossings leave the i32 range: the scalar and
+// AVX2 paths paint the same frame.
+TEST_F(FillTest, TallPolygonsSamePixelsOnBothPaths) {
+  fixture_rng rng(7);
+  auto coord = [&rng](float reach) { return float(int32_t(rng.next() % 4096u)) / 4096.0f * reach * 2 - reach / 2; };
+  use_frame(300, 260);
+  std::vector<uint32_t> expect;
+  for (int i = 0; i < 400; ++i) {
+    const int32_t count = i % 3 == 0 ? 3 : 4;
+    float pts[8];
+    for (int32_t k = 0; k < count; ++k) pts[2 * k] = coord(300), pts[2 * k + 1] = coord(260);
+    if (i % 17 == 0) pts[0] = i % 2 ? 3e9f : -3e9f;    // crossings beyond the i32 range
+    if (i % 23 == 0) pts[2] = pts[0] + 9e8f, pts[3] = std::floor(pts[1]) + 0.999f;  // a nearly level edge
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = i % 4 == 0 ? 90 : 255;
+    pix_path_set(PIX_PATH_SCALAR);
+    expect = frame;
+    gfx_fill_polygon(expect.data(), rgb, pts, count, alpha);
+    pix_path_set(PIX_PATH_AVX2);
+    gfx_fill_polygon(buf(), rgb, pts, count, alpha);
+    ASSERT_EQ(frame, expect) << "polygon " << i;
+  }
 }
 
 }  // namespace
