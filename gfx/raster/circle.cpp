@@ -5,7 +5,7 @@
 // area returns before stepping (it would draw nothing anyway).
 #include "gfx/raster/circle.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,7 @@
 
 #include "core/base/crt.h"
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 
 namespace {
@@ -58,6 +59,88 @@ void outline(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const bool* draw,
     for (int k = 0; k < 8; ++k)
       if (draw[k] && gfx_in_clip(px[k], py[k])) plot(buf + (py[k] * W + px[k]));
   });
+}
+
+// The blend of gfx_circle on one pixel: each colour byte p becomes
+// (keep * p >> 8) + pre, the fourth byte kept. Blue and red are multiplied
+// in one product, their 16-bit fields far enough apart not to meet, and no
+// sum carries since keep * 255 / 256 + (255 - keep) * 255 / 256 < 255.
+struct outline_blend {
+  uint32_t keep;  // 255 - alpha
+  uint32_t pre;   // (colour byte * alpha) >> 8, as 0x00RRGGBB
+};
+
+inline uint32_t outline_blend_pixel(uint32_t p, const outline_blend& b) {
+  const uint32_t rb = (((p & 0x00FF00FFu) * b.keep) >> 8) & 0x00FF00FFu;
+  const uint32_t g = (((p & 0x0000FF00u) * b.keep) >> 8) & 0x0000FF00u;
+  return (p & 0xFF000000u) + rb + g + b.pre;
+}
+
+// Eight pixels blended as outline_blend_pixel does, in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i outline_blend8(__m256i v, __m256i keep, __m256i pre) {
+  const __m256i rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)), keep), 8);
+  const __m256i g = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xFF)), keep);
+  const __m256i kept = _mm256_and_si256(v, _mm256_set1_epi32(int32_t(0xFF000000u)));
+  return _mm256_add_epi32(_mm256_or_si256(_mm256_or_si256(kept, rb), _mm256_and_si256(g, _mm256_set1_epi32(0xFF00))),
+                          pre);
+}
+
+// Pixels l..r of a row blended, eight a step with a last step that
+// overlaps the one before: the overlapped pixels are loaded before any is
+// stored, so each is blended once.
+__attribute__((target("avx2"))) void outline_span_avx2(uint32_t* row, int64_t l, int64_t r, const outline_blend& b) {
+  int64_t n = r - l + 1;
+  uint32_t* p = row + l;
+  if (n < 8) {
+    for (int64_t i = 0; i < n; ++i) p[i] = outline_blend_pixel(p[i], b);
+    return;
+  }
+  const __m256i keep = _mm256_set1_epi16(short(b.keep)), pre = _mm256_set1_epi32(int32_t(b.pre));
+  uint32_t* const end = p + n - 8;
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end));
+  for (; p < end; p += 8) {
+    auto* q = reinterpret_cast<__m256i*>(p);
+    _mm256_storeu_si256(q, outline_blend8(_mm256_loadu_si256(q), keep, pre));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(end), outline_blend8(tail, keep, pre));
+}
+
+// gfx_circle's outline a run at a time: the steps of the walk that share
+// a y make one row's run in each of the eighths that step along x, the
+// others give a pixel per step. Every pixel is blended as often as the
+// walk reaches it, all with the same blend, so the bytes are those of the
+// pixel-by-pixel outline; runs and pixels are clipped a whole at a time, and
+// a circle inside the clip window takes no test per pixel.
+void outline_runs(uint32_t* buf, int64_t cx, int64_t cy, int32_t r, const outline_blend& b) {
+  const int64_t W = gfx_width(), H = gfx_height(), L = gfx_clip_left, T = gfx_clip_top;
+  const bool inside = cx - r >= L && cx + r < W && cy - r >= T && cy + r < H;
+  // Columns cx + x0 .. cx + x1 and cx - x1 .. cx - x0 of rows cy + y and cy - y.
+  auto runs = [&](int64_t x0, int64_t x1, int64_t y) {
+    for (const int64_t row : {cy + y, cy - y}) {
+      if (row < T || row >= H) continue;
+      uint32_t* line = buf + row * W;
+      for (const int64_t left : {cx + x0, cx - x1}) {
+        const int64_t l = std::max(left, L), rr = std::min(left + (x1 - x0), W - 1);
+        if (l <= rr) outline_span_avx2(line, l, rr, b);
+      }
+    }
+  };
+  auto pixel = [&](int64_t x, int64_t y) {
+    if (inside || gfx_in_clip(x, y)) buf[y * W + x] = outline_blend_pixel(buf[y * W + x], b);
+  };
+  int64_t run_x = 0, run_y = r, last_x = 0;
+  midpoint(r, [&](int64_t x, int64_t y) {
+    if (y != run_y) {
+      runs(run_x, x - 1, run_y);
+      run_x = x, run_y = y;
+    }
+    last_x = x;
+    pixel(cx + y, cy + x);
+    pixel(cx - y, cy + x);
+    pixel(cx - y, cy - x);
+    pixel(cx + y, cy - x);
+  });
+  runs(run_x, last_x, run_y);
 }
 
 // Eight thresholds from the engine's generator, drawn first and always; an
@@ -226,6 +309,13 @@ void disc_line(uint32_t* buf, int64_t x1, int64_t x2, int64_t y, const disc_pain
 void gfx_circle(uint32_t* buf, int32_t cx, int32_t cy, int32_t r, const uint8_t* rgb,
                 uint8_t alpha) {
   const uint32_t keep = 255u - alpha;
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    if (r < 0 || box_misses(cx, cy, r, gfx_clip_left, gfx_clip_top)) return;
+    const uint32_t pre = (uint32_t(rgb[0] * alpha) >> 8) << 16 | (uint32_t(rgb[1] * alpha) >> 8) << 8 |
+                         (uint32_t(rgb[2] * alpha) >> 8);
+    outline_runs(buf, cx, cy, r, {keep, pre});
+    return;
+  }
   const uint8_t pre[3] = {uint8_t((rgb[2] * alpha) >> 8), uint8_t((rgb[1] * alpha) >> 8),
                           uint8_t((rgb[0] * alpha) >> 8)};
   outline(buf, cx, cy, r, k_all_eighths, [&](uint32_t* px) {

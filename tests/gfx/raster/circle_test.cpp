@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/crt.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "draw_fixture.h"
 
@@ -223,6 +224,32 @@ TEST_F(CircleTest, AntiAliasedOutlinesKeepTheirPixels) {
     for (uint32_t p : frame) h = (h ^ p) * 1099511628211u;
   }
   EXPECT_EQ(h, 7652508414281334328u);
+}
+
+// Blended outlines over noise, inside the frame, across its edges and the
+// clip window and around it, small and with runs longer than a vector,
+// with alpha 0 and 255 among the rest: the run-at-a-time form paints the
+// bytes of the pixel-by-pixel one.
+TEST_F(CircleTest, BlendedOutlinesSameBytesOnBothPaths) {
+  fixture_rng rng(41);
+  std::vector<uint32_t> expect;
+  for (int n = 0; n < 300; ++n) {
+    use_frame(160, 120);
+    for (auto& p : frame) p = rng.next() ^ (rng.next() << 8);
+    gfx_clip_left = n % 4 == 3 ? 30 : 0;
+    gfx_clip_top = n % 4 == 3 ? 17 : 0;
+    const int32_t cx = int32_t(rng.next() % 260) - 50, cy = int32_t(rng.next() % 220) - 50;
+    const int32_t r = n % 7 == 0 ? int32_t(rng.next() % 3) : int32_t(rng.next() % (n % 2 ? 30 : 400));
+    const uint8_t rgb[3] = {rng.byte(), rng.byte(), rng.byte()};
+    const uint8_t alpha = n % 9 == 0 ? 255 : n % 9 == 1 ? 0 : rng.byte();
+    expect = frame;
+    pix_path_set(PIX_PATH_SCALAR);
+    gfx_circle(expect.data(), cx, cy, r, rgb, alpha);
+    pix_path_set(PIX_PATH_AVX2);
+    gfx_circle(buf(), cx, cy, r, rgb, alpha);
+    ASSERT_EQ(frame, expect) << cx << "," << cy << " r " << r << " alpha " << int(alpha);
+  }
+  pix_kernels_reset();
 }
 
 }  // namespace
