@@ -85,16 +85,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i outline_blend8(__m
                           pre);
 }
 
-// Pixels l..r of a row blended, eight a step with a last step that
-// overlaps the one before: the overlapped pixels are loaded before any is
-// stored, so each is blended once.
+// Pixels l..r (eight or more) of a row blended, eight a step with a last
+// step that overlaps the one before: the overlapped pixels are loaded
+// before any is stored, so each is blended once.
 __attribute__((target("avx2"))) void outline_span_avx2(uint32_t* row, int64_t l, int64_t r, const outline_blend& b) {
-  int64_t n = r - l + 1;
   uint32_t* p = row + l;
-  if (n < 8) {
-    for (int64_t i = 0; i < n; ++i) p[i] = outline_blend_pixel(p[i], b);
-    return;
-  }
+  const int64_t n = r - l + 1;
   const __m256i keep = _mm256_set1_epi16(short(b.keep)), pre = _mm256_set1_epi32(int32_t(b.pre));
   uint32_t* const end = p + n - 8;
   const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(end));
@@ -121,7 +117,10 @@ void outline_runs(uint32_t* buf, int64_t cx, int64_t cy, int32_t r, const outlin
       uint32_t* line = buf + row * W;
       for (const int64_t left : {cx + x0, cx - x1}) {
         const int64_t l = std::max(left, L), rr = std::min(left + (x1 - x0), W - 1);
-        if (l <= rr) outline_span_avx2(line, l, rr, b);
+        if (rr - l >= 7)
+          outline_span_avx2(line, l, rr, b);
+        else
+          for (int64_t x = l; x <= rr; ++x) line[x] = outline_blend_pixel(line[x], b);
       }
     }
   };

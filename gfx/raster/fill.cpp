@@ -480,6 +480,10 @@ int32_t poly_edges(const float* points, int32_t count, int32_t first, int32_t la
   return n;
 }
 
+// A row's crossings in order. Kept apart from the row loops, where the
+// compiler would take the lists of a few crossings for longer ones.
+__attribute__((noinline)) void sort_crossings(int32_t* xs, int32_t n) { std::sort(xs, xs + n); }
+
 // The column where edge e crosses row fy, truncated into the i32 range.
 inline int32_t poly_cross(const poly_edge& e, float fy) {
   return gfx_trunc_clamp(e.xi + (fy - e.yi) / e.dy * e.dx, INT32_MIN, INT32_MAX);
@@ -681,7 +685,7 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
     if (n == 2) {
       if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
     } else {
-      std::sort(xs, xs + n);
+      sort_crossings(xs, n);
     }
     uint32_t* row = buf + int64_t(y) * W;
     for (int32_t p = 0; p + 1 < n; p += 2) {
