@@ -1,9 +1,12 @@
 #include "posteffects/kernels/frame_misc.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 
 #include "core/base/crt.h"
+#include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 
@@ -23,6 +26,64 @@ int64_t wrap(int64_t v, int64_t range) {
   return v < 0 ? v + range : v;
 }
 
+// One row of the fetch from u, v (each below its range), stepping by
+// sa, sb (each below its range) per pixel: the scalar form and the
+// reference for the AVX2 one.
+struct rotozoom_walk {
+  const uint32_t* px;
+  int64_t pw, ru, rv, sa, sb;
+};
+
+void rotozoom_row(uint32_t* row, int64_t x, int64_t w, int64_t u, int64_t v, const rotozoom_walk& k) {
+  for (; x < w; ++x) {
+    row[x] = k.px[(v >> 16) * k.pw + (u >> 16)];
+    u += k.sa;
+    if (u >= k.ru) u -= k.ru;
+    v += k.sb;
+    if (v >= k.rv) v -= k.rv;
+  }
+}
+
+// True when the AVX2 row fits the picture: positions, their sums with a
+// step and the pixel offsets all stay in signed 32 bits.
+bool rotozoom_fits(const rotozoom_walk& k, int64_t ph) {
+  return k.ru < (int64_t(1) << 30) && k.rv < (int64_t(1) << 30) && k.pw * ph <= INT32_MAX;
+}
+
+// Eight pixels a step: lane j holds the position of pixel x + j, each lane
+// moved by eight steps at once and wrapped by one masked subtraction, as
+// eight single steps wrap it, since a position stays below its range. The
+// last few pixels of the row go on from lane 0 in scalar.
+__attribute__((target("avx2"))) void rotozoom_row_avx2(uint32_t* row, int64_t w, int64_t u, int64_t v,
+                                                       const rotozoom_walk& k) {
+  alignas(32) int32_t us[8], vs[8];
+  for (int j = 0; j < 8; ++j) {
+    us[j] = int32_t(u), vs[j] = int32_t(v);
+    u += k.sa;
+    if (u >= k.ru) u -= k.ru;
+    v += k.sb;
+    if (v >= k.rv) v -= k.rv;
+  }
+  const int32_t su = int32_t((8 * k.sa) % k.ru), sv = int32_t((8 * k.sb) % k.rv);
+  __m256i vu = _mm256_load_si256(reinterpret_cast<const __m256i*>(us));
+  __m256i vv = _mm256_load_si256(reinterpret_cast<const __m256i*>(vs));
+  const __m256i step_u = _mm256_set1_epi32(su), step_v = _mm256_set1_epi32(sv);
+  const __m256i top_u = _mm256_set1_epi32(int32_t(k.ru - 1)), top_v = _mm256_set1_epi32(int32_t(k.rv - 1));
+  const __m256i range_u = _mm256_set1_epi32(int32_t(k.ru)), range_v = _mm256_set1_epi32(int32_t(k.rv));
+  const __m256i pw = _mm256_set1_epi32(int32_t(k.pw));
+  const int* px = reinterpret_cast<const int*>(k.px);
+  int64_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 16), pw), _mm256_srli_epi32(vu, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_i32gather_epi32(px, at, 4));
+    vu = _mm256_add_epi32(vu, step_u);
+    vu = _mm256_sub_epi32(vu, _mm256_and_si256(_mm256_cmpgt_epi32(vu, top_u), range_u));
+    vv = _mm256_add_epi32(vv, step_v);
+    vv = _mm256_sub_epi32(vv, _mm256_and_si256(_mm256_cmpgt_epi32(vv, top_v), range_v));
+  }
+  rotozoom_row(row, x, w, _mm256_cvtsi256_si32(vu), _mm256_cvtsi256_si32(vv), k);
+}
+
 }  // namespace
 
 void rotozoom_draw(uint32_t* dst, const picture* pic, int32_t p, int32_t q, float angle, float zoom) {
@@ -37,18 +98,15 @@ void rotozoom_draw(uint32_t* dst, const picture* pic, int32_t p, int32_t q, floa
   const int64_t sa = wrap(a, ru), sb = wrap(b, rv), sc = wrap(c, ru), sd = wrap(d, rv);
   int64_t u0 = wrap((pw / 2) * 65536 - int64_t(p) * a - int64_t(p) * c, ru);
   int64_t v0 = wrap((ph / 2) * 65536 - int64_t(q) * b - int64_t(q) * d, rv);
-  const uint32_t* px = reinterpret_cast<const uint32_t*>(pic->pixels);
+  const rotozoom_walk walk = {reinterpret_cast<const uint32_t*>(pic->pixels), pw, ru, rv, sa, sb};
+  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2 && rotozoom_fits(walk, ph);
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
   for (int64_t y = 0; y < h; ++y) {
     uint32_t* row = dst + y * w;
-    int64_t u = u0, v = v0;
-    for (int64_t x = 0; x < w; ++x) {
-      row[x] = px[(v >> 16) * pw + (u >> 16)];
-      u += sa;
-      if (u >= ru) u -= ru;
-      v += sb;
-      if (v >= rv) v -= rv;
-    }
+    if (avx2)
+      rotozoom_row_avx2(row, w, u0, v0, walk);
+    else
+      rotozoom_row(row, 0, w, u0, v0, walk);
     u0 += sc;
     if (u0 >= ru) u0 -= ru;
     v0 += sd;

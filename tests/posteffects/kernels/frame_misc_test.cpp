@@ -1,6 +1,7 @@
 #include "posteffects/kernels/frame_misc.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/base/crt.h"
 #include "tests/posteffects/kernels/pfx_kernels_fixture.h"
@@ -32,6 +33,28 @@ TEST_F(FrameMisc, RotozoomAtAngleZeroWrapsAnyZoom) {
   auto f = frame_of(0);
   for (float a : {0.3f, -2.0f, 100.0f})
     for (float z : {0.001f, 3.7f, 1e6f, 1e12f, -8.0f}) rotozoom_draw(f.data(), &pic, 5, 9, a, z);
+}
+
+// Turned, zoomed, shrunk and mirrored fetches from pictures of odd sizes
+// into frames whose rows end between vector steps: every kernel path
+// fetches the same pixels.
+TEST_F(FrameMisc, RotozoomSamePixelsOnEveryPath) {
+  for (const auto [fw, fh, pw, ph] : {std::array{13, 11, 7, 5}, std::array{67, 9, 300, 201}, std::array{8, 3, 1, 1}}) {
+    size(fw, fh);
+    const std::vector<uint32_t> px = random_pixels(size_t(pw) * size_t(ph));
+    const picture pic = {PIC_32BIT, pw, ph, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(px.data())), nullptr,
+                         nullptr, 0};
+    for (const float angle : {0.0f, 0.7f, -2.9f, 1.5707964f})
+      for (const float zoom : {1.0f, 0.013f, 3.3f, -0.61f, 250.0f, 1e9f}) {
+        SCOPED_TRACE(testing::Message() << fw << "x" << fh << " from " << pw << "x" << ph << " angle " << angle
+                                        << " zoom " << zoom);
+        expect_paths_agree([&] {
+          auto f = frame_of(0);
+          rotozoom_draw(f.data(), &pic, fw / 3, -fh, angle, zoom);
+          return f;
+        });
+      }
+  }
 }
 
 TEST_F(FrameMisc, LatticeMovesWithLumaByNineteen) {
