@@ -87,25 +87,44 @@ inline __m128i median5(const __m128i* s) {
   return median3(s[4], f, g);
 }
 
-// out[i] = per-byte median of taps[0][i] .. taps[2r][i] for i < count.
-void median_taps_sse2(const uint32_t* const* taps, int r, uint32_t* out, int32_t count) {
-  __m128i s[5];
-  for (int32_t i = 0; i < count; i += 4) {
-    const int32_t n = std::min(count - i, 4);
-    alignas(16) uint32_t part[5][4] = {};
-    for (int t = 0; t <= 2 * r; ++t) {
-      const uint32_t* p = taps[t] + i;
-      if (n < 4) p = static_cast<const uint32_t*>(std::memcpy(part[t], p, size_t(n) * 4));
-      s[t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    const __m128i m = r == 1 ? median3(s[0], s[1], s[2]) : median5(s);
-    if (n == 4) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), m);
-    } else {
-      _mm_store_si128(reinterpret_cast<__m128i*>(part[0]), m);
-      std::memcpy(out + i, part[0], size_t(n) * 4);
-    }
+template <int R>
+inline __m128i median_of(const __m128i* s) {
+  if constexpr (R == 1)
+    return median3(s[0], s[1], s[2]);
+  else
+    return median5(s);
+}
+
+// out[i] = per-byte median of taps[0][i] .. taps[2R][i] for i < count. The
+// whole steps of four pixels load and store straight, with the taps in
+// registers; the last one to three go through a small buffer.
+template <int R>
+void median_taps_sse2(const uint32_t* const* taps, uint32_t* out, int32_t count) {
+  constexpr int N = 2 * R + 1;
+  const uint32_t* t[N];
+  for (int k = 0; k < N; ++k) t[k] = taps[k];
+  __m128i s[N];
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < N; ++k) s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t[k] + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), median_of<R>(s));
   }
+  const int32_t n = count - i;
+  if (n == 0) return;
+  alignas(16) uint32_t part[N][4] = {};
+  for (int k = 0; k < N; ++k) {
+    std::memcpy(part[k], t[k] + i, size_t(n) * 4);
+    s[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(part[k]));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(part[0]), median_of<R>(s));
+  std::memcpy(out + i, part[0], size_t(n) * 4);
+}
+
+void median_taps_sse2(const uint32_t* const* taps, int r, uint32_t* out, int32_t count) {
+  if (r == 1)
+    median_taps_sse2<1>(taps, out, count);
+  else
+    median_taps_sse2<2>(taps, out, count);
 }
 
 // The region of every line (positions outside it count 0) for r 1 or 2.
