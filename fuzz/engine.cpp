@@ -1,5 +1,6 @@
 // The engine the deck, command and post-effect targets play on: set up once
 // a process, as its tests do, and shared by every input.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +32,7 @@ struct fuzz_engine_state {
   std::vector<uint32_t> out[4];   // each deck's output
   uint32_t* out_ptr[4] = {};
   std::vector<int32_t> rows;  // source rows that loaded
+  std::vector<std::string> config;  // the configuration's rows after the set-up, as lines
 };
 fuzz_engine_state fuzz_engine;
 
@@ -72,6 +74,8 @@ void fuzz_engine_begin() {
   for (int i = 0; source_rows[i].entry; ++i)
     if (source_rows[i].state == SOURCE_LOADED && (source_rows[i].kind & SOURCE_KIND_SOURCE)) fuzz_engine.rows.push_back(i);
   if (fuzz_engine.rows.empty()) std::abort();
+  for (int i = 0; i < ini_count(); ++i)
+    fuzz_engine.config.push_back(std::string(ini_row_at(i)->key) + "=" + ini_row_at(i)->value);
   log_reset();
 }
 
@@ -109,12 +113,17 @@ void fuzz_engine_frame(bool with_fx) {
   }
 }
 
-int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+namespace {
+
+int32_t row_named(const char* name) {
   int32_t row = 0;
   while (source_rows[row].entry && std::strcmp(source_rows[row].name, name) != 0) ++row;
+  return row;
+}
+
+// Message 0 to the row from the pack open now; -1 when it refuses.
+int32_t load_row(int32_t row) {
   source_row& r = source_rows[row];
-  if (!r.entry || r.state == SOURCE_LOADED) return -1;
-  fuzz_open_pack(entries);
   source_call rec;
   rec.name = r.name;
   r.entry(MSG_LOAD, &rec);
@@ -124,6 +133,36 @@ int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::stri
   r.default_state = rec.default_state;
   r.state_size = rec.state_size;
   return row;
+}
+
+}  // namespace
+
+int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  const int32_t row = row_named(name);
+  if (!source_rows[row].entry || source_rows[row].state == SOURCE_LOADED) return -1;
+  fuzz_open_pack(entries);
+  return load_row(row);
+}
+
+int32_t fuzz_engine_reload(const char* name, void (*reset)(),
+                           const std::vector<std::pair<std::string, std::string>>& entries) {
+  const int32_t row = row_named(name);
+  if (!source_rows[row].entry) return -1;
+  fuzz_engine_unload(row);
+  reset();
+  return fuzz_engine_load(name, entries);
+}
+
+void fuzz_engine_restore(const char* name, void (*reset)()) {
+  const int32_t row = row_named(name);
+  if (!source_rows[row].entry) return;
+  fuzz_engine_unload(row);
+  reset();
+  if (std::find(fuzz_engine.rows.begin(), fuzz_engine.rows.end(), row) == fuzz_engine.rows.end()) return;
+#ifdef LV_BUILT_PACK
+  if (datapack_open(LV_BUILT_PACK) != 0) std::abort();
+#endif
+  if (load_row(row) < 0) std::abort();
 }
 
 int32_t fuzz_engine_load_text(const char* name, const uint8_t* data, size_t size) {
@@ -154,6 +193,12 @@ std::vector<std::string> fuzz_engine_write(deck_call_fn call, int slot) {
   rec.write_line = [](const char* line) { into->emplace_back(line); };
   call(slot, MSG_WRITE_STATE, &rec);
   return lines;
+}
+
+void fuzz_engine_config(const std::vector<std::string>& lines) {
+  ini_reset();
+  for (const std::string& line : fuzz_engine.config) ini_add_line(line.c_str());
+  for (const std::string& line : lines) ini_add_line(line.c_str());
 }
 
 void fuzz_engine_end() {

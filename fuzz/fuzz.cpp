@@ -89,6 +89,18 @@ void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entr
   if (datapack_open("") != 0) std::abort();
 }
 
+std::string fuzz_tga(int32_t w, int32_t h) {
+  std::string t(18, '\0');
+  t[2] = 2;  // true colour, uncompressed
+  t[12] = char(w & 0xFF), t[13] = char(w >> 8);
+  t[14] = char(h & 0xFF), t[15] = char(h >> 8);
+  t[16] = 32;
+  t[17] = 0x28;  // eight alpha bits, top row first
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) t += {char(x * 7), char(y * 5), char(x + y), char(0xFF)};
+  return t;
+}
+
 const std::string& fuzz_font() {
   static const std::string bytes = [] {
     std::ifstream in(FUZZ_FONT, std::ios::binary);

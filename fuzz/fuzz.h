@@ -41,6 +41,10 @@ void fuzz_load_picture(const char* name, const uint8_t* data, size_t size);
 // the rest packed), and opened as the data pack.
 void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A w x h 32-bit uncompressed TGA file of a colour ramp, for the pictures
+// a list names.
+std::string fuzz_tga(int32_t w, int32_t h);
+
 // The bytes of DejaVu Sans (fonts-dejavu-core), for packs of text sources.
 const std::string& fuzz_font();
 
@@ -73,6 +77,13 @@ void fuzz_engine_mixed_decks();
 // (the module's own data is the target's to reset).
 int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries);
 void fuzz_engine_unload(int32_t row);
+// A row loaded at start-up loaded again, as above, from a pack of the
+// entries alone, its module reset first (unloaded, emptied and reset when
+// it refuses); fuzz_engine_restore resets it again and loads it from the
+// built pack as at start-up.
+int32_t fuzz_engine_reload(const char* name, void (*reset)(),
+                           const std::vector<std::pair<std::string, std::string>>& entries);
+void fuzz_engine_restore(const char* name, void (*reset)());
 // A text source (banner, poemviz) loaded as above, FreeType started first:
 // its list "NAME\list.txt" is the input up to a line "#text", the rest is
 // its text file "NAME\t.txt", and DejaVu Sans is "fonts\sans.ttf". The
@@ -88,6 +99,9 @@ void fuzz_engine_apply(deck_call_fn call, int slot, const std::string& line);
 std::vector<std::string> fuzz_engine_write(deck_call_fn call, int slot);
 // Every slot empty.
 void fuzz_engine_end();
+// The configuration as the set-up left it, then the lines (the store holds
+// a fixed number of rows: a target puts it back with no lines when done).
+void fuzz_engine_config(const std::vector<std::string>& lines);
 
 // The libFuzzer entry of a target file. A target that plays the engine
 // sets it up before the first input, so its loading counts against no

@@ -1,0 +1,44 @@
+// The slider's lists: the input up to a line "#bank" is its main list
+// ("slider\list.txt", a bank a line: key, folder, still and cross times,
+// blend, order), the rest the list of pictures of each of its folders "a"
+// and "b" ("slider\a\list.txt"), which hold a frame-sized picture "p1.tga"
+// and a small "p2.tga". The source loads from a pack of these; each deck
+// shows one of the banks that loaded, from its start and far into its
+// show, for a few frames.
+#include <string>
+
+#include "core/decks/slots.h"
+#include "fuzz/fuzz.h"
+#include "gfx/picture.h"
+#include "sources/picture/slider.h"
+#include "sources/picture/sources.h"
+
+int fuzz_slider_list(const uint8_t* data, size_t size) {
+  fuzz_engine_begin();
+  slider_reset();
+  const auto [main_list, bank_list] = fuzz_split(data, size, "#bank");
+  static const std::string frame_pic = fuzz_tga(gfx_frame_width, gfx_frame_height), small_pic = fuzz_tga(4, 4);
+  std::vector<std::pair<std::string, std::string>> entries = {{"slider\\list.txt", main_list}};
+  for (const char* folder : {"a", "b"}) {
+    const std::string dir = std::string("slider\\") + folder + "\\";
+    entries.insert(entries.end(), {{dir + "list.txt", bank_list}, {dir + "p1.tga", frame_pic}, {dir + "p2.tga", small_pic}});
+  }
+  const int32_t row = fuzz_engine_load("slider", entries);
+  if (row >= 0) {
+    const int32_t decks[4] = {row, row, row, row};
+    fuzz_engine_decks(decks);
+    int32_t deck = 0;
+    for (int32_t n = 0; n < SLIDER_BANKS && deck < 4; ++n)
+      if (slider.banks[n].valid) {
+        fuzz_engine_apply(slot_call, deck, "bank," + std::to_string(n));
+        if (deck % 2) fuzz_engine_apply(slot_call, deck, "time,100000");
+        ++deck;
+      }
+    for (int f = 0; f < 4; ++f) fuzz_engine_frame(false);
+    fuzz_engine_unload(row);
+  }
+  slider_reset();
+  return 0;
+}
+
+LV_FUZZ_ENGINE_ENTRY(fuzz_slider_list)
