@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -308,8 +310,15 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
     std::snprintf(name, sizeof name, "pictures\\%s\\%slist.txt", dir, prefix);
   else
     std::snprintf(name, sizeof name, "pictures\\%slist.txt", prefix);
+  std::vector<std::string>& reading = picblur.lists_reading;
+  if (std::find(reading.begin(), reading.end(), name) != reading.end()) {
+    log_printf("picblur: bank list %s is read already", name);
+    return;
+  }
+  reading.emplace_back(name);
   list_ctx ctx{bank, noload, prefix};
   if (list_file_read(name, list_line, &ctx) < 0) log_printf("picblur access error: %s", name);
+  reading.pop_back();
 }
 
 void picblur_work_alloc() {
@@ -814,6 +823,7 @@ void picblur_reset() {
   for (int d = 0; d < PICBLUR_DECKS; ++d)
     picblur.work_stale[d] = 0, picblur.scale_wid[d] = picblur.scale_hei[d] = 0;
   picblur.max_logged = 0;
+  picblur.lists_reading.clear();
   picblur.simd = 1;
   picblur.svc = picblur_default_svc;
   picblur.templ = picblur_state{};

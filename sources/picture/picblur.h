@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/decks/source.h"
 #include "gfx/files/gif.h"
@@ -85,6 +87,9 @@ struct picblur_module {
   uint8_t work_stale[PICBLUR_DECKS];  // the deck rebuilds at its next render
   int32_t scale_wid[PICBLUR_DECKS], scale_hei[PICBLUR_DECKS];
   uint8_t max_logged;
+  // The list files being read, the main list first: a bank line naming one
+  // of them would read it again without end.
+  std::vector<std::string> lists_reading;
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

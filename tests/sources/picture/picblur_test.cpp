@@ -67,6 +67,23 @@ TEST_F(Picblur, ListLinesBanksAndNoload) {
   EXPECT_EQ(entry(2).bank, 4);
 }
 
+// A bank list that names itself, or a bank whose list names it back, is
+// read once: the second reading would never end.
+TEST_F(Picblur, BankListsThatNameThemselvesAreReadOnce) {
+  picture_tga("pictures\\a\\p.tga", 4, 4);
+  picture_tga("pictures\\b\\q.tga", 4, 4);
+  pack_text("pictures\\a\\list.txt", "p p.tga\nbank,2,a\nbank,3,b\n");
+  pack_text("pictures\\b\\list.txt", "q q.tga\nbank,4,a\n");
+  ready("bank,1,a\n");
+  ASSERT_EQ(picblur.count, 2);
+  EXPECT_STREQ(entry(0).path, "pictures\\a\\p.tga");
+  EXPECT_EQ(entry(0).bank, 1);
+  EXPECT_STREQ(entry(1).path, "pictures\\b\\q.tga");
+  EXPECT_EQ(entry(1).bank, 3);
+  EXPECT_TRUE(logged("picblur: bank list pictures\\a\\list.txt is read already"));
+  EXPECT_TRUE(picblur.lists_reading.empty());
+}
+
 TEST_F(Picblur, UnreadableListsAndAFullTable) {
   std::string list = "bank,1,missing\n";
   for (int i = 0; i < 1030; ++i) list += "a p.tga\n";
