@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -21,6 +22,7 @@ constexpr const char* FUZZ_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 
 struct fuzz_state {
   std::string folder;  // the private temporary folder, once made
+  std::set<std::string> pictures;  // picture files written there
 };
 fuzz_state fuzz;
 
@@ -99,6 +101,12 @@ std::string fuzz_tga(int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) t += {char(x * 7), char(y * 5), char(x + y), char(0xFF)};
   return t;
+}
+
+void fuzz_tga_files(const std::vector<std::string>& paths, int32_t w, int32_t h) {
+  const std::string tga = fuzz_tga(w, h);
+  for (const std::string& path : paths)
+    if (fuzz.pictures.insert(path).second) fuzz_write(path, tga);
 }
 
 const std::string& fuzz_font() {

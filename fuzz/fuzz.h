@@ -44,6 +44,10 @@ void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entr
 // A w x h 32-bit uncompressed TGA file of a colour ramp, for the pictures
 // a list names.
 std::string fuzz_tga(int32_t w, int32_t h);
+// Each path under "dat/" written with a w x h picture of fuzz_tga, once a
+// process: pictures beside a pack, which the loaders find there when the
+// pack lacks them, cost an input nothing.
+void fuzz_tga_files(const std::vector<std::string>& paths, int32_t w, int32_t h);
 
 // The bytes of DejaVu Sans (fonts-dejavu-core), for packs of text sources.
 const std::string& fuzz_font();

@@ -2,8 +2,8 @@
 // image ("bios", read into the machine's memory, whose decode tables the
 // interpreter runs on), the rest its hard-disk image ("hd.img", whose size
 // the set-up hands to the machine). The "ms-dos" source is set up from
-// them and every deck shows it for a frame (a batch of instructions each),
-// a key typed, and another frame.
+// them; the machine runs a batch of instructions, a key is typed, and a
+// deck shows the source (another batch and the text screen drawn).
 #include <ctime>
 
 #include "core/decks/source.h"
@@ -22,10 +22,10 @@ int fuzz_pcemu_bios(const uint8_t* data, size_t size) {
   // Nothing to standard output, and one fixed clock.
   pcemu_services = {[](uint8_t) {}, [](std::tm* out) { *out = std::tm{}; }};
   msdos_setup();
-  const int32_t decks[4] = {row, row, row, row};
-  fuzz_engine_decks(decks);
-  fuzz_engine_frame(false);
+  pcemu_run();
   pcemu_key('x', 0x2D, 0, 0);
+  const int32_t decks[4] = {row, fuzz_engine_row("plasma"), fuzz_engine_row("plasma"), fuzz_engine_row("plasma")};
+  fuzz_engine_decks(decks);
   fuzz_engine_frame(false);
   fuzz_engine_end();
   msdos_reset();

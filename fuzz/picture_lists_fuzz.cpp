@@ -5,9 +5,9 @@
 // "#bank" is its list ("NAME\list.txt", picblur's "pictures\list.txt"),
 // what follows the list of its folders "a" and "b", which picblur's bank
 // lines open. Each folder holds a small picture "p.tga" and a frame-sized
-// "f.tga". The source is loaded again from a pack of these and every deck
-// shows it for two frames; then it loads from the built pack as at
-// start-up.
+// "f.tga" on disk. The source is loaded again from a pack of the lists and
+// every deck shows it for two frames; then it loads from the built pack as
+// at start-up.
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,13 +37,13 @@ int fuzz_picture_lists(const uint8_t* data, size_t size) {
   fuzz_engine_begin();
   const list_source& s = list_sources[data[0] % std::size(list_sources)];
   const auto [list, bank] = fuzz_split(data + 1, size - 1, "#bank");
-  static const std::string small = fuzz_tga(4, 4), frame = fuzz_tga(gfx_frame_width, gfx_frame_height);
-  const std::string dir = std::string(s.folder) + "\\";
-  std::vector<std::pair<std::string, std::string>> entries = {
-      {dir + "list.txt", list}, {dir + "p.tga", small}, {dir + "f.tga", frame}};
-  for (const char* sub : {"a\\", "b\\"})
-    entries.insert(entries.end(), {{dir + sub + "list.txt", bank}, {dir + sub + "p.tga", small}, {dir + sub + "f.tga", frame}});
-  const int32_t row = fuzz_engine_reload(s.name, s.reset, entries);
+  const std::string dir = std::string(s.folder) + "\\", disk = std::string("dat/") + s.folder + "/";
+  for (const std::string& sub : {std::string(), std::string("a/"), std::string("b/")}) {
+    fuzz_tga_files({disk + sub + "p.tga"}, 4, 4);
+    fuzz_tga_files({disk + sub + "f.tga"}, gfx_frame_width, gfx_frame_height);
+  }
+  const int32_t row = fuzz_engine_reload(
+      s.name, s.reset, {{dir + "list.txt", list}, {dir + "a\\list.txt", bank}, {dir + "b\\list.txt", bank}});
   if (row >= 0) {
     const int32_t decks[4] = {row, row, row, row};
     fuzz_engine_decks(decks);

@@ -2,9 +2,10 @@
 // ("slider\list.txt", a bank a line: key, folder, still and cross times,
 // blend, order), the rest the list of pictures of each of its folders "a"
 // and "b" ("slider\a\list.txt"), which hold a frame-sized picture "p1.tga"
-// and a small "p2.tga". The source loads from a pack of these; each deck
-// shows one of the banks that loaded, from its start and far into its
-// show, for a few frames.
+// and a small "p2.tga" on disk. The source is loaded again from a pack of
+// the lists; each deck shows one of the banks that loaded, from its start
+// and far into its show, for a few frames; then it loads from the built
+// pack as at start-up.
 #include <string>
 
 #include "core/decks/slots.h"
@@ -15,15 +16,12 @@
 
 int fuzz_slider_list(const uint8_t* data, size_t size) {
   fuzz_engine_begin();
-  slider_reset();
   const auto [main_list, bank_list] = fuzz_split(data, size, "#bank");
-  static const std::string frame_pic = fuzz_tga(gfx_frame_width, gfx_frame_height), small_pic = fuzz_tga(4, 4);
-  std::vector<std::pair<std::string, std::string>> entries = {{"slider\\list.txt", main_list}};
-  for (const char* folder : {"a", "b"}) {
-    const std::string dir = std::string("slider\\") + folder + "\\";
-    entries.insert(entries.end(), {{dir + "list.txt", bank_list}, {dir + "p1.tga", frame_pic}, {dir + "p2.tga", small_pic}});
-  }
-  const int32_t row = fuzz_engine_load("slider", entries);
+  fuzz_tga_files({"dat/slider/a/p1.tga", "dat/slider/b/p1.tga"}, gfx_frame_width, gfx_frame_height);
+  fuzz_tga_files({"dat/slider/a/p2.tga", "dat/slider/b/p2.tga"}, 4, 4);
+  const int32_t row = fuzz_engine_reload(
+      "slider", slider_reset,
+      {{"slider\\list.txt", main_list}, {"slider\\a\\list.txt", bank_list}, {"slider\\b\\list.txt", bank_list}});
   if (row >= 0) {
     const int32_t decks[4] = {row, row, row, row};
     fuzz_engine_decks(decks);
@@ -35,9 +33,8 @@ int fuzz_slider_list(const uint8_t* data, size_t size) {
         ++deck;
       }
     for (int f = 0; f < 4; ++f) fuzz_engine_frame(false);
-    fuzz_engine_unload(row);
   }
-  slider_reset();
+  fuzz_engine_restore("slider", slider_reset);
   return 0;
 }
 
