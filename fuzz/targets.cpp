@@ -7,6 +7,7 @@ int fuzz_avi_list(const uint8_t* data, size_t size);
 int fuzz_btcriver(const uint8_t* data, size_t size);
 int fuzz_banner(const uint8_t* data, size_t size);
 int fuzz_bvh(const uint8_t* data, size_t size);
+int fuzz_combo_files(const uint8_t* data, size_t size);
 int fuzz_commands(const uint8_t* data, size_t size);
 int fuzz_confman(const uint8_t* data, size_t size);
 int fuzz_crypto_phrase(const uint8_t* data, size_t size);
@@ -49,6 +50,7 @@ const fuzz_target fuzz_targets[] = {
     {"btcriver", fuzz_btcriver},
     {"banner", fuzz_banner},
     {"bvh", fuzz_bvh},
+    {"combo_files", fuzz_combo_files},
     {"commands", fuzz_commands},
     {"confman", fuzz_confman},
     {"crypto_phrase", fuzz_crypto_phrase},

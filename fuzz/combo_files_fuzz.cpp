@@ -1,0 +1,41 @@
+// Post-effect combo files: the input is each of two files
+// "lumenvortex\combos\a.cmb" and "b.cmb" of a pack (header lines that
+// start with '$', the rest post-effect lines run on deck 0's chain), read
+// as the engine reads every combo file at start-up into a table emptied
+// first; the decks render through their chains. Then the new entries go
+// and the table the built pack gave comes back.
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+#include "core/base/alloc.h"
+#include "fuzz/fuzz.h"
+#include "posteffects/combos/combos.h"
+#include "posteffects/posteffects.h"
+
+int fuzz_combo_files(const uint8_t* data, size_t size) {
+  fuzz_engine_begin();
+  constexpr size_t ROWS = std::size(pfx.combo_table);
+  static combo_entry loaded[ROWS];
+  std::copy(std::begin(pfx.combo_table), std::end(pfx.combo_table), loaded);
+  const int32_t count = combos.combo_count;
+  std::fill(std::begin(pfx.combo_table), std::end(pfx.combo_table), combo_entry{});
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  fuzz_open_pack({{"lumenvortex\\combos\\a.cmb", text}, {"lumenvortex\\combos\\b.cmb", text}});
+  combo_load_all();
+  fuzz_engine_begin();
+  fuzz_engine_mixed_decks();
+  fuzz_engine_frame(true);
+  fuzz_engine_end();
+  for (combo_entry& c : pfx.combo_table) {
+    if (c.label.pixels) free_loaded(&c.label);
+    if (c.icon.pixels) free_loaded(&c.icon);
+    std::free(c.settings);
+  }
+  std::copy(std::begin(loaded), std::end(loaded), pfx.combo_table);
+  combos.combo_count = count;
+  return 0;
+}
+
+LV_FUZZ_ENGINE_ENTRY(fuzz_combo_files)
