@@ -12,6 +12,8 @@
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "gfx/files/gif.h"
+#include "gfx/files/gif_anim.h"
 #include "gfx/files/readers.h"
 #include "gfx/picture.h"
 #include "tools/mkpack/pack_writer.h"
@@ -117,6 +119,21 @@ const std::string& fuzz_font() {
     return b;
   }();
   return bytes;
+}
+
+std::vector<std::pair<int32_t, int32_t>> fuzz_gif_frames(const char* path) {
+  gif_record* rec = gif_read_file(path);
+  int32_t count = 0;
+  picture** frames = gif_frames_to_pictures(&count, rec);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (int32_t i = 0; i < count; ++i) {
+    sizes.emplace_back(frames[i]->width, frames[i]->height);
+    free_loaded(frames[i]);
+    std::free(frames[i]);
+  }
+  std::free(frames);
+  gif_delete(rec);
+  return sizes;
 }
 
 void fuzz_load_picture(const char* name, const uint8_t* data, size_t size) {

@@ -31,6 +31,11 @@ void fuzz_begin();
 // Writes bytes to a file of the temporary folder (folders made as needed).
 void fuzz_write(const std::string& path, const uint8_t* data, size_t size);
 void fuzz_write(const std::string& path, const std::string& text);
+// A GIF file read and turned into the frames of its animation, each drawn
+// over the one before: each frame's width and height (the pictures are
+// released).
+std::vector<std::pair<int32_t, int32_t>> fuzz_gif_frames(const char* path);
+
 // A picture file "dat/NAME" loaded through the engine's picture loader
 // (which picks the reader by the name) at its own size and resampled to a
 // size asked, as fader and offset maps and the motion-blur mask ask; then

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/base/alloc.h"
 #include "fuzz/fuzz.h"
-#include "gfx/files/gif.h"
 #include "gfx/files/gif_anim.h"
 
 int fuzz_gifmaker(const uint8_t* data, size_t size) {
@@ -35,17 +33,10 @@ int fuzz_gifmaker(const uint8_t* data, size_t size) {
   if (!gifanim_write("maker.gif")) std::abort();
   gifanim_reset();
 
-  gif_record* rec = gif_read_file("maker.gif");
-  int32_t count = 0;
-  picture** back = gif_frames_to_pictures(&count, rec);
-  if (count != frames) std::abort();
-  for (int32_t i = 0; i < count; ++i) {
-    if (back[i]->width != w || back[i]->height != h) std::abort();
-    free_loaded(back[i]);
-    std::free(back[i]);
-  }
-  std::free(back);
-  gif_delete(rec);
+  const auto frames_back = fuzz_gif_frames("maker.gif");
+  if (frames_back.size() != size_t(frames)) std::abort();
+  for (const auto& [fw, fh] : frames_back)
+    if (fw != w || fh != h) std::abort();
   return 0;
 }
 

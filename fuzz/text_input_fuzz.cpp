@@ -11,9 +11,7 @@
 #include "core/input/keys.h"
 #include "fuzz/fuzz.h"
 #include "gui/core/cells.h"
-#include "gui/core/draw.h"
 #include "gui/core/state.h"
-#include "gui/core/widget.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widgets.h"
 
@@ -22,12 +20,7 @@ namespace {
 constexpr int FIELD_X = 2, FIELD_Y = 1;  // the field's cell
 
 void gui_modules_reset() {
-  gui_cells_reset();
-  gui_draw_reset();
-  gui_window_list_reset();
-  widget_types_reset();
-  gui_services_reset();
-  gui_state_reset();
+  gui_core_reset();
   gui_text_capture = 0;
   text_edit_done = 0;
 }

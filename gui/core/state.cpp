@@ -7,6 +7,7 @@
 #include "gui/core/cells.h"
 #include "gui/core/draw.h"
 #include "gui/core/pointer.h"
+#include "gui/core/widget.h"
 #include "gui/core/window.h"
 
 gui_input_record gui_in;
@@ -61,6 +62,15 @@ void gui_state_reset() {
   gui_capture = 0;
   gui_capture_widget = gui_capture_record{};
   gui_capture_recorded = 0;
+}
+
+void gui_core_reset() {
+  gui_cells_reset();
+  gui_draw_reset();
+  gui_window_list_reset();
+  widget_types_reset();
+  gui_services_reset();
+  gui_state_reset();
 }
 
 void gui_setup_init() {

@@ -94,3 +94,6 @@ int32_t gui_hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Clears the state of this module (tests); the size stays.
 void gui_state_reset();
+// Every module of the GUI's core back to its start: cells, drawing, the
+// window list, the widget types, the services and this module (tests).
+void gui_core_reset();

@@ -38,14 +38,7 @@ inline std::vector<uint8_t> test_font(size_t size = GUI_FONT_BYTES) {
 }
 
 // The GUI's modules back to their start.
-inline void gui_modules_reset() {
-  gui_cells_reset();
-  gui_draw_reset();
-  gui_window_list_reset();
-  widget_types_reset();
-  gui_services_reset();
-  gui_state_reset();
-}
+inline void gui_modules_reset() { gui_core_reset(); }
 
 // A GUI of w x h black pixels on the pack already open (the font in it);
 // every drawn rectangle, merged or not, goes to `dirty`.
