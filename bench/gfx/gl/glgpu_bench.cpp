@@ -6,8 +6,12 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/gfx/gl/renderer_cpu.h"
@@ -77,12 +81,28 @@ void gl_draw_pass(benchmark::State& state) {
   glgpu_reset();
 }
 
-// The show's shader (data/show/shaders/ripple.frag): every fragment works.
-const char* const RIPPLE_SHADER =
-    "uniform sampler2D image;uniform vec2 iResolution;uniform float iTime;uniform vec4 iParam;"
-    "void main(void){vec2 uv=gl_FragCoord.xy/iResolution.xy;vec2 d=uv-vec2(0.5);float r=length(d);"
-    "float k=0.004+iParam.x*0.0001;uv+=d/max(r,0.001)*sin(r*60.0-iTime*6.0)*k;"
-    "gl_FragColor=texture2D(image,uv);}";
+// The show's shaders (data/show/shaders), read from the source tree or from
+// the folder LV_SHOW_SHADERS names (to weigh another version of them in the
+// same run).
+std::string show_shader(const char* name) {
+  const char* dir = std::getenv("LV_SHOW_SHADERS");
+  std::ifstream in(std::string(dir ? dir : LV_SHOW_SHADER_DIR) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Compiles the show's shader into slot 0; false (and the benchmark
+// skipped) when its file cannot be read.
+bool compile_show_shader(benchmark::State& state, const char* name) {
+  const std::string text = show_shader(name);
+  if (text.empty()) {
+    state.SkipWithError("no show shader");
+    return false;
+  }
+  glgpu_compile(0, text.c_str());
+  return true;
+}
 
 double thread_cpu_s() {
   timespec t{};
@@ -98,7 +118,7 @@ double thread_cpu_s() {
 void gl_shader_scene(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
-  glgpu_compile(0, RIPPLE_SHADER);
+  if (!compile_show_shader(state, "ripple.frag")) return;
   shader_mix_state.mix_level = 200;
   std::vector<uint32_t> work(frame.size());
   const int copies = int(state.range(2));
@@ -125,15 +145,17 @@ const char* const COORD_SHADER =
 
 // The software renderer's drawing of one whole-frame pass and nothing else:
 // the draw, then a one-pixel read that waits for it. range(2) picks the
-// shader: 0 writes its coordinates, 1 passes the frame through, 2 is the
-// show's ripple. With Mesa's llvmpipe this is what the stage costs a frame
+// shader: 0 writes its coordinates, 1 passes the frame through, 2-4 are the
+// show's ripple, glow and scan lines. With Mesa's llvmpipe this is what the stage costs a frame
 // of a shader scene before the engine does any work of its own:
 // "renderer_cpu_ms" is the renderer's threads' processor time a pass.
 void gl_renderer_draw(benchmark::State& state) {
   std::vector<uint32_t> frame;
   if (!open_stage(state, frame)) return;
-  const char* const shaders[] = {COORD_SHADER, PASS_SHADER, RIPPLE_SHADER};
-  glgpu_compile(0, shaders[state.range(2)]);
+  const int64_t pick = state.range(2);
+  if (pick < 2) glgpu_compile(0, pick ? PASS_SHADER : COORD_SHADER);
+  else if (!compile_show_shader(state, pick == 2 ? "ripple.frag" : pick == 3 ? "bloom.frag" : "scan.frag")) return;
+  shader_mix_state.param[0] = 40;  // iParam.x as the show's list sets it for the ripple
   shader_mix_state.mix_level = 200;
   gl_draw_frame(40, frame.data(), 0);  // program, uniforms, texture and framebuffer set as a pass sets them
   const gl_base_api& gl = gl_window.gl;
@@ -214,8 +236,9 @@ BENCHMARK(gl_shader_scene)
     ->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 16})->Args({1920, 1080, 16})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(gl_renderer_draw)
-    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})
-    ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})
+    ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})->Args({1280, 720, 3})->Args({1280, 720, 4})
+    ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})->Args({1920, 1080, 3})
+    ->Args({1920, 1080, 4})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copy_into_unpack)->SIZES;
 BENCHMARK(copy_from_pack)->SIZES;
