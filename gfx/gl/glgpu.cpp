@@ -230,20 +230,34 @@ void copy_in_order(uint32_t* dst, const uint32_t* src, size_t n) {
   else std::memcpy(dst, src, n * 4);
 }
 
-// Unpack buffer j orphaned (see glgpu.orphan) and filled with the frame,
-// then texture j from it; a buffer that cannot be mapped keeps its old
-// content for this frame, and so does the texture.
+// Texture swizzles (GL 3.3): which of the stored channels a sampler reads
+// as red and as blue.
+constexpr GLenum GL_TEXTURE_SWIZZLE_R = 0x8E42, GL_TEXTURE_SWIZZLE_B = 0x8E44;
+constexpr GLenum GL_RED = 0x1903, GL_BLUE = 0x1905;
+
+// Texture j takes the frame: in GL_RGBA order (see glgpu.rgba_order) as
+// the frame's bytes stand, straight from the frame (the driver's one copy:
+// its memory is this process's), its sampling exchanging red and blue back;
+// else through unpack buffer j, orphaned (see glgpu.orphan) and filled with
+// the frame. A buffer that cannot be mapped keeps its old content for this
+// frame, and so does the texture.
 void unpack_fill(int j, const uint32_t* frame) {
+  gl_base_api& gl = gl_window.gl;
+  gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[j]);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, glgpu.rgba_order ? GL_BLUE : GL_RED);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, glgpu.rgba_order ? GL_RED : GL_BLUE);
+  if (glgpu.rgba_order) {
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, GL_RGBA, GL_UNSIGNED_BYTE, frame);
+    return;
+  }
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
   if (glgpu.orphan)
     glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
-    copy_in_order(static_cast<uint32_t*>(p), frame, size_t(glgpu.frame_bytes) / 4);
+    std::memcpy(p, frame, size_t(glgpu.frame_bytes));
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
   }
-  gl_window.gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[j]);
-  gl_window.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE,
-                             nullptr);
+  gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE, nullptr);
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
 }
 

@@ -62,11 +62,13 @@ struct glgpu_state {
   // Uploads orphan their buffer first; not on a software renderer, where
   // the whole buffer is rewritten in place (the same pixels either way).
   uint8_t orphan;
-  // The texture is filled and the framebuffer read in GL_RGBA order, red
-  // and blue exchanged on this side while the frame is copied into the
-  // unpack buffer and out of the pack buffer. On a software renderer, whose
-  // texture and framebuffer keep that order in memory, the driver then
-  // copies rows instead of converting every pixel (the same pixels).
+  // The texture is filled and the framebuffer read in GL_RGBA order: the
+  // texture straight from the frame, without the unpack buffer, its
+  // sampling swizzled to exchange red and blue back, and red and blue
+  // exchanged on this side while the frame is copied out of the pack
+  // buffer. On a software renderer, whose texture and framebuffer keep that
+  // order in memory, the driver then copies rows instead of converting
+  // every pixel, and the upload is its one copy (the same pixels).
   uint8_t rgba_order;
   // The entry-point resolver; null: the backend's own. Tests put one here
   // that refuses a name.
