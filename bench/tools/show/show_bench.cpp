@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,7 +37,9 @@
 #include <unistd.h>
 
 #include "bench/gfx/gl/renderer_cpu.h"
+#include "core/startup/clock.h"
 #include "core/startup/services.h"
+#include "gfx/picture.h"
 #include "gfx/gl/glgpu.h"
 #include "mixer/control/shaders.h"
 #include "plat/cpus.h"
@@ -245,8 +249,50 @@ void* timed_tray_create() {
   return probe.real.tray_create();
 }
 
+// LV_SHOW_SHOTS=PREFIX:T1,T2,... writes the shown frame at (the first
+// frame from) each show time Tn in milliseconds to PREFIX_WxH_Tn.ppm, to
+// see how the show looks.
+struct show_shots {
+  std::string prefix;
+  std::vector<int32_t> times;  // still to take, ascending
+};
+show_shots shots;
+
+void shots_read() {
+  const char* spec = std::getenv("LV_SHOW_SHOTS");
+  const char* colon = spec ? std::strchr(spec, ':') : nullptr;
+  if (!colon) return;
+  shots.prefix.assign(spec, colon);
+  std::istringstream list(colon + 1);
+  for (std::string t; std::getline(list, t, ',');) shots.times.push_back(std::atoi(t.c_str()));
+  std::sort(shots.times.begin(), shots.times.end());
+}
+
+void shot_take() {
+  if (shots.times.empty() || rec_clock < shots.times.front() || !gfx_frame2) return;
+  const int w = int(gfx_frame_width), h = int(gfx_frame_height);
+  char name[512];
+  std::snprintf(name, sizeof name, "%s_%dx%d_%d.ppm", shots.prefix.c_str(), w, h, shots.times.front());
+  shots.times.erase(shots.times.begin());
+  FILE* f = std::fopen(name, "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* p = gfx_frame2 + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) {
+      row[size_t(x) * 3] = uint8_t(p[x] >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(p[x] >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(p[x]);
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  std::fclose(f);
+}
+
 // After each frame of the show: its costs, once a frame before it ended.
 void frame_done() {
+  shot_take();
   const int64_t end = now_ns(), cpu = process_cpu_ns();
   if (!probe.first_frame_ns) {
     timeline_add("first frame", end, end);
@@ -313,8 +359,18 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     char rx[32], ry[32];
     std::snprintf(rx, sizeof rx, "resolution_x=%d", w);
     std::snprintf(ry, sizeof ry, "resolution_y=%d", h);
-    const char* const rows[] = {"fps25", rx, ry, nullptr};
+    // LV_SHOW_ROWS adds configuration rows, space-separated (for instance
+    // "render_mth=2"), to weigh a setting against the built-in one.
+    std::vector<std::string> extra;
+    if (const char* more = std::getenv("LV_SHOW_ROWS")) {
+      std::istringstream words(more);
+      for (std::string row; words >> row;) extra.push_back(row);
+    }
+    std::vector<const char*> rows = {"fps25", rx, ry};
+    for (const std::string& row : extra) rows.push_back(row.c_str());
+    rows.push_back(nullptr);
     probe.frames.reserve(FRAMES);
+    shots_read();
     probe.real = engine_svc;
     engine_svc.render_deck = timed_render_deck;
     engine_svc.decks_animate = timed_decks_animate;
@@ -328,7 +384,7 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     time_start_steps(std::make_index_sequence<std::size(start_steps)>());
     probe.play_start = now_ns();
     timeline_add("play", probe.play_start, probe.play_start);
-    const int code = show_play({LV_RUN_DIR, rows, end_ms, frame_done, timeline_log});
+    const int code = show_play({LV_RUN_DIR, rows.data(), end_ms, frame_done, timeline_log});
     const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6,
                            renderer_cpu_ms()};
     const int32_t count = timeline.count;
