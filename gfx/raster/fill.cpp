@@ -680,28 +680,28 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
   const uint32_t colour = gfx_rgb_value(rgb);
   const table_blend tb = blend_of(rgb, alpha);
   const bool avx2 = pix_kernels.path == PIX_PATH_AVX2;
+  // Paints columns l..r of row y, cut to the frame.
+  auto span = [&](int32_t y, int32_t l, int32_t r) {
+    if (l >= W || r <= 0) return;
+    if (l < 0) l = 0;
+    if (r > W - 1) r = W - 1;
+    uint32_t* row = buf + int64_t(y) * W;
+    if (alpha != 255) {
+      span_blend(row, l, r, tb);
+    } else if (avx2) {
+      span_fill_avx2(row, l, r, colour);
+    } else {
+      span_fill(row, l, r, colour);
+    }
+  };
   // Paints the spans between sorted crossings pairwise.
   auto spans = [&](int32_t y, int32_t* xs, int32_t n) {
     if (n == 2) {
-      if (xs[0] > xs[1]) std::swap(xs[0], xs[1]);
-    } else {
-      sort_crossings(xs, n);
+      span(y, std::min(xs[0], xs[1]), std::max(xs[0], xs[1]));
+      return;
     }
-    uint32_t* row = buf + int64_t(y) * W;
-    for (int32_t p = 0; p + 1 < n; p += 2) {
-      int32_t l = xs[p], r = xs[p + 1];
-      if (l >= W) break;
-      if (r <= 0) continue;
-      if (l < 0) l = 0;
-      if (r > W - 1) r = W - 1;
-      if (alpha != 255) {
-        span_blend(row, l, r, tb);
-      } else if (avx2) {
-        span_fill_avx2(row, l, r, colour);
-      } else {
-        span_fill(row, l, r, colour);
-      }
-    }
+    sort_crossings(xs, n);
+    for (int32_t p = 0; p + 1 < n; p += 2) span(y, xs[p], xs[p + 1]);
   };
   if (count <= SMALL_POLY_POINTS) {
     // Few edges: each works out its crossings of a band of rows at once,
@@ -721,11 +721,22 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
           poly_crossings(edges[k], from[k], to[k] - from[k] + 1, out);
       }
       for (int32_t y = top; y <= bottom; ++y) {
+        // The first two crossings are also kept apart from the list, so
+        // that the row of two, a convex polygon's every row, is painted
+        // straight from registers.
         int32_t xs[SMALL_POLY_POINTS];
-        int32_t n = 0;
+        int32_t n = 0, a = 0, b = 0;
         for (int32_t k = 0; k < n_edges; ++k)
-          if (from[k] <= y && y <= to[k]) xs[n++] = band[k][y - top];
-        if (n >= 2) spans(y, xs, n);
+          if (from[k] <= y && y <= to[k]) {
+            const int32_t x = band[k][y - top];
+            b = n == 1 ? x : b;
+            a = n == 0 ? x : a;
+            xs[n++] = x;
+          }
+        if (n == 2)
+          span(y, std::min(a, b), std::max(a, b));
+        else if (n > 2)
+          spans(y, xs, n);
       }
     }
     return;
