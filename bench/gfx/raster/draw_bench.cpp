@@ -22,6 +22,7 @@
 
 #include "gfx/picture.h"
 #include "gfx/raster/blit.h"
+#include "gfx/raster/circle.h"
 #include "gfx/raster/fill.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
@@ -247,6 +248,24 @@ void BM_draw_fill_polygon(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// 10,000 blended circle outlines of radius r, centres anywhere in the frame
+// so that some cross its edges.
+void BM_draw_circle(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1)), r = int(state.range(2));
+  draw_env env(w, h);
+  std::vector<int32_t> centres(CALLS * 2);
+  std::mt19937 rng(9);
+  for (int i = 0; i < CALLS; ++i) centres[2 * i] = int32_t(rng() % uint32_t(w)), centres[2 * i + 1] = int32_t(rng() % uint32_t(h));
+  const uint8_t rgb[3] = {255, 255, 255};
+  for (auto _ : state) {
+    for (int i = 0; i < CALLS; ++i) gfx_circle(env.dst.data(), centres[2 * i], centres[2 * i + 1], r, rgb, uint8_t(i));
+    benchmark::ClobberMemory();
+  }
+  state.counters["of_budget"] = benchmark::Counter(
+      double(state.iterations()) * FRAME_BUDGET_S,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // 10,000 anti-aliased lines of up to `reach` pixels in every direction, on
 // one pixel path (1 SSE2, 2 AVX2).
 void BM_draw_line_aa(benchmark::State& state) {
@@ -393,6 +412,8 @@ BENCHMARK(BM_draw_fill_polygon)
     ->Args({1280, 720, 2, 255})->Args({1280, 720, 2, 160})->Args({1280, 720, 8, 255})
     ->Args({1280, 720, 8, 160})->Args({1920, 1080, 8, 160})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_circle)
+    ->Args({1920, 1080, 3})->Args({1920, 1080, 30})->Args({1920, 1080, 300})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_draw_line_aa)
     ->Args({1280, 720, 3, 1})->Args({1280, 720, 3, 2})->Args({1280, 720, 10, 1})->Args({1280, 720, 10, 2})
     ->Args({1280, 720, 100, 1})->Args({1280, 720, 100, 2})
