@@ -55,13 +55,15 @@ void gfx_picture_to_rgb(picture* pic) {
   pic->type = PIC_32BIT;
 }
 
-void gfx_picture_fit_frame(picture* pic) {
+void gfx_picture_fit_frame(picture* pic) { gfx_picture_fit_frame_from(pic, pic->width, pic->height); }
+
+void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
   const int32_t w = pic->width, h = pic->height;
   if (w == W && h == H) return;
-  if (w < 1 || h < 1 || !pic->pixels) return;
+  if (w < 1 || h < 1 || full_w < 1 || full_h < 1 || !pic->pixels) return;
   // A picture far wider than the frame still gets one row.
-  int64_t n64 = static_cast<int64_t>(h) * W / w;
+  int64_t n64 = static_cast<int64_t>(full_h) * W / full_w;
   int32_t n = n64 < 1 ? 1 : static_cast<int32_t>(n64);
   int32_t rows = n > H ? n : H;
   int bpp = pic->type == PIC_32BIT ? 4 : 1;

@@ -66,6 +66,9 @@ void gfx_picture_to_rgb(picture* pic);
 // Resamples to gfx_frame_width columns keeping the aspect ratio, with black
 // bands above and below when the result is shorter than the frame.
 void gfx_picture_fit_frame(picture* pic);
+// The same for a picture decoded below its own size full_w x full_h (a
+// reduced JPEG): it gets the rows the full-size picture would.
+void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h);
 void gfx_picture_set_alpha(picture* pic, uint8_t alpha);
 // Alpha byte i of dst = byte i of src (dst width x height pixels). keep = 0
 // releases src's pixels afterwards (fields left as they were).

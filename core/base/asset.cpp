@@ -20,12 +20,13 @@ namespace {
 int32_t fail_path(const char*, int32_t, picture*) { return -1; }
 int32_t fail_packed(const char*, int32_t, int32_t, picture*) { return -1; }
 int32_t fail_jpeg(const char*, int32_t, picture*) { return 0; }
+int32_t fail_jpeg_reduced(const char*, int32_t, picture*, int32_t, int32_t, int32_t*, int32_t*) { return 0; }
 void no_resample_rgb(uint32_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, int32_t) {}
 void no_resample8(uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t) {}
 
 constexpr picture_readers failing_readers = {
     fail_path, fail_path, fail_packed, fail_packed, fail_path, fail_path, fail_jpeg,
-    no_resample_rgb, no_resample8,
+    no_resample_rgb, no_resample8, fail_jpeg_reduced,
 };
 
 struct asset_state {
@@ -157,8 +158,11 @@ pic_source find_picture(const char* name) {
   return src;
 }
 
-// Runs the full reader for the picture; true when it loaded.
-bool read_picture(const pic_source& src, pic_kind kind, picture* pic) {
+// Runs the full reader for the picture; true when it loaded. With min_w or
+// min_h above 0 a JPEG may be decoded reduced (jpeg_load_reduced); *full_w,
+// *full_h (when not null) get the picture's own size.
+bool read_picture(const pic_source& src, pic_kind kind, picture* pic, int32_t min_w = 0, int32_t min_h = 0,
+                  int32_t* full_w = nullptr, int32_t* full_h = nullptr) {
   const picture_readers& r = assets.readers;
   const bool packed = src.index >= 0;
   const char* path = packed ? pack_path() : src.path.c_str();
@@ -166,13 +170,20 @@ bool read_picture(const pic_source& src, pic_kind kind, picture* pic) {
   const int32_t size = packed ? pack_entry_size_at(src.index) : 0;
   switch (kind) {
     case PIC_KIND_TGA:
-      return (packed ? r.pic_load_packed_tga(path, offset, size, pic) : r.tga_read(path, 0, pic)) != -1;
-    case PIC_KIND_JPEG: return r.jpeg_load_file(path, offset, pic) != 0;
+      if ((packed ? r.pic_load_packed_tga(path, offset, size, pic) : r.tga_read(path, 0, pic)) == -1) return false;
+      break;
+    case PIC_KIND_JPEG:
+      if (min_w > 0 || min_h > 0) return r.jpeg_load_reduced(path, offset, pic, min_w, min_h, full_w, full_h) != 0;
+      if (r.jpeg_load_file(path, offset, pic) == 0) return false;
+      break;
     case PIC_KIND_STB:
-      return (packed ? r.pic_load_packed_stb(path, offset, size, pic) : r.pic_load_stb(path, 0, pic)) >= 0;
-    case PIC_KIND_NONE: break;
+      if ((packed ? r.pic_load_packed_stb(path, offset, size, pic) : r.pic_load_stb(path, 0, pic)) < 0) return false;
+      break;
+    case PIC_KIND_NONE: return false;
   }
-  return false;
+  if (full_w) *full_w = pic->width;
+  if (full_h) *full_h = pic->height;
+  return true;
 }
 
 int32_t picture_fail(const char* message, const char* name) {
@@ -226,6 +237,7 @@ void asset_set_picture_readers(const picture_readers* readers) {
   if (readers->jpeg_load_file) r.jpeg_load_file = readers->jpeg_load_file;
   if (readers->gfx_resample_bilinear_rgb) r.gfx_resample_bilinear_rgb = readers->gfx_resample_bilinear_rgb;
   if (readers->gfx_resample_bilinear8) r.gfx_resample_bilinear8 = readers->gfx_resample_bilinear8;
+  if (readers->jpeg_load_reduced) r.jpeg_load_reduced = readers->jpeg_load_reduced;
 }
 
 int32_t load_file(const char* name, char** out, uint8_t from_disk) {
@@ -241,12 +253,26 @@ int32_t load_file(const char* name, char** out, uint8_t from_disk) {
   return load_from_pack(name, index, out);
 }
 
+int32_t load_picture_reduced(const char* name, picture* pic, int32_t min_w, int32_t min_h, int32_t* full_w,
+                             int32_t* full_h) {
+  const pic_source src = find_picture(name);
+  if (!read_picture(src, kind_of(src.lower), pic, min_w, min_h, full_w, full_h))
+    return picture_fail("FILEREAD ERROR: %s", name);
+  gfx_image_bytes += pixel_bytes(pic, pic->width, pic->height);
+  return 0;
+}
+
 int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h) {
   const pic_source src = find_picture(name);
   const pic_kind kind = kind_of(src.lower);
-  if (!read_picture(src, kind, pic)) return picture_fail("FILEREAD ERROR: %s", name);
+  // A picture resampled anyway may be decoded reduced, as long as the
+  // decoded size still holds the wanted one; the test stays on its own size.
+  const bool wanted = want_h != -1;
+  int32_t full_w = 0, full_h = 0;
+  if (!read_picture(src, kind, pic, wanted ? want_w : 0, wanted ? want_h : 0, &full_w, &full_h))
+    return picture_fail("FILEREAD ERROR: %s", name);
 
-  if (want_h != -1 && pic->width != want_w && pic->height != want_h) {
+  if (wanted && full_w != want_w && full_h != want_h) {
     const int64_t bytes = pixel_bytes(pic, want_w, want_h);
     uint8_t* scaled = nullptr;
     if (want_w <= 0 || want_h <= 0 || bytes > INT32_MAX ||

@@ -21,9 +21,18 @@ int32_t load_file(const char* name, char** out, uint8_t from_disk);
 // Loads a picture from the pack, else from "dat\" + lower-cased name, by the
 // name's last three characters (tga; jpg/peg; png, gif, psd, pic, hdr, bmp).
 // With want_h != -1 a picture whose width and height both differ from the
-// wanted ones is resampled to want_w x want_h. Pixel bytes are added to
+// wanted ones is resampled to want_w x want_h; a JPEG of twice that size or
+// more is decoded reduced first (load_picture_reduced). Pixel bytes are added to
 // gfx_image_bytes once. 0 on success, 1 on failure.
 int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h);
+
+// load_picture without its resample, for a caller that fits the picture to
+// a size of its own of at least min_w x min_h: a JPEG may come decoded at
+// 1/2, 1/4 or 1/8 of its size (jpeg_load_reduced), any other picture at its
+// own. *full_w and *full_h get the picture's own size. 0 on success, 1 on
+// failure.
+int32_t load_picture_reduced(const char* name, picture* pic, int32_t min_w, int32_t min_h, int32_t* full_w,
+                             int32_t* full_h);
 
 // Type, width, height and alpha mode only; the pixel pointer is left null.
 int32_t load_picture_header(const char* name, picture* pic);
@@ -47,6 +56,10 @@ struct picture_readers {
                                     int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
   void (*gfx_resample_bilinear8)(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
                                  int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
+  // jpeg_load_file decoding at a reduced scale: (path, offset, pic, min w,
+  // min h, full w out, full h out); 1 or 0.
+  int32_t (*jpeg_load_reduced)(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
+                               int32_t* full_w, int32_t* full_h);
 };
 
 // Installs readers (copied); a null entry, or a null table, fails.

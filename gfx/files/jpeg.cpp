@@ -1,9 +1,9 @@
 #include "gfx/files/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 // clang-format off
 #include <jpeglib.h>
@@ -23,7 +23,6 @@ struct jpeg_job {
   std::jmp_buf jump;
   FILE* file;
   uint8_t* pixels;
-  uint8_t* row;
   bool created;
 };
 
@@ -50,14 +49,27 @@ constexpr int64_t JPEG_ARITH_PIXELS_PER_BYTE = 8 * 1032;
 void jpeg_job_release(jpeg_job* job) {
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   if (job->file) std::fclose(job->file);
-  std::free(job->row);
   std::free(job->pixels);
   std::free(job);
+}
+
+// The largest of 8, 4 and 2 whose exact share of the picture still holds
+// min_w x min_h, else 1 (no reduction asked, or none fits).
+unsigned reduced_denominator(int64_t w, int64_t h, int32_t min_w, int32_t min_h) {
+  if (min_w < 1 && min_h < 1) return 1;
+  for (unsigned d = 8; d > 1; d /= 2)
+    if (w >= int64_t{min_w} * d && h >= int64_t{min_h} * d) return d;
+  return 1;
 }
 
 }  // namespace
 
 int jpeg_load_file(const char* path, int32_t offset, picture* pic) {
+  return jpeg_load_reduced(path, offset, pic, 0, 0, nullptr, nullptr);
+}
+
+int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
+                      int32_t* full_w, int32_t* full_h) {
   auto* job = static_cast<jpeg_job*>(std::calloc(1, sizeof(jpeg_job)));
   if (!job) return 0;
   job->file = fs_fopen(path, "rb");
@@ -78,48 +90,46 @@ int jpeg_load_file(const char* path, int32_t offset, picture* pic) {
   jpeg_read_header(&job->cinfo, TRUE);
   job->cinfo.do_fancy_upsampling = FALSE;
   job->cinfo.quantize_colors = FALSE;
+  // The file's own size decides what is refused, whatever the scale.
+  const int64_t image_w = job->cinfo.image_width, image_h = job->cinfo.image_height;
+  job->cinfo.scale_num = 1;
+  job->cinfo.scale_denom = reduced_denominator(image_w, image_h, min_w, min_h);
+  // Colour comes out as the picture's B, G, R, 255 bytes straight from
+  // libjpeg-turbo's converter: the same values as its RGB output reordered.
+  const bool rgb = job->cinfo.out_color_space == JCS_RGB && job->cinfo.num_components == 3;
+  if (rgb) job->cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job->cinfo);
 
-  const J_COLOR_SPACE space = job->cinfo.out_color_space;
   const int64_t w = job->cinfo.output_width, h = job->cinfo.output_height;
-  const int comps = job->cinfo.output_components;
-  const bool rgb = space == JCS_RGB && comps == 3;
-  const bool grey = space == JCS_GRAYSCALE && comps == 1;
-  if ((!rgb && !grey) || w > TGA_MAX_SIDE || h > TGA_MAX_SIDE) {
+  const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.output_components == 1;
+  if ((!rgb && !grey) || image_w > TGA_MAX_SIDE || image_h > TGA_MAX_SIDE) {
     jpeg_job_release(job);  // CMYK and the like
     return 0;
   }
   const int64_t length = offset ? offset : fs_file_length(path);
   const int64_t per_byte = job->cinfo.arith_code ? JPEG_ARITH_PIXELS_PER_BYTE : JPEG_HUFFMAN_PIXELS_PER_BYTE;
-  if (w * h > length * per_byte) {
+  if (image_w * image_h > length * per_byte) {
     log_printf("JPEG Error: %s names %lld x %lld pixels, more than its %lld bytes hold", path,
-               static_cast<long long>(w), static_cast<long long>(h), static_cast<long long>(length));
+               static_cast<long long>(image_w), static_cast<long long>(image_h), static_cast<long long>(length));
     jpeg_job_release(job);
     return 0;
   }
-  job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * h * (rgb ? 4 : 1))));
-  job->row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(w * comps)));
-  if (!job->pixels || !job->row) {
+  const int64_t pitch = w * (rgb ? 4 : 1);
+  job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pitch * h)));
+  if (!job->pixels) {
     jpeg_job_release(job);
     return 0;
   }
+  // Rows go straight into the picture, as many a call as libjpeg hands out.
+  constexpr int ROWS_A_CALL = 16;
   while (job->cinfo.output_scanline < job->cinfo.output_height) {
-    int64_t y = job->cinfo.output_scanline;
-    JSAMPROW rows[1] = {job->row};
-    if (jpeg_read_scanlines(&job->cinfo, rows, 1) != 1) {
+    const int64_t y = job->cinfo.output_scanline;
+    JSAMPROW rows[ROWS_A_CALL];
+    const int64_t n = std::min<int64_t>(ROWS_A_CALL, h - y);
+    for (int64_t i = 0; i < n; ++i) rows[i] = job->pixels + (y + i) * pitch;
+    if (jpeg_read_scanlines(&job->cinfo, rows, static_cast<JDIMENSION>(n)) == 0) {
       jpeg_job_release(job);
       return 0;
-    }
-    if (grey) {
-      std::memcpy(job->pixels + y * w, job->row, static_cast<size_t>(w));
-      continue;
-    }
-    uint8_t* dst = job->pixels + y * w * 4;
-    for (int64_t x = 0; x < w; ++x, dst += 4) {
-      dst[0] = job->row[x * 3 + 2];
-      dst[1] = job->row[x * 3 + 1];
-      dst[2] = job->row[x * 3];
-      dst[3] = 255;
     }
   }
   jpeg_finish_decompress(&job->cinfo);
@@ -128,6 +138,8 @@ int jpeg_load_file(const char* path, int32_t offset, picture* pic) {
   pic->height = static_cast<int32_t>(h);
   pic->type = rgb ? PIC_32BIT : PIC_8BIT;
   pic->alpha_mode = 0;
+  if (full_w) *full_w = static_cast<int32_t>(image_w);
+  if (full_h) *full_h = static_cast<int32_t>(image_h);
   job->pixels = nullptr;
   jpeg_job_release(job);
   return 1;

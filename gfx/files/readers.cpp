@@ -12,7 +12,7 @@ namespace {
 constexpr picture_readers kReaders = {
       tga_read,      tga_read_header,           pic_load_packed_tga,    pic_load_packed_stb,
       pic_load_stb,  pic_info_stb,              jpeg_load_file,         gfx_resample_bilinear_rgb,
-      gfx_resample_bilinear8,
+      gfx_resample_bilinear8,  jpeg_load_reduced,
 };
 
 }  // namespace

@@ -249,12 +249,16 @@ bool bank_valid(int32_t b) { return b >= 0 && b < SLIDER_BANKS && slider.banks[b
 // does not load.
 bool picture_take(int32_t i, picture* pic) {
   *pic = picture{};
-  if (load_picture(slider.pics[i].path.c_str(), pic, -1, -1) || !pic->pixels) {
+  // Only the frame width is fitted to: a large JPEG is decoded at the
+  // smallest scale that still holds it.
+  int32_t full_w = 0, full_h = 0;
+  if (load_picture_reduced(slider.pics[i].path.c_str(), pic, gfx_frame_width, 0, &full_w, &full_h) ||
+      !pic->pixels) {
     *pic = picture{};
     return false;
   }
   gfx_picture_to_rgb(pic);
-  gfx_picture_fit_frame(pic);
+  gfx_picture_fit_frame_from(pic, full_w, full_h);
   // A picture the fit could not bring to the frame width is not drawable.
   if (pic->type != PIC_32BIT || pic->width != gfx_frame_width || pic->height < gfx_frame_height) {
     if (pic->pixels) free_loaded(pic);

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -487,6 +488,9 @@ void BM_src_typer(benchmark::State& state) {
 //   src_slider_cross/W/H/B  the cross-fade of blend type B half way
 //   src_slider_change/W/H   message 2 changing the picture: one 4,000 x
 //                           3,000 JPEG loaded and fitted to the frame
+//   src_slider_bank/W/H/J   message 6 changing the bank and a step: two
+//                           4,000 x 3,000 JPEGs loaded and fitted, the busy
+//                           one (J 1) or a smooth one (J 2)
 struct slider_env {
   std::filesystem::path old_dir, dir;
   std::vector<uint32_t> frame;
@@ -496,13 +500,25 @@ struct slider_env {
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  // A busy 4,000 x 3,000 JPEG, made once.
+  // A busy 4,000 x 3,000 JPEG (noise at quality 100, 21 MB), made once.
   static const std::vector<uint8_t>& big_jpeg() {
     static const std::vector<uint8_t> bytes = fixture::jpeg(4000, 3000, JCS_RGB, 3, {90, 120, 150}, true);
     return bytes;
   }
-  // Bank 1: three pictures, frame-sized TGAs or the big JPEG three times.
-  slider_env(int w, int h, const char* bank_line, bool jpegs) : frame(size_t(w) * (h + 1)), table(384 * 256) {
+  // A smooth one of the same size (slopes and slow waves, 0.2 MB), made once.
+  static const std::vector<uint8_t>& smooth_jpeg() {
+    static const std::vector<uint8_t> bytes =
+        fixture::jpeg_rows(4000, 3000, JCS_RGB, 3, [](int y, std::vector<uint8_t>* row) {
+          for (size_t i = 0; i < row->size(); ++i) {
+            const int x = int(i / 3);
+            (*row)[i] = uint8_t(60 + x / 40 + y / 75 + int(i % 3) * 15 + int(30 * std::sin((x + 2 * y) / 600.0)));
+          }
+        });
+    return bytes;
+  }
+  // Bank 1: three pictures, frame-sized TGAs (jpegs 0) or the big JPEG three
+  // times, busy (1) or smooth (2).
+  slider_env(int w, int h, const char* bank_line, int jpegs) : frame(size_t(w) * (h + 1)), table(384 * 256) {
     old_dir = std::filesystem::current_path();
     char tmpl[] = "/tmp/lv_bench_slider_XXXXXX";
     dir = mkdtemp(tmpl);
@@ -514,7 +530,7 @@ struct slider_env {
     const std::string list = jpegs ? "big.jpg\nbig.jpg\nbig.jpg\n" : "p0.tga\np1.tga\np2.tga\n";
     write("dat/slider/b/list.txt", {list.begin(), list.end()});
     if (jpegs) {
-      write("dat/slider/b/big.jpg", big_jpeg());
+      write("dat/slider/b/big.jpg", jpegs == 1 ? big_jpeg() : smooth_jpeg());
     } else {
       std::vector<uint32_t> px(size_t(w) * h);
       for (int k = 0; k < 3; ++k) {
@@ -554,7 +570,7 @@ slider_state* slider_state_of(int d) { return static_cast<slider_state*>(deck_sl
 // Bank 1 paused at time t of its cycle, with blend b; then steps and renders.
 void slider_run(benchmark::State& state, int32_t t, uint8_t blend) {
   log_set_observer(nullptr);
-  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 4000 1000\n", false);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 4000 1000\n", 0);
   slider.banks[1].blend = blend;
   slider_env::line("bank,1");
   slider_env::line(("time," + std::to_string(t)).c_str());
@@ -571,7 +587,7 @@ void BM_src_slider_cross(benchmark::State& state) { slider_run(state, 4500, uint
 // current and the following one loads.
 void BM_src_slider_change(benchmark::State& state) {
   log_set_observer(nullptr);
-  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", true);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", 1);
   slider_env::line("bank,1");
   slider_env::step(20);
   if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
@@ -579,6 +595,25 @@ void BM_src_slider_change(benchmark::State& state) {
     slider_env::step(200);
     benchmark::ClobberMemory();
   }
+  report(state);
+}
+
+// Each iteration changes the bank (1 and 2 by turns, both lists of the big
+// JPEG) and steps: the new bank's current and next pictures load.
+void BM_src_slider_bank(benchmark::State& state) {
+  log_set_observer(nullptr);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n2 b 100 100\n", int(state.range(2)));
+  slider_env::line("bank,1");
+  slider_env::step(20);
+  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
+  int bank = 1;
+  for (auto _ : state) {
+    bank = 3 - bank;
+    slider_env::line(bank == 1 ? "bank,1" : "bank,2");
+    slider_env::step(20);
+    benchmark::ClobberMemory();
+  }
+  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
   report(state);
 }
 
@@ -626,5 +661,10 @@ BENCHMARK(BM_src_slider_still) SIZES;
 BENCHMARK(BM_src_slider_cross)->ArgsProduct({{1280}, {720}, {0, 1, 2}})->ArgsProduct({{1920}, {1080}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_slider_change) SIZES->Iterations(6);
+BENCHMARK(BM_src_slider_bank)
+    ->ArgsProduct({{1280}, {720}, {1, 2}})
+    ->ArgsProduct({{1920}, {1080}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
 
 }  // namespace

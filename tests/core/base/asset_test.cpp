@@ -153,6 +153,19 @@ int32_t fake_jpeg(const char* path, int32_t offset, picture* pic) {
   fill(pic);
   return 1;
 }
+// Decodes at half size whenever the half holds the size asked.
+int32_t fake_jpeg_reduced(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
+                          int32_t* full_w, int32_t* full_h) {
+  calls.push_back({"jpeg_load_reduced " + std::to_string(min_w) + "x" + std::to_string(min_h), path, offset, 0});
+  *full_w = fake_w;
+  *full_h = fake_h;
+  const bool half = fake_w >= 2 * min_w && fake_h >= 2 * min_h;
+  const int32_t w = fake_w, h = fake_h;
+  if (half) fake_w /= 2, fake_h /= 2;
+  fill(pic);
+  fake_w = w, fake_h = h;
+  return 1;
+}
 void fake_resample(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t*, int32_t sw, int32_t sh, int32_t,
                    int32_t) {
   calls.push_back({"resample", std::to_string(sw) + "x" + std::to_string(sh), dw, dh});
@@ -173,6 +186,7 @@ class pictures : public asset {
     r.pic_load_packed_stb = fake_packed_stb;
     r.pic_load_stb = fake_stb;
     r.jpeg_load_file = fake_jpeg;
+    r.jpeg_load_reduced = fake_jpeg_reduced;
     r.gfx_resample_bilinear_rgb = fake_resample;
     asset_set_picture_readers(&r);  // pic_info_stb and the 8-bit resampler stay failing
   }
@@ -268,6 +282,54 @@ TEST_F(pictures, ResamplesOnlyWhenBothSidesDiffer) {
     EXPECT_EQ(gfx_image_bytes - before, int64_t{r.out_w} * r.out_h * 4);
     release();
   }
+}
+
+// A JPEG with a size asked goes to the reduced reader; whether it is
+// resampled is decided on its own size, and the resample reads what was
+// decoded. The reduced read for a caller that fits the picture itself
+// reports the own size and counts the decoded pixels.
+TEST_F(pictures, JpegWithAWantedSizeIsReadReduced) {
+  struct row {
+    int32_t want_w, want_h;
+    const char* resampled_from;  // null: not resampled
+    int32_t out_w, out_h;
+  } rows[] = {
+      {300, 200, "400x300", 300, 200},  // decoded at half, then resampled
+      {500, 400, "800x600", 500, 400},  // the half is too small: whole
+      {800, 100, nullptr, 800, 600},    // the width matches: whole, exact
+  };
+  write_file("dat/p.jpg", "x");
+  fake_w = 800;
+  fake_h = 600;
+  for (const row& r : rows) {
+    calls.clear();
+    EXPECT_EQ(load_picture("p.jpg", &pic, r.want_w, r.want_h), 0);
+    ASSERT_EQ(calls.size(), r.resampled_from ? 2u : 1u);
+    EXPECT_EQ(calls[0].reader, "jpeg_load_reduced " + std::to_string(r.want_w) + "x" + std::to_string(r.want_h));
+    if (r.resampled_from) {
+      EXPECT_EQ(calls[1].path, r.resampled_from);
+    }
+    EXPECT_EQ(pic.width, r.out_w);
+    EXPECT_EQ(pic.height, r.out_h);
+    release();
+  }
+  calls.clear();
+  int32_t full_w = 0, full_h = 0;
+  const int64_t before = gfx_image_bytes;
+  EXPECT_EQ(load_picture_reduced("p.jpg", &pic, 320, 0, &full_w, &full_h), 0);
+  EXPECT_EQ(calls[0].reader, "jpeg_load_reduced 320x0");
+  EXPECT_EQ(pic.width, 400);
+  EXPECT_EQ(full_w, 800);
+  EXPECT_EQ(full_h, 600);
+  EXPECT_EQ(gfx_image_bytes - before, 400 * 300 * 4);
+  release();
+  // Other kinds come whole, with their own size.
+  write_file("dat/p.tga", "x");
+  EXPECT_EQ(load_picture_reduced("p.tga", &pic, 320, 0, &full_w, &full_h), 0);
+  EXPECT_EQ(pic.width, 800);
+  EXPECT_EQ(full_w, 800);
+  EXPECT_EQ(full_h, 600);
+  release();
 }
 
 TEST_F(pictures, FailedResampleKeepsThePictureLoaded) {

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "core/base/asset.h"
 #include "core/base/pack_format.h"
 #include "gfx/files/jpeg.h"
 #include "gfx/files/packed.h"
 #include "gfx/files/readers.h"
 #include "gfx/files/stb.h"
 #include "gfx/files/tga.h"
+#include "gfx/picture.h"
+#include "gfx/raster/resample.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
@@ -294,6 +300,115 @@ TEST_F(Codecs, JpegColourSpaces) {
   ASSERT_EQ(jpeg_load_file("big.bin", int32_t(tail.size()), &pic), 1);
   EXPECT_NEAR(pic.pixels[0], 150, 1);
   EXPECT_TRUE(cap.messages().empty());
+}
+
+// Smooth content, where a reduced decode and the resampler's point samples
+// of the full picture see the same thing: a slope and a slow wave.
+bytes smooth_jpeg(int w, int h, int comps) {
+  return fixture::jpeg_rows(w, h, comps == 3 ? JCS_RGB : JCS_GRAYSCALE, comps, [&](int y, bytes* row) {
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < comps; ++c)
+        (*row)[size_t(x * comps + c)] =
+            uint8_t(60 + x * 100 / w + y * 40 / h + c * 15 + int(30 * std::sin(6.2832 * (x + 2 * y) / w)));
+  });
+}
+
+// The largest channel difference of two pictures of one size and type.
+int max_difference(const picture& a, const picture& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.type, b.type);
+  if (a.width != b.width || a.height != b.height || a.type != b.type) return 256;
+  const size_t n = size_t(a.width) * size_t(a.height) * (a.type == PIC_32BIT ? 4 : 1);
+  int most = 0;
+  for (size_t i = 0; i < n; ++i) most = std::max(most, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+  return most;
+}
+
+TEST_F(Codecs, JpegReducedToTheSmallestScaleThatHoldsTheSize) {
+  scratch_dir dir("jpeg_reduced");
+  scratch_dir::write("a.jpg", jpeg(64, 48, JCS_RGB, 3, {10, 20, 30}));
+  scratch_dir::write("b.jpg", jpeg(100, 60, JCS_GRAYSCALE, 1, {90}));
+  struct {
+    const char* name;
+    int32_t min_w, min_h, w, h;
+  } cases[] = {
+      {"a.jpg", 0, 0, 64, 48},  {"a.jpg", 32, 24, 32, 24}, {"a.jpg", 33, 24, 64, 48}, {"a.jpg", 32, 25, 64, 48},
+      {"a.jpg", 8, 6, 8, 6},    {"a.jpg", 9, 6, 16, 12},   {"a.jpg", 1, 0, 8, 6},     {"a.jpg", 0, 7, 16, 12},
+      {"b.jpg", 25, 15, 25, 15},  // 100 / 4 holds 25, 100 / 8 (12.5, decoded as 13) does not hold 13
+      {"b.jpg", 13, 1, 25, 15},   {"b.jpg", 26, 15, 50, 30},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.min_w << " x " << c.min_h);
+    fresh();
+    int32_t full_w = 0, full_h = 0;
+    ASSERT_EQ(jpeg_load_reduced(c.name, 0, &pic, c.min_w, c.min_h, &full_w, &full_h), 1);
+    EXPECT_EQ(pic.width, c.w);
+    EXPECT_EQ(pic.height, c.h);
+    EXPECT_EQ(full_w, c.name[0] == 'a' ? 64 : 100);
+    EXPECT_EQ(full_h, c.name[0] == 'a' ? 48 : 60);
+  }
+}
+
+// A picture loaded to a size, or fitted to the frame, from a reduced decode
+// agrees with the full decode through the same resampler within a level or
+// two (the resampler samples at sixteenths of a pixel and truncates); one
+// that is not resampled is the full decode itself.
+TEST_F(Codecs, JpegReducedDecodeAgreesWithTheFullOne) {
+  scratch_dir dir("jpeg_agree");
+  pic_readers_connect();
+  scratch_dir::write("dat/rgb.jpg", smooth_jpeg(640, 480, 3));
+  scratch_dir::write("dat/grey.jpg", smooth_jpeg(640, 480, 1));
+  struct frame_kept {
+    int32_t w = gfx_frame_width, h = gfx_frame_height;
+    ~frame_kept() { gfx_frame_width = w, gfx_frame_height = h; }
+  } kept;
+  for (const char* name : {"rgb.jpg", "grey.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string("dat/") + name;
+    picture full{};
+    ASSERT_EQ(jpeg_load_file(path.c_str(), 0, &full), 1);
+    const bool rgb = full.type == PIC_32BIT;
+    auto resampled = [&](int32_t w, int32_t h) {
+      picture out{full.type, w, h, static_cast<uint8_t*>(std::calloc(size_t(w) * h, rgb ? 4 : 1)), nullptr,
+                  nullptr, 0};
+      if (rgb)
+        gfx_resample_bilinear_rgb(reinterpret_cast<uint32_t*>(out.pixels), w, h,
+                                  reinterpret_cast<const uint32_t*>(full.pixels), full.width, full.height, 0, 0);
+      else
+        gfx_resample_bilinear8(out.pixels, w, h, full.pixels, full.width, full.height, 0, 0);
+      return out;
+    };
+    // A wanted size: decoded at 1/4 (160 x 120), then resampled.
+    for (auto [w, h] : {std::pair{150, 110}, std::pair{160, 120}, std::pair{300, 200}}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h);
+      fresh();
+      ASSERT_EQ(load_picture(name, &pic, w, h), 0);
+      picture want = resampled(w, h);
+      EXPECT_LE(max_difference(pic, want), 2);
+      std::free(want.pixels);
+    }
+    // One side as wanted: not resampled, so decoded whole and exact.
+    fresh();
+    ASSERT_EQ(load_picture(name, &pic, 640, 100), 0);
+    ASSERT_EQ(pic.height, 480);
+    EXPECT_EQ(max_difference(pic, full), 0);
+    // Fitted to a frame of 200 columns: the rows of the full picture.
+    gfx_frame_width = 200;
+    gfx_frame_height = 100;
+    fresh();
+    int32_t full_w = 0, full_h = 0;
+    ASSERT_EQ(load_picture_reduced(name, &pic, 200, 0, &full_w, &full_h), 0);
+    EXPECT_EQ(pic.width, 320);
+    gfx_picture_to_rgb(&pic);
+    gfx_picture_fit_frame_from(&pic, full_w, full_h);
+    gfx_picture_to_rgb(&full);
+    gfx_picture_fit_frame(&full);
+    EXPECT_EQ(pic.height, 150);
+    EXPECT_LE(max_difference(pic, full), 2);
+    free_loaded(&full);
+  }
+  fresh();
 }
 
 // A small file whose frame header names a huge picture: the reader would

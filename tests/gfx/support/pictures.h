@@ -27,9 +27,10 @@ inline bytes png(int w, int h, int channels, const bytes& px) {
   return out;
 }
 
-// A flat-coloured JPEG of the given colour space (components per pixel), or
-// with `busy` a pattern that makes the scan the bulk of the file.
-inline bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& colour, bool busy = false) {
+// A JPEG at quality 100 of the given colour space (components per pixel)
+// whose rows come from row(y, bytes of the row).
+template <class Row>
+bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -44,11 +45,9 @@ inline bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& col
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
   jpeg_start_compress(&c, TRUE);
-  bytes row;
-  for (int x = 0; x < w; ++x) row.insert(row.end(), colour.begin(), colour.end());
+  bytes row(size_t(w) * size_t(comps));
   while (c.next_scanline < c.image_height) {
-    if (busy)
-      for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 37 + c.next_scanline * 11);
+    row_at(int(c.next_scanline), &row);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -57,6 +56,15 @@ inline bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& col
   jpeg_destroy_compress(&c);
   std::free(mem);
   return out;
+}
+
+// A flat-coloured JPEG of the given colour space (components per pixel), or
+// with `busy` a pattern that makes the scan the bulk of the file.
+inline bytes jpeg(int w, int h, J_COLOR_SPACE space, int comps, const bytes& colour, bool busy = false) {
+  return jpeg_rows(w, h, space, comps, [&](int y, bytes* row) {
+    for (size_t i = 0; i < row->size(); ++i)
+      (*row)[i] = busy ? uint8_t(i * 37 + size_t(y) * 11) : colour[i % colour.size()];
+  });
 }
 
 // Header (no ID, no colour map) followed by the given bytes.
