@@ -3,6 +3,7 @@
 // complementary opacities, shifts the strips sideways and can draw
 // anti-aliased lines that follow the strips' row offsets.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -147,6 +148,12 @@ void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const p
   // An advance of 0 would leave x where it is for ever.
   const int64_t a = std::max(st->adv_width, 2) / 2;
   const uint8_t alpha1 = st->pic1 >= 0, alpha2 = st->pic2 >= 0;
+  // The sideways shift and the fade are the frame's; the row's wave term is
+  // worked out once for the strips of a row.
+  const int64_t c = int64_t(double(st->shift_width) * periodic_sin(T, st->shift_period));
+  const double s3 = periodic_sin(T, st->fade_period);
+  int64_t s4_row = -1;
+  double s4 = 0;
   int64_t x = 0, r = 0, p = 0, A = 0, B = 0;
   while (r < H) {
     const int64_t x0 = x, r0 = r;
@@ -159,10 +166,11 @@ void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const p
     if (x == x0 && r == r0) ++x;  // every step moves on, so the walk ends
     if (r < H) {
       const int32_t row = int32_t(r);
-      const int64_t c = int64_t(double(st->shift_width) * periodic_sin(T, st->shift_period));
-      const double s3 = periodic_sin(T, st->fade_period);
-      const int64_t u = T % 100 + 3 * r;
-      const double s4 = std::sin(double(float(u)) * 6.283185306 / 100 + 3.0 * double(r));
+      if (r != s4_row) {
+        const int64_t u = T % 100 + 3 * r;
+        s4 = std::sin(double(float(u)) * 6.283185306 / 100 + 3.0 * double(r));
+        s4_row = r;
+      }
       int64_t alpha = int64_t(double(int64_t(100 * s3 + 100)) + 27 + 27 * s4) + st->cross;
       alpha = std::clamp<int64_t>(alpha, 0, 255);
       st->row_off[row] = int32_t((p + st->row_off[row] + c) >> 1);
