@@ -567,9 +567,13 @@ void mixer_frame_free() {
 }
 
 namespace {
-// Until the host binds the GUI's preset activation, a marked preset is only
-// counted and found.
+// Defaults until the host binds the GUI's services: a marked preset is only
+// counted and found, a redraw takes the GUI's start-up count of frames and
+// a snapshot shows no notice.
 void preset_activate_unbound(int32_t, int32_t) {}
+int32_t gui_redraw_frames_unbound() { return 2; }
+void snap_notice_unbound(uint8_t) {}
 }  // namespace
 
-mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate_unbound};
+mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate_unbound,
+                                  gui_redraw_frames_unbound, snap_notice_unbound};

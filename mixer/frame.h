@@ -47,12 +47,16 @@ struct preset_fade_block {
 };
 extern preset_fade_block preset_fade_settings;
 
-// Services the mixer frame and the deck animation call that tests replace;
-// the host binds the GUI's preset_activate at start-up.
+// Services the mixer frame, the deck animation and the live control call
+// that tests replace; the host binds the GUI's ones at start-up. Until then
+// the defaults stand in: no preset activation, the GUI's start-up redraw
+// count, no snapshot notice.
 struct mixer_frame_services {
   int32_t (*preset_count_marked)();
   int32_t (*preset_find_marked)(int32_t n, int32_t* bank, int32_t* slot);
   void (*preset_activate)(int32_t bank, int32_t slot);
+  int32_t (*gui_redraw_frames)();     // how many frames a full GUI redraw takes
+  void (*snap_notice)(uint8_t state);  // the GUI's notice of a screen (0) or state (1) snapshot
 };
 extern mixer_frame_services mixer_svc;
 

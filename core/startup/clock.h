@@ -16,6 +16,7 @@ inline uint32_t timer_ref = UINT32_MAX;  // timer value where rec_clock == clock
 inline int32_t prev_rec_clock = 0;  // rec_clock of the previous control tick
 inline int32_t frame_clock = 0;     // free-running clock since the engine started, milliseconds
 inline double frame_clock_f = 0.0;  // the frame clock as a double (fixed-step mode)
+inline float fps_now = 0.0f;        // 1000 / milliseconds of the last frame (the frame timing sets it)
 
 // The record clock also stamps the controller changes that the MIDI
 // driver's thread takes in, so its writes and that thread's reads are atomic

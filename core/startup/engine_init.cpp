@@ -27,8 +27,6 @@
 #include "mixer/mixer.h"
 #include "plat/timer.h"
 
-engine_settings_block engine_settings;
-
 namespace {
 
 constexpr char output_modes[] =

@@ -3,9 +3,13 @@
 #include "core/startup/registry.h"
 
 #include "core/decks/slots.h"
+#include "gui/core/cells.h"
 #include "gui/tools/picture_tools.h"
 #include "gui/tools/tools.h"
 #include "gui/windows/presets.h"
+#include "gui/windows/upbar.h"
+#include "mixer/control/launcher.h"
+#include "mixer/control/midi_map.h"
 #include "mixer/frame.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/posteffects.h"
@@ -83,11 +87,15 @@ namespace {
 // Handed over while the program starts (every program that links the
 // registry links this file, see CMakeLists.txt), before main and any test:
 // the table, the post-effects module the loader and the slots call, and the
-// GUI's preset activation the deck animation calls.
+// GUI's services the deck animation and the mixer's live control call.
 bool hand_over() {
   sources_builtin_set(source_registry);
   deck_services_bind(posteffects_handler, combo_load_all);
   mixer_svc.preset_activate = preset_activate;
+  mixer_svc.gui_redraw_frames = [] { return gui_redraw_frames; };
+  mixer_svc.snap_notice = [](uint8_t state) { (state ? gui_state_snap_notice : gui_snap_notice) = 1; };
+  launcher_svc.timeline_rec_note = timeline_rec_note;
+  midi_map_services_bind(preset_activate_note);
   return true;
 }
 [[maybe_unused]] const bool handed_over = hand_over();

@@ -13,7 +13,6 @@
 
 inline uint32_t start_base = 0;     // timer value at the end of the engine's initialisation
 inline int32_t frame_elapsed = 0;   // the record clock's advance in this frame
-inline float fps_now = 0.0f;        // 1000 / milliseconds of the last frame
 
 // Advances the clocks, steps the mixer's generators, animates the decks and
 // advances the tempo clock on the internal clock.

@@ -5,6 +5,7 @@
 
 #include "core/base/asset.h"
 #include "core/base/log.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
@@ -17,9 +18,6 @@
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "core/startup/engine.h"
-#include "gui/core/cells.h"
-#include "gui/windows/upbar.h"
 #include "mixer/finish/mblur.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
@@ -119,7 +117,7 @@ void rk_displays() {
   hotkeys_svc.displays_release();
   hotkeys_svc.displays_recreate();
   hotkeys_svc.output_recreate();
-  gui_repaint_frames = static_cast<uint8_t>(gui_redraw_frames);
+  gui_repaint_frames = static_cast<uint8_t>(mixer_svc.gui_redraw_frames());
 }
 void rk_gui_view() {
   hotkeys_state.gui_hidden ^= 1;
@@ -127,7 +125,7 @@ void rk_gui_view() {
 }
 void rk_monoscope() { monoscope_on ^= 1; }
 void rk_key_clear() { toggle(mixer.key_level_clear); }
-void rk_redraw() { gui_repaint_frames = static_cast<uint8_t>(gui_redraw_frames); }
+void rk_redraw() { gui_repaint_frames = static_cast<uint8_t>(mixer_svc.gui_redraw_frames()); }
 void rk_gray() { toggle(mixer.gray); }
 void rk_info() { hotkeys_state.info_switch ^= 1; }
 void rk_corner() { corner_picture_on ^= 1; }
@@ -136,7 +134,7 @@ void rk_prev() { browse(-1); }
 void rk_next() { browse(1); }
 void rk_snap() {
   screen_snap_request = 1;
-  if (engine_settings.gui_windowed_mode) gui_snap_notice = 1;
+  if (engine_settings.gui_windowed_mode) mixer_svc.snap_notice(0);
 }
 void td_type(int32_t t) { mixer.time_distort_type = mixer.time_distort_type == t ? 0 : t; }
 void rk_td1() { td_type(1); }

@@ -8,17 +8,20 @@
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
-#include "core/startup/engine.h"
 #include "gfx/files/tga.h"
 #include "mixer/control/midi_ports.h"
 #include "posteffects/posteffects.h"
 
 launcher_grid_block launcher_grid;
 uint8_t launchpad_redraw_pending;
-launcher_services launcher_svc = {pfx_deck_call, timeline_rec_note};
+namespace {
+void timeline_rec_note_unbound(const char*) {}
+}  // namespace
+launcher_services launcher_svc = {pfx_deck_call, timeline_rec_note_unbound};
 
 const uint8_t launchpad_page_colours[LAUNCHER_PAGES] = {19, 49, 51, 48, 3, 19, 35, 48};
 

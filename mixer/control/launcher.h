@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "gfx/picture.h"
-#include "gui/windows/presets.h"  // timeline_rec_note, the timeline's note of a played record
 
 struct source_call;
 
@@ -47,7 +46,9 @@ extern const uint8_t launchpad_loaded_colours[LAUNCHER_PAGES * 8];
 // Set when a page or bank changes; midi_input redraws the pages then.
 extern uint8_t launchpad_redraw_pending;
 
-// What the launcher calls beyond its module; tests put fakes in place.
+// What the launcher calls beyond its module; tests put fakes in place. The
+// timeline's note of a played record is a no-op until the host binds the
+// GUI's.
 struct launcher_services {
   void (*pfx_deck_call)(int deck, uint8_t msg, source_call* rec);
   void (*timeline_rec_note)(const char* name);

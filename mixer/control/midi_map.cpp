@@ -13,7 +13,6 @@
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
 #include "gfx/text/font.h"
-#include "gui/windows/presets.h"
 #include "mixer/control/launcher.h"
 #include "mixer/control/midi_ports.h"
 #include "mixer/control/presets.h"
@@ -262,18 +261,28 @@ int32_t controller_or(const char* name) {
   return c;
 }
 
+// A preset note does nothing until the host binds the GUI's preset
+// activation.
+void preset_note_unbound(uint8_t) {}
+void (*preset_note_bound)(uint8_t) = preset_note_unbound;
+
 }  // namespace
+
+void midi_map_services_bind(void (*preset_note_input)(uint8_t note)) {
+  preset_note_bound = preset_note_input;
+  midi_map_svc.preset_note_input = preset_note_input;
+}
 
 midi_map_row midi_map[MIDI_MAP_ROWS + 1];
 midi_map_state midi_mapper;
-midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_activate_note};
+midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_note_unbound};
 
 void midi_mapper_reset() {
   std::memcpy(midi_map, map_defaults, sizeof midi_map);
   midi_mapper = midi_map_state{};
   touchpad_reset();
   midi_ring_reset();
-  midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_activate_note};
+  midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_note_bound};
 }
 
 void midi_mapper_init() {

@@ -42,6 +42,9 @@ struct midi_map_services {
   void (*preset_note_input)(uint8_t note);
 };
 extern midi_map_services midi_map_svc;
+// The host hands over the GUI's preset activation by note; midi_mapper_reset
+// returns to it.
+void midi_map_services_bind(void (*preset_note_input)(uint8_t note));
 
 // Start-up: reads the mappings, the touchpad and the relative groups, opens
 // the configured MIDI ports and, with a Launchpad output, sets up the

@@ -3,11 +3,10 @@
 #include <cstddef>
 
 #include "core/decks/input_state.h"
+#include "core/config/engine_settings.h"
 #include "core/startup/control.h"
-#include "core/startup/engine.h"
 #include "core/time/tempo.h"
 #include "core/time/timeline.h"
-#include "gui/windows/upbar.h"
 #include "mixer/control/midi_map.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
@@ -31,11 +30,11 @@ bool gui_has_display() {
 
 void snap_screen(int32_t) {
   screen_snap_request = 1;
-  if (gui_has_display()) gui_snap_notice = 1;
+  if (gui_has_display()) mixer_svc.snap_notice(0);
 }
 void snap_state(int32_t) {
   state_snap_request = 1;
-  if (gui_has_display()) gui_state_snap_notice = 1;
+  if (gui_has_display()) mixer_svc.snap_notice(1);
 }
 void save_avi(int32_t) {
   if (avi_saving.load() == 0) {
