@@ -11,9 +11,9 @@
 #include "core/base/alloc.h"
 #include "core/base/log.h"
 #include "core/decks/input_state.h"
+#include "gfx/gl/shader_state.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
-#include "mixer/control/shaders.h"
 #include "plat/timer.h"
 #include "posteffects/kernels/blend.h"
 

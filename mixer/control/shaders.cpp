@@ -16,9 +16,6 @@
 #include "gfx/gl/glgpu.h"
 #include "gfx/picture.h"
 
-shader_entry shader_list[SHADER_ENTRIES];
-shader_mix shader_mix_state;
-
 namespace {
 
 constexpr const char* SHADER_DIR = "lumenvortex\\shaders\\";
@@ -182,16 +179,6 @@ void shader_params_reset() {
   shader_entry& e = shader_list[shader_mix_state.current];
   std::memcpy(e.param, e.default_param, sizeof e.param);
   std::memcpy(shader_mix_state.param, e.default_param, sizeof e.param);
-}
-
-const char* shader_name(int32_t i) { return shader_list[i].name; }
-
-void shader_params_load() {
-  std::memcpy(shader_mix_state.param, shader_list[shader_mix_state.current].param, sizeof shader_mix_state.param);
-}
-
-void shader_params_store() {
-  std::memcpy(shader_list[shader_mix_state.current].param, shader_mix_state.param, sizeof shader_mix_state.param);
 }
 
 void shaders_reset() {
