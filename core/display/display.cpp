@@ -6,12 +6,12 @@
 
 #include "core/base/log.h"
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/display/output.h"
 #include "core/input/gui_host.h"
 #include "core/input/keys.h"
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
-#include "core/startup/engine.h"
 #include "gfx/picture.h"
 #include "gui/setup/setup.h"
 #include "plat/display.h"

@@ -11,8 +11,8 @@
 
 #include "core/base/runstate.h"
 #include "core/base/text.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
-#include "core/startup/engine.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"

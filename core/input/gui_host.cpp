@@ -6,6 +6,7 @@
 
 #include "core/base/log.h"
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
 #include "core/input/keys.h"
@@ -13,7 +14,6 @@
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
-#include "core/startup/engine.h"
 #include "core/startup/startup.h"
 #include "gfx/picture.h"
 #include "gui/core/state.h"

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/input/services.h"
 #include "gui/core/state.h"
 #include "mixer/control/midi_map.h"
 #include "mixer/control/midi_ports.h"
 #include "core/startup/clock.h"
-#include "core/startup/engine.h"
 #include "core/time/tempo.h"
 #include "mixer/control/midi_ring.h"
 #include "plat/timer.h"

@@ -7,6 +7,7 @@
 
 #include "core/base/log.h"
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
 #include "core/display/display.h"
@@ -15,7 +16,6 @@
 #include "core/input/services.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "core/startup/engine.h"
 #include "core/startup/startup.h"
 #include "gui/core/cells.h"
 #include "plat/keymap.h"
