@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -137,6 +138,22 @@ void gl_shader_scene(benchmark::State& state) {
   glgpu_reset();
 }
 
+// The first pass of a shader scene in a fresh stage, primed and with the
+// show's ripple compiled as the start-up leaves them: what the frame that
+// switches the stage on pays beyond a steady pass. Manual time: that pass
+// alone, each iteration in a stage of its own.
+void gl_first_pass(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint32_t> frame;
+    if (!open_stage(state, frame) || !compile_show_shader(state, "ripple.frag")) return;
+    shader_mix_state.mix_level = 200;
+    const auto start = std::chrono::steady_clock::now();
+    gl_draw_frame(40, frame.data(), 0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    glgpu_reset();
+  }
+}
+
 // A shader that only writes its coordinates: the renderer's cost of a pass
 // with no texture and next to no arithmetic.
 const char* const COORD_SHADER =
@@ -235,6 +252,9 @@ BENCHMARK(gl_draw_pass)
 BENCHMARK(gl_shader_scene)
     ->Args({1280, 720, 0})->Args({1920, 1080, 0})->Args({1280, 720, 16})->Args({1920, 1080, 16})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(gl_first_pass)
+    ->Args({1280, 720})->Args({1920, 1080})
+    ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(gl_renderer_draw)
     ->Args({1280, 720, 0})->Args({1280, 720, 1})->Args({1280, 720, 2})->Args({1280, 720, 3})->Args({1280, 720, 4})
     ->Args({1920, 1080, 0})->Args({1920, 1080, 1})->Args({1920, 1080, 2})->Args({1920, 1080, 3})
