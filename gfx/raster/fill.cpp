@@ -688,9 +688,11 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
     uint32_t* row = buf + int64_t(y) * W;
     if (alpha != 255) {
       span_blend(row, l, r, tb);
-    } else if (avx2) {
+    } else if (avx2 && r - l >= TINY - 1) {
       span_fill_avx2(row, l, r, colour);
     } else {
+      // Spans of fewer than eight pixels take plain stores rather than a
+      // masked one.
       span_fill(row, l, r, colour);
     }
   };
@@ -715,7 +717,8 @@ void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, in
         to[k] = std::min(edges[k].to, bottom);
         if (from[k] > to[k]) continue;
         int32_t* out = band[k] + (from[k] - top);
-        if (avx2)
+        // A few rows are cheaper worked out in line than through a call.
+        if (avx2 && to[k] - from[k] >= 7)
           poly_crossings_avx2(edges[k], from[k], to[k] - from[k] + 1, out);
         else
           poly_crossings(edges[k], from[k], to[k] - from[k] + 1, out);
