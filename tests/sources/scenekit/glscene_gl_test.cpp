@@ -41,8 +41,10 @@ class GlsceneGlTest : public GlsceneTest {
     return testing::internal::GetCapturedStdout();
   }
 
-  bool lit(const std::vector<uint32_t>& px) const {
-    return std::any_of(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFFu) != 0; });
+  // Whether some pixel's colour differs from the colour the pass cleared
+  // the picture to: a pass that only clears leaves none.
+  static bool drawn_over(const std::vector<uint32_t>& px, uint32_t clear) {
+    return std::any_of(px.begin(), px.end(), [clear](uint32_t p) { return ((p ^ clear) & 0xFFFFFFu) != 0; });
   }
 
   source_call loaded;
@@ -91,7 +93,9 @@ TEST_F(GlsceneGlTest, EveryPassDrawsAPicture) {
       clock_at(t += 400);
       render_slot(0);
     }
-    EXPECT_TRUE(lit(frame_of(0))) << "fx " << fx;
+    // fx 0 clears to purple, the others to black.
+    const uint32_t clear = fx == 0 ? 0x330033u : 0u;
+    EXPECT_TRUE(drawn_over(frame_of(0), clear)) << "fx " << fx;
   }
 }
 
@@ -107,7 +111,7 @@ TEST_F(GlsceneGlTest, AMissingMotionIsLoggedAndTheSceneStillRenders) {
   st[0].sl3 = 1024;  // the figure passes pick body_b
   clock_at(2000);
   render_slot(0);
-  EXPECT_TRUE(lit(frame_of(0)));
+  EXPECT_TRUE(drawn_over(frame_of(0), 0u));  // the room pass clears to black
 }
 
 // The GL state the stage's passes rely on, as glGet reports it.
