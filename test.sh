@@ -33,11 +33,9 @@ stage "package check" ./scripts/deps.sh run test bench
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen
 export SDL_AUDIODRIVER=dummy
-# The leak check does not follow __tls_get_addr: the software GL driver is
-# unloaded between tests, and its stale dynamic-TLS entry (e.g. at 0x11d4)
-# crashed the check's thread scan in a program running many GL tests. Our
-# own thread_local data is static TLS and is still scanned.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
+# The programs that render on Mesa's GL add intercept_tls_get_addr=0 to
+# these (see lv_mesa_tests in cmake/lv.cmake); a test fails on its first run.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 configure() {
@@ -53,41 +51,9 @@ seed_costs() {
     cp scripts/test_costs.txt "$costs"
   fi
 }
-# LeakSanitizer's exit-time check stops every thread with a tracer of its
-# own; now and then, with Mesa's threads about, that tracer itself crashes
-# ("LeakSanitizer has encountered a fatal error") after the test passed.
-# Such tests, and only they, run once more; any other failure stands.
-lsan_crashed() {
-  awk '/^[0-9]+\/[0-9]+ Test: /{name=$0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); crash=0}
-       /LeakSanitizer has encountered a fatal error/{crash=1}
-       /^Test Failed\./{if (crash) print name}' "$1"
-}
-# rerun_leak_crashes: runs once more the tests of the last ctest run that
-# failed, when every one of them failed by the tracer's crash alone.
-rerun_leak_crashes() {
-  local tmp=build/asan/Testing/Temporary numbers=() line
-  mapfile -t crashed < <(lsan_crashed "$tmp/LastTest.log")
-  while IFS= read -r line; do
-    local number=${line%%:*} name=${line#*:}
-    printf '%s\n' "${crashed[@]}" | grep -qxF -- "$name" || return 1
-    numbers+=("$number")
-  done < "$tmp/LastTestsFailed.log"
-  [ ${#numbers[@]} -gt 0 ] || return 1
-  echo "re-running after a leak-check crash at exit: ${crashed[*]}"
-  (cd build/asan && ctest --output-on-failure --timeout 300 -I "0,0,0,$(IFS=,; echo "${numbers[*]}")")
-}
 asan_tests() {
   seed_costs asan
-  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300) && return 0
-  # A program runs all its GL tests in one process, so the crash can come
-  # back on a rerun; three reruns, each only of what crashed again.
-  local attempt
-  for attempt in 1 2 3; do
-    rerun_leak_crashes && return 0
-    [ -s build/asan/Testing/Temporary/LastTestsFailed.log ] || return 1
-    lsan_crashed build/asan/Testing/Temporary/LastTest.log | grep -q . || return 1
-  done
-  return 1
+  (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300)
 }
 tsan_tests() {
   seed_costs tsan

@@ -3,11 +3,12 @@
 #   lv_library(NAME [DEPS target...] [ALONE file...])
 #       static library lv_NAME from the *.cpp/*.c files of the current folder;
 #       ALONE files are compiled alone, out of the batches (see lv_unity)
-#   lv_test(NAME [LIBS target...] [SOURCES file...] [ENVIRONMENT VAR=value] [CONCURRENT])
+#   lv_test(NAME [LIBS target...] [SOURCES file...] [ENVIRONMENT VAR=value] [CONCURRENT] [GL])
 #       GoogleTest executable NAME from the *_test.cpp files of the current
 #       folder (or SOURCES). CONCURRENT takes the *_concurrent_test.cpp files
 #       instead and labels them "concurrent": in the ThreadSanitizer build
-#       these are the only tests that are built
+#       these are the only tests that are built. GL: the program renders on
+#       Mesa's software GL (see lv_mesa_tests)
 #   lv_bench(NAME [LIBS target...] [SOURCES file...])
 
 function(lv_add_module_dirs)
@@ -135,7 +136,22 @@ function(lv_unity name batch)
   endforeach()
 endfunction()
 
-#   lv_test(name [LIBS ...] [SOURCES ...] [ENVIRONMENT ...] [SHARDS n] [CONCURRENT] [ISOLATED])
+# lv_mesa_tests(test...): tests whose processes render on Mesa's software GL
+# driver. The driver's LLVM keeps thread-local data in a block the C library
+# allocates with malloc when a thread first touches it. GCC 12's leak check,
+# following __tls_get_addr, takes such a block that happens to start 16
+# bytes past a page boundary for one with an older C library's header, reads
+# the allocator's own chunk header as its bounds and crashes scanning them
+# at exit ("LeakSanitizer has encountered a fatal error") after the tests
+# passed. These processes' leak check does not follow __tls_get_addr;
+# it still scans every thread's static TLS and all the heap reachable from
+# it. Every other test keeps the full check.
+set(LV_MESA_PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+function(lv_mesa_tests)
+  set_tests_properties(${ARGN} PROPERTIES ${LV_MESA_PROPERTIES})
+endfunction()
+
+#   lv_test(name [LIBS ...] [SOURCES ...] [ENVIRONMENT ...] [SHARDS n] [CONCURRENT] [ISOLATED] [GL])
 #       a GoogleTest program of the folder's *_test.cpp files (or of its
 #       *_concurrent_test.cpp files with CONCURRENT: labelled "concurrent",
 #       also built in the ThreadSanitizer tree). ctest runs the program once
@@ -147,7 +163,7 @@ endfunction()
 #       name.n), each taking every n-th test, so the runs spread over the
 #       cores instead of one of them ending the stage alone.
 function(lv_test name)
-  cmake_parse_arguments(A "CONCURRENT;ISOLATED" "SHARDS" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "CONCURRENT;ISOLATED;GL" "SHARDS" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(LV_TSAN AND NOT A_CONCURRENT)
     return()
   endif()
@@ -186,6 +202,9 @@ function(lv_test name)
   if(A_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${A_ENVIRONMENT}")
   endif()
+  if(A_GL)
+    list(APPEND props ${LV_MESA_PROPERTIES})
+  endif()
   if(A_ISOLATED)
     # ctest lists each program's tests as it starts; on a loaded machine a
     # sanitizer program can take longer than the default five seconds to
@@ -200,6 +219,9 @@ function(lv_test name)
       add_test(NAME ${name}.${number} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(${name}.${number} PROPERTIES LABELS "${labels}" ENVIRONMENT
                            "${A_ENVIRONMENT};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      if(A_GL)
+        lv_mesa_tests(${name}.${number})
+      endif()
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
