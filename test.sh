@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UBSan (every
 # test and every benchmark program) and runs every test; then builds the
-# tests labelled "concurrent" under ThreadSanitizer and runs them. Prints
-# the wall time of each stage at the end, also when a stage fails.
+# tests labelled "concurrent" under ThreadSanitizer, runs them and plays a
+# short soak of the show under it. Prints the wall time of each stage at the
+# end, also when a stage fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -59,6 +60,14 @@ tsan_tests() {
   seed_costs tsan
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
 }
+# The show with the seeded stream of valid and broken commands (tools/soak),
+# from the run folder of the sanitizer tree: every thread the show runs
+# meets the commands under ThreadSanitizer. There a second of show time
+# costs about as much wall time as the soak's start: five keep it short.
+tsan_soak() {
+  TSAN_OPTIONS=halt_on_error=1:suppressions=tools/soak/tsan.supp \
+    build/tsan/tools/soak/lv_soak --seconds 5 --seed 1 --run-dir build/asan/run
+}
 
 # The layers run one way: no file includes, and no library links, a higher
 # layer than its own (scripts/layers.py names the file and the include).
@@ -68,5 +77,6 @@ stage "ASan build" cmake --build build/asan -j "$jobs"
 stage "ASan tests" asan_tests
 
 stage "TSan configure" configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_WERROR=ON -DLV_TSAN=ON
-stage "TSan build" cmake --build build/tsan -j "$jobs" --target lv_concurrent_tests
+stage "TSan build" cmake --build build/tsan -j "$jobs" --target lv_concurrent_tests lv_soak
 stage "TSan tests" tsan_tests
+stage "TSan soak" tsan_soak
