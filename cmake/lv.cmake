@@ -7,8 +7,8 @@
 #       GoogleTest executable NAME from the *_test.cpp files of the current
 #       folder (or SOURCES). CONCURRENT takes the *_concurrent_test.cpp files
 #       instead and labels them "concurrent": in the ThreadSanitizer build
-#       these are the only tests that are built. GL: the program renders on
-#       Mesa's software GL (see lv_mesa_tests)
+#       these are the only tests that are built. GL: the program, or the
+#       program it starts, renders on Mesa's software GL (see lv_mesa_tests)
 #   lv_bench(NAME [LIBS target...] [SOURCES file...])
 
 function(lv_add_module_dirs)
@@ -136,8 +136,8 @@ function(lv_unity name batch)
   endforeach()
 endfunction()
 
-# lv_mesa_tests(test...): tests whose processes render on Mesa's software GL
-# driver. The driver's LLVM keeps thread-local data in a block the C library
+# lv_mesa_tests(test...): tests whose processes (or the programs they start,
+# which inherit the options) render on Mesa's software GL driver. The driver's LLVM keeps thread-local data in a block the C library
 # allocates with malloc when a thread first touches it. GCC 12's leak check,
 # following __tls_get_addr, takes such a block that happens to start 16
 # bytes past a page boundary for one with an older C library's header, reads
