@@ -65,7 +65,7 @@ void activate(int32_t, int32_t slot) { activated.push_back(slot); }
 
 TEST_F(DecksAnimateTest, AutoChangePingPong) {
   const mixer_frame_services saved = mixer_svc;
-  mixer_svc = {three_marked, find_marked, activate};
+  mixer_svc = {three_marked, find_marked, activate, saved.gui_redraw_frames, saved.snap_notice};
   activated.clear();
   preset_fade_block& p = preset_fade_settings;
   p.autochange_on = 1;
