@@ -49,7 +49,7 @@ extern preset_fade_block preset_fade_settings;
 
 // Services the mixer frame, the deck animation and the live control call
 // that tests replace; the host binds the GUI's ones at start-up. Until then
-// the defaults stand in: no preset activation, the GUI's start-up redraw
+// these defaults apply: no preset activation, the GUI's start-up redraw
 // count, no snapshot notice.
 struct mixer_frame_services {
   int32_t (*preset_count_marked)();
