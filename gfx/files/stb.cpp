@@ -96,25 +96,29 @@ bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int req
          request != channels && stbi_is_16_bit_from_memory(image, length);
 }
 
+// The decoder's header of an image: its size and its own channels.
+struct stb_header {
+  int w = 0, h = 0, channels = 0;
+};
+
 // A whole file image through the decoder, refused before decoding when its
 // header names more pixels than its bytes can hold, its PNG stream does not
 // end where its header's size says, or it is a 16-bit PNM asked for other
 // channels. request 0 keeps the file's channels.
-uint8_t* stb_decode(const uint8_t* image, int32_t length, int* width, int* height, int* channels, int request) {
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(image, length, &w, &h, &n)) return nullptr;
-  if (!stb_size_fits(w, h, length) || !png_stream_fits(image, length) || pnm16_converted(image, length, n, request))
+uint8_t* stb_decode(const uint8_t* image, int32_t length, const stb_header& head, int* width, int* height,
+                    int* channels, int request) {
+  if (!stb_size_fits(head.w, head.h, length) || !png_stream_fits(image, length) ||
+      pnm16_converted(image, length, head.channels, request))
     return nullptr;
   return stbi_load_from_memory(image, length, width, height, channels, request);
 }
 
 // The file image of a picture read through stb_open, once the decoder's
 // information call finds a picture whose size its length can hold.
-bool stb_read_image(const char* path, int32_t offset, std::vector<uint8_t>* image) {
-  int w = 0, h = 0, channels = 0;
-  if (!image_info_file(path, &w, &h, &channels, offset)) return false;
+bool stb_read_image(const char* path, int32_t offset, std::vector<uint8_t>* image, stb_header* head) {
+  if (!image_info_file(path, &head->w, &head->h, &head->channels, offset)) return false;
   const int64_t length = stb_length(path, offset);
-  if (!stb_size_fits(w, h, length) || length > INT32_MAX) return false;
+  if (!stb_size_fits(head->w, head->h, length) || length > INT32_MAX) return false;
   FILE* f = stb_open(path, offset);
   if (!f) return false;
   image->resize(static_cast<size_t>(length));
@@ -148,13 +152,22 @@ int stb_picture(uint8_t* pixels, int width, int height, int request, picture* pi
   return 0;
 }
 
+// A whole file image into pic, its header already read.
+int stb_decode_picture(const uint8_t* image, int32_t length, const stb_header& head, picture* pic) {
+  const int request = stb_request(head.channels);
+  int w = 0, h = 0, channels = 0;
+  uint8_t* pixels = stb_decode(image, length, head, &w, &h, &channels, request);
+  return stb_picture(pixels, w, h, request, pic);
+}
+
 }  // namespace
 
 uint8_t* image_load_file(const char* path, int* width, int* height, int* channels_in_file,
                          int requested_channels, int32_t offset) {
   std::vector<uint8_t> image;
-  if (!stb_read_image(path, offset, &image)) return nullptr;
-  return stb_decode(image.data(), int32_t(image.size()), width, height, channels_in_file, requested_channels);
+  stb_header head;
+  if (!stb_read_image(path, offset, &image, &head)) return nullptr;
+  return stb_decode(image.data(), int32_t(image.size()), head, width, height, channels_in_file, requested_channels);
 }
 
 int image_info_file(const char* path, int* width, int* height, int* channels, int32_t offset) {
@@ -167,7 +180,10 @@ int image_info_file(const char* path, int* width, int* height, int* channels, in
 
 int pic_load_stb(const char* path, int32_t offset, picture* pic) {
   std::vector<uint8_t> image;
-  return stb_read_image(path, offset, &image) ? pic_decode_stb(image.data(), int32_t(image.size()), pic) : -1;
+  stb_header head;
+  return stb_read_image(path, offset, &image, &head)
+             ? stb_decode_picture(image.data(), int32_t(image.size()), head, pic)
+             : -1;
 }
 
 int pic_info_stb(const char* path, int32_t offset, picture* pic) {
@@ -182,9 +198,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
 }
 
 int pic_decode_stb(const uint8_t* image, int32_t length, picture* pic) {
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(image, length, &w, &h, &channels)) return -1;
-  const int request = stb_request(channels);
-  uint8_t* pixels = stb_decode(image, length, &w, &h, &channels, request);
-  return stb_picture(pixels, w, h, request, pic);
+  stb_header head;
+  if (!stbi_info_from_memory(image, length, &head.w, &head.h, &head.channels)) return -1;
+  return stb_decode_picture(image, length, head, pic);
 }
