@@ -37,9 +37,12 @@ posteffect_settings* deck_block(int32_t deck) {
 
 size_t frame_bytes() { return size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4; }
 
+// A deck's buffers are heap blocks: cleared by giving their pages back, so
+// a scene that resets its chains does not write buffers its effects may
+// never use.
 template <class T>
 void clear_frame_buffer(T* p) {
-  if (p) std::memset(p, 0, frame_bytes());
+  if (p) heap_zero(p, frame_bytes());
 }
 
 void deck_buffers_touched() {

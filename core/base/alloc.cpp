@@ -44,16 +44,24 @@ void* heap_calloc(size_t bytes) {
   // waits unused: its whole pages are given back to the kernel instead,
   // which maps fresh zero pages on their first touch. Only the partial
   // pages at the ends are cleared here.
-  auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+  void* p = std::malloc(bytes);
   if (!p) return nullptr;
-  const uintptr_t at = reinterpret_cast<uintptr_t>(p), page = uintptr_t(sysconf(_SC_PAGESIZE));
+  heap_zero(p, bytes);
+  heap_advise_huge(p, bytes);
+  return p;
+}
+
+void heap_zero(void* block, size_t bytes) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block), page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t first = (at + page - 1) & ~(page - 1), last = (at + bytes) & ~(page - 1);
-  std::memset(p, 0, first - at);
+  if (last <= first) {  // no whole page inside
+    std::memset(block, 0, bytes);
+    return;
+  }
+  std::memset(block, 0, first - at);
   if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0)
     std::memset(reinterpret_cast<void*>(first), 0, last - first);
   std::memset(reinterpret_cast<void*>(last), 0, at + bytes - last);
-  heap_advise_huge(p, bytes);
-  return p;
 }
 
 char* heap_text_copy(const char* s) {

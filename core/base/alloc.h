@@ -48,6 +48,12 @@ void free_loaded(picture* pic);
 // first write.
 void* heap_calloc(size_t bytes);
 
+// Zeroes a block of that heap the way a large block is handed out: its whole
+// pages go back to the kernel and read as zero until their next write, so a
+// buffer that was never written, or waits unused after the clear, costs no
+// page writes now; the partial pages at the ends are cleared by writing.
+void heap_zero(void* block, size_t bytes);
+
 // A copy of the text s in a block of that heap (released with std::free);
 // null on failure, which is neither flagged nor logged.
 char* heap_text_copy(const char* s);

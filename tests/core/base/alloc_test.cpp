@@ -149,6 +149,32 @@ TEST_F(Alloc, LargeBlocksAreZeroAfterDirtyOnes) {
   }
 }
 
+// A cleared range reads zero first byte to last, the bytes around it keep
+// their values, and the block takes writes again: short ranges, and ranges
+// over whole pages with ragged ends.
+TEST_F(Alloc, ZeroedRangeReadsZeroAndLeavesItsNeighbours) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t block = 6 * page + 300;
+  struct {
+    size_t from, bytes;
+  } cases[] = {{5, 40}, {page - 8, 16}, {7, 3 * page + 5}, {0, 2 * page}, {page, 4 * page + 299}, {0, 0}};
+  for (const auto& c : cases) {
+    unsigned char* p = nullptr;
+    ASSERT_EQ(ALLOC_MEM(&p, int32_t(block), 0), 1);
+    unsigned char* base = p;
+    std::memset(base, 0xA5, block);
+    heap_zero(base + c.from, c.bytes);
+    for (size_t i = 0; i < block; ++i) {
+      const bool inside = i >= c.from && i < c.from + c.bytes;
+      if (base[i] != (inside ? 0 : 0xA5)) FAIL() << c.from << "+" << c.bytes << " byte " << i;
+    }
+    std::memset(base + c.from, 0x5A, c.bytes);
+    for (size_t i = c.from; i < c.from + c.bytes; ++i)
+      if (base[i] != 0x5A) FAIL() << c.from << "+" << c.bytes << " rewrite " << i;
+    std::free(p);
+  }
+}
+
 // A frame-sized block's whole 2 MB pages are advised as huge pages, so its
 // first writes fault once per 2 MB; blocks below a huge page are left alone.
 TEST_F(Alloc, LargeBlocksAskForHugePages) {
