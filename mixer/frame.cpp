@@ -309,8 +309,7 @@ void captures() {
 
 void history_capture(const uint32_t* frame) {
   if (!history_users) return;
-  for (uint32_t*& h : history_frames)
-    if (!h) ALLOC_MEM(&h, static_cast<int32_t>(frame_pixels() * 4), 1);
+  history_frames_alloc();
   history_index = static_cast<uint8_t>((history_index + 1) & 7);
   if (history_users == mixer_fs.history_users_prev) {
     copy_frame(history_frames[history_index], frame);
@@ -547,6 +546,14 @@ void mixer_frame_init() {
   ALLOC_MEM(&s.card, TEST_CARD_W * TEST_CARD_H * 4, 1);
   ALLOC_MEM(&view_frame, static_cast<int32_t>(frame_pixels() * 4), 1);
   ALLOC_MEM(&xf_old_frame, static_cast<int32_t>(frame_pixels() * 4), 1);
+  // Ahead of the first render source: its arrival fills the whole history
+  // in one frame.
+  history_frames_alloc();
+}
+
+void history_frames_alloc() {
+  for (uint32_t*& h : history_frames)
+    if (!h) ALLOC_MEM(&h, static_cast<int32_t>(frame_pixels() * 4), 1);
 }
 
 void mixer_frame_free() {

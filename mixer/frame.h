@@ -18,7 +18,7 @@ constexpr int32_t TEST_CARD_H = 480;
 
 // Frames and switches the mixer frame reads and writes.
 extern uint32_t* view_frame;  // view modes 5 and 6
-extern uint32_t* history_frames[HISTORY_FRAMES];  // allocated when a user first appears
+extern uint32_t* history_frames[HISTORY_FRAMES];  // allocated with the mixer's frames
 extern uint8_t history_index;         // the slot written last, 0..7
 extern uint8_t history_users;         // render sources reading the history; 0 off
 extern uint8_t history_after_colour;  // 1: captured after the colour and time steps
@@ -78,8 +78,11 @@ extern const char test_card_name[];
 extern const char test_card_digits_name[];
 extern const char corner_picture_name[];
 
-// Part of mixer_init: the pictures, the view, card and transition buffers.
+// Part of mixer_init: the pictures, the view, card, transition and history
+// buffers; the start-up's wait touches the pages of the last two.
 void mixer_frame_init();
+// The history frames at the frame's size, those not allocated yet.
+void history_frames_alloc();
 // Releases what mixer_frame_init and the history allocated; clears the
 // module (tests).
 void mixer_frame_free();

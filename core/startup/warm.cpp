@@ -5,6 +5,8 @@
 
 #include "core/base/pages.h"
 #include "gfx/picture.h"
+#include "mixer/frame.h"
+#include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
 
@@ -43,9 +45,22 @@ void frames_warm_start() {
   uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
   w.stop.store(false);
   w.pages.store(0);
-  w.worker = std::thread([n, bytes, buffers = std::to_array(held), blur, blur_bytes] {
-    const size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
-    frames_warm.pages.store(pages + frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop));
+  // The transition's copy of the frame before, written at the first scene
+  // change, the blur's frame, written when the blur comes on, and the
+  // history a render source fills in the frame it arrives: frame-sized,
+  // without the spare row.
+  uint32_t* mixer_held[2 + HISTORY_FRAMES];
+  int mixer_n = 0;
+  for (uint32_t* f : {xf_old_frame, mixer_bufs.mblur_buffer})
+    if (f) mixer_held[mixer_n++] = f;
+  for (uint32_t* f : history_frames)
+    if (f) mixer_held[mixer_n++] = f;
+  const size_t mixer_bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height);
+  w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
+                          mixer = std::to_array(mixer_held), blur, blur_bytes] {
+    size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
+    pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
+    frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));
   });
 }
 

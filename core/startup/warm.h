@@ -23,7 +23,8 @@ struct frames_warm_state {
 extern frames_warm_state frames_warm;
 
 // Starts the helper over the frame buffers as they are now (the shared
-// frames and the mixer's deck and tool frames) and slot 0's ring-blur copy,
+// frames, the mixer's deck and tool frames, its transition copy, blur frame
+// and history) and slot 0's ring-blur copy,
 // made ready at the frame's size; nothing when it runs already or there is
 // no buffer.
 void frames_warm_start();

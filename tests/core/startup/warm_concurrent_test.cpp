@@ -1,6 +1,7 @@
 // The helper of the start-up's wait over the real frame buffers, the
-// mixer's and slot 0's ring-blur copy, stopped from the engine's side at
-// once or after it has touched every page.
+// mixer's (deck, transition, blur and history frames) and slot 0's ring-blur
+// copy, stopped from the engine's side at once or after it has touched every
+// page.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "core/startup/warm.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "mixer/frame.h"
+#include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
 
@@ -34,7 +37,14 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   ASSERT_NE(blur, nullptr);
   ASSERT_EQ(blur_bytes, size_t(272) * 1024 * 4);
   blur[272 * 1024 - 1] = 5;
-  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257 + 272;
+  // The transition copy, the blur frame and the history: a frame each, no
+  // spare row (ASan sees a walk past one), 256 pages.
+  const int32_t frame_bytes = 256 * 4 * 1024;
+  ASSERT_EQ(ALLOC_MEM(&xf_old_frame, frame_bytes, 1), 1);
+  ASSERT_EQ(ALLOC_MEM(&mixer_bufs.mblur_buffer, frame_bytes, 1), 1);
+  for (uint32_t*& h : history_frames) ASSERT_EQ(ALLOC_MEM(&h, frame_bytes, 1), 1);
+  history_frames[7][256 * 1024 - 1] = 11;
+  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257 + 272 + size_t(2 + HISTORY_FRAMES) * 256;
 
   frames_warm_start();
   frames_warm_stop();
@@ -51,12 +61,18 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(deck_frames_prev[3][256 * 1024 + 255], 9u);
   EXPECT_EQ(ring_blur.eighths[0], blur) << "the copy already had the frame's size";
   EXPECT_EQ(blur[272 * 1024 - 1], 5u);
+  EXPECT_EQ(history_frames[7][256 * 1024 - 1], 11u);
   ring_blur_reset();
 
   for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
   for (uint32_t*& f : deck_frames_prev) std::free(f), f = nullptr;
   std::free(tool_frame);
   tool_frame = nullptr;
+  for (uint32_t*& f : history_frames) std::free(f), f = nullptr;
+  std::free(xf_old_frame);
+  xf_old_frame = nullptr;
+  std::free(mixer_bufs.mblur_buffer);
+  mixer_bufs.mblur_buffer = nullptr;
 
   gfx_frames_free();
   alloc_reset();
