@@ -77,6 +77,7 @@ int64_t process_cpu_ns() {
 struct frame_costs {
   double frame, decks, deck[4], mixer, gl, present, cpu;
   int32_t gl_on;
+  int64_t end_ns;  // the steady clock at the frame's end, to match a profile's samples
 };
 
 struct show_bench_probe {
@@ -309,6 +310,7 @@ void frame_done() {
     c.present = double(probe.present_ns) / 1e6;
     c.cpu = double(cpu - probe.last_frame_cpu) / 1e6;
     c.gl_on = probe.gl_on.load();
+    c.end_ns = end;
     probe.frames.push_back(c);
   }
   probe.last_frame_end = end;
@@ -431,11 +433,12 @@ void show_first_minute(benchmark::State& state) {
     char name[512];
     std::snprintf(name, sizeof name, "%s_%dx%d.csv", prefix, w, h);
     if (FILE* f = std::fopen(name, "w")) {
-      std::fprintf(f, "frame,ms,decks,down,up,right,master,mixer,gl,present,cpu,gl_on\n");
+      std::fprintf(f, "frame,ms,decks,down,up,right,master,mixer,gl,present,cpu,gl_on,end_s\n");
       for (size_t n = 0; n < frames.size(); ++n) {
         const frame_costs& c = frames[n];
-        std::fprintf(f, "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d\n", n, c.frame, c.decks, c.deck[0],
-                     c.deck[1], c.deck[2], c.deck[3], c.mixer, c.gl, c.present, c.cpu, c.gl_on);
+        std::fprintf(f, "%zu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d,%.6f\n", n, c.frame, c.decks,
+                     c.deck[0], c.deck[1], c.deck[2], c.deck[3], c.mixer, c.gl, c.present, c.cpu, c.gl_on,
+                     double(c.end_ns) / 1e9);
       }
       std::fclose(f);
     }
