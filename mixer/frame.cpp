@@ -33,6 +33,7 @@
 uint32_t* view_frame = nullptr;
 uint32_t* history_frames[HISTORY_FRAMES] = {};
 uint8_t history_index = 0;
+uint8_t history_filled = 0;
 uint8_t history_users = 0;
 uint8_t history_after_colour = 0;
 uint8_t monoscope_on = 0;
@@ -311,11 +312,14 @@ void history_capture(const uint32_t* frame) {
   if (!history_users) return;
   history_frames_alloc();
   history_index = static_cast<uint8_t>((history_index + 1) & 7);
-  if (history_users == mixer_fs.history_users_prev) {
-    copy_frame(history_frames[history_index], frame);
-    return;
-  }
-  for (uint32_t* h : history_frames) copy_frame(h, frame);
+  copy_frame(history_frames[history_index], frame);
+  // When the users change the whole history starts over from this frame:
+  // the slots not written since read as it (history_filled), which spares
+  // seven copies in that frame.
+  if (history_users != mixer_fs.history_users_prev)
+    history_filled = 1;
+  else if (history_filled < HISTORY_FRAMES)
+    ++history_filled;
 }
 
 // The main frame moved by (pos, start) with wrap-around, each source row
@@ -569,7 +573,7 @@ void mixer_frame_free() {
   }
   s = mixer_frame_state{};
   view_frame = xf_old_frame = nullptr;
-  history_index = history_users = history_after_colour = 0;
+  history_index = history_filled = history_users = history_after_colour = 0;
   monoscope_on = corner_picture_on = 0;
 }
 

@@ -20,6 +20,9 @@ constexpr int32_t TEST_CARD_H = 480;
 extern uint32_t* view_frame;  // view modes 5 and 6
 extern uint32_t* history_frames[HISTORY_FRAMES];  // allocated with the mixer's frames
 extern uint8_t history_index;         // the slot written last, 0..7
+// Slots written since the users last changed, 0..8: a slot further back
+// reads as the oldest of them (0: none written yet, every slot reads as it is).
+extern uint8_t history_filled;
 extern uint8_t history_users;         // render sources reading the history; 0 off
 extern uint8_t history_after_colour;  // 1: captured after the colour and time steps
 extern uint8_t monoscope_on;          // the test card takes the output

@@ -43,7 +43,9 @@ void render_draw(source_call* rec, render_state* st) {
     gfx_clear_frame(F);
     st->clear = 0;
   }
-  int32_t index = history_index - clamp_pos(st->pos);
+  int32_t back = clamp_pos(st->pos);
+  if (history_filled > 0 && back >= history_filled) back = history_filled - 1;
+  int32_t index = history_index - back;
   if (index < 0) index += HISTORY_FRAMES;
   if (st->skip) {
     st->skip = 0;
@@ -126,5 +128,5 @@ void render_reset() {
   panel_previews_release(&render.previews);
   render.templ = render_state{};
   for (uint32_t*& f : history_frames) f = nullptr;
-  history_index = history_users = history_after_colour = 0;
+  history_index = history_filled = history_users = history_after_colour = 0;
 }

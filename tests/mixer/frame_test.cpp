@@ -324,21 +324,31 @@ TEST_F(MixerFrameTest, OutputStage) {
   EXPECT_EQ(gfx_frame2[1], 0u);
 }
 
+// The history starts over when a user comes: one slot holds the frame and
+// history_filled says that every older slot reads as it.
 TEST_F(MixerFrameTest, HistoryFillsWhenAUserComes) {
   frame();
   history_users = 1;
   frame();
-  for (uint32_t* h : history_frames) EXPECT_TRUE(all_of(h, colour[0]));
+  EXPECT_TRUE(all_of(history_frames[history_index], colour[0]));
+  EXPECT_EQ(history_filled, 1);
   fakes[0].moving = true;
   frame();
   EXPECT_TRUE(all_of(history_frames[history_index], colour[0] + 3));
   EXPECT_TRUE(all_of(history_frames[(history_index + 7) & 7], colour[0]));
+  EXPECT_EQ(history_filled, 2);
 
   // Captured after the colour and time steps: the master level is not yet in.
   history_after_colour = 1;
   mixer.master_level = 0;
   frame();
   EXPECT_TRUE(all_of(history_frames[history_index], colour[0] + 4));
+
+  for (int i = 0; i < 2 * HISTORY_FRAMES; ++i) frame();
+  EXPECT_EQ(history_filled, HISTORY_FRAMES);
+  history_users = 2;  // another user: the history starts over again
+  frame();
+  EXPECT_EQ(history_filled, 1);
 }
 
 // Transition stand-in frame function: old + current into dst.

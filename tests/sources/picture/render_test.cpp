@@ -47,6 +47,25 @@ TEST_F(Render, PositionsPickFramesBackFromTheLastStored) {
   }
 }
 
+// Fewer slots written since the users changed than the position goes back:
+// the oldest written slot stands for the older ones.
+TEST_F(Render, PositionsBeyondTheWrittenSlotsShowTheOldestWritten) {
+  attach(1, "render");
+  render(1);  // the skip after attach
+  const struct {
+    uint8_t index, filled;
+    int32_t pos;
+    int expect;
+  } rows[] = {{3, 1, 7, 3}, {3, 2, 7, 2}, {3, 2, 1, 2}, {1, 3, 7, 7}, {3, 7, 7, 5}, {3, 8, 7, 4}, {3, 4, 2, 1}};
+  for (const auto& r : rows) {
+    history_index = r.index;
+    history_filled = r.filled;
+    st().pos = r.pos;
+    render(1);
+    EXPECT_EQ(at(1, 0, 0), ring[r.expect][0]) << int(r.index) << " " << int(r.filled) << " " << r.pos;
+  }
+}
+
 TEST_F(Render, KeysEncoderAndStateLinesKeepThePositionInTheRing) {
   attach(1, "render");
   key(1, '1');
