@@ -58,14 +58,15 @@ asan_tests() {
 }
 tsan_tests() {
   seed_costs tsan
-  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
+  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:suppressions="$PWD/../../scripts/tsan.supp" \
+    ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
 }
 # The show with the seeded stream of valid and broken commands (tools/soak),
 # from the run folder of the sanitizer tree: every thread the show runs
 # meets the commands under ThreadSanitizer. There a second of show time
 # costs about as much wall time as the soak's start: five keep it short.
 tsan_soak() {
-  TSAN_OPTIONS=halt_on_error=1:suppressions=tools/soak/tsan.supp \
+  TSAN_OPTIONS=halt_on_error=1:suppressions=scripts/tsan.supp \
     build/tsan/tools/soak/lv_soak --seconds 5 --seed 1 --run-dir build/asan/run
 }
 

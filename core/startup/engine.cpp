@@ -101,6 +101,9 @@ uint8_t resolve_render_mode(uint8_t mode) {
 
 }  // namespace
 
+// The wait between the start of the inner loop and the timeline's start.
+constexpr uint32_t START_WAIT_MS = 2000;
+
 int engine_thread() {
   engine_settings_block& es = engine_settings;
   while (!engine_start_flag.load(std::memory_order_acquire)) engine_svc.sleep_ms(1);
@@ -180,7 +183,12 @@ int engine_thread() {
   workers_start(es.render_mode);
   if (ini_has("timeline_play")) engine_svc.timeline_start();
   frames_warm_start();
-  engine_svc.sleep_ms(2000);
+  // The wait's two seconds count from here: the GL stage's renderer sets
+  // itself up within them, off the frame path of the first shader scene.
+  const uint32_t wait_from = engine_svc.timer_ms();
+  if (gl_open) engine_svc.gl_stage_prime();
+  const uint32_t waited = engine_svc.timer_ms() - wait_from;
+  engine_svc.sleep_ms(waited < START_WAIT_MS ? START_WAIT_MS - waited : 0);
   frames_warm_stop();
   pfx_sphere_wait();
   engine_svc.timeline_start();

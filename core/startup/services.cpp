@@ -30,7 +30,7 @@ void* tray_create() { return shell_window_create("[ PELJA ]", 0, 0, -1, -1, SHEL
 void tray_destroy(void* window) { shell_window_destroy(window); }
 
 constexpr engine_services real_services = {
-    gl_output_init, gl_present, gl_output_close, gl_readback_frame, gfxlib_begin, ft_init,
+    gl_output_init, gl_present, gl_output_close, gl_readback_frame, gl_stage_prime, gfxlib_begin, ft_init,
     splash_show, splash_close, displays_init, displays_present, displays_release,
     faders_init, mixer_start, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
     mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,

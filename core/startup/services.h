@@ -40,6 +40,7 @@ struct engine_services {
   void (*gl_present)(int32_t source, int32_t time, uint32_t* frame, uint8_t read_back);
   void (*gl_output_close)();
   void (*gl_readback_frame)(uint32_t* frame);
+  void (*gl_stage_prime)();
   void (*gfxlib_init)();
   void (*ft_init)();
   // Splash and displays.

@@ -313,6 +313,30 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
   }
 }
 
+// One drawing with the program over the stage's texture 0 into a framebuffer
+// of one pixel of the stage's format, made for it: the renderer makes its
+// code for the program and the stage's state now instead of in the first
+// pass that uses it (on a software renderer some 15 ms a program, 100 ms
+// more for its first drawing of all). The stage's own framebuffer keeps
+// what it holds and is bound again.
+void draw_ahead(GLuint program) {
+  gl_base_api& gl = gl_window.gl;
+  GLuint renderbuffer = 0, framebuffer = 0;
+  gl.GenRenderbuffers(1, &renderbuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+  gl.GenFramebuffers(1, &framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+  glgpu.sh.UseProgram(program);
+  gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[0]);
+  gl.Rects(-1, -1, 1, 1);
+  gl.Flush();
+  bind_stage_framebuffer();
+  gl.DeleteFramebuffers(1, &framebuffer);
+  gl.DeleteRenderbuffers(1, &renderbuffer);
+}
+
 }  // namespace
 
 int32_t glwindow_init(gl_output_window* win, int32_t width, int32_t height) {
@@ -407,6 +431,8 @@ int32_t glshaders_init(int32_t width, int32_t height) {
 void glgpu_compile(int32_t slot, const char* fragment) {
   if (!glgpu.open) return;
   build_program(slot, fragment);
+  // Before the priming the programs are drawn ahead there, all at once.
+  if (glgpu.primed) draw_ahead(glgpu.program[slot]);
 }
 
 void glgpu_select(int32_t slot) {
@@ -489,6 +515,20 @@ void gl_readback_frame(uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
 }
 
+void gl_stage_prime() {
+  if (!glgpu.open || glgpu.primed) return;
+  // Here rather than in the first pass of a shader scene: a renderer's
+  // first drawing, which sets itself up (on a software renderer some 100 ms
+  // of the calling thread), each program's code (some 15 ms a program) and
+  // the first write of every page of the scratch frame (some 25 ms at
+  // 1920 x 1080).
+  draw_ahead(glgpu.program[0]);
+  for (int slot = 1; slot < GLGPU_SLOTS; slot++)
+    if (glgpu.program[slot]) draw_ahead(glgpu.program[slot]);
+  std::memset(glgpu.scratch, 0, size_t(glgpu.frame_bytes));
+  glgpu.primed = 1;
+}
+
 void gl_swap() {
   if (glgpu.open) gl_window.backend->swap();
   sleep_ms(1);
@@ -499,6 +539,7 @@ void gl_output_close() {
   stage_release();
   gl_window_destroy(&gl_window);
   glgpu.open = 0;
+  glgpu.primed = 0;
   glgpu.read_pending = 0;
 }
 

@@ -55,6 +55,7 @@ struct glgpu_state {
   // source, and the mapping is read-only.
   uint32_t* scratch;
   uint8_t open;  // gl_output_init succeeded and the stage is not closed
+  uint8_t primed;  // gl_stage_prime ran since the stage opened
   // The last pass's drawing is still to be read into pack[index]: a pass
   // issues its draw and returns, and the next pass (or the priming) reads
   // it first, so the renderer draws while the engine goes on with its frame.
@@ -102,6 +103,12 @@ void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip);
 void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip);
 // Fills both buffer pairs with a frame.
 void gl_readback_frame(uint32_t* frame);
+// Lets the renderer set itself up and make the code of every compiled
+// program now, off the frame path (the start-up's wait), by drawing each
+// once into a framebuffer of one pixel, and writes the scratch frame's
+// pages. A program compiled later is drawn ahead when it is compiled. Once
+// a stage opening.
+void gl_stage_prime();
 void gl_swap();
 void gl_output_close();
 void gl_window_destroy(gl_output_window* win);

@@ -12,8 +12,9 @@
 // and that time spread over the processors the run may use ("gl_floor_ms"):
 // no frame of theirs can be shorter on average. The start-up probe: "first_frame_ms" from
 // the play's start to the end of the first frame of the show,
-// "start_waits_ms" the engine thread's sleeps before it (the waits the
-// start-up prescribes) and "first_frame_work_ms" the rest.
+// "start_waits_ms" the engine thread's sleeps before it, the waits the
+// start-up prescribes, with what runs inside them (the GL stage's priming),
+// and "first_frame_work_ms" the rest.
 // show_start_up starts the show five times up to its first frame and gives
 // the median of the start-up probe's figures; it prints the start-up
 // timeline of the median start: each start-up step's start and length on
@@ -235,6 +236,17 @@ void timed_sleep_ms(uint32_t ms) {
   if (ms > 1) timeline_add("sleep", t, end);
 }
 
+// The GL stage's priming runs inside the start-up's two-second wait, whose
+// sleep it shortens: its time counts with the waits.
+void timed_gl_stage_prime() {
+  const int64_t t = now_ns();
+  {
+    timed_step s("gl_stage_prime");
+    probe.real.gl_stage_prime();
+  }
+  if (!probe.first_frame_ns) probe.start_sleep_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
+}
+
 int32_t timed_displays_init() {
   timed_step s("displays_init");
   return probe.real.displays_init();
@@ -382,6 +394,7 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     engine_svc.sleep_ms = timed_sleep_ms;
     engine_svc.displays_init = timed_displays_init;
     engine_svc.gl_output_init = timed_gl_output_init;
+    engine_svc.gl_stage_prime = timed_gl_stage_prime;
     engine_svc.tray_create = timed_tray_create;
     time_start_steps(std::make_index_sequence<std::size(start_steps)>());
     probe.play_start = now_ns();

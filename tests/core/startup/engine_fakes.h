@@ -79,6 +79,7 @@ inline void install() {
   s.gl_present = [](int32_t src, int32_t, uint32_t*, uint8_t) { note("gl_present " + std::to_string(src)); };
   s.gl_output_close = LV_FAKE0(gl_output_close);
   s.gl_readback_frame = [](uint32_t*) { note("gl_readback_frame"); };
+  s.gl_stage_prime = [] { note("gl_stage_prime"); };
   s.gfxlib_init = LV_FAKE0(gfxlib_init);
   s.ft_init = LV_FAKE0(ft_init);
   s.splash_show = LV_FAKE0(splash_show);

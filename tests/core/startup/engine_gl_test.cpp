@@ -53,6 +53,7 @@ TEST_F(engine_gl_test, BuiltInConfigurationRunsTheStageAtTheOutput) {
   engine_svc.gl_present = gl_present;
   engine_svc.gl_output_close = gl_output_close;
   engine_svc.gl_readback_frame = gl_readback_frame;
+  engine_svc.gl_stage_prime = gl_stage_prime;
   engine_svc.glshaders_load = load_pass_shader;
   engine_svc.mixer_frame = mix_and_present;
   engine_start_flag = 1;

@@ -7,7 +7,7 @@ namespace {
 const std::vector<std::string> startup_steps = {
     "gl_output_init", "gl_readback_frame", "splash_show",    "gfxlib_init", "sound_init",     "music_open",
     "tray_create",    "sources_init",   "posteffects_start", "splash_close", "displays_init",
-    "timeline_start", "sleep 2000",     "timeline_start", "music_run",   "queued_msgs_drain"};
+    "timeline_start", "gl_stage_prime", "sleep 1999",     "timeline_start", "music_run",   "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
     "osc_shutdown",       "music_release_all",  "sources_free",     "scene_free",     "midi_inputs_close",
     "launchpad_leds_off", "gl_output_close",    "displays_release", "tray_destroy"};
@@ -28,6 +28,8 @@ TEST_F(engine_test, StartUpFrameAndShutDownInOrder) {
   EXPECT_EQ(engine_thread(), 0);
 
   // "timeline_play" starts the timeline before the wait as well as after.
+  // The wait's two seconds count from before the stage's priming, which
+  // takes the fake clock's one tick.
   EXPECT_EQ(fakes::only(startup_steps), startup_steps);
   EXPECT_EQ(fakes::only(shutdown_steps), shutdown_steps);
 
@@ -51,7 +53,7 @@ TEST_F(engine_test, FailingGlOutputRemovesItsKey) {
   EXPECT_TRUE(cap.has("> glshaders < error - disabled"));
   EXPECT_EQ(ini_has("glgpu"), 0);
   EXPECT_EQ(engine_settings.gl_stage, 0);
-  EXPECT_EQ(fakes::only({"glshaders_load", "gl_readback_frame", "gl_output_close"}).size(), 0u);
+  EXPECT_EQ(fakes::only({"glshaders_load", "gl_readback_frame", "gl_stage_prime", "gl_output_close"}).size(), 0u);
 }
 
 TEST_F(engine_test, NoLoaderAndNoSoundSkipTheirSteps) {

@@ -52,6 +52,7 @@ class GlTest : public ::testing::Test {
     glgpu_compile(0, PASS_SHADER);
     std::vector<uint32_t> black(W * H, 0);
     gl_readback_frame(black.data());
+    gl_stage_prime();
   }
 
   std::vector<uint32_t> random_frame() {

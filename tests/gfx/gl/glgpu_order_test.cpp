@@ -69,6 +69,7 @@ class GlOrderTest : public GlTest {
   void prime() {
     std::vector<uint32_t> f = random_frame();
     gl_readback_frame(f.data());
+    gl_stage_prime();  // draws ahead once a stage opening: the pixels stay the model's
     model.prime(f);
   }
   // Binds a framebuffer of another user of the context, cleared green, and
