@@ -629,18 +629,63 @@ void gfx_fill_triangle_mix(uint32_t* buf, int32_t t, const mesh_face* face, cons
   });
 }
 
+namespace {
+
+// Columns l..r of a row with each colour byte looked up in its multiply table
+// row and the alpha byte cleared.
+void span_multiply(uint32_t* row, int32_t l, int32_t r, const uint8_t* rb, const uint8_t* rg, const uint8_t* rr) {
+  for (int32_t x = l; x <= r; ++x) {
+    const uint32_t v = row[x];
+    row[x] = uint32_t(rb[v & 0xFF]) | (uint32_t(rg[(v >> 8) & 0xFF]) << 8) | (uint32_t(rr[(v >> 16) & 0xFF]) << 16);
+  }
+}
+
+// The same, eight pixels a round through three gathers. Each gather reads the
+// looked-up byte and the three after it: a row of the first 128 (the rows
+// that multiply by rgb >> 1) is followed by more of the table, so the reads
+// stay inside it.
+__attribute__((target("avx2"))) void span_multiply_avx2(uint32_t* row, int32_t l, int32_t r, const uint8_t* rb,
+                                                        const uint8_t* rg, const uint8_t* rr) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  int32_t x = l;
+  for (; x + 7 <= r; x += 8) {
+    auto* p = reinterpret_cast<__m256i*>(row + x);
+    const __m256i v = _mm256_loadu_si256(p);
+    const __m256i b = _mm256_i32gather_epi32(reinterpret_cast<const int*>(rb), _mm256_and_si256(v, low), 1);
+    const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(rg),
+                                             _mm256_and_si256(_mm256_srli_epi32(v, 8), low), 1);
+    const __m256i c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(rr),
+                                             _mm256_and_si256(_mm256_srli_epi32(v, 16), low), 1);
+    const __m256i out = _mm256_or_si256(_mm256_and_si256(b, low),
+                                        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(g, low), 8),
+                                                        _mm256_slli_epi32(_mm256_and_si256(c, low), 16)));
+    _mm256_storeu_si256(p, out);
+  }
+  span_multiply(row, x, r, rb, rg, rr);
+}
+
+}  // namespace
+
 void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
                                 const uint8_t* rgb) {
+  static_assert(GFX_MUL_ROWS > 128, "the gathers of a multiply row read past its end");
   const uint8_t* rb = gfx_mul_row(rgb[2] >> 1);
   const uint8_t* rg = gfx_mul_row(rgb[1] >> 1);
   const uint8_t* rr = gfx_mul_row(rgb[0] >> 1);
-  fill_triangle(buf, t, face, [=](uint32_t* row, int32_t l, int32_t r) {
-    for (int32_t x = l; x <= r; ++x) {
-      const uint32_t v = row[x];
-      row[x] = uint32_t(rb[v & 0xFF]) | (uint32_t(rg[(v >> 8) & 0xFF]) << 8) |
-               (uint32_t(rr[(v >> 16) & 0xFF]) << 16);
-    }
-  });
+  // The rows read back here were written long before (the textured pass):
+  // the span two rows down is fetched while this one is worked.
+  const int64_t ahead = 2 * int64_t(gfx_width());
+  auto fetched = [=](auto span) {
+    return [=](uint32_t* row, int32_t l, int32_t r) {
+      _mm_prefetch(reinterpret_cast<const char*>(row + ahead + l), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(row + ahead + r), _MM_HINT_T0);
+      span(row, l, r, rb, rg, rr);
+    };
+  };
+  if (pix_kernels.path == PIX_PATH_AVX2)
+    fill_triangle(buf, t, face, fetched(span_multiply_avx2));
+  else
+    fill_triangle(buf, t, face, fetched(span_multiply));
 }
 
 void gfx_fill_polygon(uint32_t* buf, const uint8_t* rgb, const float* points, int32_t count,
