@@ -26,14 +26,19 @@ int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, in
     const __m256i p = load(f + x);
     const __m256i s = add(add(_mm256_and_si256(p, byte), _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
                           _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
-    const __m256i r = gather(reinterpret_cast<const uint32_t*>(dist), s);
+    // Eight pixels of one brightness (most of a dark picture) share one
+    // distance: no gather.
+    const int32_t s0 = _mm256_cvtsi256_si32(s);
+    const bool one_s = _mm256_movemask_epi8(_mm256_cmpeq_epi32(s, _mm256_set1_epi32(s0))) == -1;
+    const __m256i r = one_s ? _mm256_set1_epi32(dist[s0]) : gather(reinterpret_cast<const uint32_t*>(dist), s);
     const int32_t r0 = _mm256_cvtsi256_si32(r);
     __m256i sum;
     // One distance for all eight (wide even areas, most of a dark picture),
     // and the sideways offsets collapsed towards an edge for all eight or
     // for none: the rings are plain loads.
     const bool left_one = x >= r0 || x + 7 < r0, right_one = x + 7 + r0 < w || x + r0 >= w;
-    if (left_one && right_one && _mm256_movemask_epi8(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(r0))) == -1) {
+    if (left_one && right_one &&
+        (one_s || _mm256_movemask_epi8(_mm256_cmpeq_epi32(r, _mm256_set1_epi32(r0))) == -1)) {
       const int64_t dy = int64_t(r0) * pitch, up = y >= r0 ? dy : 0, dn = y + r0 < h ? dy : 0;
       const int32_t l = x >= r0 ? r0 : 0, rt = x + r0 < w ? r0 : 0;
       const uint32_t* c = e + x;
