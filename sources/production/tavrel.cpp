@@ -289,6 +289,16 @@ void mix_add_pixels(uint32_t* dst, const uint32_t* whole, const uint32_t* weight
   pixk::each_byte(bytes(dst), bytes(whole), bytes(weighted), n * 4, pixk::op_mix_add{{k, 0, 0}});
 }
 
+}  // namespace
+
+void logo_mix_twice(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n) {
+  const int64_t i = pix_kernels.path == PIX_PATH_AVX2 ? logo_mix_twice_avx2(dst, x, s1, s2, n) : 0;
+  mix_add_pixels(dst + i, s1 + i, x + i, 127, n - i);
+  mix_add_pixels(dst + i, s2 + i, dst + i, 127, n - i);
+}
+
+namespace {
+
 // The pixels of row y of a w x h frame that a whole-frame mix covers: it
 // works in pixel pairs, so a frame of an odd pixel count leaves its last
 // pixel out.
@@ -303,8 +313,7 @@ void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second,
   for (int32_t y = y0; y < y1; ++y) {
     const size_t at = size_t(y) * size_t(w);
     const int64_t n = mixed_in_row(y, w, h);
-    mix_add_pixels(out + at, first + at, out + at, 127, n);
-    mix_add_pixels(out + at, second + at, out + at, 127, n);
+    logo_mix_twice(out + at, out + at, first + at, second + at, n);
   }
 }
 
@@ -370,8 +379,7 @@ void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* 
     if (!k.out) return;
     const int64_t n = mixed(y);
     std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
-    mix_add_pixels(at(k.out, y), at(k.streaks, y), f, 127, n);
-    mix_add_pixels(at(k.out, y), at(k.streaks, y), at(k.out, y), 127, n);
+    logo_mix_twice(at(k.out, y), f, at(k.streaks, y), at(k.streaks, y), n);
   };
   take_dots(first);
   take_dots(first + 1);

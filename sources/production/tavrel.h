@@ -74,6 +74,14 @@ void logo_fire_feed(uint32_t* fire, const uint32_t* dots, const uint32_t* streak
 // row above (AVX2); returns where it stopped.
 int32_t logo_fire_row_avx2(uint32_t* above, const uint32_t* row, const uint32_t* below, int32_t x, int32_t w);
 
+// dst = s2 + floor(m x 127 / 128) where m = s1 + floor(x x 127 / 128),
+// each sum saturated, byte for byte, n pixels: two pix_mix_add steps at
+// weight 128 in one walk. dst may be x. The AVX2 form does eight pixels a
+// step and returns how many it did; the rest, and every other path, take
+// the two steps in turn.
+void logo_mix_twice(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n);
+int64_t logo_mix_twice_avx2(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n);
+
 // The wobble: every row of src moved sideways into dst by an amount that
 // follows the brightness of column min(320, W - 1) of probe down the rows.
 // Only the first `cols` pixels of the first `rows` rows are written (the

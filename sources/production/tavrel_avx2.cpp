@@ -23,3 +23,18 @@ int32_t logo_fire_row_avx2(uint32_t* above, const uint32_t* row, const uint32_t*
   }
   return x;
 }
+
+int64_t logo_mix_twice_avx2(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n) {
+  const __m256i zero = _mm256_setzero_si256(), k = _mm256_set1_epi16(127);
+  auto ld = [](const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  // s + floor(v x 127 / 128), saturated, byte for byte.
+  auto mix = [&](__m256i s, __m256i v) {
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), k), 7);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), k), 7);
+    return _mm256_adds_epu8(s, _mm256_packus_epi16(lo, hi));
+  };
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), mix(ld(s2 + i), mix(ld(s1 + i), ld(x + i))));
+  return i;
+}

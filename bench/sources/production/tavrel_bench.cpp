@@ -135,7 +135,7 @@ void BM_logo_fire_and_mixes(benchmark::State& state) {
   uint32_t* b = *slot_frame(FRAME_ROLE_AUX, 0);
   timed(state, [&] {
     logo_fire_feed(tavrel.logo_fire, b, a, b, gfx_frame_width, gfx_frame_height);
-    for (int k = 0; k < 2; ++k) pix_mix_add(b, gfx_frame2, 128, -1);
+    logo_mix_twice(b, b, gfx_frame2, gfx_frame2, int64_t(gfx_frame_width) * gfx_frame_height);
   });
 }
 

@@ -166,6 +166,33 @@ TEST_F(LogoTest, FireFeedGivesTheBytesOfItsPassesInTurn) {
       }
 }
 
+// The two composite mixes in one walk give the bytes of the two mixes in
+// turn on every path, with two different layers, in place or not, for
+// counts around the vector width (saturated bytes included).
+TEST_F(LogoTest, MixTwiceGivesTheBytesOfTwoMixesInTurn) {
+  for (const int32_t n : {1, 7, 8, 9, 16, 31, 100})
+    for (const bool in_place : {false, true})
+      for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+        engine_at(n, 1);
+        pix_path_set(path);
+        // The whole-frame mix works in pixel pairs: its reference gets one
+        // pixel more on odd counts.
+        const size_t m = size_t(n + (n & 1));
+        std::vector<uint32_t> x(m), s1(m), s2(m);
+        crt_srand(uint32_t(n));
+        for (auto* v : {&x, &s1, &s2})
+          for (uint32_t& p : *v) p = uint32_t(crt_rand()) << 17 ^ uint32_t(crt_rand()) << 2 ^ uint32_t(crt_rand());
+        std::vector<uint32_t> want = x;
+        pix_mix_add(want.data(), s1.data(), 128, int32_t(m));
+        pix_mix_add(want.data(), s2.data(), 128, int32_t(m));
+        want.resize(size_t(n));
+        std::vector<uint32_t> got = in_place ? x : std::vector<uint32_t>(m, 0xDEADBEEFu);
+        logo_mix_twice(got.data(), in_place ? got.data() : x.data(), s1.data(), s2.data(), n);
+        got.resize(size_t(n));
+        EXPECT_EQ(got, want) << n << " pixels, path " << int(path) << (in_place ? " in place" : "");
+      }
+}
+
 TEST_F(LogoTest, FireAndCompositeMixesTakeTheirWeights) {
   // The fire mix: D + ((fire x 125) >> 7); the composite: S + ((C x 127) >> 7); saturated.
   uint32_t fire[2] = {0x00FF8040u, 0x00102030u}, dots[2] = {0x00101010u, 0x00F0F0F0u};
