@@ -113,6 +113,14 @@ void BM_logo_fire_step(benchmark::State& state) {
 
 void BM_logo_glow(benchmark::State& state) {
   setup(int32_t(state.range(0)), int32_t(state.range(1)));
+  // The glow's picture as a frame sees it: the logo, textured and as a
+  // wireframe, on black (buf_a holds it after a frame).
+  source_call rec;
+  rec.time_step = 16;
+  rec.frame = &gfx_frame2;
+  src_tavrel(MSG_TIME_STEP, &rec);
+  src_tavrel(MSG_RENDER, &rec);
+  std::memcpy(gfx_frame2, *slot_frame(FRAME_ROLE_WORK, 0), size_t(gfx_frame_width) * gfx_frame_height * 4);
   timed(state, [] { luma_blur_apply(&gfx_frame2, 0, 0, 64); });
 }
 
