@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ picture gfx_dot_colours;
 
 namespace {
 
+std::atomic<uint32_t> mul_table_generation{0};
+
 // The start-up's filling of the dot sprites' pixels (gfxlib_begin); joined
 // at the latest when the process ends.
 struct sprite_filler {
@@ -40,6 +43,9 @@ sprite_filler dot_fill;
 
 // Hues round the colour wheel in steps of 15 degrees, then eight greys from
 // white down.
+uint32_t gfx_mul_table_generation() { return mul_table_generation.load(std::memory_order_acquire); }
+void gfx_mul_table_changed() { mul_table_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS] = {
     0xFF0000u, 0xFF4000u, 0xFF8000u, 0xFFBF00u, 0xFFFF00u, 0xBFFF00u, 0x80FF00u, 0x40FF00u,
     0x00FF00u, 0x00FF40u, 0x00FF80u, 0x00FFBFu, 0x00FFFFu, 0x00BFFFu, 0x0080FFu, 0x0040FFu,
@@ -90,6 +96,7 @@ bool mul_table_load() {
     for (int i = have; i < GFX_COLTAB_BYTES; ++i) gfx_mul_table[i] = gfx_coltab_byte(i >> 8, i & 255);
   }
   for (int i = 0; i < 128; ++i) std::memcpy(gfx_mul_table + (256 + i) * 256, gfx_mul_table + (127 - i) * 256, 256);
+  gfx_mul_table_changed();
   return true;
 }
 

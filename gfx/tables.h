@@ -15,6 +15,12 @@ constexpr int GFX_DOT_SPRITES = GFX_DOT_COLOURS * GFX_DOT_SIZES;
 // 384 rows of 256 bytes, byte (r, c) at r * 256 + c. Rows 0..255 come from
 // "lumenvortex\coltab.dat"; row 256 + i repeats row 127 - i.
 extern uint8_t* gfx_mul_table;
+// Readers that keep something worked out from the table's bytes (whether
+// its rows are the arithmetic ones) keep it with the table's address and
+// this number. Whoever writes bytes into a table, or may hand out a new
+// table at the address of a freed one, calls gfx_mul_table_changed after.
+uint32_t gfx_mul_table_generation();
+void gfx_mul_table_changed();
 // 972 pixel indexes of a 36 x 27 grid in an 80 x 60 picture; built only when a
 // display has the GUI role, null otherwise.
 extern int32_t* gfx_thumb_index;
@@ -45,6 +51,7 @@ inline uint8_t gfx_coltab_byte(int row, int c) {
 inline void gfx_mul_table_build(uint8_t* t) {
   for (int r = 0; r < GFX_MUL_ROWS; ++r)
     for (int c = 0; c < 256; ++c) t[r * 256 + c] = gfx_coltab_byte(r < 256 ? r : 383 - r, c);
+  gfx_mul_table_changed();
 }
 // The colours of "lumenvortex\dotcol.tga" as the asset generator writes them
 // (0x00RRGGBB), used when that picture cannot be read.

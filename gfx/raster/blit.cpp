@@ -3,13 +3,15 @@
 // Every routine goes through blit_clip, then walks the clipped rectangle row
 // by row with its own row kernel. The small lookup tables that depend on the
 // call's arguments are built on the stack per call (or replaced by the
-// arithmetic that gives the same bytes), so nothing here needs start-up or
-// keeps state; gfx_mul_table is only read.
+// arithmetic that gives the same bytes), so nothing here needs start-up;
+// the one thing kept is whether gfx_mul_table's rows are the arithmetic
+// ones, which the table is only read to find out.
 #include "gfx/raster/blit.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -382,17 +384,34 @@ struct linear_rows {
 };
 constexpr linear_rows k_linear_rows{};
 
-// Blits smaller than this keep the table path: comparing the 32 KB of rows
-// would cost more than it saves. The comparison costs about what the table
-// path spends on 200 pixels; a 16 x 16 blit already gains by it.
-constexpr int64_t LINEAR_CHECK_PIXELS = 256;
+// The last answer of mul_rows_linear, with the table and generation it was
+// found for: the generation in the low 32 bits of key, the answer in bit 32.
+// Blits run on the render workers at once; racing first checks all find the
+// same answer, and the table does not change while they draw.
+struct linear_check_state {
+  std::atomic<const uint8_t*> table{nullptr};
+  std::atomic<uint64_t> key{0};
+};
+linear_check_state linear_check;
 
-bool mul_rows_linear() { return std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0; }
+bool mul_rows_linear() {
+  const uint32_t gen = gfx_mul_table_generation();
+  if (linear_check.table.load(std::memory_order_acquire) == gfx_mul_table) {
+    const uint64_t key = linear_check.key.load(std::memory_order_relaxed);
+    if (uint32_t(key) == gen) return (key >> 32) != 0;
+  }
+  const bool linear = std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0;
+  linear_check.table.store(nullptr, std::memory_order_release);
+  linear_check.key.store(uint64_t(linear) << 32 | gen, std::memory_order_relaxed);
+  linear_check.table.store(gfx_mul_table, std::memory_order_release);
+  return linear;
+}
 
 // gfx_blit_alpha's row on linear rows, eight pixels a step on processors
 // with AVX2 (the 256-bit unpacks and packs work within 128-bit lanes, so the
-// pixels come out in order). The table row is its scalar twin: it does the
-// tail, and every row on other processors or tables.
+// pixels come out in order), the row's last pixels under a lane mask. The
+// table row is its scalar twin: it does every row on other processors or
+// tables.
 #define LV_AVX2 __attribute__((target("avx2")))
 
 // x / 127 for 0 <= x <= 255 * 127, as (x * 33027) >> 22.
@@ -425,21 +444,25 @@ LV_AVX2 void alpha_row_linear_avx2(uint32_t* d, const uint8_t* s, int32_t n, uin
   const __m256i opv = _mm256_set1_epi16(int16_t(op));
   const __m256i fixed = _mm256_set1_epi16(int16_t(fixed_a));
   const __m256i alpha_byte = _mm256_set1_epi32(int32_t(0xFF000000u));
+  auto blend8 = [&](__m256i sv, __m256i dv) LV_AVX2 {
+    const __m256i lo = linear_blend2_avx2<P>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), tintv, opv, fixed);
+    const __m256i hi = linear_blend2_avx2<P>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), tintv, opv, fixed);
+    return _mm256_or_si256(_mm256_andnot_si256(alpha_byte, _mm256_packus_epi16(lo, hi)), _mm256_and_si256(alpha_byte, dv));
+  };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * size_t(i)));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    const __m256i lo = linear_blend2_avx2<P>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), tintv, opv, fixed);
-    const __m256i hi = linear_blend2_avx2<P>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), tintv, opv, fixed);
-    const __m256i out = _mm256_or_si256(_mm256_andnot_si256(alpha_byte, _mm256_packus_epi16(lo, hi)),
-                                        _mm256_and_si256(alpha_byte, dv));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), blend8(sv, dv));
   }
-  // The compiler clears the upper halves before returns and calls but not
-  // before the tail jump this call becomes; the scalar tail and every SSE2
-  // kernel after it would pay for the dirty state.
-  _mm256_zeroupper();
-  alpha_row<P, false>(d + i, s + 4 * size_t(i), n - i, tint, op, fixed_a);
+  if (i < n) {
+    // The last one to seven pixels under a lane mask: lanes past the row
+    // are neither read nor written.
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* dp = reinterpret_cast<int*>(d + i);
+    const __m256i sv = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + 4 * size_t(i)), lanes);
+    _mm256_maskstore_epi32(dp, lanes, blend8(sv, _mm256_maskload_epi32(dp, lanes)));
+  }
 }
 
 template <bool Accum>
@@ -459,7 +482,7 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
   auto run = [&](auto row) {
     blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
   };
-  const bool linear = !Accum && int64_t(sp.w) * sp.h >= LINEAR_CHECK_PIXELS && mul_rows_linear();
+  const bool linear = !Accum && mul_rows_linear();
   const bool fast = linear && __builtin_cpu_supports("avx2");
 #define LV_ALPHA_PATH(p) \
   case p: fast ? run(alpha_row_linear_avx2<p>) : run(alpha_row<p, Accum>); break
@@ -473,7 +496,61 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
 #undef LV_ALPHA_PATH
 }
 
+// One row of gfx_blit_alpha_band on the table: the keyed pixels of a piece
+// of the row are built on the stack and blended by gfx_blit_alpha's row.
+void band_row(uint32_t* d, const uint32_t* s, const uint8_t* key, int32_t n, uint8_t lo, uint8_t hi) {
+  constexpr int32_t PIECE = 256;
+  uint32_t keyed[PIECE];
+  for (int32_t i = 0; i < n; i += PIECE) {
+    const int32_t m = n - i < PIECE ? n - i : PIECE;
+    for (int32_t k = 0; k < m; ++k) {
+      const uint8_t v = key[i + k];
+      keyed[k] = v >= lo && v <= hi ? s[i + k] | 0xFF000000u : 0u;
+    }
+    alpha_row<AP_ALPHA, false>(d + i, reinterpret_cast<const uint8_t*>(keyed), m, 0, 255, 0);
+  }
+}
+
+// The same row on linear rows: a keyed pixel (weight 127) gives the
+// source's colour bytes, a clear one (weight 0) leaves the destination, so
+// the blend is a choice of bytes, eight pixels a step. Returns the pixels
+// done; band_row does the rest.
+LV_AVX2 int32_t band_row_linear_avx2(uint32_t* d, const uint32_t* s, const uint8_t* key, int32_t n, uint8_t lo,
+                                     uint8_t hi) {
+  const __m128i lov = _mm_set1_epi8(char(lo)), hiv = _mm_set1_epi8(char(hi));
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(key + i));
+    const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(k, lov), k), _mm_cmpeq_epi8(_mm_min_epu8(k, hiv), k));
+    const __m256i take = _mm256_and_si256(_mm256_cvtepi8_epi32(in), colour);
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(dv, sv, take));
+  }
+  return i;
+}
+
 }  // namespace
+
+void gfx_blit_alpha_band(uint32_t* buf, int32_t x, int32_t y, const picture* pic, const uint8_t* key, uint8_t lo,
+                         uint8_t hi) {
+  if (!pic->pixels) return;
+  blit_span sp;
+  if (!blit_clip(buf, x, y, -1, -1, pic, 0, 0, gfx_clip_left, gfx_clip_top, 4, &sp)) return;
+  const bool fast = pix_kernels.path == PIX_PATH_AVX2 && mul_rows_linear();
+  const size_t first = size_t(sp.src - pic->pixels) / 4;
+  uint32_t* d = sp.dst;
+  const uint32_t* s = reinterpret_cast<const uint32_t*>(pic->pixels) + first;
+  const uint8_t* k = key + first;
+  for (int32_t j = 0; j < sp.h; ++j) {
+    const int32_t done = fast ? band_row_linear_avx2(d, s, k, sp.w, lo, hi) : 0;
+    band_row(d + done, s + done, k + done, sp.w - done, lo, hi);
+    d += sp.dst_stride;
+    s += sp.src_stride;
+    k += sp.src_stride;
+  }
+}
 
 void gfx_blit_alpha(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
                     const picture* pic, int32_t sx, int32_t sy, uint8_t use_alpha, int32_t tint,

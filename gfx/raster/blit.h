@@ -46,3 +46,10 @@ void gfx_blit_alpha(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
 void gfx_blit_alpha_accum(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h,
                           const picture* pic, int32_t sx, int32_t sy, uint8_t use_alpha,
                           int32_t tint, int32_t opacity);
+// The layer that holds pic's pixels made opaque (alpha 255) where key's byte
+// lies in lo..hi and clear (all 0) elsewhere, alpha-blitted whole at x, y by
+// weight (gfx_blit_alpha with use_alpha 1, no tint, opacity 255): the same
+// bytes without building the layer. key has a byte per pixel of pic, in
+// pic's rows; pic is a 32-bit picture.
+void gfx_blit_alpha_band(uint32_t* buf, int32_t x, int32_t y, const picture* pic, const uint8_t* key, uint8_t lo,
+                         uint8_t hi);

@@ -4,6 +4,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -267,6 +268,7 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   for (const blit_kind& b : all_blits(tb)) {
     table = tb;
     gfx_mul_table = table.data();
+    gfx_mul_table_changed();
     SCOPED_TRACE(b.name + (&tb == &tables[1] ? " (data file rows)" : ""));
     use_frame(256, 256);
     owned_picture src(256, 256, b.bytes_per_pixel);
@@ -300,26 +302,100 @@ TEST_F(BlitTest, PerPixelRulesMatchTheTablesOverAllBytePairs) {
   }
 }
 
-// Large alpha blits on the data file's rows, and the add on the AVX2 path,
-// run eight pixels and single pixels per step; rows of 71 pixels meet both.
+// Alpha blits on the data file's rows, and the add on the AVX2 path, run
+// eight pixels a step and finish the row under a lane mask or pixel by
+// pixel: rows of 1 to 17 and 71 pixels meet every remainder.
 TEST_F(BlitTest, ArithmeticAlphaBlitsMatchTheTableOnEveryRowLength) {
   gfx_mul_table_build(table.data());
   for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2})
-  for (const blit_kind& b : all_blits(table)) {
+  for (const blit_kind& b : all_blits(table))
+  for (const int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 71}) {
     if (!b.alpha_blit && b.name != "add") continue;
     pix_path_set(path);
-    SCOPED_TRACE(b.name + " path " + std::to_string(path));
+    SCOPED_TRACE(b.name + " path " + std::to_string(path) + " width " + std::to_string(w));
     use_frame(75, 64);
     randomise_frame(8);
     owned_picture src(71, 60, 4);
     src.randomise(12);
     std::vector<uint32_t> expect = frame;
     for (int32_t j = 0; j < 60; ++j)
-      for (int32_t i = 0; i < 71; ++i) {
+      for (int32_t i = 0; i < w; ++i) {
         uint32_t& d = expect[size_t(j + 2) * 75 + i + 3];
         d = b.rule(d, src.px32(i, j));
       }
-    b.call(buf(), 3, 2, -1, -1, &src.pic, 0, 0);
+    b.call(buf(), 3, 2, w, -1, &src.pic, 0, 0);
+    EXPECT_EQ(frame, expect);
+  }
+  pix_kernels_reset();
+}
+
+// Alpha blits remember whether the table's rows are the arithmetic
+// ones; rows rewritten in place and announced are honoured at once, in both
+// directions.
+TEST_F(BlitTest, AlphaBlitsFollowATableRewrittenInPlace) {
+  std::vector<uint8_t> scrambled = table;
+  std::vector<uint8_t> linear(table.size());
+  gfx_mul_table_build(linear.data());
+  use_frame(32, 16);
+  owned_picture src(32, 16, 4);
+  src.randomise(3);
+  for (const std::vector<uint8_t>* rows : {&linear, &scrambled, &linear}) {
+    std::copy(rows->begin(), rows->end(), table.begin());
+    gfx_mul_table_changed();
+    randomise_frame(4);
+    std::vector<uint32_t> expect = frame;
+    for (int32_t j = 0; j < 16; ++j)
+      for (int32_t i = 0; i < 32; ++i) {
+        uint32_t& d = expect[size_t(j) * 32 + i];
+        const int a = src.px32(i, j) >> 25;
+        d = per_channel(d, src.px32(i, j), [&](int dd, int ss) { return uint8_t(M(a, ss) + M(127 - a, dd)); });
+      }
+    gfx_blit_alpha(buf(), 0, 0, -1, -1, &src.pic, 0, 0, 1, 0, 255);
+    EXPECT_EQ(frame, expect) << (rows == &linear ? "arithmetic rows" : "scrambled rows");
+  }
+}
+
+// The band blit gives the bytes of the layer it stands for (keyed pixels
+// opaque, the rest clear) alpha-blitted by weight: on both paths, on the
+// scrambled and the arithmetic rows, clipped at every edge and the clip
+// window, with empty, one-value and whole bands.
+TEST_F(BlitTest, BandBlitMatchesTheKeyedLayerAlphaBlitted) {
+  std::vector<uint8_t> linear(table.size());
+  gfx_mul_table_build(linear.data());
+  std::vector<uint8_t> scrambled = table;
+  struct band_case {
+    int32_t x, y, clip_left, clip_top;
+    uint8_t lo, hi;
+  };
+  const band_case cases[] = {
+      {0, 0, 0, 0, 0, 255},    {5, 3, 0, 0, 40, 200},  {-9, -2, 0, 0, 77, 77},
+      {60, 40, 0, 0, 0, 128},  {2, 1, 7, 5, 100, 255}, {0, 0, 0, 0, 200, 100},
+  };
+  use_frame(67, 45);
+  owned_picture pic(67, 45, 4);
+  pic.randomise(21);
+  std::vector<uint8_t> key(67 * 45);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i * 37 + (i >> 5));
+  for (const std::vector<uint8_t>* rows : {&scrambled, &linear})
+  for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_AVX2})
+  for (const band_case& c : cases) {
+    std::copy(rows->begin(), rows->end(), table.begin());
+    gfx_mul_table_changed();
+    pix_path_set(path);
+    gfx_clip_left = c.clip_left, gfx_clip_top = c.clip_top;
+    SCOPED_TRACE(testing::Message() << (rows == &linear ? "arithmetic" : "scrambled") << " path " << int(path)
+                                    << " at " << c.x << "," << c.y << " band " << int(c.lo) << ".." << int(c.hi));
+    owned_picture layer(67, 45, 4);
+    for (int32_t j = 0; j < 45; ++j)
+      for (int32_t i = 0; i < 67; ++i) {
+        const uint8_t v = key[size_t(j) * 67 + i];
+        layer.set32(i, j, v >= c.lo && v <= c.hi ? pic.px32(i, j) | 0xFF000000u : 0u);
+      }
+    randomise_frame(9);
+    gfx_blit_alpha(buf(), c.x, c.y, -1, -1, &layer.pic, 0, 0, 1, 0, 255);
+    const std::vector<uint32_t> expect = frame;
+    randomise_frame(9);
+    gfx_blit_alpha_band(buf(), c.x, c.y, &pic.pic, key.data(), c.lo, c.hi);
     EXPECT_EQ(frame, expect);
   }
   pix_kernels_reset();
@@ -373,6 +449,7 @@ TEST_F(BlitTest, AlphaBlitWeights) {
   // weight a leaves 2 * (127 - a), so the weight can be read back.
   for (int r = 0; r < 384; ++r)
     for (int c = 0; c < 256; ++c) table[size_t(r) * 256 + c] = uint8_t(r < 128 ? c * r / 127 : r < 256 ? (c * r) >> 8 : c * (383 - r) / 127);
+  gfx_mul_table_changed();
   use_frame(4, 4);
   owned_picture one(1, 1, 4);
   auto weight_seen = [&](uint8_t use_alpha, uint32_t alpha, int32_t tint, int32_t op) {

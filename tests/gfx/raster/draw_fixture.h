@@ -64,6 +64,7 @@ class DrawTest : public ::testing::Test {
 
   void SetUp() override {
     gfx_mul_table = table.data();
+    gfx_mul_table_changed();  // may sit where the last test's table was
     gfx_clip_left = 0;
     gfx_clip_top = 0;
     use_frame(64, 48);
