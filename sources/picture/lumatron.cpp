@@ -73,22 +73,6 @@ void lumatron_step(const source_call* rec, lumatron_state* st) {
   st->y2 = slide(st->y2, st->dy2, s, H);
 }
 
-// The layer of pic's pixels, opaque where the brightness lies in lo..hi and
-// clear elsewhere, built in layer and drawn at (x, y).
-void draw_layer(uint32_t* frame, uint32_t* layer, const uint8_t* luma, const picture& pic, int32_t lo, int32_t hi,
-                int32_t x, int32_t y) {
-  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
-  const uint32_t* px = reinterpret_cast<const uint32_t*>(pic.pixels);
-  const uint8_t l = uint8_t(lo), h = uint8_t(hi);
-  for (int64_t i = 0; i < n; ++i) {
-    const uint8_t v = luma[i];
-    layer[i] = v >= l && v <= h ? px[i] | 0xFF000000u : 0u;
-  }
-  const picture built{PIC_32BIT, gfx_frame_width, gfx_frame_height, reinterpret_cast<uint8_t*>(layer), nullptr,
-                      nullptr, 0};
-  gfx_blit_alpha(frame, x, y, -1, -1, &built, 0, 0, 1, 0, 255);
-}
-
 // pix_luma8 covers whole groups of eight columns; a frame width that is not
 // a multiple of eight leaves pixels at the end of the run, taken here with
 // the kernel's formula.
@@ -115,8 +99,10 @@ void lumatron_render(source_call* rec, const lumatron_state* st) {
     const uint32_t* src = reinterpret_cast<const uint32_t*>(p1.pixels);
     pix_luma8(luma, src);
     luma_tail(luma, src);
-    draw_layer(frame, *aux, luma, p1, st->lo1, st->hi1, st->x1, st->y1);
-    draw_layer(frame, *aux, luma, p2, st->lo2, st->hi2, st->x2, st->y2);
+    // Each layer: its picture's pixels, opaque where picture 1's brightness
+    // lies in the layer's band and clear elsewhere, blended by alpha.
+    gfx_blit_alpha_band(frame, st->x1, st->y1, &p1, luma, uint8_t(st->lo1), uint8_t(st->hi1));
+    gfx_blit_alpha_band(frame, st->x2, st->y2, &p2, luma, uint8_t(st->lo2), uint8_t(st->hi2));
   }
   if (keep) std::memcpy(keep, frame, bytes);
 }
