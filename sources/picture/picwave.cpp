@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
@@ -43,10 +45,36 @@ struct picwave_state {
   uint8_t col_r, col_g, col_b;
 };
 
+// periodic_sin's values for one period, each worked out the first time it
+// is asked for: the strip walk asks for the same few thousand times over
+// and over. Index t % period + |period|; NaN marks a value not yet known.
+struct sine_memo {
+  int32_t period = 0;
+  std::vector<double> values;
+
+  double at(int64_t t, int32_t p) {
+    if (p == 0) return periodic_sin(t, p);
+    const int64_t span = p < 0 ? -int64_t(p) : int64_t(p);
+    if (p != period) {
+      period = p;
+      values.assign(size_t(2 * span), std::numeric_limits<double>::quiet_NaN());
+    }
+    double& v = values[size_t(t % p + span)];
+    if (std::isnan(v)) v = periodic_sin(t, p);
+    return v;
+  }
+};
+
+// The memos of a deck slot: the advance's and the two row waves' periods.
+struct picwave_sines {
+  sine_memo advance, row1, row2;
+};
+
 struct picwave_module {
   picture_list list;
   picwave_state templ;
   source_panel panel;
+  picwave_sines sines[FRAME_ROLE_SLOTS];  // a slot renders on one thread at a time
 };
 picwave_module picwave;
 
@@ -139,7 +167,7 @@ void picwave_input(const source_call* rec, picwave_state* st) {
 }
 
 // The strip walk over both pictures; fills the row offsets.
-void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const picture& p2) {
+void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const picture& p2, picwave_sines* m) {
   const int64_t T = rec_clock;
   const int32_t H = gfx_frame_height;
   const int64_t w1 = p1.width;
@@ -157,7 +185,7 @@ void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const p
   int64_t x = 0, r = 0, p = 0, A = 0, B = 0;
   while (r < H) {
     const int64_t x0 = x, r0 = r;
-    x = int64_t(double(x) + double(a) + double(a) * periodic_sin(T - A, st->adv_period));
+    x = int64_t(double(x) + double(a) + double(a) * m->advance.at(T - A, st->adv_period));
     if (x >= w1) {
       const int64_t k = x / w1;
       r += k;
@@ -174,8 +202,8 @@ void picwave_strips(uint32_t* buf, picwave_state* st, const picture& p1, const p
       int64_t alpha = int64_t(double(int64_t(100 * s3 + 100)) + 27 + 27 * s4) + st->cross;
       alpha = std::clamp<int64_t>(alpha, 0, 255);
       st->row_off[row] = int32_t((p + st->row_off[row] + c) >> 1);
-      const double sA = periodic_sin(T - A, st->row_period1);
-      const double sB = periodic_sin(T - B, st->row_period2);
+      const double sA = m->row1.at(T - A, st->row_period1);
+      const double sB = (st->row_period2 == st->row_period1 ? m->row1 : m->row2).at(T - B, st->row_period2);
       const int64_t y = int64_t((sA + sB) * double(q) + double(r) + double(2 * q));
       const int64_t width = x - p + 1;
       if (width > 0) {
@@ -217,7 +245,8 @@ void picwave_render(source_call* rec, picwave_state* st) {
   if (picture_resolve(rec->slot, st->pic1, &picwave.list, &p1) &&
       picture_resolve(rec->slot, st->pic2, &picwave.list, &p2)) {
     std::memset(st->row_off, 0, sizeof st->row_off);
-    picwave_strips(buf, st, p1, p2);
+    picwave_sines local;
+    picwave_strips(buf, st, p1, p2, rec->slot < FRAME_ROLE_SLOTS ? &picwave.sines[rec->slot] : &local);
   }
   if (keep) std::memcpy(out, keep, bytes);
   picwave_overlay(out, st);
@@ -275,4 +304,5 @@ void picwave_reset() {
   panel_release(&picwave.panel);
   picture_list_reset(&picwave.list);
   std::memset(&picwave.templ, 0, sizeof picwave.templ);
+  for (picwave_sines& m : picwave.sines) m = picwave_sines{};
 }

@@ -157,6 +157,45 @@ TEST_F(Picwave, ExtremeFieldsRenderAndTheWalkEnds) {
   render(1);
 }
 
+// The wave values a deck has worked out under other periods and at other
+// times (before the walk's start too) do not leak into a frame: after any
+// history a deck draws what a fresh deck draws with the same fields.
+TEST_F(Picwave, AFrameDependsOnTheFieldsNotOnEarlierFrames) {
+  cached_picture a("a", W, H), b("b", W, 2 * H, 5);
+  ready();
+  attach(2, "picwave");
+  const char* fields[] = {"pic2,b", "keep_bg,0", "v5,64", "v2,7", "v3,3"};
+  for (const char* l : fields) {
+    apply(1, l);
+    apply(2, l);
+  }
+  struct periods {
+    const char *adv, *row1, *row2;
+  };
+  const periods history[] = {{"v4,300", "v7,300", "v8,300"}, {"v4,301", "v7,97", "v8,-50"}};
+  for (const periods& p : history) {
+    for (const char* l : {p.adv, p.row1, p.row2}) apply(1, l);
+    for (int32_t t : {3, 5000, 123456}) {
+      rec_clock = t;
+      render(1);
+    }
+  }
+  for (const periods& p : {periods{"v4,300", "v7,97", "v8,97"}, periods{"v4,299", "v7,300", "v8,301"}}) {
+    for (const char* l : {p.adv, p.row1, p.row2}) apply(1, l), apply(2, l);
+    attach(2, "picwave");
+    for (const char* l : fields) apply(2, l);
+    for (const char* l : {p.adv, p.row1, p.row2}) apply(2, l);
+    for (int32_t t : {3, 123456}) {
+      rec_clock = t;
+      std::fill(out[1].begin(), out[1].end(), 0u);
+      std::fill(out[2].begin(), out[2].end(), 0u);
+      render(1);
+      render(2);
+      ASSERT_EQ(std::memcmp(out_ptr[1], out_ptr[2], size_t(W) * H * 4), 0) << p.adv << " " << p.row1 << " t " << t;
+    }
+  }
+}
+
 TEST_F(Picwave, FramesTallerThanTheRowOffsetsFailToLoad) {
   const int32_t h = gfx_frame_height;
   gfx_frame_height = 2049;
