@@ -28,6 +28,28 @@ namespace {
 
 std::atomic<uint32_t> mul_table_generation{0};
 
+// Rows 0..127 of the multiplication table as the engine's data file holds
+// them: row r scales a byte by r / 127.
+struct linear_rows {
+  uint8_t b[128 * 256];
+  constexpr linear_rows() : b() {
+    for (int r = 0; r < 128; ++r)
+      for (int c = 0; c < 256; ++c) b[r * 256 + c] = uint8_t(c * r / 127);
+  }
+};
+constexpr linear_rows k_linear_rows{};
+
+// The last answer of gfx_mul_table_linear, with the table and generation it
+// was found for: the generation in the low 32 bits of key, the answer in bit
+// 32. Blits and blends run on the render workers at once; racing first
+// checks all find the same answer, and the table does not change while they
+// draw.
+struct linear_check_state {
+  std::atomic<const uint8_t*> table{nullptr};
+  std::atomic<uint64_t> key{0};
+};
+linear_check_state linear_check;
+
 // The start-up's filling of the dot sprites' pixels (gfxlib_begin); joined
 // at the latest when the process ends.
 struct sprite_filler {
@@ -45,6 +67,20 @@ sprite_filler dot_fill;
 // white down.
 uint32_t gfx_mul_table_generation() { return mul_table_generation.load(std::memory_order_acquire); }
 void gfx_mul_table_changed() { mul_table_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+bool gfx_mul_table_linear() {
+  if (!gfx_mul_table) return false;
+  const uint32_t gen = gfx_mul_table_generation();
+  if (linear_check.table.load(std::memory_order_acquire) == gfx_mul_table) {
+    const uint64_t key = linear_check.key.load(std::memory_order_relaxed);
+    if (uint32_t(key) == gen) return (key >> 32) != 0;
+  }
+  const bool linear = std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0;
+  linear_check.table.store(nullptr, std::memory_order_release);
+  linear_check.key.store(uint64_t(linear) << 32 | gen, std::memory_order_relaxed);
+  linear_check.table.store(gfx_mul_table, std::memory_order_release);
+  return linear;
+}
 
 const uint32_t gfx_dot_colours_builtin[GFX_DOT_COLOURS] = {
     0xFF0000u, 0xFF4000u, 0xFF8000u, 0xFFBF00u, 0xFFFF00u, 0xBFFF00u, 0x80FF00u, 0x40FF00u,

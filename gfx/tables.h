@@ -21,6 +21,11 @@ extern uint8_t* gfx_mul_table;
 // table at the address of a freed one, calls gfx_mul_table_changed after.
 uint32_t gfx_mul_table_generation();
 void gfx_mul_table_changed();
+// Whether rows 0..127 of the table are the arithmetic ones (row r scales a
+// byte by r / 127): blends through them may then compute s * a / 127 +
+// d * (127 - a) / 127 many bytes at a time with the same results. Checked
+// once a table and generation; false without a table.
+bool gfx_mul_table_linear();
 // 972 pixel indexes of a 36 x 27 grid in an 80 x 60 picture; built only when a
 // display has the GUI role, null otherwise.
 extern int32_t* gfx_thumb_index;

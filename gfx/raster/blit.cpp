@@ -11,12 +11,12 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-#include <atomic>
 #include <cassert>
 #include <cstring>
 
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
+#include "gfx/tables.h"
 
 namespace {
 
@@ -370,42 +370,6 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
   }
 }
 
-// Rows 0..127 of the multiplication table as the engine's data file holds
-// them: row r scales a byte by r / 127. When the loaded table has exactly
-// these rows the blend M(a, s) + M(127 - a, d) is the arithmetic
-// s * a / 127 + d * (127 - a) / 127, which the vector path below computes
-// many bytes at a time with the same results.
-struct linear_rows {
-  uint8_t b[128 * 256];
-  constexpr linear_rows() : b() {
-    for (int r = 0; r < 128; ++r)
-      for (int c = 0; c < 256; ++c) b[r * 256 + c] = uint8_t(c * r / 127);
-  }
-};
-constexpr linear_rows k_linear_rows{};
-
-// The last answer of mul_rows_linear, with the table and generation it was
-// found for: the generation in the low 32 bits of key, the answer in bit 32.
-// Blits run on the render workers at once; racing first checks all find the
-// same answer, and the table does not change while they draw.
-struct linear_check_state {
-  std::atomic<const uint8_t*> table{nullptr};
-  std::atomic<uint64_t> key{0};
-};
-linear_check_state linear_check;
-
-bool mul_rows_linear() {
-  const uint32_t gen = gfx_mul_table_generation();
-  if (linear_check.table.load(std::memory_order_acquire) == gfx_mul_table) {
-    const uint64_t key = linear_check.key.load(std::memory_order_relaxed);
-    if (uint32_t(key) == gen) return (key >> 32) != 0;
-  }
-  const bool linear = std::memcmp(gfx_mul_table, k_linear_rows.b, sizeof k_linear_rows.b) == 0;
-  linear_check.table.store(nullptr, std::memory_order_release);
-  linear_check.key.store(uint64_t(linear) << 32 | gen, std::memory_order_relaxed);
-  linear_check.table.store(gfx_mul_table, std::memory_order_release);
-  return linear;
-}
 
 // gfx_blit_alpha's row on linear rows, eight pixels a step on processors
 // with AVX2 (the 256-bit unpacks and packs work within 128-bit lanes, so the
@@ -482,7 +446,7 @@ void alpha_blit(uint32_t* buf, int32_t x, int32_t y, int32_t w, int32_t h, const
   auto run = [&](auto row) {
     blit_rows(sp, 4, [&](uint32_t* d, const uint8_t* s, int32_t n) { row(d, s, n, tn, op, fixed_a); });
   };
-  const bool linear = !Accum && mul_rows_linear();
+  const bool linear = !Accum && gfx_mul_table_linear();
   const bool fast = linear && __builtin_cpu_supports("avx2");
 #define LV_ALPHA_PATH(p) \
   case p: fast ? run(alpha_row_linear_avx2<p>) : run(alpha_row<p, Accum>); break
@@ -538,7 +502,7 @@ void gfx_blit_alpha_band(uint32_t* buf, int32_t x, int32_t y, const picture* pic
   if (!pic->pixels) return;
   blit_span sp;
   if (!blit_clip(buf, x, y, -1, -1, pic, 0, 0, gfx_clip_left, gfx_clip_top, 4, &sp)) return;
-  const bool fast = pix_kernels.path == PIX_PATH_AVX2 && mul_rows_linear();
+  const bool fast = pix_kernels.path == PIX_PATH_AVX2 && gfx_mul_table_linear();
   const size_t first = size_t(sp.src - pic->pixels) / 4;
   uint32_t* d = sp.dst;
   const uint32_t* s = reinterpret_cast<const uint32_t*>(pic->pixels) + first;

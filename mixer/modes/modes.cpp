@@ -2,12 +2,12 @@
 // blend members.
 #include "mixer/modes/modes.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "core/decks/input_state.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
+#include "gfx/tables.h"
 #include "mixer/modes/kblend.h"
 #include "mixer/modes/colorkey.h"
 #include "mixer/modes/kblend_avx2.h"
@@ -22,21 +22,6 @@ uint32_t** fader_frame_a = nullptr;
 
 namespace {
 
-// Which product table the vector blends were last checked against. The
-// post effects blend on the render workers too, so the first check may run
-// on several threads at once; they all find the same answer.
-struct table_check_state {
-  std::atomic<const uint8_t*> table;
-  std::atomic<uint8_t> formula;
-};
-table_check_state table_check;
-
-bool table_is_formula(const uint8_t* t) {
-  for (int r = 0; r < 128; ++r)
-    for (int v = 0; v < 256; ++v)
-      if (t[r * 256 + v] != v * r / 127) return false;
-  return true;
-}
 
 // A member whose render is one whole-frame kernel over A and B at the level.
 template <void (*Kernel)(uint32_t* a, const uint32_t* b, int32_t level)>
@@ -58,15 +43,7 @@ void colorize_kernel(uint32_t* a, const uint32_t* b, int32_t level) { pix_mix_mu
 uint32_t* fader_input_none() { return nullptr; }
 uint32_t** fader_result_frame() { return fader_frame_a ? fader_frame_a : &gfx_frame; }
 
-bool mix_simd_ok() {
-  if (pix_kernels.path == PIX_PATH_SCALAR || !gfx_mul_table) return false;
-  if (table_check.table.load(std::memory_order_acquire) == gfx_mul_table)
-    return table_check.formula.load(std::memory_order_relaxed) != 0;
-  const bool formula = table_is_formula(gfx_mul_table);
-  table_check.formula.store(formula ? 1 : 0, std::memory_order_relaxed);
-  table_check.table.store(gfx_mul_table, std::memory_order_release);
-  return formula;
-}
+bool mix_simd_ok() { return pix_kernels.path != PIX_PATH_SCALAR && gfx_mul_table_linear(); }
 
 bool mix_inputs(int32_t level, uint32_t** a, uint32_t** b) {
   if (level == 0) {
@@ -143,8 +120,7 @@ void mix_modes_reset() {
   fader_input_a = fader_input_none;
   fader_input_b = fader_input_none;
   fader_frame_a = nullptr;
-  table_check.table.store(nullptr, std::memory_order_relaxed);
-  table_check.formula.store(0, std::memory_order_relaxed);
+  gfx_mul_table_changed();  // the table's check is made again
   spatial_modes_reset();
   colorkey_reset();
 }
