@@ -12,9 +12,18 @@ to be taken out: those are reported as a count only, so a new one fails the
 check while the old ones are retired one by one. An entry that no longer
 occurs is named, so it can be deleted from the list.
 
-Usage: scripts/layers.py [--root DIR] [--list]
-  --list  prints every upward include and link (the known ones too) in the
-          list's format, e.g. to rewrite the list after removing some.
+The engine's libraries (ENGINE_LIBRARIES) must not pull a GUI, source or
+host library into a program even through their dependencies: the whole
+link closure of each is checked too, and a library above the mixing layer
+in it fails the check (named with the chain of links that reaches it). The
+mixer and the post-effects may appear there: they and the engine call each
+other through the known links.
+
+Usage: scripts/layers.py [--root DIR] [--list] [--closure LIBRARY ...]
+  --list     prints every upward include and link (the known ones too) in
+             the list's format, e.g. to rewrite the list after removing some.
+  --closure  prints the libraries each named library links, transitively,
+             with the layer of each.
 """
 import argparse
 import os
@@ -37,6 +46,9 @@ LAYERS = [
     ("sources", ["sources/", "scenekit/"]),
     ("host", ["core/startup/", "tools/"]),
 ]
+# Libraries whose link closure may reach no higher than CLOSURE_CEILING.
+ENGINE_LIBRARIES = ["lv_core_decks", "lv_core_script", "lv_core_input", "lv_core_time"]
+CLOSURE_CEILING = "mixing"
 CODE_ROOTS = ["plat", "core", "gfx", "mixer", "posteffects", "gui", "sources", "scenekit", "tools"]
 SUFFIXES = (".cpp", ".h", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -95,11 +107,14 @@ def library_folders(root):
     return folders
 
 
-def upward_links(root):
+# A library placed in a layer by its own source file, not its folder.
+SPECIAL = {"lv_core_registry": "core/startup/registry.cpp"}
+
+
+def link_graph(root):
+    """(library -> folder, [(library, its project dependencies, CMakeLists.txt)])."""
     folders = library_folders(root)
-    # A library placed in a layer by its own source file, not its folder.
-    special = {"lv_core_registry": "core/startup/registry.cpp"}
-    found = []
+    links = []
     for top in CODE_ROOTS:
         for folder, _, files in os.walk(os.path.join(root, top)):
             if "CMakeLists.txt" not in files:
@@ -107,26 +122,68 @@ def upward_links(root):
             rel = os.path.relpath(os.path.join(folder, "CMakeLists.txt"), root)
             with open(os.path.join(folder, "CMakeLists.txt")) as f:
                 text = f.read()
-            links = []
             for words in cmake_calls(text, "lv_library"):
                 if "DEPS" in words:
-                    deps = words[words.index("DEPS") + 1:]
-                    deps = [d for d in deps if d not in ("ALONE",)]
-                    if "ALONE" in words:
-                        deps = words[words.index("DEPS") + 1:words.index("ALONE")]
-                    links.append(("lv_" + words[0], deps))
+                    end = words.index("ALONE") if "ALONE" in words else len(words)
+                    links.append(("lv_" + words[0], words[words.index("DEPS") + 1:end], rel))
             for words in cmake_calls(text, "target_link_libraries"):
-                links.append((words[0], [w for w in words[1:] if w not in ("PUBLIC", "PRIVATE", "INTERFACE")]))
-            for lib, deps in links:
-                if lib not in folders:
-                    continue
-                own = layer_of(special.get(lib, folders[lib]))
-                for dep in deps:
-                    if dep not in folders:
-                        continue
-                    other = layer_of(special.get(dep, folders[dep]))
-                    if own is not None and other is not None and other > own:
-                        found.append((f"link {lib} {dep}", rel, own, other))
+                links.append((words[0], [w for w in words[1:] if w not in ("PUBLIC", "PRIVATE", "INTERFACE")], rel))
+    links = [(lib, [d for d in deps if d in folders], rel) for lib, deps, rel in links if lib in folders]
+    return folders, links
+
+
+def library_layer(folders, lib):
+    return layer_of(SPECIAL.get(lib, folders[lib]))
+
+
+def upward_links(root):
+    folders, links = link_graph(root)
+    found = []
+    for lib, deps, rel in links:
+        own = library_layer(folders, lib)
+        for dep in deps:
+            other = library_layer(folders, dep)
+            if own is not None and other is not None and other > own:
+                found.append((f"link {lib} {dep}", rel, own, other))
+    return found
+
+
+def closure(root, start):
+    """Every library start links, transitively: library -> the chain of links from start."""
+    _, links = link_graph(root)
+    deps = {}
+    for lib, ds, _ in links:
+        deps.setdefault(lib, []).extend(ds)
+    chains = {start: [start]}
+    queue = [start]
+    while queue:
+        lib = queue.pop(0)
+        for dep in deps.get(lib, []):
+            if dep not in chains:
+                chains[dep] = chains[lib] + [dep]
+                queue.append(dep)
+    del chains[start]
+    return chains
+
+
+def closure_breaches(root):
+    """(engine library, the link that first leaves the ceiling, one chain to it, libraries it brings)."""
+    folders, _ = link_graph(root)
+    ceiling = [name for name, _ in LAYERS].index(CLOSURE_CEILING)
+    found = []
+    for lib in ENGINE_LIBRARIES:
+        exits = {}
+        for dep, chain in sorted(closure(root, lib).items()):
+            layer = library_layer(folders, dep)
+            if layer is None or layer <= ceiling:
+                continue
+            for index, step in enumerate(chain):
+                if library_layer(folders, step) > ceiling:
+                    break
+            edge = (chain[index - 1], step)
+            exits.setdefault(edge, [chain[:index + 1], 0])[1] += 1
+        for edge, (chain, count) in sorted(exits.items()):
+            found.append((lib, edge, " -> ".join(chain), count))
     return found
 
 
@@ -134,8 +191,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     parser.add_argument("--list", action="store_true")
+    parser.add_argument("--closure", nargs="+", metavar="LIBRARY")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    if args.closure:
+        folders, _ = link_graph(root)
+        for lib in args.closure:
+            print(f"{lib}:")
+            for dep in sorted(closure(root, lib)):
+                print(f"  {dep} ({LAYERS[library_layer(folders, dep)][0]})")
+        return 0
     found = upward_includes(root) + upward_links(root)
     if args.list:
         for key in sorted({key for key, _, _, _ in found}):
@@ -154,9 +219,14 @@ def main():
     stale = sorted(known - {key for key, _, _, _ in found})
     for key in stale:
         print(f"note: {key} no longer occurs; delete it from scripts/layers_known.txt")
+    breaches = closure_breaches(root)
+    for lib, (low, high), chain, count in breaches:
+        print(f"{lib} reaches above '{CLOSURE_CEILING}' where {low} links {high} ({chain}; {count} librar"
+              f"{'y' if count == 1 else 'ies'} that way)")
     remaining = len(known) - len(stale)
-    print(f"layer check: {len(new)} new upward include(s) or link(s), {remaining} known ones still to take out")
-    return 1 if new else 0
+    print(f"layer check: {len(new)} new upward include(s) or link(s), {remaining} known ones still to take out, "
+          f"{len(breaches)} link(s) leading the engine's libraries above '{CLOSURE_CEILING}'")
+    return 1 if new or breaches else 0
 
 
 if __name__ == "__main__":

@@ -38,3 +38,10 @@ struct engine_settings_block {
   char snap_dir[256];              // where snapshots go
 };
 inline engine_settings_block engine_settings;
+
+// Every deck renders, needed or not: set once the show runs (the engine
+// start-up), back to 0 with the engine's statistics.
+inline uint8_t all_decks = 0;
+// Frame statistics for the average at shut-down (the menu page shows it).
+inline float fps_sum = 0.0f;
+inline int32_t frame_count = 0;

@@ -9,11 +9,11 @@
 #include "core/config/engine_settings.h"
 #include "core/display/output.h"
 #include "core/input/gui_host.h"
+#include "core/input/gui_shared.h"
 #include "core/input/keys.h"
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
-#include "gui/setup/setup.h"
 #include "plat/display.h"
 #include "plat/shell.h"
 

@@ -9,11 +9,11 @@
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
+#include "core/input/gui_shared.h"
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
 #include "core/script/triggers.h"
 #include "core/startup/clock.h"
-#include "gui/core/state.h"
 #include "mixer/mixer.h"
 #include "plat/keymap.h"
 

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/decks/input_state.h"
+#include "core/input/gui_shared.h"
 #include "core/input/keys.h"
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
-#include "core/startup/engine.h"
 #include "gfx/picture.h"
-#include "gui/core/state.h"
-#include "gui/windows/upbar.h"
 
 pointer_block pointer = {0, 0, 0, 0, 0, -1, -1, -1, -1, -1};
 int32_t pointer_region = 0;

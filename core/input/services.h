@@ -1,7 +1,8 @@
 #pragma once
 // The input modules reach their neighbours through this one binding. It
-// points at the real functions; tests put call-recording fakes in their
-// place.
+// points at the real functions of the engine's modules, and at defaults
+// for the GUI's and the PC emulator's until the host binds those
+// (input_services_bind); tests put call-recording fakes in their place.
 #include <cstdint>
 
 #include "core/script/interp.h"  // trigger_check_fn
@@ -38,5 +39,17 @@ struct input_services {
 };
 extern input_services input_svc;
 
-// The binding back to the real functions (tests; the process starts so).
+// The calls above the input routing, bound by the host at start-up; until
+// then their defaults do nothing.
+struct input_upper_calls {
+  void (*pcemu_key)(int ch, int scan, int ctrl, int alt);
+  void (*gui_input)();
+  void (*gui_render)(uint32_t* pixels, int32_t pitch);
+  void (*gui_setup_init)();
+  void (*gui_pointer_set)(int32_t x, int32_t y);
+};
+void input_services_bind(const input_upper_calls& calls);
+
+// The binding back to the real functions and the bound ones (tests; the
+// process starts so).
 void input_services_reset();

@@ -14,18 +14,19 @@
 #include "mixer/finish/mblur.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos/combos.h"
-#include "sources/production/sources.h"
 
 music_module_state module_state;
 
 namespace {
 
-// Defaults until the start-up binds the MIDI mapper, the music player and
-// the GUI (tests replace them): no controller is mapped, nothing plays, and
+// Defaults until the start-up binds the MIDI mapper, the music player, the
+// maker-logo source and the GUI (tests replace them): no controller is mapped, nothing plays, and
 // the GUI's notices land in flags of the interpreter's own.
 int32_t midi_map_controller_default(const char*) { return -1; }
 void midi_controller_event_default(int32_t, int32_t) {}
 void music_stop_default(int32_t) {}
+// No maker-logo source until the start-up binds it.
+void src_tavrel_default(uint8_t, source_call*) {}
 
 struct gui_default_flags {
   int32_t pfx_refresh;
@@ -43,7 +44,7 @@ interp_services default_services() {
                          shader_command,
                          midi_map_controller_default,
                          midi_controller_event_default,
-                         src_tavrel,
+                         src_tavrel_default,
                          combo_command,
                          triggers_check,
                          parse_trigger_data,

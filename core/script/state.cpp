@@ -13,12 +13,11 @@
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
+#include "core/input/gui_shared.h"
 #include "core/script/interp.h"
 #include "gfx/files/tga.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
-#include "gui/core/state.h"
-#include "gui/windows/presets.h"
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
@@ -26,8 +25,15 @@
 
 namespace {
 
-constexpr state_services real_services = {launcher_records_reload, launcher_records_add, launcher_add_preset,
-                                          shader_write_state, scene_fade_gui_refresh};
+// The default until the host binds the GUI's presets grid: nothing shows
+// the thumbnail.
+void scene_fade_gui_refresh_default() {}
+void (*bound_gui_refresh)() = scene_fade_gui_refresh_default;
+
+constexpr state_services services_with(void (*gui_refresh)()) {
+  return state_services{launcher_records_reload, launcher_records_add, launcher_add_preset, shader_write_state,
+                        gui_refresh};
+}
 constexpr state_writer no_file = {-1, {}};
 
 const char* const state_deck_words[DECK_CHAINS] = {"down", "up", "right", "master"};
@@ -150,12 +156,17 @@ void lines_write() {
 }  // namespace
 
 state_writer state_w = no_file;
-state_services state_svc = real_services;
+state_services state_svc = services_with(scene_fade_gui_refresh_default);
+
+void state_services_bind(void (*scene_fade_gui_refresh)()) {
+  bound_gui_refresh = scene_fade_gui_refresh;
+  state_svc.scene_fade_gui_refresh = scene_fade_gui_refresh;
+}
 
 void state_reset() {
   if (state_w.state_file >= 0) fs_close(state_w.state_file);
   state_w = no_file;
-  state_svc = real_services;
+  state_svc = services_with(bound_gui_refresh);
 }
 
 void state_line_write(const char* line) {

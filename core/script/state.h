@@ -24,8 +24,9 @@ struct state_writer {
 extern state_writer state_w;
 
 // The neighbours the writer hands the finished script to, and the shader
-// stage's state writer. They point at the real functions; tests put fakes
-// in their place.
+// stage's state writer. They point at the real functions, the GUI's refresh
+// at a default that does nothing until the host binds the GUI's
+// (state_services_bind); tests put fakes in their place.
 struct state_services {
   void (*launcher_records_reload)(const char* path);
   void (*launcher_records_add)(const char* path);
@@ -34,6 +35,7 @@ struct state_services {
   void (*scene_fade_gui_refresh)();  // the presets grid shows the new thumbnail
 };
 extern state_services state_svc;
+void state_services_bind(void (*scene_fade_gui_refresh)());
 
 // Writes a snapshot of the output frame (gfx_frame_width x gfx_frame_height
 // pixels). With a name the script of that path is rewritten and its
@@ -43,5 +45,5 @@ void state_snap(const uint32_t* frame, const char* name);
 // state_prefix, ",", the line and CR LF into the script.
 void state_line_write(const char* line);
 
-// Tests: no file, empty prefix, the real services.
+// Tests: no file, empty prefix, the real and the bound services.
 void state_reset();

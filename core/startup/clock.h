@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/config/engine_settings.h"
 #include "plat/timer.h"
 
 inline int32_t rec_clock = 0;       // record clock, milliseconds
@@ -44,4 +45,17 @@ inline void clock_set(int32_t ms) {
   rec_clock_store(ms);
   rec_clock_f = ms;
   timer_ref = timer_ms();
+}
+
+// Hands the clocks over after fixed_step was toggled, without a jump.
+inline void clock_rebase() {
+  engine_settings_block& es = engine_settings;
+  if (!es.fixed_step) {
+    prev_rec_clock = rec_clock - 1000 / es.fps_video;
+    clock_offset = rec_clock;
+    timer_ref = UINT32_MAX;
+  } else {
+    rec_clock_f = rec_clock;
+    fps_now = static_cast<float>(es.fps_video);
+  }
 }

@@ -23,9 +23,6 @@
 #include "plat/shell.h"
 #include "plat/title.h"
 
-float fps_sum = 0.0f;
-int32_t frame_count = 0;
-uint8_t all_decks = 0;
 uint32_t limiter_last = 0;
 
 void engine_reset() {

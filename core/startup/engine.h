@@ -28,10 +28,6 @@ void engine_frame();
 constexpr uint32_t LIMITER_SPIN_MS = 2;
 void frame_limit();
 
-// Frame statistics for the average at shut-down.
-extern float fps_sum;
-extern int32_t frame_count;
-extern uint8_t all_decks;
 extern uint32_t limiter_last;  // timer value at the end of the last wait
 
 // Settings, statistics and the limiter back to zero (tests).

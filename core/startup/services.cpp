@@ -2,13 +2,20 @@
 
 #include "core/base/runstate.h"
 #include "core/decks/slots.h"
+#include "core/input/services.h"
+#include "core/script/state.h"
+#include "gui/core/state.h"
+#include "gui/windows/presets.h"
+#include "gui/windows/timeline_windows.h"
 #include "mixer/control/midi_map.h"
 #include "mixer/timedistort.h"
 #include "posteffects/posteffects.h"
 #include "sources/media/aviplay/aviplay.h"
+#include "sources/media/pcemu/pcemu.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/shifter.h"
 #include "sources/picture/slider.h"
+#include "sources/production/sources.h"
 #include "sources/scenekit/glscene.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
@@ -60,6 +67,7 @@ void interp_bind() {
   s.snap_notice = &gui_snap_notice;
   s.midi_map_controller = midi_map_controller;
   s.midi_controller_event = midi_controller_event;
+  s.src_tavrel = src_tavrel;
   // The MIDI mapper's queries for the post-effects and the sources.
   pfx_svc.midi_map_changed = midi_map_changed;
   pfx_svc.midi_map_value = midi_map_value;
@@ -67,4 +75,10 @@ void interp_bind() {
   aviplay.svc = picblur.svc;
   shifter_bind(picblur.svc);
   slider_bind(picblur.svc);
+}
+
+void upper_calls_bind() {
+  input_services_bind(input_upper_calls{pcemu_key, gui_input, gui_render, gui_setup_init, gui_pointer_set});
+  timeline_services_bind(timeline_ruler_refresh);
+  state_services_bind(scene_fade_gui_refresh);
 }

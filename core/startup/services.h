@@ -116,3 +116,7 @@ void engine_services_reset();
 
 // Points the command interpreter's binding at the engine's neighbours.
 void interp_bind();
+// Points the calls the layers below the GUI and the sources make upward at
+// them: the input routing's GUI and emulator calls, the timeline's ruler,
+// the state snapshots' presets grid.
+void upper_calls_bind();

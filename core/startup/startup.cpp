@@ -26,7 +26,6 @@
 #include "plat/shell.h"
 #include "plat/title.h"
 
-startup_state startup = {1, 0, {}, -1, 0, 0, 0};
 int32_t gfx_res_class = 0;
 
 namespace {
@@ -186,6 +185,7 @@ int lv_main(int argc, char** argv) {
   startup_reset();
   log_init();
   interp_bind();
+  upper_calls_bind();
 
   tokens_read(argc, argv);
   const ssize_t n = readlink("/proc/self/exe", startup.program_path, sizeof startup.program_path - 1);

@@ -4,20 +4,7 @@
 // the main thread's part of the engine run.
 #include <cstdint>
 #include "core/base/runstate.h"
-
-inline constexpr char lv_title_text[] = "LumenVortex";
-inline constexpr char instance_name[] = "Tavrel Lumenvortex";
-
-struct startup_state {
-  uint8_t setup_mode;        // 1: no mode token seen, the set-up screen runs
-  uint8_t setup_new_config;  // the first-run configuration was fed
-  char program_path[4096];   // the running program's file, case kept
-  int lock_fd;               // the single-instance lock file, -1 none
-  int32_t desktop_width;     // the desktop at start (window placement, splash)
-  int32_t desktop_height;
-  uint8_t gpu_token;         // "fgpu" or "sgpu" was given
-};
-extern startup_state startup;
+#include "core/config/process.h"
 
 // gpu_option ("fgpu" 1, "sgpu" 0) lives in core/base/runstate.h.
 extern int32_t gfx_res_class;  // resolution class of the frame size, 0..6

@@ -122,18 +122,6 @@ void frame_tick() {
   hotkeys_save_request = 0;
 }
 
-void clock_rebase() {
-  engine_settings_block& es = engine_settings;
-  if (!es.fixed_step) {
-    prev_rec_clock = rec_clock - 1000 / es.fps_video;
-    clock_offset = rec_clock;
-    timer_ref = UINT32_MAX;
-  } else {
-    rec_clock_f = rec_clock;
-    fps_now = static_cast<float>(es.fps_video);
-  }
-}
-
 void timing_reset() {
   clock_vars_reset();
   control_reset();

@@ -19,8 +19,6 @@ inline int32_t frame_elapsed = 0;   // the record clock's advance in this frame
 void frame_timing();
 // The per-frame control tick after the decks are rendered.
 void frame_tick();
-// Hands the clocks over after fixed_step was toggled, without a jump.
-void clock_rebase();
 
 // The clocks and control requests back to their start values (tests).
 void timing_reset();

@@ -12,8 +12,6 @@
 #include "core/startup/clock.h"
 #include "core/time/music.h"
 #include "core/time/tempo.h"
-#include "gui/core/cells.h"
-#include "gui/windows/timeline_windows.h"
 #include "mixer/control/presets.h"
 #include "mixer/finish/transitions.h"
 
@@ -23,6 +21,17 @@ timeline_module tl = [] {
   m.timeline_music_on = 1;
   return m;
 }();
+int32_t timeline_cursor;
+
+namespace {
+
+// The default until the host binds the GUI's ruler: nothing to redraw.
+void ruler_refresh_default() {}
+void (*bound_ruler_refresh)() = ruler_refresh_default;
+
+}  // namespace
+
+timeline_services timeline_svc = {ruler_refresh_default};
 
 namespace {
 
@@ -73,12 +82,18 @@ void entry_from_preset(timeline_entry* e, int32_t index, int32_t bank, int32_t s
   e->slot = slot;
   e->thumb = preset_thumb(bank, slot);
   e->name = preset_name_any(bank, slot);  // the preset's own text, shared
-  timeline_redraw = gui_redraw_frames;
+  timeline_svc.ruler_refresh();
 }
 
 }  // namespace
 
+void timeline_services_bind(void (*ruler_refresh)()) {
+  bound_ruler_refresh = ruler_refresh;
+  timeline_svc.ruler_refresh = ruler_refresh;
+}
+
 void timeline_reset() {
+  timeline_svc.ruler_refresh = bound_ruler_refresh;
   names_release();
   std::memset(&tl, 0, sizeof tl);
   tl.timeline_selected = -1;

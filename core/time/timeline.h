@@ -48,6 +48,18 @@ struct timeline_module {
 };
 extern timeline_module tl;
 
+// Time under the timeline window's cursor, ms: where new entries go. The
+// GUI's timeline window moves it and puts it back to 0.
+extern int32_t timeline_cursor;
+
+// The GUI's timeline ruler draws again after a table edit. The host binds
+// the GUI's (timeline_services_bind); until then the default does nothing.
+struct timeline_services {
+  void (*ruler_refresh)();
+};
+extern timeline_services timeline_svc;
+void timeline_services_bind(void (*ruler_refresh)());
+
 // Loads the table and opens the music (engine initialisation).
 void timeline_init();
 void timeline_start();
@@ -69,5 +81,5 @@ void timeline_add_named(const char* name);
 void timeline_set_preset(int32_t bank, int32_t slot);
 
 // Tests: the heap names released, the module as at process start (no
-// selection, the music switch on).
+// selection, the music switch on), the bound services.
 void timeline_reset();

@@ -73,7 +73,6 @@ void build_glyph_pic(int n) {
 gui_cells_block gui_cells;
 uint32_t fg_palette[16];
 uint32_t bg_palette[16];
-int32_t gui_redraw_frames = 2;
 gui_caret_block gui_caret;
 uint8_t gui_font_bits[GUI_FONT_BYTES];
 picture gui_glyph_pics[256];

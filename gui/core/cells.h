@@ -4,6 +4,7 @@
 // pictures, and the renderer that draws the cells that changed.
 #include <cstdint>
 
+#include "core/input/gui_shared.h"
 #include "gfx/picture.h"
 
 struct gui_cells_block {
@@ -20,8 +21,6 @@ extern gui_cells_block gui_cells;
 
 extern uint32_t fg_palette[16];
 extern uint32_t bg_palette[16];
-// Renders a changed cell (and a widget picture) keeps being drawn; 0..63.
-extern int32_t gui_redraw_frames;
 
 struct gui_caret_block {
   int32_t col, row;

@@ -10,9 +10,6 @@
 #include "gui/core/widget.h"
 #include "gui/core/window.h"
 
-gui_input_record gui_in;
-int32_t gui_width;
-int32_t gui_height;
 uint32_t* gui_pixels;
 int32_t gui_pitch;
 int32_t gui_cell_x;
@@ -27,8 +24,6 @@ uint8_t gui_capture;
 gui_capture_record gui_capture_widget;
 uint8_t gui_capture_recorded;
 int32_t gui_fx_deck;
-int32_t gui_shift;
-uint8_t gui_second_column;
 
 namespace {
 constexpr gui_services real_services = {gui_dirty_rect, gui_dirty_rect_merge, pfx_chain_get, pfx_chain_put, nullptr};

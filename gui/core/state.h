@@ -6,30 +6,10 @@
 #include <cstdint>
 
 #include "core/decks/slots.h"  // side_source
+#include "core/input/gui_shared.h"
 #include "gui/core/widget.h"
 
 struct gui_window;
-
-// The input record the host fills before each gui_input call.
-struct gui_input_record {
-  int32_t event;  // 0 pointer, 1 key down, 3 application command, 4 typed character, 5 MIDI controller
-  int32_t x;      // GUI pixels; during a widget's input action relative to its cell
-  int32_t y;
-  int32_t left;
-  int32_t right;
-  int32_t left_click;
-  int32_t right_click;
-  int32_t wheel;
-  int32_t middle;
-  uint8_t vkey;
-  uint8_t scan;
-  uint8_t text_ch;
-  uint8_t ctrl;
-  uint8_t alt;
-  uint8_t shift;
-  uint8_t midi_cc;  // event 5
-  uint8_t midi_value;
-};
 
 // What the input pass recorded when a drag capture started: the node with
 // its absolute pixel position in x and y, and the window holding it.
@@ -42,9 +22,6 @@ struct gui_clip_rect {
   int32_t x1, y1, x2, y2;  // inclusive
 };
 
-extern gui_input_record gui_in;
-extern int32_t gui_width;
-extern int32_t gui_height;
 extern uint32_t* gui_pixels;
 extern int32_t gui_pitch;  // bytes
 extern int32_t gui_cell_x;
@@ -59,13 +36,6 @@ extern uint8_t gui_capture;
 extern gui_capture_record gui_capture_widget;
 extern uint8_t gui_capture_recorded;
 extern int32_t gui_fx_deck;
-// Layout switches of the window builders, 0 until something sets them (in
-// this build nothing does): gui_shift 1 is the wide layout, whose extra
-// 20-cell column at the left moves the windows placed after it 20 cells and
-// the main preview 160 pixels right; gui_second_column shows the second
-// column of windows (second sources side and presets).
-extern int32_t gui_shift;
-extern uint8_t gui_second_column;
 
 // Records the node that started a capture at the published cell, unless
 // this input pass already recorded one.

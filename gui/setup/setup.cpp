@@ -29,7 +29,6 @@
 
 setup_block setup;
 setup_widgets setup_defs;
-uint8_t gui_setup_active;
 
 namespace {
 

@@ -5,6 +5,7 @@
 // prompt, the configuration error report and the MIDI reconnect.
 #include <cstdint>
 
+#include "core/input/gui_shared.h"
 #include "gfx/picture.h"
 #include "gui/core/window.h"
 #include "gui/widgets/widgets.h"
@@ -36,8 +37,6 @@ struct setup_block {
   gui_window pages[SETUP_PAGES];
 };
 extern setup_block setup;
-// The set-up screen runs (the display output leaves its windows alone).
-extern uint8_t gui_setup_active;
 
 // The definitions of the screen's elements. Those that no code places
 // (prompt line and buttons, reconnect hook, page picture, page backdrop)

@@ -2,11 +2,11 @@
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/config/engine_settings.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/input/pointer.h"
 #include "core/input/winmsg.h"
-#include "core/startup/engine.h"
 #include "gui/core/cells.h"
 #include "gui/core/colours.h"
 #include "gui/core/draw.h"

@@ -5,9 +5,9 @@
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/input/midi_in.h"
-#include "core/startup/engine.h"
 #include "gfx/picture.h"
 #include "gui/core/cells.h"
 #include "gui/core/markup.h"

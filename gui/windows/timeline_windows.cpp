@@ -19,7 +19,6 @@
 #include "gui/windows/presets.h"
 
 timeline_windows_module tlw = {0, 0, 16, 0, 300000, {}, {}, {}, {}, {}};
-int32_t timeline_cursor;
 
 namespace {
 
@@ -319,6 +318,8 @@ void save_row(int32_t i) {
 }
 
 }  // namespace
+
+void timeline_ruler_refresh() { ruler_refresh(); }
 
 int32_t& timeline_redraw = ruler_def.redraw;
 

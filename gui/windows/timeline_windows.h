@@ -9,13 +9,14 @@
 // Engine thread (the GUI passes run there while the engine shows its GUI).
 #include <cstdint>
 
+#include "core/time/timeline.h"
 #include "gfx/picture.h"
 #include "gui/core/window.h"
 
-// Time under the window's cursor, ms: where new entries go.
-extern int32_t timeline_cursor;
 // The ruler's redraw countdown: the ruler draws again while it runs down.
 extern int32_t& timeline_redraw;
+// Starts the countdown (the timeline's table edits, bound by the host).
+void timeline_ruler_refresh();
 
 struct timeline_windows_module {
   int32_t tl_edit_time;       // the selected entry's time as the preset row shows it

@@ -13,7 +13,6 @@
 #include "core/config/ini.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "core/startup/timing.h"
 #include "core/time/tempo.h"
 #include "gui/core/cells.h"
 #include "gui/core/markup.h"
@@ -22,9 +21,6 @@
 #include "gui/windows/main_screen.h"
 #include "mixer/frame.h"
 
-uint8_t menu_open;
-uint8_t structure_open;
-uint8_t about_open;
 int32_t gui_snap_notice;
 int32_t gui_state_snap_notice;
 

@@ -6,13 +6,10 @@
 // blinking Y/N question, and the tempo lights and fields.
 #include <cstdint>
 
+#include "core/input/gui_shared.h"
 #include "gfx/picture.h"
 #include "gui/widgets/widgets.h"
 
-// Open flags of the full pages "MENU", "STRUCTURE" and "ABOUT".
-extern uint8_t menu_open;
-extern uint8_t structure_open;
-extern uint8_t about_open;
 // The snapshot icons' click animations (0 idle), started by the engine's
 // snapshot requests too.
 extern int32_t gui_snap_notice;

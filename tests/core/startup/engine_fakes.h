@@ -31,6 +31,7 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "plat/timer.h"
+#include "sources/production/sources.h"
 
 namespace fakes {
 
@@ -174,6 +175,7 @@ inline void use_engine_modules() {
   s.render_deck = render_deck;
   s.decks_apply_leaves = decks_apply_leaves;
   s.input_reset = input_reset;
+  interp_svc.src_tavrel = src_tavrel;  // as the start-up binds the maker-logo source
 }
 
 }  // namespace fakes

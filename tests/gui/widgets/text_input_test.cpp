@@ -18,8 +18,12 @@ class TextInput : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     text_edit_done = 0;
+    // The engine's input routing reaches the GUI as the host binds it.
+    input_svc.gui_input = gui_input;
+    input_svc.gui_pointer_set = gui_pointer_set;
   }
   void TearDown() override {
+    input_services_reset();
     for (wt_text_input_def* d : fields_) std::free(d->undo);
     text_edit_done = 0;
     WidgetTest::TearDown();

@@ -27,6 +27,7 @@ class LogoScreenTest : public frame_test::FrameTest {
     gfx_row_table_init();
     r3d_reset();
     reload(logo_files("", 0.8f));
+    interp_svc.src_tavrel = src_tavrel;  // as the start-up binds the maker-logo source
   }
   void TearDown() override {
     tavrel_reset();

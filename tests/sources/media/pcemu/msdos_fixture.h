@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "core/input/keys.h"
+#include "core/input/services.h"
 #include "core/input/winmsg.h"
 #include "gfx/text/font.h"
 #include "plat/shell.h"
 #include "sources/media/pcemu/msdos.h"
+#include "sources/media/pcemu/pcemu.h"
 #include "tests/sources/media/pcemu/machine_fixture.h"
 #include "tests/sources/picture/source_fixture.h"
 
@@ -24,6 +26,7 @@ class MsdosTest : public src_test::SourceTest {
   void SetUp() override { begin(W, H); }
   void TearDown() override {
     msdos_reset();
+    input_services_reset();
     finish();
   }
   void begin(int32_t w, int32_t h) {
@@ -31,6 +34,7 @@ class MsdosTest : public src_test::SourceTest {
     msdos_reset();
     keys_reset();
     winmsg_reset();
+    input_svc.pcemu_key = pcemu_key;  // as the host binds the emulator's keys
   }
 
   // After the set-up: the program runs at its test address instead of the
