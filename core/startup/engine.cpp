@@ -89,11 +89,12 @@ void clear_modifiers() {
   in.lwin = 0;
 }
 
-// "auto": by the processor count.
+// "auto": as many workers as the processors this process may use allow; a
+// set count no more than that: a worker beyond them only waits for one.
 uint8_t resolve_render_mode(uint8_t mode) {
-  if (mode != 255) return mode;
   const unsigned n = engine_svc.processor_count();
-  return n >= 4 ? 4 : n >= 2 ? 2 : 0;
+  const uint8_t fit = n >= 4 ? 4 : n >= 2 ? 2 : 0;
+  return mode < fit ? mode : fit;
 }
 
 }  // namespace

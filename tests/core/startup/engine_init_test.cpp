@@ -104,14 +104,29 @@ TEST_F(engine_init_test, RenderModeAndGuiFlags) {
   EXPECT_EQ(engine_settings.gui_single_display, 1);
 }
 
-TEST_F(engine_init_test, AutoRenderModeFollowsTheProcessors) {
-  ini_add_line("render_cores=auto");
-  for (auto [cpus, mode] : {std::pair{8u, 4}, std::pair{4u, 4}, std::pair{3u, 2}, std::pair{2u, 2}, std::pair{1u, 0}}) {
-    fakes::processors = cpus;
+TEST_F(engine_init_test, RenderModeFollowsTheProcessors) {
+  // "auto" by the processors; a set count (the built-in configuration's
+  // render_mth=4) no more workers than the processors allow, and never more
+  // than it asks.
+  struct row {
+    const char* key;
+    unsigned cpus;
+    uint8_t mode;
+  };
+  const row rows[] = {
+      {"render_cores=auto", 8, 4}, {"render_cores=auto", 4, 4}, {"render_cores=auto", 3, 2},
+      {"render_cores=auto", 2, 2}, {"render_cores=auto", 1, 0}, {"render_mth=4", 8, 4},
+      {"render_mth=4", 3, 2},      {"render_mth=4", 2, 2},      {"render_mth=4", 1, 0},
+      {"render_mth=2", 8, 2},      {"render_mth=2", 1, 0},      {"render_cores=0", 8, 0},
+  };
+  for (const row& r : rows) {
+    ini_reset();
+    ini_add_line(r.key);
+    fakes::processors = r.cpus;
     engine_state = ENGINE_QUIT;
     engine_start_flag = 1;
     engine_thread();
-    EXPECT_EQ(engine_settings.render_mode, mode) << cpus;
+    EXPECT_EQ(engine_settings.render_mode, r.mode) << r.key << " on " << r.cpus;
     gfx_frames_free();
   }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/display/splash.h"
+#include "core/startup/services.h"
 #include "core/startup/workers.h"
 #include "core/time/timeline.h"
 #include "tools/show/play.h"
@@ -32,7 +33,13 @@ void count_frame() {
 
 TEST(ShowPlayConcurrent, TheShowPlaysWithTheLoaderAndThreeWorkers) {
   ASSERT_TRUE(std::filesystem::is_directory(LV_RUN_DIR)) << LV_RUN_DIR << ": build the sanitizer tree first";
+  // The built-in configuration asks for four render threads, which start as
+  // many workers as the processors allow: the test states four processors,
+  // so it plays three workers beside the engine thread on any machine.
+  const auto processors = engine_svc.processor_count;
+  engine_svc.processor_count = [] { return 4u; };
   const int code = show_play({LV_RUN_DIR, rows, END_MS, count_frame, nullptr});
+  engine_svc.processor_count = processors;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(splash.loader_done.load(), 1);  // the loader ran and was stopped
   EXPECT_EQ(seen.workers, 3);
