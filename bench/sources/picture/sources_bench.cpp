@@ -102,10 +102,16 @@ void frame_setup(int w, int h, std::vector<uint8_t>* table, std::vector<uint32_t
   gfx_row_table_init();
 }
 
-// Deck d runs the named source.
+// Deck d runs the named source; a source missing from the table in use stops
+// the run rather than timing an empty deck.
 void attach_named(int d, const char* source) {
+  bool found = false;
   for (int i = 0; source_rows[i].entry; ++i)
-    if (!std::strcmp(source_rows[i].name, source)) deck_slots[d].source = i;
+    if (!std::strcmp(source_rows[i].name, source)) deck_slots[d].source = i, found = true;
+  if (!found) {
+    std::fprintf(stderr, "no source %s in the registry in use\n", source);
+    std::exit(1);
+  }
   slot_attach(d);
 }
 
