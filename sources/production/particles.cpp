@@ -158,6 +158,7 @@ void particles_load() {
   load_picture("kelmlogo\\30years_2x.png", &particles.pic_years, -1, -1);
   load_picture("kelmlogo\\30years_2x.png", &particles.pic_years_reveal, -1, -1);
   load_picture("kelmlogo\\30years_mask_2x.png", &particles.pic_years_mask, -1, -1);
+  particles.reveal_made = 0;
   load_picture("kelmlogo\\kelmlogo_trans_2x.png", &particles.pic_logo, -1, -1);
   particles.width = gfx_frame_width, particles.height = gfx_frame_height;
   ALLOC_MEM(&particles.particles_canvas, 4 * particles.width * particles.height * 4, 1);
@@ -573,7 +574,12 @@ void particles_render(const particles_state* st, uint32_t* frame) {
       for (int64_t j = 0; j < 16; ++j)
         if (s + j >= 1 && s + j <= 255) table[s + j] = uint8_t(17 * j);
       for (int64_t k = std::max<int64_t>(s + 16, 1); k <= 255; ++k) table[k] = 255;
-      gfx_picture_alpha_from8(&particles.pic_years_reveal, &particles.pic_years_mask, table);
+      // The levels move every 30 ms: frames between keep the alpha bytes.
+      if (!particles.reveal_made || std::memcmp(table, particles.reveal_table, sizeof table) != 0) {
+        gfx_picture_alpha_from8(&particles.pic_years_reveal, &particles.pic_years_mask, table);
+        std::memcpy(particles.reveal_table, table, sizeof table);
+        particles.reveal_made = 1;
+      }
       gfx_blit_alpha(canvas, 0, 0, -1, -1, &particles.pic_years_reveal, 0, 0, 1, 0, 255);
     }
     for (int32_t k = 0; k < PARTICLES_COUNT; ++k) {

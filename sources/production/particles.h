@@ -59,6 +59,10 @@ struct particles_module {
   const uint32_t* white_canvas;           // the canvas while it is all white between renders
   int32_t width, height;                  // the output size W x H at load
   picture pic_colors, pic_years, pic_years_reveal, pic_years_mask, pic_logo;
+  // The level table the reveal picture's alpha bytes were last made from
+  // (valid while reveal_made is set; a load clears it).
+  uint8_t reveal_table[256];
+  uint8_t reveal_made;
   particles_state templ;
   source_panel panel;  // the "PARTICLES" pair: r, g, b bars
   uint8_t library_sines;  // set by tests: the library's sines everywhere

@@ -430,6 +430,28 @@ TEST_F(ParticlesTest, TheRevealShowsMaskLevelsFromTheTopDown) {
   EXPECT_EQ(alpha_at_level(0), 0u);
 }
 
+// The reveal picture's alpha bytes are kept from one frame to the next while
+// the levels stay (they move every 30 ms): a walk over the clock, forwards
+// and back, shows the frames of a reveal made afresh for every frame.
+TEST_F(ParticlesTest, TheRevealKeepsItsAlphaOnlyWhileItsLevelsStay) {
+  pack_pictures();
+  ready();
+  for (particle& p : particles.particle_pool) p.pos = {-5000, -5000, 5};  // only the reveal draws
+  const int64_t walk[] = {13030, 13031, 13059, 13060, 13030, 16000, 16010, 21069, 21070, 13030};
+  std::vector<std::vector<uint32_t>> kept;
+  for (int64_t ms : walk) {
+    render_at(ms);
+    kept.push_back(frame_of());
+  }
+  for (size_t i = 0; i < std::size(walk); ++i) {
+    particles.reveal_made = 0;
+    render_at(walk[i]);
+    EXPECT_EQ(frame_of(), kept[i]) << walk[i] << " ms";
+  }
+  EXPECT_NE(kept[0], kept[5]) << "the levels moved";
+  EXPECT_NE(kept[7], kept[8]) << "the levels moved";
+}
+
 TEST_F(ParticlesTest, MissingPicturesOrCanvasLeaveWhiteOrLessAndStateLinesAreIgnored) {
   for (const std::string& skip : std::vector<std::string> {"", COLORS, YEARS, MASK, LOGO, "canvas"}) {
     SCOPED_TRACE(skip);
