@@ -14,7 +14,8 @@
 // the play's start to the end of the first frame of the show,
 // "start_waits_ms" the engine thread's sleeps before it, the waits the
 // start-up prescribes, with what runs inside them (the GL stage's priming),
-// and "first_frame_work_ms" the rest.
+// and "first_frame_work_ms" the rest; "peak_rss_mb" the play's resident
+// high-water mark.
 // show_start_up starts the show five times up to its first frame and gives
 // the median of the start-up probe's figures; it prints the start-up
 // timeline of the median start: each start-up step's start and length on
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -95,6 +97,7 @@ struct show_bench_probe {
   int64_t play_start = 0;
   std::atomic<int64_t> first_frame_ns{0};  // 0: no frame yet
   std::atomic<int64_t> start_sleep_ns{0};
+  bool seeded = false;  // the play's first seeding is done
 };
 show_bench_probe probe;
 
@@ -188,6 +191,18 @@ extern "C" void __wrap__Z10gl_presentiiPjh(int32_t point, int32_t time_ms, uint3
   if (shader_mix_state.on && shader_mix_state.mix_point == point && glgpu.open) probe.gl_on.store(1);
   __real__Z10gl_presentiiPjh(point, time_ms, frame, skip);
   probe.gl_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
+}
+
+// LV_SHOW_SEED=N seeds the engine's random numbers with N instead of the
+// start-up's clock, so that two runs, or two builds, draw the same frames:
+// the link wraps the seeding (--wrap), and the first seeding of the play,
+// the start-up's, takes N.
+extern "C" void __real__Z9crt_srandj(unsigned seed);
+extern "C" void __wrap__Z9crt_srandj(unsigned seed) {
+  const char* fixed = std::getenv("LV_SHOW_SEED");
+  if (fixed && !probe.seeded) seed = unsigned(std::strtoul(fixed, nullptr, 10));
+  probe.seeded = true;
+  __real__Z9crt_srandj(seed);
 }
 
 namespace {
@@ -303,9 +318,22 @@ void shot_take() {
   std::fclose(f);
 }
 
+// LV_SHOW_HASHES=FILE writes each shown frame's show time and a hash of
+// all its pixels to FILE, a line a frame, to compare two builds' frames.
+FILE* hashes = nullptr;
+
+void hash_write() {
+  if (!hashes || !gfx_frame2) return;
+  const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ (gfx_frame2[i] & 0xFFFFFFu)) * 1099511628211ull;
+  std::fprintf(hashes, "%d %016llx\n", int(rec_clock), static_cast<unsigned long long>(h));
+}
+
 // After each frame of the show: its costs, once a frame before it ended.
 void frame_done() {
   shot_take();
+  hash_write();
   const int64_t end = now_ns(), cpu = process_cpu_ns();
   if (!probe.first_frame_ns) {
     timeline_add("first frame", end, end);
@@ -353,6 +381,7 @@ double mean_by(const std::vector<frame_costs>& frames, Field field) {
 struct start_figures {
   double first_frame_ms, waits_ms;
   double renderer_cpu_ms;  // the software renderer's threads over the whole run
+  double peak_rss_mb;      // the child's resident high-water mark over the whole run
 };
 
 bool read_all(int fd, void* out, size_t bytes) {
@@ -385,6 +414,7 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     rows.push_back(nullptr);
     probe.frames.reserve(FRAMES);
     shots_read();
+    if (const char* file = std::getenv("LV_SHOW_HASHES")) hashes = std::fopen(file, "w");
     probe.real = engine_svc;
     engine_svc.render_deck = timed_render_deck;
     engine_svc.decks_animate = timed_decks_animate;
@@ -400,8 +430,11 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     probe.play_start = now_ns();
     timeline_add("play", probe.play_start, probe.play_start);
     const int code = show_play({LV_RUN_DIR, rows.data(), end_ms, frame_done, timeline_log});
+    if (hashes) std::fclose(hashes);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     const start_figures sf{double(probe.first_frame_ns) / 1e6, double(probe.start_sleep_ns.load()) / 1e6,
-                           renderer_cpu_ms()};
+                           renderer_cpu_ms(), double(usage.ru_maxrss) / 1024.0};
     const int32_t count = timeline.count;
     const bool sent = code == 0 && write_all(fd[1], &sf, sizeof sf) && write_all(fd[1], &count, sizeof count) &&
                       write_all(fd[1], timeline.events, size_t(count) * sizeof(start_event)) &&
@@ -489,6 +522,7 @@ void show_first_minute(benchmark::State& state) {
   k["first_frame_ms"] = start.first_frame_ms;
   k["start_waits_ms"] = start.waits_ms;
   k["first_frame_work_ms"] = start.first_frame_ms - start.waits_ms;
+  k["peak_rss_mb"] = start.peak_rss_mb;
   if (w == 1280) probe.median_720 = median;
   if (w == 1920 && probe.median_720 > 0) k["median_vs_720"] = median / probe.median_720;
 }
