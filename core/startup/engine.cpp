@@ -15,9 +15,11 @@
 #include "core/startup/timing.h"
 #include "core/startup/warm.h"
 #include "core/startup/workers.h"
+#include "core/time/timeline.h"
 #include "gfx/picture.h"
 #include "gfx/tables.h"
 #include "mixer/frame.h"
+#include "mixer/timedistort.h"
 #include "posteffects/effects/maps.h"
 #include "posteffects/posteffects.h"
 #include "plat/shell.h"
@@ -181,6 +183,12 @@ int engine_thread() {
   workers_start(es.render_mode);
   if (ini_has("timeline_play")) engine_svc.timeline_start();
   frames_warm_start();
+  // The time distortion's ring (17 frames) is warmed in the background for
+  // play at the controls, where the distortion may come on at any moment.
+  // A show its timeline plays runs what its scripts say: the ring stays
+  // cold, and a script that switches the distortion on pays its first
+  // touch in the frames that follow.
+  if (tl.timeline_count == 0) time_distort_warm_start();
   // The wait's two seconds count from here: the GL stage's renderer sets
   // itself up within them, off the frame path of the first shader scene.
   const uint32_t wait_from = engine_svc.timer_ms();

@@ -8,7 +8,6 @@
 #include "gui/windows/presets.h"
 #include "gui/windows/timeline_windows.h"
 #include "mixer/control/midi_map.h"
-#include "mixer/timedistort.h"
 #include "posteffects/posteffects.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/pcemu/pcemu.h"
@@ -24,12 +23,6 @@
 
 namespace {
 
-// The mixer's buffers, with the time distortion's ring warmed in the
-// background from here on.
-void mixer_start() {
-  mixer_init();
-  time_distort_warm_start();
-}
 
 // The owner of the display windows: no surface of its own, the output
 // window's procedure.
@@ -39,7 +32,7 @@ void tray_destroy(void* window) { shell_window_destroy(window); }
 constexpr engine_services real_services = {
     gl_output_init, gl_present, gl_output_close, gl_readback_frame, gl_stage_prime, gfxlib_begin, ft_init,
     splash_show, splash_close, displays_init, displays_present, displays_release,
-    faders_init, mixer_start, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
+    faders_init, mixer_init, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
     mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,
     launchpad_leds_off, launchpad_draw_pages, presets_tick,
     timeline_init, timeline_start, sound_init, music_open, music_run, music_release_all,

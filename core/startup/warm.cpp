@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/base/pages.h"
+#include "core/decks/slots.h"
 #include "gfx/picture.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
@@ -14,7 +15,31 @@ frames_warm_state frames_warm;
 
 namespace {
 
-constexpr int WARM_MIXER_FRAMES = 9;
+// The main frame, the shown frame, the transition's frame and the three
+// role buffers of each of the four decks.
+constexpr int WARM_SHARED_FRAMES = 3 + 3 * DECK_CHAINS;
+// The mixer's deck frames and those of the frame before.
+constexpr int WARM_MIXER_FRAMES = 8;
+
+// The shared frames the decks and the mixer write while the engine plays,
+// each once. The spares, gfx_frame_work and the tool slots' buffers are
+// left cold: only a tool, a thumbnail or the GUI writes them, and a show
+// then pays their first touch instead of carrying it from the start.
+int play_frames(uint32_t* out[WARM_SHARED_FRAMES]) {
+  int n = 0;
+  auto add = [&](uint32_t* p) {
+    if (!p) return;
+    for (int i = 0; i < n; ++i)
+      if (out[i] == p) return;
+    out[n++] = p;
+  };
+  add(gfx_frame_main());
+  add(gfx_frame2);
+  add(gfx_frame_xf);
+  for (uint8_t role : {FRAME_ROLE_WORK, FRAME_ROLE_KEEP, FRAME_ROLE_AUX})
+    for (int slot = 0; slot < DECK_CHAINS; ++slot) add(*slot_frame(role, slot));
+  return n;
+}
 
 }  // namespace
 
@@ -28,15 +53,14 @@ size_t frames_touch(uint32_t* const* buffers, int count, size_t bytes, const std
 void frames_warm_start() {
   frames_warm_state& w = frames_warm;
   if (w.worker.joinable()) return;
-  uint32_t* held[GFX_FRAME_BUFFERS + WARM_MIXER_FRAMES];
-  int n = gfx_frames_held(held);
-  // The mixer's deck frames, those of the frame before and its tool frame
-  // are as large and as idle until the first frame.
+  uint32_t* held[WARM_SHARED_FRAMES + WARM_MIXER_FRAMES];
+  int n = play_frames(held);
+  // The mixer's deck frames and those of the frame before are as large and
+  // as idle until the first frame; its tool frame only a tool's view shows.
   for (uint32_t* f : deck_frames)
     if (f) held[n++] = f;
   for (uint32_t* f : deck_frames_prev)
     if (f) held[n++] = f;
-  if (tool_frame) held[n++] = tool_frame;
   if (n == 0) return;
   const size_t bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height + 1);
   // The logo screen's glow blurs on slot 0 from the first frame on: its

@@ -1,4 +1,9 @@
 // The engine thread's start-up, frame and shut-down with recording fakes.
+#include <chrono>
+#include <thread>
+
+#include "core/time/timeline.h"
+#include "mixer/timedistort.h"
 #include "tests/core/startup/engine_fakes.h"
 #include "tests/support/log_capture.h"
 
@@ -96,4 +101,30 @@ TEST_F(engine_test, GlStageShowsTheDeckItSelected) {
   engine_thread();
   EXPECT_EQ(fakes::only({"gl_present 6"}).size(), 1u);
   shader_mix_state.mix_point = 0;
+}
+
+// The time distortion's ring is warmed from the start for play at the
+// controls; a show its timeline plays leaves it cold.
+TEST_F(engine_test, TheRingIsWarmedOnlyWithoutATimeline) {
+  struct ring_case {
+    int32_t timeline_entries;
+    bool warmed;
+  };
+  // The worker's done flag stays up once it has been: the cold case first.
+  for (const ring_case c : {ring_case{3, false}, ring_case{0, true}}) {
+    reset_all();
+    std::vector<uint32_t> ring(size_t(gfx_frame_width) * gfx_frame_height * TD_RING);  // warmed at once
+    mixer_bufs.td_ring = ring.data();
+    tl.timeline_count = c.timeline_entries;
+    engine_state = ENGINE_QUIT;
+    engine_start_flag = 1;
+    engine_thread();
+    for (int i = 0; i < 200 && !time_distort_warm_done(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(time_distort_warm_done(), c.warmed) << c.timeline_entries << " entries";
+    time_distort_warm_stop();
+    mixer_bufs.td_ring = nullptr;
+    tl.timeline_count = 0;
+    gfx_frames_free();
+  }
 }

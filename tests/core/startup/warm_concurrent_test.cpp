@@ -1,7 +1,8 @@
-// The helper of the start-up's wait over the real frame buffers, the
-// mixer's (deck, transition, blur and history frames) and slot 0's ring-blur
-// copy, stopped from the engine's side at once or after it has touched every
-// page.
+// The helper of the start-up's wait over the real frame buffers that play
+// writes (not the spares, gfx_frame_work, the tool slots' buffers or the
+// tool frame), the mixer's (deck, transition, blur and history frames) and
+// slot 0's ring-blur copy, stopped from the engine's side at once or after
+// it has touched every page.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -44,7 +45,9 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   ASSERT_EQ(ALLOC_MEM(&mixer_bufs.mblur_buffer, frame_bytes, 1), 1);
   for (uint32_t*& h : history_frames) ASSERT_EQ(ALLOC_MEM(&h, frame_bytes, 1), 1);
   history_frames[7][256 * 1024 - 1] = 11;
-  const size_t pages = size_t(GFX_FRAME_BUFFERS + 9) * 257 + 272 + size_t(2 + HISTORY_FRAMES) * 256;
+  // The main, shown and transition frames, the four decks' three role
+  // buffers and the eight deck frames.
+  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(2 + HISTORY_FRAMES) * 256;
 
   frames_warm_start();
   frames_warm_stop();
