@@ -50,6 +50,9 @@ void BM_vuxel_render(benchmark::State& state) {
   vuxel_setup(int32_t(state.range(0)), int32_t(state.range(1)), state.range(2));
   vuxel.plain_walk = uint8_t(state.range(3));
   vuxel_state st = vuxel.templ;
+  // One frame first: the plain walk's first frame faults in the 256 MB of
+  // the drawn layers, which no frame after it does.
+  vuxel_render(&st, vuxel_frame.data());
   timed(state, [&] { vuxel_render(&st, vuxel_frame.data()); });
   vuxel_reset();
 }
