@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -22,6 +23,7 @@
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/thumb.h"
 #include "mixer/modes/luma.h"
+#include "plat/cpus.h"
 #include "plat/fs.h"
 #include "sources/picture/sources.h"
 
@@ -268,6 +270,71 @@ bool picture_take(int32_t i, picture* pic) {
   return true;
 }
 
+// ---- the loader thread -------------------------------------------------------------
+
+void loader_main(slider_loader* l) {
+  std::unique_lock<std::mutex> lock(l->mu);
+  for (;;) {
+    l->cv.wait(lock, [l] { return l->quit || (l->index != -1 && !l->done); });
+    if (l->quit) return;
+    const int32_t i = l->index;
+    lock.unlock();
+    // The engine thread waits in the same step for this picture: the tables
+    // picture_take reads do not change meanwhile.
+    picture pic{};
+    const bool ok = picture_take(i, &pic);
+    lock.lock();
+    l->pic = pic;
+    l->ok = ok;
+    l->done = true;
+    l->cv.notify_all();
+  }
+}
+
+// Asks the loader for picture i; false (nothing asked) when there is no
+// loader thread.
+bool loader_post(int32_t i) {
+  slider_loader& l = slider.loader;
+  if (l.unavailable) return false;
+  if (!l.thread.joinable()) {
+    // On one processor the two loads would only take turns.
+    l.unavailable = cpus_usable() < 2;
+    if (l.unavailable) return false;
+    try {
+      l.thread = std::thread(loader_main, &l);
+    } catch (const std::system_error&) {
+      l.unavailable = true;
+      return false;
+    }
+  }
+  std::lock_guard<std::mutex> lock(l.mu);
+  l.index = i;
+  l.done = false;
+  l.cv.notify_all();
+  return true;
+}
+
+// Waits for the picture asked for: true with *pic owned by the caller when
+// it loaded, false with *pic empty when it did not.
+bool loader_wait(picture* pic) {
+  slider_loader& l = slider.loader;
+  std::unique_lock<std::mutex> lock(l.mu);
+  l.cv.wait(lock, [&l] { return l.done; });
+  *pic = l.pic;
+  const bool ok = l.ok;
+  l.pic = picture{};
+  l.index = -1;
+  l.done = false;
+  return ok;
+}
+
+// Replaces the next picture (released when owned) by pic, or by none.
+void next_take(slider_state* st, int32_t i, picture* pic, bool ok) {
+  if (st->next_index != -1 && st->next_pic.pixels) free_loaded(&st->next_pic);
+  st->next_pic = ok ? *pic : picture{};
+  st->next_index = ok ? i : -1;
+}
+
 void slider_step(const source_call* rec, slider_state* st) {
   if (st->bank < 0 || st->bank >= SLIDER_BANKS) return;
   const slider_bank& b = slider.banks[st->bank];
@@ -306,15 +373,28 @@ void slider_step(const source_call* rec, slider_state* st) {
       st->next_pic = picture{};
       st->next_index = -1;
     } else {
+      // Both pictures load anew: the next one on the loader meanwhile.
+      if (st->next_index != h && loader_post(h)) {
+        const bool ok = picture_take(g, &st->cur_pic);
+        picture next{};
+        const bool next_ok = loader_wait(&next);
+        if (!ok) {
+          // As when the next one had not been tried: the step stops here.
+          if (next_ok) free_loaded(&next);
+          return;
+        }
+        st->cur_index = g;
+        next_take(st, h, &next, next_ok);
+        return;
+      }
       if (!picture_take(g, &st->cur_pic)) return;
       st->cur_index = g;
     }
   }
   if (st->next_index != h) {
-    if (st->next_index != -1 && st->next_pic.pixels) free_loaded(&st->next_pic);
-    st->next_pic.pixels = nullptr;
-    st->next_index = -1;
-    if (picture_take(h, &st->next_pic)) st->next_index = h;
+    picture next{};
+    const bool ok = picture_take(h, &next);
+    next_take(st, h, &next, ok);
   }
 }
 
@@ -470,6 +550,20 @@ void slider_defaults(slider_state* st) {
 
 }  // namespace
 
+void slider_loader::stop() {
+  if (thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      quit = true;
+      cv.notify_all();
+    }
+    thread.join();
+  }
+  index = -1;
+  pic = picture{};
+  ok = done = quit = unavailable = false;
+}
+
 void slider_bind(const picblur_services& svc) { slider.svc = svc; }
 
 void src_slider(uint8_t msg, source_call* rec) {
@@ -520,6 +614,7 @@ void src_slider(uint8_t msg, source_call* rec) {
 }
 
 void slider_reset() {
+  slider.loader.stop();
   slider_panel_release();
   // Pictures still held by decks go with the module (the decks' state
   // blocks are released after it).

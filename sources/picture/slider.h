@@ -6,8 +6,11 @@
 // every deck; each deck holds its position and two pictures of its own (the
 // current one and the preloaded next one) in its slot state. A picture
 // record is owned by the state that holds it while its index is not -1.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
@@ -63,6 +66,25 @@ struct slider_key {
 };
 extern const slider_key slider_key_table[SLIDER_BANKS];
 
+// A step that needs both of a deck's pictures anew (a bank just selected,
+// an offset jump) loads the next one on this kept thread while the engine
+// thread loads the current one, then waits for it: the step's result is the
+// same as loading them one after the other. The thread starts with the first
+// such step and stays until the module reset; a process on one processor
+// loads both on the engine thread.
+struct slider_loader {
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  int32_t index = -1;  // the picture asked for, -1 when nothing is asked
+  picture pic{};       // its result, owned by the asker once done
+  bool ok = false, done = false, quit = false;
+  bool unavailable = false;
+  // Joins the thread and clears the record (the next pair starts it again).
+  void stop();
+  ~slider_loader() { stop(); }
+};
+
 // Per window of the panel pair.
 struct slider_window {
   int32_t selected;  // grid cell, -1 none
@@ -85,6 +107,7 @@ struct slider_module {
   char bank_text[34];
   slider_window win[2];
   source_panel panel;
+  slider_loader loader;
 };
 extern slider_module slider;
 

@@ -8,6 +8,7 @@
 #include "gfx/raster/kernels.h"
 #include "gui/windows/sources_windows.h"
 #include "mixer/modes/luma.h"
+#include "plat/cpus.h"
 #include "posteffects/kernels/tables.h"
 #include "tests/sources/picture/slider_fixture.h"
 
@@ -483,6 +484,39 @@ TEST_F(SliderTest, PicturesThatFailToLoadOrAreReshuffledAwayAreReleasedOnce) {
   slot_clear(0);
   slot_clear(1);
   EXPECT_EQ(gfx_image_bytes.load(), none);
+}
+
+// Every bank change loads both pictures anew, the next one on the loader
+// thread; with no loader (one processor) both load on the engine thread.
+// The frames are the same either way, through a broken picture too, and
+// every picture is released.
+TEST_F(SliderTest, BankChangesShowTheSameFramesWithAndWithoutTheLoader) {
+  bank("a", 3);
+  slide("slider\\b\\p0.tga", W, H + 40, 7);
+  slide("slider\\b\\p1.tga", W, H, 8);
+  dat_file("slider/b/bad.tga", {1, 2, 3, 4});
+  list_file("b", "p0.tga\nbad.tga\np1.tga\n");
+  ready("1 a 100 100\n2 b 30 50\n");
+  if (cpus_usable() < 2) GTEST_SKIP() << "no loader thread on one processor";
+  const int64_t none = gfx_image_bytes.load();
+  std::vector<std::vector<uint32_t>> runs[2];
+  for (int run = 0; run < 2; ++run) {
+    slider.loader.stop();
+    slider.loader.unavailable = run == 1;
+    attach(0, "slider");
+    std::fill(out[0].begin(), out[0].end(), 0u);
+    for (int f = 0; f < 120; ++f) {
+      if (f % 9 == 0) key(0, f % 18 ? '2' : '1');
+      step(0, 20);
+      render(0);
+      runs[run].push_back(frame_of(0));
+    }
+    EXPECT_EQ(slider.loader.thread.joinable(), run == 0);
+    slot_clear(0);
+    EXPECT_EQ(gfx_image_bytes.load(), none);
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t f = 0; f < runs[0].size(); ++f) ASSERT_TRUE(runs[0][f] == runs[1][f]) << "frame " << f;
 }
 
 // ---- what the lists and slots could break ---------------------------------------------------
