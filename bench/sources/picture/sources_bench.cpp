@@ -496,7 +496,8 @@ void BM_src_typer(benchmark::State& state) {
 //                           3,000 JPEG loaded and fitted to the frame
 //   src_slider_bank/W/H/J   message 6 changing the bank and a step: two
 //                           4,000 x 3,000 JPEGs loaded and fitted, the busy
-//                           one (J 1) or a smooth one (J 2)
+//                           one (J 1) or a smooth one (J 2), the next one on
+//                           the slider's loader thread meanwhile
 struct slider_env {
   std::filesystem::path old_dir, dir;
   std::vector<uint32_t> frame;
@@ -605,7 +606,10 @@ void BM_src_slider_change(benchmark::State& state) {
 }
 
 // Each iteration changes the bank (1 and 2 by turns, both lists of the big
-// JPEG) and steps: the new bank's current and next pictures load.
+// JPEG) and steps: the new bank's current and next pictures load. A key can
+// pick any bank, so nothing can be loaded ahead: the time is what the engine
+// thread waits at every bank change, the current picture loading on it while
+// the next loads on the slider's loader thread.
 void BM_src_slider_bank(benchmark::State& state) {
   log_set_observer(nullptr);
   slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n2 b 100 100\n", int(state.range(2)));
