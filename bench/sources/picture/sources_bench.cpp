@@ -675,6 +675,7 @@ BENCHMARK(BM_src_slider_bank)
     ->ArgsProduct({{1280}, {720}, {1, 2}})
     ->ArgsProduct({{1920}, {1080}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()  // the engine thread's wait, not its own processor time
     ->Iterations(6);
 
 }  // namespace
