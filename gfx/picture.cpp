@@ -58,7 +58,10 @@ void gfx_picture_to_rgb(picture* pic) {
 void gfx_picture_fit_frame(picture* pic) { gfx_picture_fit_frame_from(pic, pic->width, pic->height); }
 
 void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h) {
-  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  gfx_picture_fit_to(pic, full_w, full_h, gfx_frame_width, gfx_frame_height);
+}
+
+void gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t W, int32_t H) {
   const int32_t w = pic->width, h = pic->height;
   if (w == W && h == H) return;
   if (w < 1 || h < 1 || full_w < 1 || full_h < 1 || !pic->pixels) return;

@@ -69,6 +69,9 @@ void gfx_picture_fit_frame(picture* pic);
 // The same for a picture decoded below its own size full_w x full_h (a
 // reduced JPEG): it gets the rows the full-size picture would.
 void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h);
+// The same for a frame of fw x fh given here, for a thread other than the
+// one that may change the frame's size.
+void gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t fw, int32_t fh);
 void gfx_picture_set_alpha(picture* pic, uint8_t alpha);
 // Alpha byte i of dst = byte i of src (dst width x height pixels). keep = 0
 // releases src's pixels afterwards (fields left as they were).

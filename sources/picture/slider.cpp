@@ -247,22 +247,21 @@ namespace {
 
 bool bank_valid(int32_t b) { return b >= 0 && b < SLIDER_BANKS && slider.banks[b].valid; }
 
-// Loads picture i at frame width; false (pic left without pixels) when it
-// does not load.
-bool picture_take(int32_t i, picture* pic) {
+// Loads the picture at path fitted to a frame of fw x fh; false (pic left
+// without pixels) when it does not load.
+bool picture_load(const char* path, int32_t fw, int32_t fh, picture* pic) {
   *pic = picture{};
   // Only the frame width is fitted to: a large JPEG is decoded at the
   // smallest scale that still holds it.
   int32_t full_w = 0, full_h = 0;
-  if (load_picture_reduced(slider.pics[i].path.c_str(), pic, gfx_frame_width, 0, &full_w, &full_h) ||
-      !pic->pixels) {
+  if (load_picture_reduced(path, pic, fw, 0, &full_w, &full_h) || !pic->pixels) {
     *pic = picture{};
     return false;
   }
   gfx_picture_to_rgb(pic);
-  gfx_picture_fit_frame_from(pic, full_w, full_h);
+  gfx_picture_fit_to(pic, full_w, full_h, fw, fh);
   // A picture the fit could not bring to the frame width is not drawable.
-  if (pic->type != PIC_32BIT || pic->width != gfx_frame_width || pic->height < gfx_frame_height) {
+  if (pic->type != PIC_32BIT || pic->width != fw || pic->height < fh) {
     if (pic->pixels) free_loaded(pic);
     *pic = picture{};
     return false;
@@ -270,34 +269,44 @@ bool picture_take(int32_t i, picture* pic) {
   return true;
 }
 
-// ---- the loader thread -------------------------------------------------------------
+// ---- the loader threads ---------------------------------------------------------------
 
 void loader_main(slider_loader* l) {
   std::unique_lock<std::mutex> lock(l->mu);
   for (;;) {
-    l->cv.wait(lock, [l] { return l->quit || (l->index != -1 && !l->done); });
+    l->cv.wait(lock, [l] { return l->quit || (l->posted && !l->done); });
     if (l->quit) return;
-    const int32_t i = l->index;
+    const std::string path = l->path;
+    const int32_t w = l->w, h = l->h;
     lock.unlock();
-    // The engine thread waits in the same step for this picture: the tables
-    // picture_take reads do not change meanwhile.
     picture pic{};
-    const bool ok = picture_take(i, &pic);
+    const bool ok = picture_load(path.c_str(), w, h, &pic);
     lock.lock();
-    l->pic = pic;
-    l->ok = ok;
-    l->done = true;
+    if (l->wanted) {
+      l->pic = pic;
+      l->ok = ok;
+      l->done = true;
+    } else {
+      if (ok) free_loaded(&pic);
+      l->posted = false;
+    }
     l->cv.notify_all();
   }
 }
 
-// Asks the loader for picture i; false (nothing asked) when there is no
-// loader thread.
-bool loader_post(int32_t i) {
-  slider_loader& l = slider.loader;
+// Clears what was asked (the lock held).
+void loader_clear(slider_loader& l) {
+  l.index = l.slot = -1;
+  l.pic = picture{};
+  l.posted = l.wanted = l.ok = l.done = false;
+}
+
+// Asks l for picture i for deck slot at the frame's size; false (nothing
+// asked) when l has no thread or holds another picture.
+bool loader_post(slider_loader& l, int32_t i, int32_t slot) {
   if (l.unavailable) return false;
   if (!l.thread.joinable()) {
-    // On one processor the two loads would only take turns.
+    // On one processor the loads would only take turns.
     l.unavailable = cpus_usable() < 2;
     if (l.unavailable) return false;
     try {
@@ -308,24 +317,73 @@ bool loader_post(int32_t i) {
     }
   }
   std::lock_guard<std::mutex> lock(l.mu);
+  if (l.posted) return false;
   l.index = i;
-  l.done = false;
+  l.path = slider.pics[i].path;
+  l.w = gfx_frame_width;
+  l.h = gfx_frame_height;
+  l.slot = slot;
+  l.posted = l.wanted = true;
+  l.done = l.ok = false;
   l.cv.notify_all();
   return true;
 }
 
-// Waits for the picture asked for: true with *pic owned by the caller when
-// it loaded, false with *pic empty when it did not.
-bool loader_wait(picture* pic) {
-  slider_loader& l = slider.loader;
+// Waits for the picture asked for and takes it: true with *pic owned by the
+// caller when it loaded, false with *pic empty when it did not.
+bool loader_wait(slider_loader& l, picture* pic) {
   std::unique_lock<std::mutex> lock(l.mu);
   l.cv.wait(lock, [&l] { return l.done; });
   *pic = l.pic;
   const bool ok = l.ok;
-  l.pic = picture{};
-  l.index = -1;
-  l.done = false;
+  loader_clear(l);
   return ok;
+}
+
+// True when l was asked for picture i as the engine thread would load it now.
+bool loader_holds(slider_loader& l, int32_t i) {
+  std::lock_guard<std::mutex> lock(l.mu);
+  return l.posted && l.wanted && l.index == i && l.path == slider.pics[i].path && l.w == gfx_frame_width &&
+         l.h == gfx_frame_height;
+}
+
+// Lets go of what deck slot asked l for: a result is released, a load under
+// way is left to the thread to release.
+void loader_drop(slider_loader& l, int32_t slot) {
+  std::lock_guard<std::mutex> lock(l.mu);
+  if (!l.posted || !l.wanted || l.slot != slot) return;
+  if (!l.done) {
+    l.wanted = false;
+    return;
+  }
+  if (l.ok) free_loaded(&l.pic);
+  loader_clear(l);
+}
+
+// Waits until no load let go of is under way, so that the pictures counted
+// are those held.
+void loader_settle(slider_loader& l) {
+  std::unique_lock<std::mutex> lock(l.mu);
+  l.cv.wait(lock, [&l] { return !l.posted || l.wanted; });
+}
+
+// Picture i into pic, as the engine thread loads it: taken from `ahead` when
+// it was asked for that picture (waiting for it when under way).
+bool picture_take(int32_t i, picture* pic) {
+  if (loader_holds(slider.ahead, i)) return loader_wait(slider.ahead, pic);
+  return picture_load(slider.pics[i].path.c_str(), gfx_frame_width, gfx_frame_height, pic);
+}
+
+// Asks `ahead` for the picture that follows deck d's next one, where that is
+// known before the change: not in random order (drawn anew at each change),
+// and with the time running forward. What the deck asked for before and no
+// longer needs is let go of; another deck's picture is left alone.
+void ahead_plan(const source_call* rec, const slider_state* st, const slider_bank& b, int32_t nxt, int32_t d) {
+  const bool known = !b.rand && b.count > 1 && !st->paused && int64_t(rec->time_step) + st->speed > 0;
+  const int32_t a = known ? slider_pick(st->bank, (nxt + 1) % b.count, d) : -1;
+  if (a != -1 && loader_holds(slider.ahead, a)) return;
+  loader_drop(slider.ahead, rec->slot);
+  if (a != -1) loader_post(slider.ahead, a, rec->slot);
 }
 
 // Replaces the next picture (released when owned) by pic, or by none.
@@ -363,6 +421,7 @@ void slider_step(const source_call* rec, slider_state* st) {
     }
   }
   const int32_t h = slider_pick(st->bank, nxt, d);
+  bool next_tried = false;
   if (g != st->cur_index) {
     if (st->cur_index != -1 && st->cur_pic.pixels) free_loaded(&st->cur_pic);
     st->cur_pic.pixels = nullptr;
@@ -372,30 +431,30 @@ void slider_step(const source_call* rec, slider_state* st) {
       st->cur_index = st->next_index;
       st->next_pic = picture{};
       st->next_index = -1;
-    } else {
+    } else if (st->next_index != h && loader_post(slider.loader, h, rec->slot)) {
       // Both pictures load anew: the next one on the loader meanwhile.
-      if (st->next_index != h && loader_post(h)) {
-        const bool ok = picture_take(g, &st->cur_pic);
-        picture next{};
-        const bool next_ok = loader_wait(&next);
-        if (!ok) {
-          // As when the next one had not been tried: the step stops here.
-          if (next_ok) free_loaded(&next);
-          return;
-        }
-        st->cur_index = g;
-        next_take(st, h, &next, next_ok);
+      const bool ok = picture_take(g, &st->cur_pic);
+      picture next{};
+      const bool next_ok = loader_wait(slider.loader, &next);
+      if (!ok) {
+        // As when the next one had not been tried: the step stops here.
+        if (next_ok) free_loaded(&next);
         return;
       }
+      st->cur_index = g;
+      next_take(st, h, &next, next_ok);
+      next_tried = true;
+    } else {
       if (!picture_take(g, &st->cur_pic)) return;
       st->cur_index = g;
     }
   }
-  if (st->next_index != h) {
+  if (st->next_index != h && !next_tried) {
     picture next{};
     const bool ok = picture_take(h, &next);
     next_take(st, h, &next, ok);
   }
+  ahead_plan(rec, st, b, nxt, d);
 }
 
 using slider_mix = void (*)(uint32_t* frame, const uint32_t* next, int32_t f, uint8_t slot);
@@ -559,9 +618,9 @@ void slider_loader::stop() {
     }
     thread.join();
   }
-  index = -1;
-  pic = picture{};
-  ok = done = quit = unavailable = false;
+  if (done && ok && pic.pixels) free_loaded(&pic);
+  loader_clear(*this);
+  quit = unavailable = false;
 }
 
 void slider_bind(const picblur_services& svc) { slider.svc = svc; }
@@ -594,6 +653,9 @@ void src_slider(uint8_t msg, source_call* rec) {
       break;
     case MSG_LEAVE:
       if (st) slider_release(st);
+      // What the deck asked to be loaded ahead goes with it.
+      loader_settle(slider.ahead);
+      loader_drop(slider.ahead, rec->slot);
       break;
     case MSG_COPIED:
     case MSG_PASTED:
@@ -614,6 +676,7 @@ void src_slider(uint8_t msg, source_call* rec) {
 }
 
 void slider_reset() {
+  slider.ahead.stop();
   slider.loader.stop();
   slider_panel_release();
   // Pictures still held by decks go with the module (the decks' state

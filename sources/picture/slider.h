@@ -66,21 +66,33 @@ struct slider_key {
 };
 extern const slider_key slider_key_table[SLIDER_BANKS];
 
-// A step that needs both of a deck's pictures anew (a bank just selected,
-// an offset jump) loads the next one on this kept thread while the engine
-// thread loads the current one, then waits for it: the step's result is the
-// same as loading them one after the other. The thread starts with the first
-// such step and stays until the module reset; a process on one processor
-// loads both on the engine thread.
+// A kept thread that loads one picture at a time for the engine thread, as
+// the engine thread would at the frame size of the moment it was asked.
+// Two serve the decks: a step that needs both of a deck's pictures anew (a
+// bank just selected, an offset jump) loads the next one on `loader` while
+// it loads the current one itself, then waits for it; and `ahead` loads the
+// picture that will follow the next one while the current one is shown, so
+// that the step that changes the picture finds it loaded. A step takes a
+// picture from them only where it would load that very picture itself, so
+// the frames are those of loading on the engine thread. The threads start
+// with their first picture and stay until the module reset; a process on one
+// processor loads every picture on the engine thread.
 struct slider_loader {
   std::thread thread;
   std::mutex mu;
   std::condition_variable cv;
-  int32_t index = -1;  // the picture asked for, -1 when nothing is asked
-  picture pic{};       // its result, owned by the asker once done
+  // The picture asked for: its table index and path, the frame size, and
+  // the deck that asked.
+  int32_t index = -1;
+  std::string path;
+  int32_t w = 0, h = 0;
+  int32_t slot = -1;
+  picture pic{};  // the result, the asker's once taken
+  bool posted = false;  // asked and not yet taken
+  bool wanted = false;  // false: the thread releases the result itself
   bool ok = false, done = false, quit = false;
   bool unavailable = false;
-  // Joins the thread and clears the record (the next pair starts it again).
+  // Joins the thread, releases a result nobody took and clears the record.
   void stop();
   ~slider_loader() { stop(); }
 };
@@ -107,7 +119,7 @@ struct slider_module {
   char bank_text[34];
   slider_window win[2];
   source_panel panel;
-  slider_loader loader;
+  slider_loader loader, ahead;
 };
 extern slider_module slider;
 

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -494,6 +495,8 @@ void BM_src_typer(benchmark::State& state) {
 //   src_slider_cross/W/H/B  the cross-fade of blend type B half way
 //   src_slider_change/W/H   message 2 changing the picture: one 4,000 x
 //                           3,000 JPEG loaded and fitted to the frame
+//   src_slider_change_ahead/W/H  the same after 400 ms of show: the JPEG
+//                           loaded ahead meanwhile
 //   src_slider_bank/W/H/J   message 6 changing the bank and a step: two
 //                           4,000 x 3,000 JPEGs loaded and fitted, the busy
 //                           one (J 1) or a smooth one (J 2), the next one on
@@ -591,7 +594,8 @@ void BM_src_slider_still(benchmark::State& state) { slider_run(state, 2000, 0); 
 void BM_src_slider_cross(benchmark::State& state) { slider_run(state, 4500, uint8_t(state.range(2))); }
 
 // Each step of 200 ms moves to the next picture: the preloaded one becomes
-// current and the following one loads.
+// current and the following one loads. The changes come back to back, so
+// the load ahead has no head start: the step waits for it whole.
 void BM_src_slider_change(benchmark::State& state) {
   log_set_observer(nullptr);
   slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", 1);
@@ -605,11 +609,33 @@ void BM_src_slider_change(benchmark::State& state) {
   report(state);
 }
 
+// The same change in a show whose cycle leaves the picture after the next
+// one time to load ahead: 400 ms of show pass untimed (the loads ahead work
+// meanwhile) before each timed step that changes the picture; the time is
+// what the engine thread waits at the change.
+void BM_src_slider_change_ahead(benchmark::State& state) {
+  log_set_observer(nullptr);
+  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", 1);
+  slider_env::line("bank,1");
+  slider_env::step(20);
+  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    state.ResumeTiming();
+    slider_env::step(200);
+    benchmark::ClobberMemory();
+  }
+  report(state);
+}
+
 // Each iteration changes the bank (1 and 2 by turns, both lists of the big
 // JPEG) and steps: the new bank's current and next pictures load. A key can
 // pick any bank, so nothing can be loaded ahead: the time is what the engine
 // thread waits at every bank change, the current picture loading on it while
-// the next loads on the slider's loader thread.
+// the next loads on the slider's loader thread. 400 ms of show pass untimed
+// before each change, as in a show, where the loads ahead of the bank left
+// are done by then.
 void BM_src_slider_bank(benchmark::State& state) {
   log_set_observer(nullptr);
   slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n2 b 100 100\n", int(state.range(2)));
@@ -618,6 +644,9 @@ void BM_src_slider_bank(benchmark::State& state) {
   if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
   int bank = 1;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    state.ResumeTiming();
     bank = 3 - bank;
     slider_env::line(bank == 1 ? "bank,1" : "bank,2");
     slider_env::step(20);
@@ -670,7 +699,8 @@ BENCHMARK(BM_src_typer) SIZES;
 BENCHMARK(BM_src_slider_still) SIZES;
 BENCHMARK(BM_src_slider_cross)->ArgsProduct({{1280}, {720}, {0, 1, 2}})->ArgsProduct({{1920}, {1080}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_src_slider_change) SIZES->Iterations(6);
+BENCHMARK(BM_src_slider_change) SIZES->UseRealTime()->Iterations(6);
+BENCHMARK(BM_src_slider_change_ahead) SIZES->UseRealTime()->Iterations(6);
 BENCHMARK(BM_src_slider_bank)
     ->ArgsProduct({{1280}, {720}, {1, 2}})
     ->ArgsProduct({{1920}, {1080}, {1, 2}})

@@ -487,22 +487,26 @@ TEST_F(SliderTest, PicturesThatFailToLoadOrAreReshuffledAwayAreReleasedOnce) {
 }
 
 // Every bank change loads both pictures anew, the next one on the loader
-// thread; with no loader (one processor) both load on the engine thread.
-// The frames are the same either way, through a broken picture too, and
-// every picture is released.
+// thread, and the picture after the next one loads ahead in a bank played in
+// order; with no loader threads (one processor) every picture loads on the
+// engine thread. The frames are the same either way, through bank changes
+// that leave a picture loaded ahead unused and a broken picture, and every
+// picture is released.
 TEST_F(SliderTest, BankChangesShowTheSameFramesWithAndWithoutTheLoader) {
   bank("a", 3);
   slide("slider\\b\\p0.tga", W, H + 40, 7);
   slide("slider\\b\\p1.tga", W, H, 8);
   dat_file("slider/b/bad.tga", {1, 2, 3, 4});
   list_file("b", "p0.tga\nbad.tga\np1.tga\n");
-  ready("1 a 100 100\n2 b 30 50\n");
+  ready("1 a 40 60\n2 b 30 50\n");
   if (cpus_usable() < 2) GTEST_SKIP() << "no loader thread on one processor";
   const int64_t none = gfx_image_bytes.load();
   std::vector<std::vector<uint32_t>> runs[2];
   for (int run = 0; run < 2; ++run) {
-    slider.loader.stop();
-    slider.loader.unavailable = run == 1;
+    for (slider_loader* l : {&slider.loader, &slider.ahead}) {
+      l->stop();
+      l->unavailable = run == 1;
+    }
     attach(0, "slider");
     std::fill(out[0].begin(), out[0].end(), 0u);
     for (int f = 0; f < 120; ++f) {
@@ -512,6 +516,7 @@ TEST_F(SliderTest, BankChangesShowTheSameFramesWithAndWithoutTheLoader) {
       runs[run].push_back(frame_of(0));
     }
     EXPECT_EQ(slider.loader.thread.joinable(), run == 0);
+    EXPECT_EQ(slider.ahead.thread.joinable(), run == 0);
     slot_clear(0);
     EXPECT_EQ(gfx_image_bytes.load(), none);
   }
