@@ -593,41 +593,35 @@ void slider_run(benchmark::State& state, int32_t t, uint8_t blend) {
 void BM_src_slider_still(benchmark::State& state) { slider_run(state, 2000, 0); }
 void BM_src_slider_cross(benchmark::State& state) { slider_run(state, 4500, uint8_t(state.range(2))); }
 
+// Untimed: ms of show pass (the slider's loader threads work meanwhile).
+void show_passes(benchmark::State& state, int ms) {
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  state.ResumeTiming();
+}
+
 // Each step of 200 ms moves to the next picture: the preloaded one becomes
-// current and the following one loads. The changes come back to back, so
-// the load ahead has no head start: the step waits for it whole.
-void BM_src_slider_change(benchmark::State& state) {
+// current and the following one loads. With pause 0 the changes come back to
+// back, so the load ahead has no head start and the step waits for it whole;
+// with 400 ms of show before each change, as in a show whose cycle leaves it
+// the time, the picture after the next one has loaded ahead meanwhile. The
+// time is what the engine thread waits at the change.
+void slider_change_run(benchmark::State& state, int pause) {
   log_set_observer(nullptr);
   slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", 1);
   slider_env::line("bank,1");
   slider_env::step(20);
   if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
   for (auto _ : state) {
+    if (pause) show_passes(state, pause);
     slider_env::step(200);
     benchmark::ClobberMemory();
   }
   report(state);
 }
 
-// The same change in a show whose cycle leaves the picture after the next
-// one time to load ahead: 400 ms of show pass untimed (the loads ahead work
-// meanwhile) before each timed step that changes the picture; the time is
-// what the engine thread waits at the change.
-void BM_src_slider_change_ahead(benchmark::State& state) {
-  log_set_observer(nullptr);
-  slider_env env(int(state.range(0)), int(state.range(1)), "1 b 100 100\n", 1);
-  slider_env::line("bank,1");
-  slider_env::step(20);
-  if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    state.ResumeTiming();
-    slider_env::step(200);
-    benchmark::ClobberMemory();
-  }
-  report(state);
-}
+void BM_src_slider_change(benchmark::State& state) { slider_change_run(state, 0); }
+void BM_src_slider_change_ahead(benchmark::State& state) { slider_change_run(state, 400); }
 
 // Each iteration changes the bank (1 and 2 by turns, both lists of the big
 // JPEG) and steps: the new bank's current and next pictures load. A key can
@@ -644,9 +638,7 @@ void BM_src_slider_bank(benchmark::State& state) {
   if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
   int bank = 1;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    state.ResumeTiming();
+    show_passes(state, 400);
     bank = 3 - bank;
     slider_env::line(bank == 1 ? "bank,1" : "bank,2");
     slider_env::step(20);
