@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/base/log.h"
-#include "gfx/picture.h"
+#include "core/base/picture.h"
 
 std::atomic<int64_t> gfx_image_bytes{0};
 std::atomic<uint8_t> alloc_error{0};

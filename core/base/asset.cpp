@@ -11,8 +11,8 @@
 #include "core/base/alloc.h"
 #include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "core/base/picture.h"
 #include "core/base/text.h"
-#include "gfx/picture.h"
 #include "plat/fs.h"
 
 namespace {
