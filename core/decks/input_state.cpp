@@ -41,6 +41,12 @@ void input_select_channel(input_state* st, int channel) {
   st->middle = st->chan_middle[channel];
 }
 
+void input_tool_pointer(int32_t* x, int32_t* y) {
+  input_select_channel(&input, 7);
+  *x = input.x;
+  *y = input.y;
+}
+
 void input_state_reset() {
   std::memset(&input, 0, sizeof input);
   view_mode = 0;

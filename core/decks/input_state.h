@@ -69,5 +69,9 @@ void input_select_channel(input_state* st, int channel);
 // The pointer channel of the current view_mode (-1 for the four-deck view).
 int view_channel();
 
+// Selects the tool slot's channel (7) in the engine's record and gives its
+// position: the pointer of the GL shader stage.
+void input_tool_pointer(int32_t* x, int32_t* y);
+
 // Everything above back to zero (tests).
 void input_state_reset();

@@ -2,7 +2,9 @@
 // the start-up hands to the deck slots before anything walks it.
 #include "core/startup/registry.h"
 
+#include "core/decks/input_state.h"
 #include "core/decks/slots.h"
+#include "gfx/gl/glgpu.h"
 #include "gui/core/cells.h"
 #include "gui/tools/picture_tools.h"
 #include "gui/tools/tools.h"
@@ -12,6 +14,7 @@
 #include "mixer/control/midi_map.h"
 #include "mixer/frame.h"
 #include "posteffects/combos/combos.h"
+#include "posteffects/kernels/blend.h"
 #include "posteffects/posteffects.h"
 #include "sources/3d/sources.h"
 #include "sources/media/aviplay/aviplay.h"
@@ -86,8 +89,9 @@ source_row source_registry[SOURCE_ROWS + 1] = {
 namespace {
 // Handed over while the program starts (every program that links the
 // registry links this file, see CMakeLists.txt), before main and any test:
-// the table, the post-effects module the loader and the slots call, and the
-// GUI's services the deck animation and the mixer's live control call.
+// the table, the post-effects module the loader and the slots call, the
+// GUI's services the deck animation and the mixer's live control call, and
+// the post-effects' blend and the engine's pointer the GL stage takes.
 bool hand_over() {
   sources_builtin_set(source_registry);
   deck_services_bind(posteffects_handler, combo_load_all);
@@ -96,6 +100,7 @@ bool hand_over() {
   mixer_svc.snap_notice = [](uint8_t state) { (state ? gui_state_snap_notice : gui_snap_notice) = 1; };
   launcher_svc.timeline_rec_note = timeline_rec_note;
   midi_map_services_bind(preset_activate_note);
+  glgpu_services_bind({pfx_blend, input_tool_pointer});
   return true;
 }
 [[maybe_unused]] const bool handed_over = hand_over();

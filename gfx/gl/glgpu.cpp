@@ -10,12 +10,10 @@
 
 #include "core/base/alloc.h"
 #include "core/base/log.h"
-#include "core/decks/input_state.h"
 #include "gfx/gl/shader_state.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "plat/timer.h"
-#include "posteffects/kernels/blend.h"
 
 glgpu_state glgpu;
 gl_output_window gl_window;
@@ -127,8 +125,14 @@ bool software_renderer() {
   return r && (std::strstr(r, "llvmpipe") || std::strstr(r, "softpipe") || std::strstr(r, "swrast"));
 }
 
+constexpr glgpu_services unbound_services = {
+    [](uint32_t**, uint32_t**, int32_t, uint8_t, uint8_t) {},
+    [](int32_t*, int32_t*) {},
+};
+glgpu_services bound_services = unbound_services;
+
 void blend_default(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t) {
-  pfx_blend(dst, src, level, mode, dir);
+  bound_services.mode_blend(dst, src, level, mode, dir);
 }
 
 // A source without a #version line is GLSL 1.10 to Mesa, which refuses the
@@ -488,9 +492,7 @@ void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
 void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
   shader_mix& s = shader_mix_state;
   if (!s.on || s.mix_point != point || !glgpu.open) return;
-  input_select_channel(&input, 7);
-  s.mouse_x = input.x;
-  s.mouse_y = input.y;
+  bound_services.pointer(&s.mouse_x, &s.mouse_y);
   shader_params_store();
   // The swap comes before the pass's drawing: it shows nothing of it (the
   // stage draws into its own framebuffer), and a windowed processor-side
@@ -549,3 +551,5 @@ void glgpu_reset() {
   gl_window = gl_output_window{};
   gl_output_hwnd = nullptr;
 }
+
+void glgpu_services_bind(const glgpu_services& services) { bound_services = services; }

@@ -76,10 +76,24 @@ struct glgpu_state {
   gl_resolver_fn resolver;
   // The backend gl_output_init opens; null: glctx_pick().
   const glctx_backend* backend;
-  // The blend below level 255; defaults to pfx_blend, which does not read
-  // the generator. Tests record the arguments here.
+  // The blend below level 255; null: the bound mode blend
+  // (glgpu_services), which does not read the generator. Tests record the
+  // arguments here.
   void (*blend)(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t gen);
 };
+
+// What the stage takes from the layers above the graphics library: the host
+// binds the post-effects' blend and the engine's pointer at start-up; tests
+// that run passes bind them themselves. glgpu_reset keeps the bound ones.
+struct glgpu_services {
+  // The whole-frame blend with the post-effect mix modes (pfx_blend) below
+  // level 255. Default: leaves both frames as they are.
+  void (*mode_blend)(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t swap);
+  // The pointer the shaders get as iMouse, in frame pixels: the input
+  // record's tool channel (input_tool_pointer). Default: leaves *x and *y.
+  void (*pointer)(int32_t* x, int32_t* y);
+};
+void glgpu_services_bind(const glgpu_services& services);
 
 extern glgpu_state glgpu;
 extern gl_output_window gl_window;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the GL stage tests: a headless EGL context on Mesa, a small
-// frame, clean shader-list and input records, and random frames.
+// frame, clean shader-list and input records, the post-effects' blend and
+// the engine's pointer bound, and random frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "gfx/gl/glgpu.h"
 #include "gfx/picture.h"
 #include "mixer/control/shaders.h"
+#include "posteffects/kernels/blend.h"
 #include "tests/support/egl_skip.h"
 
 // Samples the frame texture at the fragment's own position: output equals
@@ -28,6 +30,7 @@ class GlTest : public ::testing::Test {
 
   void SetUp() override {
     glgpu_reset();
+    glgpu_services_bind({pfx_blend, input_tool_pointer});  // as the host binds them
     input_state_reset();
     std::memset(shader_list, 0, sizeof shader_list);
     std::memset(&shader_mix_state, 0, sizeof shader_mix_state);
