@@ -4,7 +4,9 @@
 #include "core/decks/slots.h"
 #include "core/input/services.h"
 #include "core/script/state.h"
+#include "core/startup/startup.h"
 #include "gui/core/state.h"
+#include "gui/setup/setup.h"
 #include "gui/windows/presets.h"
 #include "gui/windows/timeline_windows.h"
 #include "mixer/control/midi_map.h"
@@ -74,4 +76,5 @@ void upper_calls_bind() {
   input_services_bind(input_upper_calls{pcemu_key, gui_input, gui_render, gui_setup_init, gui_pointer_set});
   timeline_services_bind(timeline_ruler_refresh);
   state_services_bind(scene_fade_gui_refresh);
+  setup_services_bind(instance_lock, instance_unlock);
 }

@@ -12,11 +12,11 @@
 #include "core/base/log.h"
 #include "core/base/runstate.h"
 #include "core/config/config.h"
+#include "core/config/process.h"
 #include "core/input/gui_host.h"
 #include "core/input/keys.h"
 #include "core/input/midi_in.h"
 #include "core/startup/clock.h"
-#include "core/startup/startup.h"
 #include "gfx/files/readers.h"
 #include "gui/core/cells.h"
 #include "gui/core/draw.h"
@@ -56,7 +56,10 @@ void utc_date_now(int* month, int* day) {
 
 int config_save_call() { return config_save(); }
 
-constexpr setup_services real_services = {utc_date_now, config_save_call, sleep_ms};
+constexpr setup_services real_services = {
+    utc_date_now, config_save_call, sleep_ms, [] { return 1; }, [] {},
+};
+setup_services bound_services = real_services;
 
 const char* banner_line(uintptr_t, uint8_t*) { return setup_banner_text(); }
 const char* prompt_line(uintptr_t, uint8_t*) { return setup_prompt_text(); }
@@ -107,12 +110,12 @@ void tab_select(int32_t page) {
 bool program_start(const char* const* argv) {
   char dir[256];
   if (current_dir(dir, sizeof dir) <= 0) dir[0] = 0;
-  instance_unlock();
+  setup_svc.instance_unlock();
   void* window = main_window.load(std::memory_order_acquire);
   if (window) shell_window_show(window, 0);
   const int err = process_start(argv[0], argv, dir);
   if (err == 0) return true;
-  instance_lock();
+  setup_svc.instance_lock();
   if (window) shell_window_show(window, 1);
   engine_state.store(ENGINE_RUNNING, std::memory_order_release);
   setup.setup_prompt = 0;
@@ -148,6 +151,12 @@ void append(char* out, size_t cap, const char* fmt, ...) {
 
 setup_services setup_svc = real_services;
 
+void setup_services_bind(int (*instance_lock)(), void (*instance_unlock)()) {
+  bound_services.instance_lock = instance_lock;
+  bound_services.instance_unlock = instance_unlock;
+  setup_svc = bound_services;
+}
+
 void setup_reset() {
   for (gui_window& w : setup.pages) gui_window_release(&w);
   gui_window_release(&setup.main_window);
@@ -160,7 +169,7 @@ void setup_reset() {
   setup.setup_gpu = 1;
   std::snprintf(setup.config_file_name, sizeof setup.config_file_name, "%s", config_file_name);
   setup_defs = defaults();
-  setup_svc = real_services;
+  setup_svc = bound_services;
   gui_setup_active = 0;
 }
 

@@ -67,8 +67,14 @@ struct setup_services {
   // an error number.
   int (*config_save)();
   void (*wait_ms)(uint32_t ms);
+  // The program's single-instance lock: released before the program starts
+  // again, taken back when the start fails. The host binds the start-up's
+  // (setup_services_bind); default: no lock (taking it answers 1).
+  int (*instance_lock)();
+  void (*instance_unlock)();
 };
 extern setup_services setup_svc;
+void setup_services_bind(int (*instance_lock)(), void (*instance_unlock)());
 
 void setup_main();
 void setup_keys();
@@ -89,7 +95,8 @@ void config_report_bad_folder(const char* key, const char* format);
 // set-up step, and the host loop until the screen quits.
 void setup_road();
 
-// Start values; frees the screen's windows and pictures (tests).
+// Start values and the bound services; frees the screen's windows and
+// pictures (tests).
 void setup_reset();
 
 struct setup_option;

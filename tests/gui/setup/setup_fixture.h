@@ -89,6 +89,8 @@ class SetupTest : public GuiTest {
       return save_result;
     };
     setup_svc.wait_ms = [](uint32_t ms) { setup_calls.push_back("wait " + std::to_string(ms)); };
+    setup_svc.instance_lock = instance_lock;  // as the host binds the lock
+    setup_svc.instance_unlock = instance_unlock;
     process_launcher_in_use = &recording_launcher;
   }
   void TearDown() override {
