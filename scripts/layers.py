@@ -42,7 +42,10 @@ LAYERS = [
     # displays, OSC.
     ("engine", ["core/decks/", "core/script/", "core/time/", "core/input/", "core/display/", "core/osc/"]),
     ("mixing", ["mixer/", "posteffects/"]),
-    ("GUI", ["gui/"]),
+    # The model viewer's shared colour set is data only (inline variables)
+    # that the colours tool edits; it sits with the GUI although it lives in
+    # sources/3d.
+    ("GUI", ["gui/", "sources/3d/colours.h"]),
     ("sources", ["sources/", "scenekit/"]),
     ("host", ["core/startup/", "tools/"]),
 ]

@@ -1,7 +1,9 @@
-// The loader's state and the table in use. The built-in rows are the
-// program's (the host hands them over at start-up); until then the table is
-// empty.
+// The loader's state and the table in use, and the reply helpers of the
+// call protocol. The built-in rows are the program's (the host hands them
+// over at start-up); until then the table is empty.
 #include "core/decks/source.h"
+
+#include "core/decks/input_state.h"
 
 namespace {
 source_row no_rows[1] = {};
@@ -32,4 +34,15 @@ void sources_reset() {
   max_state_size = 0;
   tools_loaded = 0;
   overcontrol_row = 0;
+}
+
+void source_report(source_call* rec, void* templ, uint32_t size) {
+  rec->default_state = templ;
+  rec->state_size = size;
+}
+
+char source_key(const source_call* rec) {
+  const input_state* in = rec->input;
+  if (!in || in->type != 2 || in->ctrl) return 0;
+  return in->key;
 }

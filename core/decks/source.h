@@ -69,6 +69,13 @@ struct source_call {
 
 using source_entry = void (*)(uint8_t msg, source_call* rec);
 
+// Reports the template state and its size in the record (every module does
+// after every message).
+void source_report(source_call* rec, void* templ, uint32_t size);
+
+// The key of a key-down event without Ctrl held, else 0.
+char source_key(const source_call* rec);
+
 enum : uint8_t {
   SOURCE_KIND_SOURCE = 1,
   SOURCE_KIND_TOOL = 2,

@@ -21,8 +21,8 @@
 #include "gui/core/colours.h"
 #include "gui/core/markup.h"
 #include "gui/core/state.h"
+#include "gui/widgets/panel_frame.h"
 #include "posteffects/posteffects.h"
-#include "sources/picture/frame.h"
 
 browser_entry* browser_list = nullptr;
 int32_t browser_count = 0;

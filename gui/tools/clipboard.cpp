@@ -7,8 +7,8 @@
 #include "core/base/alloc.h"
 #include "core/decks/slots.h"
 #include "gui/tools/tools.h"
+#include "gui/widgets/panel_frame.h"
 #include "mixer/mixer.h"
-#include "sources/picture/frame.h"
 
 clipboard_store clipboard;
 clipboard_state clipboard_template;

@@ -4,9 +4,8 @@
 // of numbers.
 #include "gui/tools/colors.h"
 
+#include "gui/widgets/panel_frame.h"
 #include "sources/3d/colours.h"
-#include "sources/3d/view3d.h"
-#include "sources/picture/frame.h"
 
 namespace {
 
@@ -40,9 +39,9 @@ dot_widgets dot_widgets_of(view3d_dot_params* d, const char* col_label, const ch
           panel_bar("sml", FLAT_BAR, 1, 20000, &d->size_mul),
           panel_bar("z--", FLAT_BAR, 1, 512, &d->zsub)};
 }
-dot_widgets dots1 = dot_widgets_of(&view3d.dots[0], "#02#~169~dot1 col", "#02#~169~dot1 size");
-dot_widgets dots2 = dot_widgets_of(&view3d.dots[1], "#02#~169~dot2 col", "#02#~169~dot2 size");
-dot_widgets dots3 = dot_widgets_of(&view3d.dots[2], "#02#~169~dot3 col", "#02#~169~dot3 size");
+dot_widgets dots1 = dot_widgets_of(&view3d_dots[0], "#02#~169~dot1 col", "#02#~169~dot1 size");
+dot_widgets dots2 = dot_widgets_of(&view3d_dots[1], "#02#~169~dot2 col", "#02#~169~dot2 size");
+dot_widgets dots3 = dot_widgets_of(&view3d_dots[2], "#02#~169~dot3 col", "#02#~169~dot3 size");
 
 #define DOT_ROWS(g, r)                                                                                         \
   {wt_int, 1, r, &g.col}, {wt_int, 1, r + 2, &g.size}, {wt_bar, 18, r, &g.sin}, {wt_bar, 18, r + 1, &g.amp},   \

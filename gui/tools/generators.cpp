@@ -5,9 +5,9 @@
 
 #include "gui/core/state.h"
 #include "gui/tools/tools.h"
+#include "gui/widgets/panel_frame.h"
 #include "mixer/mixer.h"
 #include "posteffects/posteffects.h"
-#include "sources/picture/frame.h"
 
 namespace {
 

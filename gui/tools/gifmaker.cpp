@@ -21,8 +21,8 @@
 #include "gfx/frames.h"
 #include "gfx/raster/pixel.h"
 #include "gui/core/colours.h"
+#include "gui/widgets/panel_frame.h"
 #include "plat/fs.h"
-#include "sources/picture/frame.h"
 
 namespace {
 

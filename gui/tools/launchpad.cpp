@@ -6,10 +6,10 @@
 #include "core/base/text.h"
 #include "core/startup/clock.h"
 #include "gui/tools/tools.h"
+#include "gui/widgets/panel_frame.h"
 #include "mixer/control/launcher.h"
 #include "mixer/finish/transitions.h"
 #include "mixer/mixer.h"
-#include "sources/picture/frame.h"
 
 launchpad_module launchpad;
 

@@ -20,11 +20,11 @@
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/thumb.h"
-#include "mixer/modes/fader.h"
 #include "gui/core/cells.h"
 #include "gui/core/state.h"
+#include "gui/widgets/panel_frame.h"
+#include "mixer/modes/fader.h"
 #include "posteffects/pipeline.h"
-#include "sources/picture/frame.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "gfx/picture.h"
 #include "gfx/raster/pixel.h"
 #include "gui/tools/tools.h"
+#include "gui/widgets/panel_frame.h"
 #include "mixer/control/shaders.h"
-#include "sources/picture/frame.h"
 
 shaders_module shaders_tool;
 

@@ -529,11 +529,7 @@ void view3d_reset() {
   }
   std::memset(view3d.deck_texture, 0, sizeof view3d.deck_texture);
   std::memset(view3d.master_morph_saved, 0, sizeof view3d.master_morph_saved);
-  for (view3d_dot_params& p : view3d.dots) {
-    p = view3d_dot_params{};
-    p.size = 8;
-    p.sin = p.size_sin = 5000;
-  }
+  for (view3d_dot_params& p : view3d_dots) p = VIEW3D_DOT_START;
   std::memset(&view3d.templ, 0, sizeof view3d.templ);
   colour_bands_reset();
 }

@@ -13,6 +13,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/3d/model.h"
+#include "sources/3d/colours.h"
 #include "sources/picture/frame.h"
 
 constexpr int32_t VIEW3D_MODELS = 100;
@@ -114,20 +115,6 @@ struct view3d_dot_entry {
   uint8_t size;  // 0..39
 };
 
-// One of the three dot sets (first model, second model, merge dots).
-struct view3d_dot_params {
-  int32_t col;
-  int32_t size;
-  uint8_t size_wrap;
-  int32_t sin;  // colour period, ms
-  int32_t amp;
-  int32_t mul;  // phase delay per face or vertex, ms
-  int32_t zsub;
-  int32_t size_sin;
-  int32_t size_amp;
-  int32_t size_mul;
-};
-
 // What the face drawers of one slot use for the object being drawn.
 struct view3d_drawer {
   const uint8_t* colour;
@@ -164,7 +151,6 @@ struct view3d_module {
   view3d_drawer drawer[VIEW3D_SLOTS];
   picture deck_texture[VIEW3D_SLOTS][2];  // deck frames as texture records
   int32_t master_morph_saved[VIEW3D_SLOTS][2 * VIEW3D_XFORM];
-  view3d_dot_params dots[3];
   view3d_state templ;
   source_panel panel;
 };

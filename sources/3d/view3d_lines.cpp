@@ -107,7 +107,7 @@ const field_line unwritten_lines[] = {
 #undef S_I
 #undef S_B
 
-// The dot values, relative to view3d.dots.
+// The dot values, relative to view3d_dots.
 #define D_I(n, set, f) {"dot" #n "_" #f, (set) * sizeof(view3d_dot_params) + offsetof(view3d_dot_params, f), 0, -10000, 10000}
 #define D_B(n, set, f) {"dot" #n "_" #f, (set) * sizeof(view3d_dot_params) + offsetof(view3d_dot_params, f), 1, -10000, 10000}
 #define DOTS(n, set)                                                                                   \
@@ -162,7 +162,7 @@ bool apply_tables(const state_fields* f, view3d_state* st) {
   for (const field_line* t : {general_lines, model_head[0], model_tail[0], model_head[1], model_tail[1], merge_lines,
                               colour_lines, distort_lines[0], distort_lines[1], render_lines, unwritten_lines})
     if (field_lines_apply(f, st, t)) return true;
-  return field_lines_apply(f, view3d.dots, dot_lines) != 0;
+  return field_lines_apply(f, view3d_dots, dot_lines) != 0;
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ void view3d_write_lines(const source_call* rec, const view3d_state* st) {
   }
   field_lines_write(rec, st, merge_lines);
   field_lines_write(rec, st, colour_lines);
-  field_lines_write(rec, view3d.dots, dot_lines);
+  field_lines_write(rec, view3d_dots, dot_lines);
   field_lines_write(rec, st, distort_lines[0]);
   field_lines_write(rec, st, distort_lines[1]);
   field_lines_write(rec, st, render_lines);

@@ -189,7 +189,7 @@ mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, 
   }
   if (m.model_dots && view3d.slot_draw_list[slot]) {
     dr.alpha = m.model_dots_alfa;
-    dr.dots = &view3d.dots[k];
+    dr.dots = &view3d_dots[k];
     draw(frame, slot, obj, view3d_draw_face_dots, 0, 0);
     flush_dots(frame, slot);
   }
@@ -222,7 +222,7 @@ void merge(const view3d_state* st, int32_t slot, int32_t now, uint32_t* frame, c
     next[j] = head[idx];
     head[idx] = int32_t(j);
   }
-  const view3d_dot_params* dots = &view3d.dots[2];
+  const view3d_dot_params* dots = &view3d_dots[2];
   const uint8_t* rgb = st->colour[2];
   for (int64_t i = 0; i < a->visible_vertex_count; i += step_i) {
     const mesh_vertex* p = a->visible_vertices[i];

@@ -23,17 +23,6 @@ constexpr int DECK_BANKS = 4;
 constexpr int BANK_ENCODERS = 8;
 }  // namespace
 
-void source_report(source_call* rec, void* templ, uint32_t size) {
-  rec->default_state = templ;
-  rec->state_size = size;
-}
-
-char source_key(const source_call* rec) {
-  const input_state* in = rec->input;
-  if (!in || in->type != 2 || in->ctrl) return 0;
-  return in->key;
-}
-
 int source_encoder(const source_call* rec, int k, int32_t* delta) {
   const input_state* in = rec->input;
   if (!in || in->type != 4 || rec->slot >= DECK_BANKS || k < 0 || k >= BANK_ENCODERS) return 0;

@@ -3,8 +3,9 @@
 // keeps (its own pictures, then other owners' 32-bit pictures, then those
 // announced later), picture selectors and how they resolve to a picture or
 // another deck's frame, the picture value of a state line, state-line
-// writing and splitting, list files, the key rule and the deck's bank of
-// relative encoders.
+// writing and splitting, list files, the deck's bank of relative encoders
+// and the panels' live previews. The protocol's reply and key helpers are
+// core/decks/source.h's, the panel builders gui/widgets/panel_frame.h's.
 //
 // A source is one entry function over its template state (the defaults and
 // the GUI's edit buffer) and the decks' slot states of the same layout.
@@ -17,8 +18,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
-#include "gui/core/window.h"
-#include "gui/widgets/widgets.h"
+#include "gui/widgets/panel_frame.h"
 
 constexpr int32_t PICTURE_LIST_MAX = 1024;
 constexpr int32_t LIST_LINE_MAX = 512;     // list-file lines: 511 characters
@@ -38,11 +38,7 @@ struct picture_list {
 constexpr int32_t SELECTOR_MIN = -4;
 
 // ---- message protocol ------------------------------------------------------
-// Reports the template state and its size in the record.
-void source_report(source_call* rec, void* templ, uint32_t size);
-
-// The key of a key-down event without Ctrl held, else 0.
-char source_key(const source_call* rec);
+// source_report and source_key: core/decks/source.h.
 
 // 1 when encoder k (0..7) of the deck's own bank moved with this event
 // (a MIDI controller event); its signed step goes to *delta.
@@ -155,38 +151,8 @@ inline int32_t trunc_i32(double v) {
 }
 
 // ---- panels (message 11) -----------------------------------------------------
-// How a source builds its panel:
-//  - its module state holds a source_panel and the widget definitions of the
-//    panel (widget records of gui/widgets/widgets.h), each bound to a field
-//    of the source's template state, never to a slot state: before the GUI
-//    handles a panel it copies the slot state of the deck shown there into
-//    the template, and copies it back after;
-//  - a placement table lists the widgets ({type, cell x, cell y, &def}, ended
-//    by {GUI_PLACEMENT_END}); cells lie in columns 0..45 and rows 0..21. The
-//    standard frame (gui_panel_backdrop, gui_panel_clear) is not listed: the
-//    builder puts it first, at (0, 0);
-//  - a bound that depends on loaded data (a picture number up to count - 1)
-//    is written into its definition before the build: the layout and the
-//    clones take the definitions as they are then;
-//  - on message 11 it calls panel_pair_build(rec, &panel, "TITLE", rows),
-//    which builds two windows from the same definitions, each laid out and
-//    cloned (each owns private copies, so a change in one leaves the other),
-//    and reports them in rec->panel and rec->panel2. A source with one window
-//    calls panel_single_build instead, which leaves rec->panel2 as it was;
-//  - its module reset calls panel_release, which frees both windows with the
-//    pictures their widgets hold (do it while the widget types are still
-//    registered).
-// Building again releases the windows built before.
-struct source_panel {
-  gui_window win[2];
-  wt_custom_def frame;  // the standard frame's definition
-};
-
-void panel_pair_build(source_call* rec, source_panel* panel, const char* title, const gui_placement* rows);
-// One window, laid out, cloned when clone is set, reported in rec->panel.
-void panel_single_build(source_call* rec, source_panel* panel, const char* title, const gui_placement* rows,
-                        bool clone);
-void panel_release(source_panel* panel);
+// The panel builders and the widget definitions the panels fill:
+// gui/widgets/panel_frame.h.
 
 // The live previews of the render and picblur panels: an 80 x 60 picture
 // per deck 0..3, allocated by message 11, and a flag per deck that skips
@@ -207,33 +173,3 @@ void panel_previews_release(panel_previews* p);
 void panel_preview_update(panel_previews* p, wt_picture_def* shown, int32_t deck);
 // The deck the panel being handled shows (the GUI side's deck).
 int32_t panel_shown_deck();
-
-// Definitions as the panels fill them. A bar's style word holds its width
-// and height in cells, low byte first: 2052 is a 4 x 8 vertical bar, 2053
-// 5 x 8, 2050 2 x 8, 1027 3 x 4.
-inline wt_bar_def panel_bar(const char* label, int32_t style, int32_t min, int32_t max, int32_t* field) {
-  return wt_bar_def{0, label, uint8_t(style), uint8_t(style >> 8), min, max, field, -1, "", 0, nullptr, {}, 0};
-}
-inline wt_int_def panel_int(const char* label, int32_t min, int32_t max, int32_t* field) {
-  return wt_int_def{label, min, max, field, -1, "^HELP^", -1};
-}
-// A pad of w x h pixels over x and y; the right button puts (x0, y0).
-inline wt_xy_def panel_pad(int32_t w, int32_t h, int32_t x_min, int32_t x_max, int32_t y_min, int32_t y_max,
-                           int32_t x0, int32_t y0, int32_t* x, int32_t* y, void (*backdrop)(wt_xy_def*) = nullptr) {
-  return wt_xy_def{w, h, x_min, x_max, y_min, y_max, x0, y0, x, y, -1, -1, "^HELP^", backdrop, 0, {}};
-}
-// A pad backdrop: grey 128 along the middle column and the middle row
-// (column and row 32 of a 65 x 65 pad).
-void panel_pad_cross(wt_xy_def* pad);
-// off and on: the labels shown while the byte is 0 and while it is not.
-inline wt_toggle_def panel_toggle(uint8_t* field, const char* off, const char* on) {
-  return wt_toggle_def{field, -1, off, "^HELP^", on, "^HELP^"};
-}
-// The "prev" (item 0) and "next" (item 1) of a picture menu over list
-// entries: prev gives index - 1, or count - 1 below 0; next gives
-// (index + 1) modulo count. Nothing while the list is empty.
-void panel_list_step(int32_t* index, int32_t item, int32_t count);
-// The menu of "prev" and "next", five cells apart; on_click gets the item.
-inline wt_text_menu_of<2> panel_prev_next(void (*on_click)(int32_t item)) {
-  return wt_text_menu_of<2>{{2, on_click}, {{0, 0, "prev", "^HELP^"}, {5, 0, "next", "^HELP^"}}};
-}

@@ -169,13 +169,13 @@ TEST_F(ToolPanels, ColoursBothCopiesEditTheViewersValues) {
     EXPECT_EQ(band->blue, &col1[2]);
     const auto* size = def_of_type<wt_int_def>(w, wt_int, 1);
     ASSERT_NE(size, nullptr);
-    EXPECT_EQ(size->value, &view3d.dots[0].size);
+    EXPECT_EQ(size->value, &view3d_dots[0].size);
     EXPECT_EQ(size->max, 39);
     const auto* zsub = def_of_type<wt_bar_def>(w, wt_bar, 6);
     ASSERT_NE(zsub, nullptr);
     EXPECT_STREQ(zsub->label, "z--");
     EXPECT_EQ(zsub->max, 512);
-    EXPECT_EQ(zsub->value, &view3d.dots[0].zsub);
+    EXPECT_EQ(zsub->value, &view3d_dots[0].zsub);
   }
   // An edit through the panel is what the viewer writes next.
   *def_of_type<wt_int_def>(rec.panel2, wt_int, 1)->value = 17;
@@ -184,7 +184,7 @@ TEST_F(ToolPanels, ColoursBothCopiesEditTheViewersValues) {
   lines.write_line = src_test::collect_line;
   view3d_write_lines(&lines, &view3d.templ);
   EXPECT_NE(std::find(src_test::written.begin(), src_test::written.end(), "dot1_size,17"), src_test::written.end());
-  view3d.dots[0].size = 0;
+  view3d_dots[0].size = 0;
 }
 
 // Every panel drawn and updated on a GUI at cell (4, 3), the browser's

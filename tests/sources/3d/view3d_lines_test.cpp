@@ -103,8 +103,8 @@ TEST_F(View3dLines, ValuesAreClampedAndStoredAsTheirFieldsHoldThem) {
       {"show_effect_obj2,1", [](const view3d_state& s) { return s.show_effect_start[1]; }, 777},
       {"show_effect_obj2_time,200000", [](const view3d_state& s) { return s.show_effect_time[1]; }, 100000},
       {"render2_effect_level,-7", [](const view3d_state& s) { return s.render_effect_level[1]; }, -7},
-      {"dot2_size_wrap,257", [](const view3d_state&) { return view3d.dots[1].size_wrap; }, 1},
-      {"dot3_sin,-20000", [](const view3d_state&) { return view3d.dots[2].sin; }, -10000},
+      {"dot2_size_wrap,257", [](const view3d_state&) { return view3d_dots[1].size_wrap; }, 1},
+      {"dot3_sin,-20000", [](const view3d_state&) { return view3d_dots[2].sin; }, -10000},
   };
   for (const auto& c : cases) {
     view3d_defaults(&st());

@@ -330,7 +330,7 @@ TEST_F(View3d, AttachResetsTheDeckAndLeaveClearsItsRequests) {
   EXPECT_EQ(st(2).obj[0].model_on, 1);
   EXPECT_EQ(st(2).obj[1].model_on, 0);
   EXPECT_EQ(st(2).master_morph_start, -1);
-  EXPECT_EQ(view3d.dots[0].size, 20);  // the dot values are shared and stay
+  EXPECT_EQ(view3d_dots[0].size, 20);  // the dot values are shared and stay
   EXPECT_EQ(st(1).levels, 7);
   std::memset(mixer.deck_input_request, 1, sizeof mixer.deck_input_request);
   slot_clear(1);
