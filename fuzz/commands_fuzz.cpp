@@ -22,6 +22,8 @@
 #include "core/script/triggers.h"
 #include "fuzz/fuzz.h"
 #include "gfx/picture.h"
+#include "mixer/control/presets.h"
+#include "mixer/control/shaders.h"
 
 namespace {
 
@@ -32,6 +34,10 @@ void commands_reset() {
   triggers_reset();
   interp_reset();
   state_reset();
+  // The preset banks and the shader stage as the start-up binds them.
+  interp_svc.preset_command = preset_command;
+  interp_svc.shader_command = shader_command;
+  state_svc.shader_write_state = shader_write_state;
   runstate_reset();
   crt_srand(1);
 }

@@ -12,12 +12,12 @@
 #include "core/decks/input_state.h"
 #include "core/input/gui_shared.h"
 #include "core/input/keys.h"
+#include "core/input/midi_ring.h"
 #include "core/input/pointer.h"
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
-#include "mixer/control/midi_ring.h"
 #include "plat/shell.h"
 #include "plat/timer.h"
 

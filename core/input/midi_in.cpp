@@ -8,12 +8,11 @@
 #include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/input/gui_shared.h"
+#include "core/input/midi_ports.h"
+#include "core/input/midi_ring.h"
 #include "core/input/services.h"
-#include "mixer/control/midi_map.h"
-#include "mixer/control/midi_ports.h"
 #include "core/startup/clock.h"
 #include "core/time/tempo.h"
-#include "mixer/control/midi_ring.h"
 #include "plat/timer.h"
 
 midi_in_block midi_in = {1, 0, 0, {}, {}, {}, 0, 0, 0};
@@ -55,7 +54,7 @@ void midi_clock(uint8_t status) {
 void show_event(int device, uint8_t cc, uint8_t value) {
   midi_in_block& m = midi_in;
   char name[MIDI_TEXT];
-  const char* mapped = midi_cc_mapping_name(cc, device);
+  const char* mapped = input_svc.midi_cc_mapping_name(cc, device);
   if (mapped) std::snprintf(name, sizeof name, "%s", mapped);
   else std::snprintf(name, sizeof name, "cc %d (%x)", cc, cc);
   std::memmove(m.display_name[0], m.display_name[1], sizeof m.display_name[0] * (MIDI_DISPLAY_LINES - 1));

@@ -1,8 +1,9 @@
 #pragma once
 // The input modules reach their neighbours through this one binding. It
 // points at the real functions of the engine's modules, and at defaults
-// for the GUI's and the PC emulator's until the host binds those
-// (input_services_bind); tests put call-recording fakes in their place.
+// for the live control's, the GUI's and the PC emulator's until the host
+// binds those (input_services_bind); tests put call-recording fakes in
+// their place.
 #include <cstdint>
 
 #include "core/script/interp.h"  // trigger_check_fn
@@ -22,6 +23,8 @@ struct input_services {
   void (*fader_mode_input_select)(int channel);
   void (*midi_post_note)(int status, int note, int velocity);
   void (*launchpad_post_input)(int status, int data1, int data2);
+  // The MIDI mapper's name of a controller, or null; the driver's thread asks.
+  const char* (*midi_cc_mapping_name)(int cc, int device);
   void (*pcemu_key)(int ch, int scan, int ctrl, int alt);
   // GUI.
   void (*gui_input)();
@@ -40,8 +43,12 @@ struct input_services {
 extern input_services input_svc;
 
 // The calls above the input routing, bound by the host at start-up; until
-// then their defaults do nothing.
+// then their defaults do nothing (no controller has a mapping name).
 struct input_upper_calls {
+  void (*hotkeys)();
+  void (*preset_drop)(const char* path);
+  void (*fader_mode_input_select)(int channel);
+  const char* (*midi_cc_mapping_name)(int cc, int device);
   void (*pcemu_key)(int ch, int scan, int ctrl, int alt);
   void (*gui_input)();
   void (*gui_render)(uint32_t* pixels, int32_t pitch);

@@ -14,7 +14,7 @@
 #include "core/script/interp_cmds.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "mixer/control/shaders.h"
+#include "gfx/gl/shader_state.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include "core/script/interp_cmds.h"
 #include "core/script/triggers.h"
 #include "core/startup/control.h"
-#include "mixer/control/presets.h"
-#include "mixer/control/shaders.h"
 #include "mixer/finish/mblur.h"
 #include "mixer/mixer.h"
 #include "posteffects/combos/combos.h"
@@ -27,6 +25,9 @@ void midi_controller_event_default(int32_t, int32_t) {}
 void music_stop_default(int32_t) {}
 // No maker-logo source until the start-up binds it.
 void src_tavrel_default(uint8_t, source_call*) {}
+// No preset banks and no GL shader stage until the start-up binds them.
+void preset_command_default(const char*) {}
+void shader_command_default(source_call*) {}
 
 struct gui_default_flags {
   int32_t pfx_refresh;
@@ -40,8 +41,8 @@ interp_services default_services() {
                          fader2_set_mode,
                          fader3_set_mode,
                          blur_select,
-                         preset_command,
-                         shader_command,
+                         preset_command_default,
+                         shader_command_default,
                          midi_map_controller_default,
                          midi_controller_event_default,
                          src_tavrel_default,

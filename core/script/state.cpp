@@ -16,24 +16,27 @@
 #include "core/input/gui_shared.h"
 #include "core/script/interp.h"
 #include "gfx/files/tga.h"
+#include "gfx/gl/shader_state.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
-#include "mixer/control/presets.h"
-#include "mixer/control/shaders.h"
 #include "mixer/mixer.h"
 #include "plat/fs.h"
 
 namespace {
 
-// The default until the host binds the GUI's presets grid: nothing shows
-// the thumbnail.
+// The defaults until the host binds the launcher, the preset banks, the
+// shader stage and the GUI's presets grid: the script joins no record page
+// or bank, the stage writes no lines, nothing shows the thumbnail.
+void launcher_records_reload_default(const char*) {}
+void launcher_records_add_default(const char*) {}
+int32_t launcher_add_preset_default(const char*, uint8_t) { return 1; }
+void shader_write_state_default(source_call*) {}
 void scene_fade_gui_refresh_default() {}
-void (*bound_gui_refresh)() = scene_fade_gui_refresh_default;
 
-constexpr state_services services_with(void (*gui_refresh)()) {
-  return state_services{launcher_records_reload, launcher_records_add, launcher_add_preset, shader_write_state,
-                        gui_refresh};
-}
+constexpr state_services state_defaults = {launcher_records_reload_default, launcher_records_add_default,
+                                           launcher_add_preset_default, shader_write_state_default,
+                                           scene_fade_gui_refresh_default};
+state_services state_bound = state_defaults;
 constexpr state_writer no_file = {-1, {}};
 
 const char* const state_deck_words[DECK_CHAINS] = {"down", "up", "right", "master"};
@@ -156,17 +159,17 @@ void lines_write() {
 }  // namespace
 
 state_writer state_w = no_file;
-state_services state_svc = services_with(scene_fade_gui_refresh_default);
+state_services state_svc = state_defaults;
 
-void state_services_bind(void (*scene_fade_gui_refresh)()) {
-  bound_gui_refresh = scene_fade_gui_refresh;
-  state_svc.scene_fade_gui_refresh = scene_fade_gui_refresh;
+void state_services_bind(const state_services& calls) {
+  state_bound = calls;
+  state_svc = calls;
 }
 
 void state_reset() {
   if (state_w.state_file >= 0) fs_close(state_w.state_file);
   state_w = no_file;
-  state_svc = services_with(bound_gui_refresh);
+  state_svc = state_bound;
 }
 
 void state_line_write(const char* line) {

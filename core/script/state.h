@@ -24,9 +24,10 @@ struct state_writer {
 extern state_writer state_w;
 
 // The neighbours the writer hands the finished script to, and the shader
-// stage's state writer. They point at the real functions, the GUI's refresh
-// at a default that does nothing until the host binds the GUI's
-// (state_services_bind); tests put fakes in their place.
+// stage's state writer. Until the host binds the launcher's, the preset
+// banks', the shader stage's and the GUI's (state_services_bind) the
+// defaults do nothing: the script joins no page or bank, and no shader
+// lines are written. Tests put fakes in their place.
 struct state_services {
   void (*launcher_records_reload)(const char* path);
   void (*launcher_records_add)(const char* path);
@@ -35,7 +36,7 @@ struct state_services {
   void (*scene_fade_gui_refresh)();  // the presets grid shows the new thumbnail
 };
 extern state_services state_svc;
-void state_services_bind(void (*scene_fade_gui_refresh)());
+void state_services_bind(const state_services& calls);
 
 // Writes a snapshot of the output frame (gfx_frame_width x gfx_frame_height
 // pixels). With a name the script of that path is rewritten and its
@@ -45,5 +46,5 @@ void state_snap(const uint32_t* frame, const char* name);
 // state_prefix, ",", the line and CR LF into the script.
 void state_line_write(const char* line);
 
-// Tests: no file, empty prefix, the real and the bound services.
+// Tests: no file, empty prefix, the bound services.
 void state_reset();

@@ -63,6 +63,8 @@ void interp_bind() {
   s.midi_map_controller = midi_map_controller;
   s.midi_controller_event = midi_controller_event;
   s.src_tavrel = src_tavrel;
+  s.preset_command = preset_command;
+  s.shader_command = shader_command;
   // The MIDI mapper's queries for the post-effects and the sources.
   pfx_svc.midi_map_changed = midi_map_changed;
   pfx_svc.midi_map_value = midi_map_value;
@@ -73,8 +75,11 @@ void interp_bind() {
 }
 
 void upper_calls_bind() {
-  input_services_bind(input_upper_calls{pcemu_key, gui_input, gui_render, gui_setup_init, gui_pointer_set});
-  timeline_services_bind(timeline_ruler_refresh);
-  state_services_bind(scene_fade_gui_refresh);
+  input_services_bind(input_upper_calls{hotkeys, preset_drop_post, fader_mode_input_select, midi_cc_mapping_name,
+                                        pcemu_key, gui_input, gui_render, gui_setup_init, gui_pointer_set});
+  timeline_services_bind(
+      timeline_services{timeline_ruler_refresh, preset_thumb, preset_name_any, preset_find_name, preset_used});
+  state_services_bind(state_services{launcher_records_reload, launcher_records_add, launcher_add_preset,
+                                     shader_write_state, scene_fade_gui_refresh});
   setup_services_bind(instance_lock, instance_unlock);
 }

@@ -116,7 +116,8 @@ void engine_services_reset();
 
 // Points the command interpreter's binding at the engine's neighbours.
 void interp_bind();
-// Points the calls the layers below the GUI and the sources make upward at
-// them: the input routing's GUI and emulator calls, the timeline's ruler,
-// the state snapshots' presets grid.
+// Points the calls the layers below the mixer make upward at it and above:
+// the input routing's live control, GUI and emulator calls, the timeline's
+// ruler and preset banks, the state snapshots' launcher, preset banks,
+// shader stage and presets grid.
 void upper_calls_bind();

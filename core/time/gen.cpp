@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/base/crt.h"
+#include "core/input/touchpad.h"
 #include "core/time/tempo.h"
-#include "mixer/control/touchpad.h"
 #include "mixer/mixer.h"
 
 uint8_t gen_old = 0;

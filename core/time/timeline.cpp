@@ -12,7 +12,7 @@
 #include "core/startup/clock.h"
 #include "core/time/music.h"
 #include "core/time/tempo.h"
-#include "mixer/control/presets.h"
+#include "gfx/picture.h"
 #include "mixer/finish/transitions.h"
 
 timeline_module tl = [] {
@@ -25,13 +25,23 @@ int32_t timeline_cursor;
 
 namespace {
 
-// The default until the host binds the GUI's ruler: nothing to redraw.
+// The defaults until the host binds the GUI's ruler and the preset banks:
+// nothing to redraw, and banks with no preset in them.
 void ruler_refresh_default() {}
-void (*bound_ruler_refresh)() = ruler_refresh_default;
+picture no_preset_thumb;
+picture* preset_thumb_default(int32_t, int32_t) { return &no_preset_thumb; }
+char* preset_name_any_default(int32_t, int32_t) { return nullptr; }
+int32_t preset_find_name_default(const char*, int32_t*, int32_t*) { return 1; }
+uint8_t preset_used_default(int32_t, int32_t) { return 0; }
+
+constexpr timeline_services timeline_defaults = {ruler_refresh_default, preset_thumb_default,
+                                                  preset_name_any_default, preset_find_name_default,
+                                                  preset_used_default};
+timeline_services timeline_bound = timeline_defaults;
 
 }  // namespace
 
-timeline_services timeline_svc = {ruler_refresh_default};
+timeline_services timeline_svc = timeline_defaults;
 
 namespace {
 
@@ -80,20 +90,20 @@ void entry_from_preset(timeline_entry* e, int32_t index, int32_t bank, int32_t s
   tl.name_owned[index] = 0;
   e->bank = bank;
   e->slot = slot;
-  e->thumb = preset_thumb(bank, slot);
-  e->name = preset_name_any(bank, slot);  // the preset's own text, shared
+  e->thumb = timeline_svc.preset_thumb(bank, slot);
+  e->name = timeline_svc.preset_name_any(bank, slot);  // the preset's own text, shared
   timeline_svc.ruler_refresh();
 }
 
 }  // namespace
 
-void timeline_services_bind(void (*ruler_refresh)()) {
-  bound_ruler_refresh = ruler_refresh;
-  timeline_svc.ruler_refresh = ruler_refresh;
+void timeline_services_bind(const timeline_services& calls) {
+  timeline_bound = calls;
+  timeline_svc = calls;
 }
 
 void timeline_reset() {
-  timeline_svc.ruler_refresh = bound_ruler_refresh;
+  timeline_svc = timeline_bound;
   names_release();
   std::memset(&tl, 0, sizeof tl);
   tl.timeline_selected = -1;
@@ -131,7 +141,8 @@ void timeline_init() {
   while (tl.timeline_count < TIMELINE_ENTRIES && confman_read_row(&confman_timeline, confman_timeline_cols)) {
     option_parse(&kind, fade_text, timeline_fade_kinds);
     const int32_t i = tl.timeline_count;
-    tl.timeline[i] = timeline_entry{time, fade, active, fade_time, kind, 0, 0, preset_thumb(0, 0), strdup(preset)};
+    tl.timeline[i] =
+        timeline_entry{time, fade, active, fade_time, kind, 0, 0, timeline_svc.preset_thumb(0, 0), strdup(preset)};
     tl.name_owned[i] = 1;
     tl.timeline_count += 1;
   }
@@ -177,12 +188,12 @@ void timeline_add_preset(int32_t bank, int32_t slot) {
 
 void timeline_add_named(const char* name) {
   int32_t bank = 0, slot = 0;
-  if (tl.timeline_count < TIMELINE_ENTRIES && preset_find_name(name, &bank, &slot) == 0)
+  if (tl.timeline_count < TIMELINE_ENTRIES && timeline_svc.preset_find_name(name, &bank, &slot) == 0)
     timeline_add_preset(bank, slot);
 }
 
 void timeline_set_preset(int32_t bank, int32_t slot) {
   const int32_t i = tl.timeline_selected;
-  if (i < 0 || i >= tl.timeline_count || !preset_used(bank, slot)) return;
+  if (i < 0 || i >= tl.timeline_count || !timeline_svc.preset_used(bank, slot)) return;
   entry_from_preset(&tl.timeline[i], i, bank, slot);
 }

@@ -52,13 +52,20 @@ extern timeline_module tl;
 // GUI's timeline window moves it and puts it back to 0.
 extern int32_t timeline_cursor;
 
-// The GUI's timeline ruler draws again after a table edit. The host binds
-// the GUI's (timeline_services_bind); until then the default does nothing.
+// The GUI's timeline ruler, which draws again after a table edit, and the
+// preset banks the entries come from. The host binds the GUI's and the
+// banks' (timeline_services_bind); until then the ruler does nothing and
+// the banks are empty: no preset is used or found by name, every one has no
+// name and an empty thumbnail.
 struct timeline_services {
   void (*ruler_refresh)();
+  picture* (*preset_thumb)(int32_t bank, int32_t slot);
+  char* (*preset_name_any)(int32_t bank, int32_t slot);
+  int32_t (*preset_find_name)(const char* name, int32_t* bank, int32_t* slot);  // 0 found, 1 none
+  uint8_t (*preset_used)(int32_t bank, int32_t slot);
 };
 extern timeline_services timeline_svc;
-void timeline_services_bind(void (*ruler_refresh)());
+void timeline_services_bind(const timeline_services& calls);
 
 // Loads the table and opens the music (engine initialisation).
 void timeline_init();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/input/midi_ports.h"
 #include "gui/setup/options.h"
-#include "mixer/control/midi_ports.h"
 #include "plat/midi.h"
 
 namespace {

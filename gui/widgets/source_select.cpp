@@ -2,12 +2,12 @@
 // lamp editing a parameter's modulation byte (0 off, else the source's
 // code). A click on the name steps to the next source the parameter
 // accepts, a click on the lamp switches the modulation.
+#include "core/input/touchpad.h"
 #include "gui/core/markup.h"
 #include "gui/core/state.h"
 #include "gui/core/widget.h"
 #include "gui/widgets/fields.h"
 #include "gui/widgets/handlers.h"
-#include "mixer/control/touchpad.h"
 #include "posteffects/posteffects.h"
 
 namespace {

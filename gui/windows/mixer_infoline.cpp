@@ -3,10 +3,10 @@
 
 #include "core/decks/slots.h"
 #include "core/input/keys.h"
+#include "core/input/touchpad.h"
 #include "gui/core/state.h"
 #include "gui/windows/mixer_bind.h"
 #include "gui/windows/mixer_windows.h"
-#include "mixer/control/touchpad.h"
 
 gui_window infoline_window;
 const int32_t gui_focus_cycle[8] = {5, 6, 7, 0, 1, 2, 3, 8};

@@ -13,6 +13,7 @@
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/input/keys.h"
+#include "core/input/midi_ports.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
@@ -21,7 +22,6 @@
 #include "gfx/text/font.h"
 #include "mixer/control/hotkeys.h"
 #include "mixer/control/midi_map.h"
-#include "mixer/control/midi_ports.h"
 #include "mixer/mixer.h"
 
 info_overlay_block info;

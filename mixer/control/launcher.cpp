@@ -12,8 +12,8 @@
 #include "core/config/ini.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
+#include "core/input/midi_ports.h"
 #include "gfx/files/tga.h"
-#include "mixer/control/midi_ports.h"
 #include "posteffects/posteffects.h"
 
 launcher_grid_block launcher_grid;

@@ -6,8 +6,8 @@
 // handle a controller event.
 #include <cstdint>
 
-#include "mixer/control/midi_ring.h"
-#include "mixer/control/touchpad.h"
+#include "core/input/midi_ring.h"
+#include "core/input/touchpad.h"
 
 struct source_call;
 

@@ -11,12 +11,12 @@
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/crt.h"
+#include "core/input/midi_ports.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/circle.h"
 #include "gfx/raster/pixel.h"
-#include "mixer/control/midi_ports.h"
 #include "sources/production/levels.h"
 #include "sources/production/sources.h"
 

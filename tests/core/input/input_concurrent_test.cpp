@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "core/input/midi_ring.h"
 #include "core/startup/startup.h"
-#include "mixer/control/midi_ring.h"
 #include "tests/core/input/input_fixture.h"
 #include "tests/core/startup/startup_fixture.h"
 

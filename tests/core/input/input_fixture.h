@@ -16,6 +16,8 @@
 #include "core/input/gui_host.h"
 #include "core/input/keys.h"
 #include "core/input/midi_in.h"
+#include "core/input/midi_ports.h"
+#include "core/input/midi_ring.h"
 #include "core/input/pointer.h"
 #include "core/input/services.h"
 #include "core/input/winmsg.h"
@@ -31,8 +33,6 @@
 #include "gui/windows/upbar.h"
 #include "mixer/control/hotkeys.h"
 #include "mixer/control/midi_map.h"
-#include "mixer/control/midi_ports.h"
-#include "mixer/control/midi_ring.h"
 #include "plat/shell.h"
 
 namespace fakes {
@@ -70,6 +70,7 @@ inline void bind() {
   s.launchpad_post_input = [](int st, int a, int b) {
     note("launchpad " + std::to_string(st) + "," + std::to_string(a) + "," + std::to_string(b));
   };
+  s.midi_cc_mapping_name = [](int, int) -> const char* { return nullptr; };
   s.pcemu_key = [](int ch, int scan, int ctrl, int alt) {
     note("pcemu " + std::to_string(ch) + "," + std::to_string(scan) + "," + std::to_string(ctrl) + "," +
          std::to_string(alt));

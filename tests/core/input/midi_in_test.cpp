@@ -109,3 +109,12 @@ TEST_F(midi_in_test, LogKeepsTheLatest75AndNamesUnmappedControllers) {
   EXPECT_STREQ(midi_in.log[74].translation, "");
   EXPECT_STREQ(midi_in.log[73].translation, "mixer_xfade");
 }
+
+TEST_F(midi_in_test, MappedControllersShowTheMappersName) {
+  input_svc.midi_cc_mapping_name = [](int n, int) -> const char* { return n == 9 ? "mixer_xfade" : nullptr; };
+  midi_in_handler(1, cc(9, 64));
+  midi_in_handler(1, cc(10, 64));
+  EXPECT_STREQ(midi_in.log[0].text, "mixer_xfade");
+  EXPECT_STREQ(midi_in.display_name[4], "mixer_xfade");
+  EXPECT_STREQ(midi_in.log[1].text, "cc 10 (a)");
+}

@@ -6,10 +6,10 @@
 
 #include "core/base/crt.h"
 #include "core/decks/input_state.h"
+#include "core/input/touchpad.h"
 #include "core/startup/clock.h"
 #include "core/time/gen.h"
 #include "core/time/tempo.h"
-#include "mixer/control/touchpad.h"
 #include "mixer/mixer.h"
 
 class TimeTest : public ::testing::Test {

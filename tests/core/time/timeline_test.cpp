@@ -13,6 +13,7 @@
 #include "mixer/control/presets.h"
 #include "mixer/finish/transitions.h"
 #include "tests/core/script/script_fixture.h"
+#include "tests/support/live_control.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -33,6 +34,8 @@ class Timeline : public PackScriptTest {
   }
   static void reset_modules() {
     timeline_reset();
+    timeline_svc.ruler_refresh = timeline_ruler_refresh;  // the GUI's ruler, as the host binds it
+    live_control_bind_timeline();
     presets_reset();
     music_reset(&music_fake);
     music_fake_reset();

@@ -9,10 +9,10 @@
 #include "core/base/runstate.h"
 #include "core/config/ini.h"
 #include "core/input/midi_in.h"
+#include "core/input/midi_ports.h"
 #include "gui/core/markup.h"
 #include "gui/setup/monitor.h"
 #include "gui/setup/pages.h"
-#include "mixer/control/midi_ports.h"
 #include "plat/midi.h"
 #include "tests/gui/setup/setup_fixture.h"
 

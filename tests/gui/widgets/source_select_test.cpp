@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/control/touchpad.h"
+#include "core/input/touchpad.h"
 #include "posteffects/posteffects.h"
 #include "tests/gui/widgets/value_fixture.h"
 

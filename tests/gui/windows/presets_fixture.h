@@ -27,6 +27,7 @@
 #include "mixer/mixer.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/gui/core/gui_fixture.h"
+#include "tests/support/live_control.h"
 #include "tools/assetgen/assetgen.h"
 
 // (time, command, arguments) of the record list.
@@ -55,6 +56,7 @@ class WindowsTest : public GuiTest {
     timeline_windows_reset();
     presets_reset();
     timeline_reset();
+    live_control_bind_timeline();
     records_reset();
     player_reset();
     clock_vars_reset();

@@ -12,6 +12,7 @@
 #include "core/script/records.h"
 #include "gfx/picture.h"
 #include "tests/core/script/script_fixture.h"
+#include "tests/support/live_control.h"
 #include "tests/support/log_capture.h"
 
 class ControlTest : public PackScriptTest {
@@ -26,6 +27,7 @@ class ControlTest : public PackScriptTest {
   }
   static void clean() {
     interp_reset();
+    live_control_bind_commands();
     input_state_reset();
     confman_reset();
     ini_reset();

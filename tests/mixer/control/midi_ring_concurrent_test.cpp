@@ -10,8 +10,8 @@
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
 #include "core/input/midi_in.h"
+#include "core/input/midi_ports.h"
 #include "mixer/control/midi_map.h"
-#include "mixer/control/midi_ports.h"
 #include "plat/midi.h"
 
 namespace {

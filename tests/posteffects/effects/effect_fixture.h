@@ -12,12 +12,12 @@
 
 #include "core/base/log.h"
 #include "core/decks/input_state.h"
+#include "core/input/touchpad.h"
 #include "core/time/gen.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/tables.h"
-#include "mixer/control/touchpad.h"
 #include "posteffects/effects.h"
 #include "posteffects/effects/shared.h"
 #include "posteffects/posteffects.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/control/midi_ports.h"
+#include "core/input/midi_ports.h"
 #include "plat/midi.h"
 #include "sources/production/btcriver.h"
 #include "sources/production/sources.h"

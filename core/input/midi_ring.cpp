@@ -1,4 +1,4 @@
-#include "mixer/control/midi_ring.h"
+#include "core/input/midi_ring.h"
 
 midi_cc_ring_block midi_cc_ring;
 midi_mailbox midi_note_pending;

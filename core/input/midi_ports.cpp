@@ -1,4 +1,4 @@
-#include "mixer/control/midi_ports.h"
+#include "core/input/midi_ports.h"
 
 #include <cctype>
 #include <cstdio>
