@@ -499,7 +499,8 @@ void BM_src_typer(benchmark::State& state) {
 //                           loaded ahead meanwhile
 //   src_slider_bank/W/H/J   message 6 changing the bank and a step: two
 //                           4,000 x 3,000 JPEGs loaded and fitted, the busy
-//                           one (J 1) or a smooth one (J 2), the next one on
+//                           one (J 1), a smooth one (J 2) or a photograph's
+//                           likeness (J 3), the next one on
 //                           the slider's loader thread meanwhile
 struct slider_env {
   std::filesystem::path old_dir, dir;
@@ -526,8 +527,25 @@ struct slider_env {
         });
     return bytes;
   }
+  // One as a camera makes it (slow waves under fine grain, quality 90).
+  static const std::vector<uint8_t>& photo_jpeg() {
+    static const std::vector<uint8_t> bytes = fixture::jpeg_rows(
+        4000, 3000, JCS_RGB, 3,
+        [](int y, std::vector<uint8_t>* row) {
+          uint32_t h = uint32_t(y) * 2654435761u;
+          for (size_t i = 0; i < row->size(); ++i) {
+            const int x = int(i / 3);
+            h = h * 1103515245u + 12345u;
+            const int grain = int((h >> 16) % 25) - 12;
+            const double wave = 50 * std::sin(x / 90.0 + y / 130.0) + 30 * std::sin((x - y) / 37.0);
+            (*row)[i] = uint8_t(std::clamp(110 + int(i % 3) * 20 + int(wave) + grain, 0, 255));
+          }
+        },
+        90);
+    return bytes;
+  }
   // Bank 1: three pictures, frame-sized TGAs (jpegs 0) or the big JPEG three
-  // times, busy (1) or smooth (2).
+  // times, busy (1), smooth (2) or photo-like (3).
   slider_env(int w, int h, const char* bank_line, int jpegs) : frame(size_t(w) * (h + 1)), table(384 * 256) {
     old_dir = std::filesystem::current_path();
     char tmpl[] = "/tmp/lv_bench_slider_XXXXXX";
@@ -540,7 +558,7 @@ struct slider_env {
     const std::string list = jpegs ? "big.jpg\nbig.jpg\nbig.jpg\n" : "p0.tga\np1.tga\np2.tga\n";
     write("dat/slider/b/list.txt", {list.begin(), list.end()});
     if (jpegs) {
-      write("dat/slider/b/big.jpg", jpegs == 1 ? big_jpeg() : smooth_jpeg());
+      write("dat/slider/b/big.jpg", jpegs == 1 ? big_jpeg() : jpegs == 2 ? smooth_jpeg() : photo_jpeg());
     } else {
       std::vector<uint32_t> px(size_t(w) * h);
       for (int k = 0; k < 3; ++k) {
@@ -646,6 +664,7 @@ void BM_src_slider_bank(benchmark::State& state) {
   }
   if (!slider_state_of(0)->next_pic.pixels) state.SkipWithError("the pictures did not load");
   report(state);
+  state.counters["file_mb"] = double(std::filesystem::file_size("dat/slider/b/big.jpg")) / 1e6;
 }
 
 #define SIZES ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
@@ -694,8 +713,8 @@ BENCHMARK(BM_src_slider_cross)->ArgsProduct({{1280}, {720}, {0, 1, 2}})->ArgsPro
 BENCHMARK(BM_src_slider_change) SIZES->UseRealTime()->Iterations(6);
 BENCHMARK(BM_src_slider_change_ahead) SIZES->UseRealTime()->Iterations(6);
 BENCHMARK(BM_src_slider_bank)
-    ->ArgsProduct({{1280}, {720}, {1, 2}})
-    ->ArgsProduct({{1920}, {1080}, {1, 2}})
+    ->ArgsProduct({{1280}, {720}, {1, 2, 3}})
+    ->ArgsProduct({{1920}, {1080}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()  // the engine thread's wait, not its own processor time
     ->Iterations(6);

@@ -27,10 +27,10 @@ inline bytes png(int w, int h, int channels, const bytes& px) {
   return out;
 }
 
-// A JPEG at quality 100 of the given colour space (components per pixel)
-// whose rows come from row(y, bytes of the row).
+// A JPEG at the given quality (100 unless said) of the given colour space
+// (components per pixel) whose rows come from row(y, bytes of the row).
 template <class Row>
-bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at) {
+bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at, int quality = 100) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -43,7 +43,7 @@ bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at) {
   c.input_components = comps;
   c.in_color_space = space;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
   bytes row(size_t(w) * size_t(comps));
   while (c.next_scanline < c.image_height) {
