@@ -6,10 +6,12 @@
 #include "core/base/pages.h"
 #include "core/decks/slots.h"
 #include "gfx/picture.h"
+#include "mixer/finish/transitions.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
+#include "sources/picture/picblur.h"
 
 frames_warm_state frames_warm;
 
@@ -20,6 +22,8 @@ namespace {
 constexpr int WARM_SHARED_FRAMES = 3 + 3 * DECK_CHAINS;
 // The mixer's deck frames and those of the frame before.
 constexpr int WARM_MIXER_FRAMES = 8;
+// The down and up decks, which the cross-fader mixes.
+constexpr int WARM_PICBLUR_DECKS = 2;
 
 // The shared frames the decks and the mixer write while the engine plays,
 // each once. The spares, gfx_frame_work and the tool slots' buffers are
@@ -70,19 +74,30 @@ void frames_warm_start() {
   w.stop.store(false);
   w.pages.store(0);
   // The transition's copy of the frame before, written at the first scene
-  // change, the blur's frame, written when the blur comes on, and the
+  // change, the blur's frame, written when the blur comes on, the motion
+  // fade's first kept frame, written in the fade's first frame, and the
   // history a render source fills in the frame it arrives: frame-sized,
   // without the spare row.
-  uint32_t* mixer_held[2 + HISTORY_FRAMES];
+  uint32_t* mixer_held[3 + HISTORY_FRAMES];
   int mixer_n = 0;
-  for (uint32_t* f : {xf_old_frame, mixer_bufs.mblur_buffer})
+  for (uint32_t* f : {xf_old_frame, mixer_bufs.mblur_buffer, xf_motion_store.frames[0]})
     if (f) mixer_held[mixer_n++] = f;
   for (uint32_t* f : history_frames)
     if (f) mixer_held[mixer_n++] = f;
   const size_t mixer_bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height);
+  // picblur's work pictures of the cross-fader's two decks: a deck's first
+  // picblur frame scales its picture into the whole of it. Those of the
+  // other two decks stay cold, as the GUI's buffers do.
+  uint32_t* pictures[PICBLUR_DECKS] = {};
+  int pictures_n = 0;
+  for (int d = 0; d < WARM_PICBLUR_DECKS; ++d)
+    if (picblur.work[d].pixels) pictures[pictures_n++] = reinterpret_cast<uint32_t*>(picblur.work[d].pixels);
+  const size_t picture_bytes = size_t(picblur.work_w) * 4 * size_t(picblur.work_h);
   w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
-                          mixer = std::to_array(mixer_held), blur, blur_bytes] {
+                          mixer = std::to_array(mixer_held), blur, blur_bytes, pictures_n, picture_bytes,
+                          pics = std::to_array(pictures)] {
     size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
+    pages += frames_touch(pics.data(), pictures_n, picture_bytes, frames_warm.stop);
     pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
     frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));
   });

@@ -25,8 +25,9 @@ extern frames_warm_state frames_warm;
 // Starts the helper over the frame buffers play writes, as they are now
 // (the main, shown and transition frames and the four decks' role buffers
 // of the shared frames, the mixer's deck frames, its transition copy, blur
-// frame and history) and slot 0's ring-blur copy, made ready at the frame's
-// size; nothing when it runs already or there is no buffer.
+// frame and history, the motion fade's first kept frame, and picblur's work
+// pictures of the down and up decks) and slot 0's ring-blur copy, made ready
+// at the frame's size; nothing when it runs already or there is no buffer.
 void frames_warm_start();
 // Ends the helper: it stops before its next run of pages and is joined.
 void frames_warm_stop();

@@ -1,7 +1,8 @@
 // The helper of the start-up's wait over the real frame buffers that play
 // writes (not the spares, gfx_frame_work, the tool slots' buffers or the
-// tool frame), the mixer's (deck, transition, blur and history frames) and
-// slot 0's ring-blur copy, stopped from the engine's side at once or after
+// tool frame), the mixer's (deck, transition, blur and history frames and
+// the motion fade's first kept frame), picblur's work pictures of the down
+// and up decks and slot 0's ring-blur copy, stopped from the engine's side at once or after
 // it has touched every page.
 #include <chrono>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include "core/startup/warm.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "mixer/finish/transitions.h"
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
+#include "sources/picture/picblur.h"
 
 TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gfx_frame_width = 256;
@@ -45,9 +48,18 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   ASSERT_EQ(ALLOC_MEM(&mixer_bufs.mblur_buffer, frame_bytes, 1), 1);
   for (uint32_t*& h : history_frames) ASSERT_EQ(ALLOC_MEM(&h, frame_bytes, 1), 1);
   history_frames[7][256 * 1024 - 1] = 11;
+  // The motion fade keeps two frames: the first is warmed, the second not.
+  ASSERT_EQ(ALLOC_MEM(&xf_motion_store.frames[0], frame_bytes, 1), 1);
+  ASSERT_EQ(ALLOC_MEM(&xf_motion_store.frames[1], frame_bytes, 1), 1);
+  xf_motion_store.frames[0][256 * 1024 - 1] = 13;
+  // picblur's work pictures, taller than the frame (275 pages each): those
+  // of the down and up decks are warmed, those of the other two not.
+  for (picture& p : picblur.work) ASSERT_EQ(gfx_picture_alloc32(&p, 256, 1100), 1);
+  picblur.work_w = 256, picblur.work_h = 1100;
+  picblur.work[1].pixels[256 * 1100 * 4 - 1] = 15;
   // The main, shown and transition frames, the four decks' three role
   // buffers and the eight deck frames.
-  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(2 + HISTORY_FRAMES) * 256;
+  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(3 + HISTORY_FRAMES) * 256 + 2 * 275;
 
   frames_warm_start();
   frames_warm_stop();
@@ -65,6 +77,8 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(ring_blur.eighths[0], blur) << "the copy already had the frame's size";
   EXPECT_EQ(blur[272 * 1024 - 1], 5u);
   EXPECT_EQ(history_frames[7][256 * 1024 - 1], 11u);
+  EXPECT_EQ(xf_motion_store.frames[0][256 * 1024 - 1], 13u);
+  EXPECT_EQ(picblur.work[1].pixels[256 * 1100 * 4 - 1], 15);
   ring_blur_reset();
 
   for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
@@ -76,6 +90,9 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   xf_old_frame = nullptr;
   std::free(mixer_bufs.mblur_buffer);
   mixer_bufs.mblur_buffer = nullptr;
+  for (int i = 0; i < 2; ++i) std::free(xf_motion_store.frames[i]), xf_motion_store.frames[i] = nullptr;
+  for (picture& p : picblur.work) free_loaded(&p), p = picture{};
+  picblur.work_w = picblur.work_h = 0;
 
   gfx_frames_free();
   alloc_reset();
