@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,29 +51,42 @@ bool rotozoom_fits(const rotozoom_walk& k, int64_t ph) {
   return k.ru < (int64_t(1) << 30) && k.rv < (int64_t(1) << 30) && k.pw * ph <= INT32_MAX;
 }
 
-// Eight pixels a step: lane j holds the position of pixel x + j, each lane
-// moved by eight steps at once and wrapped by one masked subtraction, as
-// eight single steps wrap it, since a position stays below its range. The
-// last few pixels of the row go on from lane 0 in scalar.
-__attribute__((target("avx2"))) void rotozoom_row_avx2(uint32_t* row, int64_t w, int64_t u, int64_t v,
-                                                       const rotozoom_walk& k) {
-  alignas(32) int32_t us[8], vs[8];
+// The lanes' offsets from a run's first pixel and the eight-step move,
+// each reduced into its range once per picture and step.
+struct rotozoom_lanes {
+  alignas(32) int32_t ou[8], ov[8];
+  int32_t su, sv;
+};
+
+rotozoom_lanes rotozoom_lanes_of(const rotozoom_walk& k) {
+  rotozoom_lanes l;
+  int64_t u = 0, v = 0;
   for (int j = 0; j < 8; ++j) {
-    us[j] = int32_t(u), vs[j] = int32_t(v);
+    l.ou[j] = int32_t(u), l.ov[j] = int32_t(v);
     u += k.sa;
     if (u >= k.ru) u -= k.ru;
     v += k.sb;
     if (v >= k.rv) v -= k.rv;
   }
-  const int32_t su = int32_t((8 * k.sa) % k.ru), sv = int32_t((8 * k.sb) % k.rv);
-  __m256i vu = _mm256_load_si256(reinterpret_cast<const __m256i*>(us));
-  __m256i vv = _mm256_load_si256(reinterpret_cast<const __m256i*>(vs));
-  const __m256i step_u = _mm256_set1_epi32(su), step_v = _mm256_set1_epi32(sv);
+  l.su = int32_t((8 * k.sa) % k.ru), l.sv = int32_t((8 * k.sb) % k.rv);
+  return l;
+}
+
+// Pixels x .. w - 1 of a row eight a step: lane j holds the position of
+// pixel x + j, each lane moved by eight steps at once and wrapped by one
+// masked subtraction, as eight single steps wrap it, since a position stays
+// below its range. The last few pixels go on from lane 0 in scalar.
+__attribute__((target("avx2"))) void rotozoom_run_avx2(uint32_t* row, int64_t x, int64_t w, int64_t u, int64_t v,
+                                                       const rotozoom_walk& k, const rotozoom_lanes& l) {
   const __m256i top_u = _mm256_set1_epi32(int32_t(k.ru - 1)), top_v = _mm256_set1_epi32(int32_t(k.rv - 1));
   const __m256i range_u = _mm256_set1_epi32(int32_t(k.ru)), range_v = _mm256_set1_epi32(int32_t(k.rv));
+  __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(int32_t(u)), _mm256_load_si256(reinterpret_cast<const __m256i*>(l.ou)));
+  __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(int32_t(v)), _mm256_load_si256(reinterpret_cast<const __m256i*>(l.ov)));
+  vu = _mm256_sub_epi32(vu, _mm256_and_si256(_mm256_cmpgt_epi32(vu, top_u), range_u));
+  vv = _mm256_sub_epi32(vv, _mm256_and_si256(_mm256_cmpgt_epi32(vv, top_v), range_v));
+  const __m256i step_u = _mm256_set1_epi32(l.su), step_v = _mm256_set1_epi32(l.sv);
   const __m256i pw = _mm256_set1_epi32(int32_t(k.pw));
   const int* px = reinterpret_cast<const int*>(k.px);
-  int64_t x = 0;
   for (; x + 8 <= w; x += 8) {
     const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(vv, 16), pw), _mm256_srli_epi32(vu, 16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_i32gather_epi32(px, at, 4));
@@ -82,6 +96,43 @@ __attribute__((target("avx2"))) void rotozoom_row_avx2(uint32_t* row, int64_t w,
     vv = _mm256_sub_epi32(vv, _mm256_and_si256(_mm256_cmpgt_epi32(vv, top_v), range_v));
   }
   rotozoom_row(row, x, w, _mm256_cvtsi256_si32(vu), _mm256_cvtsi256_si32(vv), k);
+}
+
+// The frame is drawn in columns, each top to bottom, no wider than this and
+// of equal widths: a turned row crosses a picture row every few pixels
+// (every pixel when the picture stands upright), so the lines a whole
+// 1920-pixel row reads are gone from the cache when the next row reads them
+// again; a narrower column's are not. Narrow columns write the frame in short
+// pieces, which costs more than it saves (measured at 1920 x 1080: 960 best,
+// 64 and 1280 no better than whole rows).
+constexpr int64_t ROTOZOOM_COLUMN_MAX = 1024;
+
+// Every pixel's position is (u0 + y sc + x sa, v0 + y sd + x sb), each
+// reduced into its range, whatever the order of the pixels, so the columns
+// fetch what whole rows fetch.
+__attribute__((target("avx2"))) void rotozoom_columns_avx2(uint32_t* dst, int64_t w, int64_t h, int64_t u0,
+                                                           int64_t v0, int64_t sc, int64_t sd,
+                                                           const rotozoom_walk& k) {
+  if (w < 1) return;
+  const rotozoom_lanes l = rotozoom_lanes_of(k);
+  const int64_t columns = (w + ROTOZOOM_COLUMN_MAX - 1) / ROTOZOOM_COLUMN_MAX;
+  const int64_t cw = ((w + columns - 1) / columns + 7) / 8 * 8;
+  const int64_t cu = (cw * k.sa) % k.ru, cv = (cw * k.sb) % k.rv;
+  for (int64_t x0 = 0; x0 < w; x0 += cw) {
+    const int64_t x1 = std::min(w, x0 + cw);
+    int64_t u = u0, v = v0;
+    for (int64_t y = 0; y < h; ++y) {
+      rotozoom_run_avx2(dst + y * w, x0, x1, u, v, k, l);
+      u += sc;
+      if (u >= k.ru) u -= k.ru;
+      v += sd;
+      if (v >= k.rv) v -= k.rv;
+    }
+    u0 += cu;
+    if (u0 >= k.ru) u0 -= k.ru;
+    v0 += cv;
+    if (v0 >= k.rv) v0 -= k.rv;
+  }
 }
 
 }  // namespace
@@ -99,14 +150,13 @@ void rotozoom_draw(uint32_t* dst, const picture* pic, int32_t p, int32_t q, floa
   int64_t u0 = wrap((pw / 2) * 65536 - int64_t(p) * a - int64_t(p) * c, ru);
   int64_t v0 = wrap((ph / 2) * 65536 - int64_t(q) * b - int64_t(q) * d, rv);
   const rotozoom_walk walk = {reinterpret_cast<const uint32_t*>(pic->pixels), pw, ru, rv, sa, sb};
-  const bool avx2 = pix_kernels.path == PIX_PATH_AVX2 && rotozoom_fits(walk, ph);
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  if (pix_kernels.path == PIX_PATH_AVX2 && rotozoom_fits(walk, ph)) {
+    rotozoom_columns_avx2(dst, w, h, u0, v0, sc, sd, walk);
+    return;
+  }
   for (int64_t y = 0; y < h; ++y) {
-    uint32_t* row = dst + y * w;
-    if (avx2)
-      rotozoom_row_avx2(row, w, u0, v0, walk);
-    else
-      rotozoom_row(row, 0, w, u0, v0, walk);
+    rotozoom_row(dst + y * w, 0, w, u0, v0, walk);
     u0 += sc;
     if (u0 >= ru) u0 -= ru;
     v0 += sd;

@@ -36,10 +36,11 @@ TEST_F(FrameMisc, RotozoomAtAngleZeroWrapsAnyZoom) {
 }
 
 // Turned, zoomed, shrunk and mirrored fetches from pictures of odd sizes
-// into frames whose rows end between vector steps: every kernel path
-// fetches the same pixels.
+// into frames whose rows end between vector steps, and one wide enough to be
+// drawn in columns: every kernel path fetches the same pixels.
 TEST_F(FrameMisc, RotozoomSamePixelsOnEveryPath) {
-  for (const auto [fw, fh, pw, ph] : {std::array{13, 11, 7, 5}, std::array{67, 9, 300, 201}, std::array{8, 3, 1, 1}}) {
+  for (const auto [fw, fh, pw, ph] : {std::array{13, 11, 7, 5}, std::array{67, 9, 300, 201}, std::array{8, 3, 1, 1},
+                                    std::array{2061, 3, 300, 201}}) {
     size(fw, fh);
     const std::vector<uint32_t> px = random_pixels(size_t(pw) * size_t(ph));
     const picture pic = {PIC_32BIT, pw, ph, reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(px.data())), nullptr,
