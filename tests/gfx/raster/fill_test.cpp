@@ -158,25 +158,31 @@ TEST_F(FillTest, TableFillers) {
 
 // Triangles from a pixel to wider than the frame multiplied over a noisy
 // frame, white (the last multiply row) among the colours: the scalar and AVX2
-// paths give the same bytes.
+// paths give the same bytes, through scrambled rows (looked up) and through
+// the arithmetic rows (worked out).
 TEST_F(FillTest, MultiplySamePixelsOnBothPaths) {
-  fixture_rng rng(11);
-  use_frame(96, 64);
-  for (uint32_t& p : frame) p = rng.next();
-  auto coord = [&rng](int32_t reach) { return int32_t(rng.next() % uint32_t(reach * 2)) - reach / 2; };
-  for (int i = 0; i < 300; ++i) {
-    const int32_t reach = i % 3 == 0 ? 12 : 96;
-    const int32_t x = coord(96), y = coord(64);
-    tri t(x, y, x + coord(reach), y + coord(reach), x + coord(reach), y + coord(reach));
-    const uint8_t rgb[3] = {i % 5 ? rng.byte() : uint8_t(255), rng.byte(), i % 7 ? rng.byte() : uint8_t(0)};
-    const std::vector<uint32_t> before = frame;
-    pix_path_set(PIX_PATH_SCALAR);
-    gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
-    const std::vector<uint32_t> expect = frame;
-    frame = before;
-    pix_path_set(PIX_PATH_AVX2);
-    gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
-    ASSERT_EQ(frame, expect) << "triangle " << i;
+  for (const bool arithmetic : {false, true}) {
+    SCOPED_TRACE(arithmetic ? "arithmetic rows" : "scrambled rows");
+    if (arithmetic) gfx_mul_table_build(table.data());
+    ASSERT_EQ(gfx_mul_table_linear(), arithmetic);
+    fixture_rng rng(11);
+    use_frame(96, 64);
+    for (uint32_t& p : frame) p = rng.next();
+    auto coord = [&rng](int32_t reach) { return int32_t(rng.next() % uint32_t(reach * 2)) - reach / 2; };
+    for (int i = 0; i < 300; ++i) {
+      const int32_t reach = i % 3 == 0 ? 12 : 96;
+      const int32_t x = coord(96), y = coord(64);
+      tri t(x, y, x + coord(reach), y + coord(reach), x + coord(reach), y + coord(reach));
+      const uint8_t rgb[3] = {i % 5 ? rng.byte() : uint8_t(255), rng.byte(), i % 7 ? rng.byte() : uint8_t(0)};
+      const std::vector<uint32_t> before = frame;
+      pix_path_set(PIX_PATH_SCALAR);
+      gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
+      const std::vector<uint32_t> expect = frame;
+      frame = before;
+      pix_path_set(PIX_PATH_AVX2);
+      gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
+      ASSERT_EQ(frame, expect) << "triangle " << i;
+    }
   }
 }
 
