@@ -6,24 +6,28 @@
 int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, tex_walk* walk, int32_t c0,
                       int32_t c1, int32_t r0, int32_t r1) {
   const __m256d lo = _mm256_setr_pd(c0, r0, c0, r0), hi = _mm256_setr_pd(c1, r1, c1, r1);
-  double u = walk->u, v = walk->v, w = walk->w;
   const double du = walk->du, dv = walk->dv, dw = walk->dw;
+  if (x + 2 > stop) return x;
+  // Two pixels side by side: (u, v, u1, v1) over (w, w, w1, w1). Each lane
+  // steps by its own value twice a round, so it holds the sum the plain
+  // loop reaches one step a pixel, rounded the same way.
+  const __m256d d = _mm256_setr_pd(du, dv, du, dv), dd = _mm256_set1_pd(dw);
+  __m256d p = _mm256_setr_pd(walk->u, walk->v, walk->u + du, walk->v + dv);
+  __m256d q = _mm256_setr_pd(walk->w, walk->w, walk->w + dw, walk->w + dw);
   for (; x + 2 <= stop; x += 2) {
-    const double u1 = u + du, v1 = v + dv, w1 = w + dw;
     // Both quotients of both pixels in one division; each lane is rounded
     // as the lone division would be.
-    const __m256d q = _mm256_div_pd(_mm256_setr_pd(u, v, u1, v1), _mm256_setr_pd(w, w, w1, w1));
-    const __m256d held = _mm256_blendv_pd(lo, _mm256_blendv_pd(q, hi, _mm256_cmp_pd(q, hi, _CMP_GE_OQ)),
-                                          _mm256_cmp_pd(q, lo, _CMP_GE_OQ));
-    alignas(16) int32_t t[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm256_cvttpd_epi32(held));
-    dst[x] = rows[t[1]][t[0]];
-    dst[x + 1] = rows[t[3]][t[2]];
-    u = u1 + du;
-    v = v1 + dv;
-    w = w1 + dw;
+    const __m256d t = _mm256_div_pd(p, q);
+    const __m256d held = _mm256_blendv_pd(lo, _mm256_blendv_pd(t, hi, _mm256_cmp_pd(t, hi, _CMP_GE_OQ)),
+                                          _mm256_cmp_pd(t, lo, _CMP_GE_OQ));
+    const __m128i k = _mm256_cvttpd_epi32(held);
+    dst[x] = rows[_mm_extract_epi32(k, 1)][_mm_cvtsi128_si32(k)];
+    dst[x + 1] = rows[_mm_extract_epi32(k, 3)][_mm_extract_epi32(k, 2)];
+    p = _mm256_add_pd(_mm256_add_pd(p, d), d);
+    q = _mm256_add_pd(_mm256_add_pd(q, dd), dd);
   }
-  *walk = tex_walk{u, v, w, du, dv, dw};
+  const __m128d uv = _mm256_castpd256_pd128(p);
+  *walk = tex_walk{_mm_cvtsd_f64(uv), _mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)), _mm256_cvtsd_f64(q), du, dv, dw};
   return x;
 }
 

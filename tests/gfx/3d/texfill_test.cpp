@@ -244,8 +244,14 @@ TEST_F(TexFill, PerspectiveSpansMatchTheLoneDivisions) {
     std::uniform_real_distribution<double> x(0.0, 600.0), len(1.0, 300.0), t(-20.0, 90.0), w(-0.5, 2.0);
     std::vector<uint32_t> want(frame.size());
     for (int i = 0; i < 400; ++i) {
-      const double x1 = x(rng), x2 = x1 + len(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
-      const double w1 = i % 5 ? w(rng) : 0.0, w2 = i % 7 ? w(rng) : -w1;
+      double x1 = x(rng), x2 = x1 + len(rng), u1 = t(rng), u2 = t(rng), v1 = t(rng), v2 = t(rng);
+      double w1 = i % 5 ? w(rng) : 0.0, w2 = i % 7 ? w(rng) : -w1;
+      if (i % 4 == 3) {
+        // A still depth and steps of a tenth, which no sum of doubles hits
+        // exactly: a texel's edge falls where the order of the additions
+        // decides the last bit.
+        x1 = 0.0, x2 = 299.0, u1 = 0.0, u2 = 30.0, v1 = 0.0, v2 = 3.0 * (i % 7), w1 = w2 = 0.5 + (i % 3);
+      }
       const int32_t row = 640 * (i % 8);
       r3d_tex_span(frame.data(), rows.data(), x1, x2, u1, u2, v1, v2, w1, w2, row, 0, 64, 48);
       const double n = (1.0 - x1) + x2;
