@@ -516,7 +516,7 @@ struct slider_env {
     static const std::vector<uint8_t> bytes = fixture::jpeg(4000, 3000, JCS_RGB, 3, {90, 120, 150}, true);
     return bytes;
   }
-  // A smooth one of the same size (slopes and slow waves, 0.2 MB), made once.
+  // A smooth one of the same size (slopes and slow waves, 0.9 MB), made once.
   static const std::vector<uint8_t>& smooth_jpeg() {
     static const std::vector<uint8_t> bytes =
         fixture::jpeg_rows(4000, 3000, JCS_RGB, 3, [](int y, std::vector<uint8_t>* row) {
