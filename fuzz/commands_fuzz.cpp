@@ -24,6 +24,8 @@
 #include "gfx/picture.h"
 #include "mixer/control/presets.h"
 #include "mixer/control/shaders.h"
+#include "mixer/mixer.h"
+#include "posteffects/combos/combos.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ void commands_reset() {
   cmdline_reset();
   triggers_reset();
   interp_reset();
+  mixer_commands_bind();
+  interp_svc.combo_command = combo_command;
   state_reset();
   // The preset banks and the shader stage as the start-up binds them.
   interp_svc.preset_command = preset_command;

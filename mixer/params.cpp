@@ -10,6 +10,8 @@
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/config/ini.h"
+#include "core/script/interp.h"
+#include "mixer/finish/mblur.h"
 #include "mixer/finish/overlays.h"
 #include "mixer/finish/transitions.h"
 #include "mixer/frame.h"
@@ -17,10 +19,7 @@
 #include "mixer/modes/fader.h"
 #include "mixer/timedistort.h"
 
-mixer_state mixer;
 mixer_buffers mixer_bufs;
-uint8_t master_last = 0;
-uint8_t logo_screen_on = 0;
 
 namespace {
 
@@ -189,23 +188,10 @@ mixer_param mixer_params[MIXER_PARAM_ROWS + 1] = {
     {nullptr, nullptr, -1, 0, 0, nullptr, nullptr},
 };
 
-void mixer_text_set(char (&dst)[MIXER_TEXT], const char* src) {
-  const size_t n = std::min(std::strlen(src), size_t(MIXER_TEXT - 1));
-  std::memmove(dst, src, n);
-  dst[n] = '\0';
-}
-
 mixer_param* mixer_param_find(const char* name) {
   for (mixer_param* p = mixer_params; p->name; ++p)
     if (!std::strcmp(p->name, name)) return p;
   return nullptr;
-}
-
-size_t mixer_param_text(const mixer_param* row, char* out, size_t cap) {
-  if (!row->print) return std::snprintf(out, cap, "%s,%d", row->name, *row->value);
-  char text[MIXER_PRINT_SIZE];
-  row->print(*row->value, text);
-  return std::snprintf(out, cap, "%s,%s", row->name, text);
 }
 
 void mixer_params_sync() {
@@ -267,6 +253,18 @@ void mixer_reset() {
   mixer.generators_master_level = 127;
   mixer.master_level = 255;
   mixer.midi_note = 255;
+}
+
+void mixer_commands_bind() {
+  interp_services& s = interp_svc;
+  s.mixer_params = mixer_params;
+  s.fader_set_mode = fader_set_mode;
+  s.fader2_set_mode = fader2_set_mode;
+  s.fader3_set_mode = fader3_set_mode;
+  s.blur_select = blur_select;
+  s.scene_fade = xf_request_start;
+  s.overlay_start = fx_overlay_start;
+  s.overlay_switch = fx_overlay_switch;
 }
 
 void mixer_free() {

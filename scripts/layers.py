@@ -7,21 +7,13 @@ library may link the libraries of its own layer and below. Anything that
 reaches a higher layer is reported with the file and the include (or the
 CMakeLists.txt and the library), and the check fails.
 
-scripts/layers_known.txt lists the upward includes and links that are still
-to be taken out: those are reported as a count only, so a new one fails the
-check while the old ones are retired one by one. An entry that no longer
-occurs is named, so it can be deleted from the list.
-
-The engine's libraries (ENGINE_LIBRARIES) must not pull a GUI, source or
-host library into a program even through their dependencies: the whole
-link closure of each is checked too, and a library above the mixing layer
-in it fails the check (named with the chain of links that reaches it). The
-mixer and the post-effects may appear there: they and the engine call each
-other through the known links.
+The engine's libraries (ENGINE_LIBRARIES) must not pull a mixing, GUI,
+source or host library into a program even through their dependencies: the
+whole link closure of each is checked too, and a library above the engine
+layer in it fails the check (named with the chain of links that reaches it).
 
 Usage: scripts/layers.py [--root DIR] [--list] [--closure LIBRARY ...]
-  --list     prints every upward include and link (the known ones too) in
-             the list's format, e.g. to rewrite the list after removing some.
+  --list     prints every upward include and link, one a line.
   --closure  prints the libraries each named library links, transitively,
              with the layer of each.
 """
@@ -39,8 +31,11 @@ LAYERS = [
     ("base", ["core/base/", "core/config/", "core/startup/clock.h", "core/startup/control.h"]),
     ("gfx", ["gfx/"]),
     # Deck protocol, records and command language, time, input routing,
-    # displays, OSC.
-    ("engine", ["core/decks/", "core/script/", "core/time/", "core/input/", "core/display/", "core/osc/"]),
+    # displays, OSC. The mixer's state block is data only that the command
+    # language, the recorder, the generators and the timeline write; it sits
+    # with them although it lives in mixer/.
+    ("engine", ["core/decks/", "core/script/", "core/time/", "core/input/", "core/display/", "core/osc/",
+                "mixer/state.h"]),
     ("mixing", ["mixer/", "posteffects/"]),
     # The model viewer's shared colour set is data only (inline variables)
     # that the colours tool edits; it sits with the GUI although it lives in
@@ -51,7 +46,7 @@ LAYERS = [
 ]
 # Libraries whose link closure may reach no higher than CLOSURE_CEILING.
 ENGINE_LIBRARIES = ["lv_core_decks", "lv_core_script", "lv_core_input", "lv_core_time"]
-CLOSURE_CEILING = "mixing"
+CLOSURE_CEILING = "engine"
 CODE_ROOTS = ["plat", "core", "gfx", "mixer", "posteffects", "gui", "sources", "scenekit", "tools"]
 SUFFIXES = (".cpp", ".h", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -209,27 +204,17 @@ def main():
         for key in sorted({key for key, _, _, _ in found}):
             print(key)
         return 0
-    known_path = os.path.join(root, "scripts", "layers_known.txt")
-    known = set()
-    if os.path.exists(known_path):
-        with open(known_path) as f:
-            known = {line.strip() for line in f if line.strip() and not line.startswith("#")}
-    new = [entry for entry in found if entry[0] not in known]
-    for key, where, own, other in new:
+    for key, where, own, other in found:
         what = key.split(" ", 1)[0]
         target = key.split()[-1]
         print(f"{where}: {what} of {target} reaches up from '{LAYERS[own][0]}' to '{LAYERS[other][0]}'")
-    stale = sorted(known - {key for key, _, _, _ in found})
-    for key in stale:
-        print(f"note: {key} no longer occurs; delete it from scripts/layers_known.txt")
     breaches = closure_breaches(root)
     for lib, (low, high), chain, count in breaches:
         print(f"{lib} reaches above '{CLOSURE_CEILING}' where {low} links {high} ({chain}; {count} librar"
               f"{'y' if count == 1 else 'ies'} that way)")
-    remaining = len(known) - len(stale)
-    print(f"layer check: {len(new)} new upward include(s) or link(s), {remaining} known ones still to take out, "
+    print(f"layer check: {len(found)} upward include(s) or link(s), "
           f"{len(breaches)} link(s) leading the engine's libraries above '{CLOSURE_CEILING}'")
-    return 1 if new or breaches else 0
+    return 1 if found or breaches else 0
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@
 #include "core/input/winmsg.h"
 #include "core/script/triggers.h"
 #include "core/startup/clock.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 #include "plat/keymap.h"
 
 uint8_t caps_mode;
@@ -293,7 +293,7 @@ void input_send_focused() {
 }
 
 void rec_mixer_changes() {
-  for (mixer_param* row = mixer_params; row->name; ++row) {
+  for (mixer_param* row = interp_svc.mixer_params; row && row->name; ++row) {
     if (!row->value || *row->value == row->last) continue;
     char args[MIXER_PRINT_SIZE + 64];
     mixer_param_text(row, args, sizeof args);

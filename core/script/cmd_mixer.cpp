@@ -8,9 +8,7 @@
 #include "core/decks/source.h"
 #include "core/script/interp.h"
 #include "core/script/interp_cmds.h"
-#include "mixer/finish/overlays.h"
-#include "mixer/finish/transitions.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 
 namespace {
 
@@ -91,26 +89,10 @@ void cmd_blur(event_record* r, int) { interp_svc.blur_select(args_field(r, 0).s)
 void cmd_blur_seq(event_record* r, int) { write_history_entry(r, mixer.blur_history); }
 
 void cmd_fx_scene_fade(event_record* r, int) {
-  const arg_field name = args_field(r, 1);
-  for (uint8_t i = 0; xfmotion[i].name; ++i) {
-    const xfmotion_row& row = xfmotion[i];
-    if (std::strcmp(row.name, name.s) != 0) continue;
-    const arg_field param = args_field(r, 2);
-    xf_request.row = i;
-    xf_request.state = 1;
-    xf_request.duration_ms = define_value(args_field(r, 0).s);
-    xf_request.param = row.param_fn ? row.param_fn(param.s) : crt_atoi(param.s);
-    return;
-  }
+  interp_svc.scene_fade(args_field(r, 1).s, define_value(args_field(r, 0).s), args_field(r, 2).s);
 }
 
 namespace {
-
-fx_overlay_row* overlay_named(const char* name) {
-  for (fx_overlay_row* o = fx_overlays; o->name; ++o)
-    if (!std::strcmp(o->name, name)) return o;
-  return nullptr;
-}
 
 // Part n of a '-'-separated field (untrimmed), as a clamped macro value.
 int32_t sub_value(const char* field, int n, int32_t hi) {
@@ -123,34 +105,19 @@ int32_t sub_value(const char* field, int n, int32_t hi) {
 
 void cmd_fx_overlay(event_record* r, int) {
   const arg_field first = args_field(r, 0);
-  const bool on = !std::strcmp(first.s, "on");
-  const bool off = !std::strcmp(first.s, "off");
-  const bool end = !std::strcmp(first.s, "end");
-  if (on || off || end) {
-    fx_overlay_row* o = overlay_named(args_field(r, 1).s);
-    if (!o || !o->active) return;
-    if (end) {
-      o->active = 0;
-      --fx_overlay_count;
-    } else {
-      o->visible = on ? 1 : 0;
-    }
+  const int32_t how = !std::strcmp(first.s, "on")    ? FX_OVERLAY_SHOW
+                      : !std::strcmp(first.s, "off") ? FX_OVERLAY_HIDE
+                      : !std::strcmp(first.s, "end") ? FX_OVERLAY_END
+                                                     : -1;
+  if (how != -1) {
+    interp_svc.overlay_switch(args_field(r, 1).s, how);
     return;
   }
-  fx_overlay_row* o = overlay_named(args_field(r, 2).s);
-  if (!o || o->active) return;  // a running overlay is not restarted
   const arg_field levels = args_field(r, 1);
-  const arg_field param = args_field(r, 3);
-  o->active = 1;
-  ++fx_overlay_count;
-  o->fade_in_ms = sub_value(first.s, 0, 9999999);
-  o->hold_ms = sub_value(first.s, 1, 9999999);
-  o->fade_out_ms = sub_value(first.s, 2, 9999999);
-  o->total_ms = o->fade_in_ms + o->hold_ms + o->fade_out_ms;
-  o->level_start = sub_value(levels.s, 0, 100);
-  o->level_peak = sub_value(levels.s, 1, 100);
-  o->start_ms = -1;
-  o->param = o->parse ? o->parse(param.s) : crt_atoi(param.s);
+  const fx_overlay_envelope envelope{sub_value(first.s, 0, 9999999), sub_value(first.s, 1, 9999999),
+                                     sub_value(first.s, 2, 9999999), sub_value(levels.s, 0, 100),
+                                     sub_value(levels.s, 1, 100)};
+  interp_svc.overlay_start(args_field(r, 2).s, envelope, args_field(r, 3).s);
 }
 
 void cmd_preset(event_record* r, int) { interp_svc.preset_command(args_field(r, 0).s); }

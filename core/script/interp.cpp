@@ -9,17 +9,21 @@
 #include "core/script/interp_cmds.h"
 #include "core/script/triggers.h"
 #include "core/startup/control.h"
-#include "mixer/finish/mblur.h"
-#include "mixer/mixer.h"
-#include "posteffects/combos/combos.h"
 
 music_module_state module_state;
 
 namespace {
 
-// Defaults until the start-up binds the MIDI mapper, the music player, the
-// maker-logo source and the GUI (tests replace them): no controller is mapped, nothing plays, and
-// the GUI's notices land in flags of the interpreter's own.
+// Defaults until the start-up binds the mixer, the combos, the MIDI mapper,
+// the music player, the maker-logo source and the GUI (tests replace them):
+// the mixer's and the combos' commands change nothing, no controller is
+// mapped, nothing plays, and the GUI's notices land in flags of the
+// interpreter's own.
+void mode_default(const char*) {}
+void scene_fade_default(const char*, int32_t, const char*) {}
+void overlay_start_default(const char*, const fx_overlay_envelope&, const char*) {}
+void overlay_switch_default(const char*, int32_t) {}
+void combo_command_default(source_call*) {}
 int32_t midi_map_controller_default(const char*) { return -1; }
 void midi_controller_event_default(int32_t, int32_t) {}
 void music_stop_default(int32_t) {}
@@ -36,17 +40,20 @@ struct gui_default_flags {
 gui_default_flags gui_flags;
 
 interp_services default_services() {
-  return interp_services{mixer_params,
-                         fader_set_mode,
-                         fader2_set_mode,
-                         fader3_set_mode,
-                         blur_select,
+  return interp_services{nullptr,
+                         mode_default,
+                         mode_default,
+                         mode_default,
+                         mode_default,
+                         scene_fade_default,
+                         overlay_start_default,
+                         overlay_switch_default,
                          preset_command_default,
                          shader_command_default,
                          midi_map_controller_default,
                          midi_controller_event_default,
                          src_tavrel_default,
-                         combo_command,
+                         combo_command_default,
                          triggers_check,
                          parse_trigger_data,
                          music_stop_default,

@@ -4,13 +4,15 @@
 //
 // The interpreter reaches the modules around it through one binding,
 // interp_svc. The start-up fills it with the real functions; the defaults
-// reach only what the interpreter links (entries above it do nothing), and
-// tests put recording fakes in their place.
+// reach only what the interpreter links (entries above it do nothing: no
+// mixer parameter table, no fader, blur, transition, overlay or combo), and
+// tests put recording fakes or the real functions in their place.
 #include <cstdint>
 
 #include "core/decks/source.h"
 #include "core/script/records.h"
 
+struct fx_overlay_envelope;
 struct mixer_param;
 struct trigger_entry;
 
@@ -40,11 +42,14 @@ using trigger_check_fn = uint8_t (*)(trigger_entry* t);
 
 struct interp_services {
   // Mixer and live control.
-  mixer_param* mixer_params;  // the table "mixer" and "value" walk
+  mixer_param* mixer_params;  // the table "mixer" and "value" walk and the recorder records; or null
   void (*fader_set_mode)(const char* name);
   void (*fader2_set_mode)(const char* name);
   void (*fader3_set_mode)(const char* name);
   void (*blur_select)(const char* name);  // mode, next history entry, index
+  void (*scene_fade)(const char* name, int32_t duration_ms, const char* param);  // a preset transition
+  void (*overlay_start)(const char* name, const fx_overlay_envelope& envelope, const char* param);
+  void (*overlay_switch)(const char* name, int32_t how);  // FX_OVERLAY_SHOW, _HIDE or _END
   void (*preset_command)(const char* name);
   void (*shader_command)(source_call* call);
   int32_t (*midi_map_controller)(const char* name);  // -1 when no mapping has the name

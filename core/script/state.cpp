@@ -19,7 +19,7 @@
 #include "gfx/gl/shader_state.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 #include "plat/fs.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/script/interp.h"
 #include "core/script/player.h"
 #include "core/startup/clock.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 #include "plat/joystick.h"
 
 trigger_entry trig_first{-1, nullptr, 0, nullptr, nullptr};

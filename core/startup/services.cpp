@@ -10,6 +10,7 @@
 #include "gui/windows/presets.h"
 #include "gui/windows/timeline_windows.h"
 #include "mixer/control/midi_map.h"
+#include "posteffects/combos/combos.h"
 #include "posteffects/posteffects.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/pcemu/pcemu.h"
@@ -54,6 +55,8 @@ void engine_services_reset() { engine_svc = real_services; }
 
 void interp_bind() {
   interp_services& s = interp_svc;
+  mixer_commands_bind();
+  s.combo_command = combo_command;
   s.triggers_check = triggers_check;
   s.parse_trigger_data = parse_trigger_data;
   s.music_stop = music_stop;

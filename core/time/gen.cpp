@@ -6,7 +6,7 @@
 #include "core/base/crt.h"
 #include "core/input/touchpad.h"
 #include "core/time/tempo.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 
 uint8_t gen_old = 0;
 

@@ -13,7 +13,7 @@
 #include "core/time/music.h"
 #include "core/time/tempo.h"
 #include "gfx/picture.h"
-#include "mixer/finish/transitions.h"
+#include "mixer/state.h"
 
 timeline_module tl = [] {
   timeline_module m{};

@@ -231,6 +231,42 @@ void fx_overlays_frame(uint32_t* frame, int32_t now) {
   }
 }
 
+namespace {
+
+fx_overlay_row* overlay_named(const char* name) {
+  for (fx_overlay_row* o = fx_overlays; o->name; ++o)
+    if (!std::strcmp(o->name, name)) return o;
+  return nullptr;
+}
+
+}  // namespace
+
+void fx_overlay_start(const char* name, const fx_overlay_envelope& envelope, const char* param) {
+  fx_overlay_row* o = overlay_named(name);
+  if (!o || o->active) return;  // a running overlay is not restarted
+  o->active = 1;
+  ++fx_overlay_count;
+  o->fade_in_ms = envelope.fade_in_ms;
+  o->hold_ms = envelope.hold_ms;
+  o->fade_out_ms = envelope.fade_out_ms;
+  o->total_ms = o->fade_in_ms + o->hold_ms + o->fade_out_ms;
+  o->level_start = envelope.level_start;
+  o->level_peak = envelope.level_peak;
+  o->start_ms = -1;
+  o->param = o->parse ? o->parse(param) : crt_atoi(param);
+}
+
+void fx_overlay_switch(const char* name, int32_t how) {
+  fx_overlay_row* o = overlay_named(name);
+  if (!o || !o->active) return;
+  if (how == FX_OVERLAY_END) {
+    o->active = 0;
+    --fx_overlay_count;
+  } else {
+    o->visible = how == FX_OVERLAY_SHOW ? 1 : 0;
+  }
+}
+
 void fx_overlays_reset() {
   for (fx_overlay_row* o = fx_overlays; o->name; o++) {
     std::free(o->buffer);

@@ -3,6 +3,8 @@
 // envelope state, and the count of active rows.
 #include <cstdint>
 
+#include "mixer/state.h"
+
 struct fx_overlay_row {
   const char* name;  // null ends the table
   void (*draw)(uint32_t* frame, uint32_t* buffer, int32_t level, int32_t param);
@@ -58,6 +60,15 @@ int32_t ovl_pic_param(const char* text);  // the tint; sets ovl_pic_picture
 int32_t ovl_rgb_split_param(const char* text);
 int32_t ovl_fft_osci_param(const char* text);
 int32_t ovl_fft_param(const char* text);
+
+// The "fx_overlay" command. Start: the row of exactly that name, when it is
+// not running, runs with the envelope and its parameter text (through the
+// row's converter, a number otherwise) from the mixer's next frame; a
+// running row is not restarted. Switch: a running row of that name is shown
+// (FX_OVERLAY_SHOW), hidden (FX_OVERLAY_HIDE) or ended (FX_OVERLAY_END).
+// Unknown names do nothing.
+void fx_overlay_start(const char* name, const fx_overlay_envelope& envelope, const char* param);
+void fx_overlay_switch(const char* name, int32_t how);
 
 // Tests: every live field back to 0, buffers released.
 void fx_overlays_reset();

@@ -26,7 +26,6 @@ xf_blow_mesh_state xf_blow_mesh;
 xf_motion_store_state xf_motion_store;
 uint8_t xf_block_dirs[XF_BLOCKS];
 const int8_t xf_block_offsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-xf_request_state xf_request;
 
 namespace {
 
@@ -324,6 +323,18 @@ void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now) 
   if (!row.frame || !*dst) return;
   row.frame(*dst, old, *out, elapsed, r.duration_ms, r.param);
   swap_ptr(dst, out);
+}
+
+void xf_request_start(const char* name, int32_t duration_ms, const char* param) {
+  for (uint8_t i = 0; xfmotion[i].name; ++i) {
+    const xfmotion_row& row = xfmotion[i];
+    if (std::strcmp(row.name, name) != 0) continue;
+    xf_request.row = i;
+    xf_request.state = 1;
+    xf_request.duration_ms = duration_ms;
+    xf_request.param = row.param_fn ? row.param_fn(param) : crt_atoi(param);
+    return;
+  }
 }
 
 void xfmotion_reset() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gfx/3d/mesh.h"
+#include "mixer/state.h"
 
 struct xfmotion_row {
   const char* name;  // null ends the table
@@ -16,15 +17,7 @@ struct xfmotion_row {
 
 extern xfmotion_row xfmotion[];
 
-struct xf_request_state {
-  uint8_t state;  // 0 idle, 1 requested, 2 running, 3 requested with the capture pending
-  uint8_t row;    // index into xfmotion
-  int32_t param;
-  int32_t duration_ms;
-  int32_t start_ms;
-};
-
-extern xf_request_state xf_request;
+// The request the mixer frame runs: xf_request (mixer/state.h).
 
 constexpr int XF_GRID_COLS = 40;  // cells of the blow mesh
 constexpr int XF_GRID_ROWS = 30;
@@ -76,6 +69,10 @@ void xfmotion_init();
 // *dst, which is exchanged with *out, until its duration has passed.
 void xf_request_capture(uint32_t* old, const uint32_t* out);
 void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now);
+// The "fx_scene_fade" command: requests the transition of exactly that name
+// for duration_ms with its parameter text (through the row's converter, a
+// number otherwise). An unknown name leaves the request as it is.
+void xf_request_start(const char* name, int32_t duration_ms, const char* param);
 
 // Start and frame functions of the rows.
 void xf_cross(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t param);

@@ -27,23 +27,13 @@ uint8_t* colorkey_set;
 
 namespace {
 
-// Faders 1, 2, 3 select pointer channels 1, 2 and 0.
-const fader_fields fader_table[MIXER_FADERS] = {
-    {&mixer.fader_mode, &mixer.fader_mode_param, &mixer.fader_mode_history, &mixer.fader_param_history,
-     &mixer.fader_history_index, 1, "fader_param"},
-    {&mixer.fader2_mode, &mixer.fader2_mode_param, &mixer.fader2_mode_history, &mixer.fader2_param_history,
-     &mixer.fader2_history_index, 2, "fader2_param"},
-    {&mixer.fader3_mode, &mixer.fader3_mode_param, &mixer.fader3_mode_history, &mixer.fader3_param_history,
-     &mixer.fader3_history_index, 0, "fader3_param"},
-};
-
 const mix_mode* mode_named(const char* name) {
   const int32_t i = mixmode_index(name);
   return i < 0 ? nullptr : &mix_modes[i];
 }
 
 void set_mode(int f, const char* name) {
-  const fader_fields& ff = fader_table[f];
+  const fader_fields& ff = fader_fields_of(f);
   if (const mix_mode* old = mode_named(*ff.mode)) {
     mix_args args{};
     mixer_text_set(args.param, *ff.param);
@@ -64,7 +54,7 @@ void set_mode(int f, const char* name) {
 }
 
 void mode_input(int f) {
-  const fader_fields& ff = fader_table[f];
+  const fader_fields& ff = fader_fields_of(f);
   const mix_mode* row = mode_named(*ff.mode);
   if (!row) return;
   mix_args args{};
@@ -126,8 +116,6 @@ void fallback_entry() {
 }
 
 }  // namespace
-
-const fader_fields& fader_fields_of(int fader) { return fader_table[fader]; }
 
 void fader_set_mode(const char* name) { set_mode(0, name); }
 void fader2_set_mode(const char* name) { set_mode(1, name); }

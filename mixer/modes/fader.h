@@ -32,18 +32,7 @@ extern uint32_t* tool_frame;
 constexpr int32_t COLORKEY_SET_BYTES = 262144;
 extern uint8_t* colorkey_set;
 
-// The per-fader fields of the mixer block, for fader 0, 1 or 2, with the
-// fader's pointer channel and the record name of its parameter changes.
-struct fader_fields {
-  char (*mode)[MIXER_TEXT];
-  char (*param)[MIXER_TEXT];
-  char (*mode_history)[MIXER_HISTORY][MIXER_TEXT];
-  char (*param_history)[MIXER_HISTORY][MIXER_TEXT];
-  int32_t* history_index;
-  int32_t channel;
-  const char* param_record;
-};
-const fader_fields& fader_fields_of(int fader);
+// The per-fader fields of the mixer block: fader_fields_of (mixer/state.h).
 
 // Makes the named mix mode the fader's mode: the old mode gets message 2,
 // the new one message 1, and its default parameter text replaces the old.

@@ -157,6 +157,7 @@ class FrameTest : public ::testing::Test {
   // fake sources in decks 0..3, the mixer at its defaults.
   static void start(int w, int h, bool with_tool = false) {
     clean();
+    mixer_commands_bind();
     for (fake_source& f : fakes) f = fake_source{};
     events.clear();
     for (auto& c : chain_steps) c.clear();

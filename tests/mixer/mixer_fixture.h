@@ -48,6 +48,7 @@ class MixerTest : public ::testing::Test {
     gfx_mul_table_build(table_.data());
     gfx_mul_table = table_.data();
     clean();
+    mixer_commands_bind();
     frame(4, 2);
   }
   void TearDown() override {

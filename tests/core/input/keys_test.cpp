@@ -278,6 +278,11 @@ TEST_F(keys_test, InputResetClearsTheFrameEvent) {
 }
 
 TEST_F(keys_test, MixerRecorderRecordsChangesAtTheTick) {
+  interp_reset();  // no table bound yet: nothing to record
+  mixer_params[0].last = *mixer_params[0].value - 1;
+  rec_mixer_changes();
+  EXPECT_TRUE(fakes::records.empty());
+  interp_svc.mixer_params = mixer_params;  // as the start-up binds the table
   mixer_param* plain = nullptr;
   mixer_param* printed = nullptr;
   for (mixer_param* p = mixer_params; p->name; ++p) {
@@ -311,4 +316,5 @@ TEST_F(keys_test, MixerRecorderRecordsChangesAtTheTick) {
     *printed->value -= 1;
     printed->last = *printed->value;
   }
+  interp_reset();
 }

@@ -1,5 +1,5 @@
 // Mixer, fader and effect commands against a small parameter table and the
-// stand-in transition and overlay tables.
+// mixer's own transition and overlay tables.
 #include "tests/core/script/interp_fixture.h"
 
 namespace interp_test {
@@ -202,6 +202,27 @@ TEST_F(MixerCommands, PresetShaderEngineAndLogoScreen) {
   run("tavrel", nullptr);
   EXPECT_EQ(logo_screen_on, 0);
   EXPECT_EQ(services, (std::vector<std::string>{"tavrel 1"}));
+}
+
+// Until the start-up binds the mixer and the combos, their commands reach
+// nothing: no table, no mode, no transition, no overlay.
+TEST_F(MixerCommands, UnboundMixerCommandsChangeNothing) {
+  interp_reset();
+  const char* const lines[][2] = {{"mixer", "cross_fade,9"}, {"value", "cross_fade,9"},
+                                  {"fader", "cross"},         {"fader3", "cross"},
+                                  {"blur", "luma"},           {"fx_scene_fade", "100,adds,0"},
+                                  {"fx_overlay", "1-1-1,0-100,flash,0"}, {"fx_overlay", "on,flash"},
+                                  {"combo", "down,apply,0"}};
+  for (const auto& line : lines) run(line[0], line[1]);
+  EXPECT_EQ(values.cross_fade, 100);
+  EXPECT_EQ(params[0].last, -1);
+  EXPECT_EQ(mixer.fader_mode[0], '\0');
+  EXPECT_EQ(mixer.blur_mode[0], '\0');
+  EXPECT_EQ(xf_request.state, 0);
+  EXPECT_EQ(fx_overlay_count, 0);
+  EXPECT_EQ(fx_overlays[5].active, 0);
+  EXPECT_TRUE(services.empty());
+  EXPECT_TRUE(seen_calls.empty());
 }
 
 }  // namespace

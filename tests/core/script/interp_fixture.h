@@ -122,6 +122,10 @@ inline void fill_binding() {
   interp_svc.fader2_set_mode = [](const char* n) { services.push_back(std::string("fader2 ") + n); };
   interp_svc.fader3_set_mode = [](const char* n) { services.push_back(std::string("fader3 ") + n); };
   interp_svc.blur_select = [](const char* n) { services.push_back(std::string("blur ") + n); };
+  // The real transition and overlay tables, as the start-up binds them.
+  interp_svc.scene_fade = xf_request_start;
+  interp_svc.overlay_start = fx_overlay_start;
+  interp_svc.overlay_switch = fx_overlay_switch;
   interp_svc.preset_command = [](const char* n) { services.push_back(std::string("preset ") + n); };
   interp_svc.shader_command = [](source_call* c) { services.push_back(std::string("shader ") + c->line); };
   interp_svc.midi_map_controller = [](const char* n) {

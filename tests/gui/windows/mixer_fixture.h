@@ -59,6 +59,7 @@ class MixerWindowsTest : public GuiTest {
   void SetUp(pack_options o) {
     GuiTest::SetUp();
     clean();
+    mixer_commands_bind();
     gfx_frame_width = 32;
     gfx_frame_height = 24;
     start(1280, 800);

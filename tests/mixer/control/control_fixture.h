@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the live-control tests: a scratch folder with a data pack, clean
-// interpreter, input and configuration state, and one command run through
-// the interpreter.
+// interpreter (with the mixer's commands bound), input and configuration
+// state, and one command run through the interpreter.
 #include <string>
 
 #include "core/base/text.h"
@@ -11,6 +11,7 @@
 #include "core/script/interp.h"
 #include "core/script/records.h"
 #include "gfx/picture.h"
+#include "mixer/mixer.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/support/live_control.h"
 #include "tests/support/log_capture.h"
@@ -20,6 +21,7 @@ class ControlTest : public PackScriptTest {
   void SetUp() override {
     PackScriptTest::SetUp();
     clean();
+    mixer_commands_bind();
   }
   void TearDown() override {
     clean();

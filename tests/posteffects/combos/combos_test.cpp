@@ -332,6 +332,7 @@ TEST_F(Combos, StartUpThenFadedCommandsMoveTheDecksLook) {
   combo_load_all();
   ASSERT_EQ(combo_count(), 3);
   interp_reset();
+  interp_svc.combo_command = combo_command;  // as the start-up binds the combos
   combo_line("down,apply,0");
   combo_line("down,autochange_fade,on");
   combo_line("down,apply,1");
