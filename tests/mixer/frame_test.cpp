@@ -351,7 +351,7 @@ TEST_F(MixerFrameTest, HistoryFillsWhenAUserComes) {
   EXPECT_EQ(history_filled, 1);
 }
 
-// Transition stand-in frame function: old + current into dst.
+// A fake transition frame function: old + current into dst.
 void xf_sum(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t, int32_t, int32_t) {
   for (int i = 0; i < pixels(); ++i) dst[i] = old[i] + cur[i];
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Display tests: the fake display backend, clean settings, a small
-// frame-sized output frame and a stand-in owner window.
+// frame-sized output frame and a fake owner window.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -231,7 +231,7 @@ TEST_F(Frame, TheBuiltInConfigurationLoadsTheGeneratedRuntimeData) {
     ASSERT_NE(pic, nullptr) << name;
     EXPECT_EQ(pic->type, PIC_32BIT) << name;
   }
-  for (const std::string& m : log_messages())  // the stand-ins of other rows skip; nothing else fails
+  for (const std::string& m : log_messages())  // rows that cannot load here skip; nothing else fails
     if (m.find("skipping") == std::string::npos) {
       EXPECT_EQ(m.find("error"), std::string::npos) << m;
     }

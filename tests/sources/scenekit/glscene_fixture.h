@@ -3,7 +3,7 @@
 // 160 x 90, the source driven straight through its entry function (it has
 // no registry row), fader maps 0 and 1 frame-sized with thumbnails, and a
 // spy in the frame driver that records each tick and leaves a picture of
-// its own in a frame-sized stand-in scene's read-back buffer.
+// its own in a fake frame-sized scene's read-back buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,7 +26,7 @@ struct tick_args {
 };
 
 // Records the ticks; each one writes pixel i = (tick << 24 | i) into the
-// stand-in scene's read-back buffer, so the alpha byte changes each tick.
+// fake scene's read-back buffer, so the alpha byte changes each tick.
 class spy_scene final : public scene_callback {
  public:
   void render_frame(int32_t fx, float ttime, float ttimebeat, float slider0, float slider1, float pos_y) override {
@@ -84,7 +84,7 @@ class GlsceneTest : public src_test::SourceTest {
     fadermap_count = 0;
   }
 
-  // The spy installed over a stand-in scene of w x h.
+  // The spy installed over a fake scene of w x h.
   void spy_install(int32_t w = GW, int32_t h = GH) {
     stand_in.width = w, stand_in.height = h;
     stand_in.readback[0] = std::make_unique<uint8_t[]>(size_t(w) * h * 4);

@@ -37,18 +37,6 @@ const char* const test_rows[] = {"fps25", nullptr};
 
 namespace {
 
-// Rows whose module is not built yet or whose scenes do not animate it yet:
-// a stand-in refuses to load, the loader says so, and the show's commands
-// naming it find no source; such a row is not held to the lively frames.
-// Every row of the show is built and animated now.
-const char* const pending_rows[] = {nullptr};
-
-bool pending(const std::string& row) {
-  for (const char* const* p = pending_rows; *p; ++p)
-    if (row == *p) return true;
-  return false;
-}
-
 struct deck_view {
   std::string row;
   uint64_t hash = 0;
@@ -60,7 +48,6 @@ struct show_probe {
   std::map<std::string, int> row_frames;  // lively frames a row rendered in a deck
   uint64_t out_hash = 0;
   std::set<int32_t> changed_seconds;      // seconds of show time in which the output changed
-  std::set<int32_t> logo_seconds;         // seconds in which the logo screen was on
   int32_t last_time = -1;
   std::mutex log_mu;
   std::vector<std::string> failures;
@@ -84,7 +71,6 @@ void probe_present() {
   ++probe.frames;
   if (logo_screen_on) {
     ++probe.logo_frames;
-    probe.logo_seconds.insert(t / 1000);
   }
   for (int d = 0; d < 4; ++d) {
     deck_view& v = probe.decks[d];
@@ -109,10 +95,6 @@ void probe_present() {
 
 void watch_log(const char* m) {
   static const char* const shapes[] = {"can't insert", "not found", "ERROR", "error", "!!", nullptr};
-  for (const char* const* p = pending_rows; *p; ++p)
-    if (std::string(m) == std::string("source > ") + *p + " < skipping due to error" ||
-        std::string(m) == std::string("Records: can't find source ") + *p)
-      return;
   for (const char* const* s = shapes; *s; ++s)
     if (std::strstr(m, *s)) {
       std::lock_guard<std::mutex> l(probe.log_mu);
@@ -128,13 +110,8 @@ TEST(ShowPlay, TheShowPlaysCleanlyHeadless) {
   EXPECT_GE(probe.last_time, PROBE_END_MS);
   EXPECT_GE(probe.logo_frames, 50);
   EXPECT_EQ(tl.timeline_music_ready, 1);
-  // The output changed in every second of the show (the logo screen's
-  // seconds only once its module is built).
-  for (int32_t s = 0; s < PROBE_END_MS / 1000; ++s) {
-    if (!(pending("tavrel") && probe.logo_seconds.count(s))) {
-      EXPECT_TRUE(probe.changed_seconds.count(s)) << "second " << s;
-    }
-  }
+  // The output changed in every second of the show.
+  for (int32_t s = 0; s < PROBE_END_MS / 1000; ++s) EXPECT_TRUE(probe.changed_seconds.count(s)) << "second " << s;
   // Every record due before the end is done.
   for (const event_record* r = &rec_first; r && r->cmd; r = r->next) {
     if (r->time < PROBE_END_MS - 2000) {
@@ -142,15 +119,11 @@ TEST(ShowPlay, TheShowPlaysCleanlyHeadless) {
     }
   }
   // Each row the show put into a deck by now rendered lively for 50 frames.
-  for (const auto& [row, n] : probe.row_frames) {
-    if (!pending(row)) {
-      EXPECT_GE(n, 50) << row;
-    }
-  }
+  for (const auto& [row, n] : probe.row_frames) EXPECT_GE(n, 50) << row;
 #ifndef LV_SHOW_SHORT
   for (int32_t r = 0; source_rows[r].name; ++r) {
     const std::string row = source_rows[r].name;
-    if (source_rows[r].state == SOURCE_LOADED && row != "tavrel" && !pending(row)) {
+    if (source_rows[r].state == SOURCE_LOADED && row != "tavrel") {
       EXPECT_GE(probe.row_frames[row], 50) << row << " never lively in a deck";
     }
   }
