@@ -239,7 +239,6 @@ void gfxlib_begin() {
   // gfx_picture_alloc32 would count them: the memory figures stay the same.
   gfx_image_bytes.fetch_add(dot_sprites_bytes(), std::memory_order_relaxed);
   dot_fill.worker = std::thread([colours = dot_fill.colours] { dot_sprites_build(colours.data()); });
-  bilinear_weights_init();
   stbi_set_unpremultiply_on_load(1);
 }
 

@@ -42,7 +42,10 @@ struct frames {
 
 bool tables_made = false;
 void tables() {
-  if (!tables_made) gfxlib_init();
+  if (!tables_made) {
+    gfxlib_init();
+    gfxlib_wait();  // the dot sprites are built before anything is timed
+  }
   tables_made = true;
 }
 

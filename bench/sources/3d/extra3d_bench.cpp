@@ -67,6 +67,7 @@ void prepare(int32_t w, int32_t h, bench_frames* f) {
   gfx_frame = f->frame.data();
   gfx_frames_alloc();
   gfxlib_init();
+  gfxlib_wait();  // the dot sprites are built before anything is timed
   r3d_init();
   deck_frames_prev[0] = f->down.data();
   extra3d_reset();

@@ -36,6 +36,7 @@ struct frame_env {
     gfx_frame = frame.data();
     gfx_frames_alloc();
     gfxlib_init();
+    gfxlib_wait();  // the dot sprites are built before anything is timed
     out = frame.data();
   }
   ~frame_env() {

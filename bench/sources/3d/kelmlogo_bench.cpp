@@ -59,6 +59,7 @@ void prepare(int32_t w, int32_t h, std::vector<uint32_t>* frame) {
   gfx_frame = frame->data();
   gfx_frames_alloc();
   gfxlib_init();
+  gfxlib_wait();  // the dot sprites are built before anything is timed
   kelmlogo_reset();
   picture_fill(&kelmlogo.pic_mask, [](int32_t, int32_t) { return KELMLOGO_INSIDE; });
   picture_fill(&kelmlogo.pic_colour, [](int32_t x, int32_t y) { return uint32_t(x * 3 + y * 5) & 0xFFFFFFu; });

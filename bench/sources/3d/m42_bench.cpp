@@ -35,6 +35,7 @@ struct m42_env {
     gfx_frame = frame.data();
     gfx_frames_alloc();
     gfxlib_init();
+    gfxlib_wait();  // the dot sprites are built before anything is timed
     ini_add_line("source_m42");
     sources_init();
     for (int i = 0; source_rows[i].entry; ++i)

@@ -57,6 +57,7 @@ void BM_quorlin_scene(benchmark::State& state) {
   gfx_frame = frame.data();
   gfx_frames_alloc();
   gfxlib_init();
+  gfxlib_wait();  // the dot sprites are built before anything is timed
   deck_frames_prev[1] = up.data();
   static bool built = false;
   if (!built) layouts();

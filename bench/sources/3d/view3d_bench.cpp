@@ -68,6 +68,7 @@ struct view3d_env {
     gfx_frame = frame.data();
     gfx_frames_alloc();
     gfxlib_init();
+    gfxlib_wait();  // the dot sprites are built before anything is timed
     for (size_t i = 0; i < tex_px.size(); ++i) tex_px[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
     tex = {PIC_32BIT, 256, 256, reinterpret_cast<uint8_t*>(tex_px.data()), nullptr, nullptr, 0};
     imgcache_add(&tex, "tex", "other");
