@@ -17,6 +17,7 @@
 //   src_picblock/W/H  the defaults: a new block every frame
 //   src_picblur/W/H/F a frame-sized picture with blur 64 and colour cut 3,
 //                     fire off (F 0) and on (F 1)
+//   src_scene_shader/W/H/D the decks of the show's shader scene (below)
 //   src_picblur_scale_anim/W/H  a 4,000 x 3,000 picture rebuilt by 2 x 2
 //                     averaging every frame while the scale moves
 //   src_copper/W/H    the defaults (five bars, the horizontal pass)
@@ -77,6 +78,7 @@
 #include "mixer/mixer.h"
 #include "mixer/timedistort.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/projected.h"
 #include "posteffects/kernels/tables.h"
 #include "sources/picture/mapping.h"
 #include "sources/picture/picblur.h"
@@ -114,6 +116,16 @@ void attach_named(int d, const char* source) {
     std::exit(1);
   }
   slot_attach(d);
+}
+
+// What every deck set-up leaves behind besides its sources: the decks, the
+// render source, the configuration and the frame globals.
+void decks_common_reset() {
+  decks_reset();
+  render_reset();
+  ini_reset();
+  gfx_mul_table = nullptr;
+  gfx_frame = nullptr;
 }
 
 // A frame of w x h, the product table, two frame-sized pictures of another
@@ -207,11 +219,7 @@ struct source_env {
     shifter_reset();
     twister_reset();
     mapping_reset();
-    decks_reset();
-    render_reset();
-    ini_reset();
-    gfx_mul_table = nullptr;
-    gfx_frame = nullptr;
+    decks_common_reset();
   }
 };
 
@@ -269,6 +277,88 @@ void BM_src_picblur(benchmark::State& state) {
 }
 void BM_src_picblur_scale_anim(benchmark::State& state) {
   run(state, "picblur", {"scale,200", "scale_anim_min,0", "scale_anim_time,1000", "scale_anim,1"}, 4000, 3000);
+}
+
+// The decks of the show's shader scene: picmaze on deck 0 over two
+// 256 x 256 pictures with its defaults, picblur on deck 1 over a 320 x 240
+// picture (fitted to the frame width once) with rot_size 80, rot_speed 300,
+// shift_size 6 and rand_size 4, its frame then drawn through the
+// kaleidoscope as the deck's effect chain draws it (the frame becomes the
+// deck's work frame and the texture, "v1" at size 256); 40 ms of show a
+// frame, as the show steps.
+struct scene_env {
+  std::vector<uint8_t> table;
+  std::vector<uint32_t> frame, frame_up, prev, maze_a, maze_b, glow;
+  picture a{}, b{}, c{};
+  uint32_t* out[2] = {};
+  scene_env(int w, int h)
+      : table(384 * 256), frame(size_t(w) * (h + 1)), frame_up(size_t(w) * (h + 1)), prev(size_t(w) * (h + 1)),
+        maze_a(256 * 256), maze_b(256 * 256), glow(320 * 240) {
+    frame_setup(w, h, &table, &frame);
+    for (auto& p : deck_frames_prev) p = prev.data();
+    for (auto& f : history_frames) f = prev.data();
+    for (size_t i = 0; i < maze_a.size(); ++i) maze_a[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
+    for (size_t i = 0; i < maze_b.size(); ++i) maze_b[i] = uint32_t(i * 40503u) | 0xFF000000u;
+    for (size_t i = 0; i < glow.size(); ++i) glow[i] = uint32_t(i * 2246822519u) | 0xFF000000u;
+    a = {PIC_32BIT, 256, 256, reinterpret_cast<uint8_t*>(maze_a.data()), nullptr, nullptr, 0};
+    b = {PIC_32BIT, 256, 256, reinterpret_cast<uint8_t*>(maze_b.data()), nullptr, nullptr, 0};
+    c = {PIC_32BIT, 320, 240, reinterpret_cast<uint8_t*>(glow.data()), nullptr, nullptr, 0};
+    imgcache_add(&a, "a", "other");
+    imgcache_add(&b, "b", "other");
+    bilinear_weights_init();
+    for (const char* k : {"source_picmaze", "source_picblur", "picblur_dir=<none>"}) ini_add_line(k);
+    sources_init();
+    sources_notify(0, &c);
+    attach_named(0, "picmaze");
+    attach_named(1, "picblur");
+    for (const char* l : {"rot_size,80", "rot_speed,300", "shift_size,6", "rand_size,4"}) {
+      source_call rec;
+      rec.line = l;
+      slot_call(1, MSG_APPLY_LINE, &rec);
+    }
+    out[0] = frame.data();
+    out[1] = frame_up.data();
+  }
+  // One frame of deck d.
+  void render(int d) {
+    source_call step;
+    step.time_step = 40;
+    slot_call(d, MSG_TIME_STEP, &step);
+    render_deck(d, &out[d]);
+    if (d != 1) return;
+    uint32_t** work = slot_frame(FRAME_ROLE_WORK, 1);
+    std::swap(out[1], *work);
+    picture texture{PIC_32BIT, gfx_frame_width, gfx_frame_height, reinterpret_cast<uint8_t*>(*work), nullptr,
+                    nullptr, 0};
+    kaleido_v1(out[1], 1, &texture, 256, 0, 0, 0);
+  }
+  ~scene_env() {
+    for (auto& p : deck_frames_prev) p = nullptr;
+    // The kaleidoscope leaves deck 1's work frame and its frame exchanged.
+    uint32_t** work = slot_frame(FRAME_ROLE_WORK, 1);
+    if (*work == frame_up.data()) std::swap(*work, out[1]);
+    gfx_frames_free();
+    imgcache_reset();
+    picmaze_reset();
+    picblur.entries[0].pic.pixels = nullptr;  // the bench's own vector
+    picblur_reset();
+    decks_common_reset();
+  }
+};
+
+// D 0: deck 0 alone, 1: deck 1 alone, 2: both, one after the other (the
+// processor time of the scene's deck phase).
+void BM_src_scene_shader(benchmark::State& state) {
+  log_set_observer(nullptr);
+  scene_env env(int(state.range(0)), int(state.range(1)));
+  const int d = int(state.range(2));
+  for (auto _ : state) {
+    rec_clock += 40;
+    if (d != 1) env.render(0);
+    if (d != 0) env.render(1);
+    benchmark::ClobberMemory();
+  }
+  report(state);
 }
 
 void BM_src_copper(benchmark::State& state) { run(state, "copper", {}); }
@@ -703,6 +793,7 @@ BENCHMARK(BM_src_shifter_scroll) SIZES;
 BENCHMARK(BM_src_twister) SIZES;
 BENCHMARK(BM_src_twister_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_mapping) SIZES;
+BENCHMARK(BM_src_scene_shader)->ArgsProduct({{1920}, {1080}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_banner) SIZES;
 BENCHMARK(BM_src_banner_contended) SIZES;
