@@ -7,27 +7,37 @@ int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t s
                       int32_t c1, int32_t r0, int32_t r1) {
   const __m256d lo = _mm256_setr_pd(c0, r0, c0, r0), hi = _mm256_setr_pd(c1, r1, c1, r1);
   const double du = walk->du, dv = walk->dv, dw = walk->dw;
-  if (x + 2 > stop) return x;
+  if (x >= stop) return x;
   // Two pixels side by side: (u, v, u1, v1) over (w, w, w1, w1). Each lane
   // steps by its own value twice a round, so it holds the sum the plain
   // loop reaches one step a pixel, rounded the same way.
   const __m256d d = _mm256_setr_pd(du, dv, du, dv), dd = _mm256_set1_pd(dw);
   __m256d p = _mm256_setr_pd(walk->u, walk->v, walk->u + du, walk->v + dv);
   __m256d q = _mm256_setr_pd(walk->w, walk->w, walk->w + dw, walk->w + dw);
-  for (; x + 2 <= stop; x += 2) {
-    // Both quotients of both pixels in one division; each lane is rounded
-    // as the lone division would be.
-    const __m256d t = _mm256_div_pd(p, q);
+  // Both quotients of both pixels in one division; each lane is rounded as
+  // the lone division would be.
+  const auto texels = [&](__m256d t) {
     const __m256d held = _mm256_blendv_pd(lo, _mm256_blendv_pd(t, hi, _mm256_cmp_pd(t, hi, _CMP_GE_OQ)),
                                           _mm256_cmp_pd(t, lo, _CMP_GE_OQ));
-    const __m128i k = _mm256_cvttpd_epi32(held);
+    return _mm256_cvttpd_epi32(held);
+  };
+  for (; x + 2 <= stop; x += 2) {
+    const __m128i k = texels(_mm256_div_pd(p, q));
     dst[x] = rows[_mm_extract_epi32(k, 1)][_mm_cvtsi128_si32(k)];
     dst[x + 1] = rows[_mm_extract_epi32(k, 3)][_mm_extract_epi32(k, 2)];
     p = _mm256_add_pd(_mm256_add_pd(p, d), d);
     q = _mm256_add_pd(_mm256_add_pd(q, dd), dd);
   }
-  const __m128d uv = _mm256_castpd256_pd128(p);
-  *walk = tex_walk{_mm_cvtsd_f64(uv), _mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)), _mm256_cvtsd_f64(q), du, dv, dw};
+  __m128d uv = _mm256_castpd256_pd128(p), w = _mm256_castpd256_pd128(q);
+  if (x < stop) {
+    // A last odd pixel is the pair's first; the second lanes hold the
+    // values one step on, at stop.
+    const __m128i k = texels(_mm256_div_pd(p, q));
+    dst[x++] = rows[_mm_extract_epi32(k, 1)][_mm_cvtsi128_si32(k)];
+    uv = _mm256_extractf128_pd(p, 1);
+    w = _mm256_extractf128_pd(q, 1);
+  }
+  *walk = tex_walk{_mm_cvtsd_f64(uv), _mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)), _mm_cvtsd_f64(w), du, dv, dw};
   return x;
 }
 

@@ -11,8 +11,8 @@ struct tex_walk {
 // Pixels x..stop-1 of a span two at a time, each from the texel at
 // (trunc(v / w), trunc(u / w)) held to columns c0..c1 and rows r0..r1 (NaN
 // to the low end), the values stepped once a pixel in the same order as the
-// plain loop. Stops before a last odd pixel; returns where it stopped, the
-// walk advanced to there.
+// plain loop; a last odd pixel as the first of a pair. Returns where it
+// stopped (stop, or x when x >= stop), the walk advanced to there.
 int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, tex_walk* walk, int32_t c0,
                       int32_t c1, int32_t r0, int32_t r1);
 

@@ -669,22 +669,29 @@ __attribute__((target("avx2"))) void span_multiply_avx2(uint32_t* row, int32_t l
 // round without a lookup: each byte times its row number (rows: blue, green,
 // red, 0, four times) in 16 bits, then
 // divided by 127 as a product by 33027 / 2^22, which is exact below
-// 255 * 127. The alpha byte is multiplied by 0.
-__attribute__((target("avx2"))) void span_multiply_linear_avx2(uint32_t* row, int32_t l, int32_t r,
-                                                               const int16_t* rows, const uint8_t* rb,
-                                                               const uint8_t* rg, const uint8_t* rr) {
-  const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
+// 255 * 127. The alpha byte is multiplied by 0. The last one to seven
+// pixels are one round under a mask.
+__attribute__((target("avx2"), always_inline)) inline __m256i multiply_linear(__m256i v, __m256i k) {
   const __m256i by127 = _mm256_set1_epi16(int16_t(33027)), zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), k);
+  const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), k);
+  return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, by127), 6),
+                             _mm256_srli_epi16(_mm256_mulhi_epu16(hi, by127), 6));
+}
+
+__attribute__((target("avx2"))) void span_multiply_linear_avx2(uint32_t* row, int32_t l, int32_t r,
+                                                               const int16_t* rows) {
+  const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
   int32_t x = l;
   for (; x + 7 <= r; x += 8) {
     auto* p = reinterpret_cast<__m256i*>(row + x);
-    const __m256i v = _mm256_loadu_si256(p);
-    const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), k);
-    const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), k);
-    _mm256_storeu_si256(p, _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, by127), 6),
-                                               _mm256_srli_epi16(_mm256_mulhi_epu16(hi, by127), 6)));
+    _mm256_storeu_si256(p, multiply_linear(_mm256_loadu_si256(p), k));
   }
-  span_multiply(row, x, r, rb, rg, rr);
+  if (x <= r) {
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(TINY_MASKS + TINY - (r - x + 1)));
+    int* p = reinterpret_cast<int*>(row + x);
+    _mm256_maskstore_epi32(p, mask, multiply_linear(_mm256_maskload_epi32(p, mask), k));
+  }
 }
 
 }  // namespace
@@ -711,8 +718,8 @@ void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
       rows[i] = int16_t(rgb[2] >> 1), rows[i + 1] = int16_t(rgb[1] >> 1), rows[i + 2] = int16_t(rgb[0] >> 1),
       rows[i + 3] = 0;
     fill_triangle(buf, t, face,
-                  fetched([rows](uint32_t* row, int32_t l, int32_t r, const uint8_t* b, const uint8_t* g,
-                                 const uint8_t* red) { span_multiply_linear_avx2(row, l, r, rows.data(), b, g, red); }));
+                  fetched([rows](uint32_t* row, int32_t l, int32_t r, const uint8_t*, const uint8_t*,
+                                 const uint8_t*) { span_multiply_linear_avx2(row, l, r, rows.data()); }));
   } else if (pix_kernels.path == PIX_PATH_AVX2) {
     fill_triangle(buf, t, face, fetched(span_multiply_avx2));
   } else {
