@@ -2,11 +2,17 @@
 // wiring set once per call; per cell only the screen positions change.
 #include "posteffects/kernels/projected.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "gfx/3d/matrix.h"
 #include "gfx/3d/mesh.h"
 #include "gfx/3d/render.h"
+
+uint8_t kaleido_copy_cells = 1;
 
 namespace {
 
@@ -35,11 +41,10 @@ kaleido_view kaleido_view_of(int32_t rot) {
   return {std::cos(a), std::sin(a), float(gfx_frame_width / 2), float(gfx_frame_height / 2)};
 }
 
-// One cell at reference (X, Y), mirrored by m, with the rows' texture and
-// faces of parity odd.
-void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleido_cell& k, const kaleido_view& w,
-                       float r, float X, float Y, float m, int odd) {
-  mesh_vertex vx[9] = {};
+// A cell's corners on the screen: vx[0..k.count) of the cell at reference
+// (X, Y), mirrored by m, with the rows' texture of parity odd.
+void kaleido_corners(mesh_vertex* vx, const kaleido_cell& k, const kaleido_view& w, float r, float X, float Y,
+                     float m, int odd) {
   for (int i = 0; i < k.count; ++i) {
     const float px = X + m * (k.tx[i] * r) - w.cx, py = Y + k.ty[i] * r - w.cy;
     vx[i].cx = k.tx[i] * r;
@@ -50,14 +55,141 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
     vx[i].sx = screen_of(std::trunc(w.c * px + w.cx - w.s * py));
     vx[i].sy = screen_of(std::trunc(px * w.s + w.cy + py * w.c));
   }
+}
+
+// Cells drawn once and copied. A cell whose corners all lie on the frame's
+// rows has the pixels of any other cell of the same faces and texture
+// whose corners stand at the same columns and the same number of rows
+// apart: the filler steps its edges' columns from the corners' columns row
+// by row whatever the row, and works a pixel's texel out from its place
+// against the corners. So the first such cell of each column is drawn over
+// coverage bytes (the runs of pixels it writes are kept with their pixels)
+// and every later one of the same corners is copied, run by run, in its
+// turn: what a later cell draws over keeps the order of drawing.
+struct kaleido_run {
+  int32_t row, x, len;
+  size_t at;  // first pixel in kaleido_cells::pixels
+};
+struct kaleido_kept {
+  int32_t sx[9], sy[9];  // corners, rows from the cell's first row
+  int32_t rows;
+  int odd;
+  float m;
+  size_t first_run, end_run;
+};
+struct kaleido_cells {
+  std::vector<uint8_t> covered;  // a byte a pixel of the rows of one cell; 0 between cells
+  std::vector<kaleido_run> runs;
+  std::vector<uint32_t> pixels;
+  std::vector<kaleido_kept> kept;
+};
+thread_local kaleido_cells kaleido_scratch;
+
+// The runs of set bytes of covered[x0..x1), passed over eight bytes at a
+// time while they are all 0 or all set.
+template <class F>
+void covered_runs(const uint8_t* covered, int32_t x0, int32_t x1, const F& run) {
+  const auto word = [covered](int32_t x) {
+    uint64_t w;
+    std::memcpy(&w, covered + x, 8);
+    return w;
+  };
+  for (int32_t x = x0; x < x1;) {
+    while (x + 8 <= x1 && word(x) == 0) x += 8;
+    while (x < x1 && !covered[x]) ++x;
+    const int32_t start = x;
+    while (x + 8 <= x1 && word(x) == 0x0101010101010101ull) x += 8;
+    while (x < x1 && covered[x]) ++x;
+    if (x > start) run(start, x - start);
+  }
+}
+
+// One cell at reference (X, Y), mirrored by m, with the rows' texture and
+// faces of parity odd; cells of a call are copied where they can be when
+// cells is set.
+void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleido_cell& k, const kaleido_view& w,
+                       float r, float X, float Y, float m, int odd, kaleido_cells* cells) {
+  mesh_vertex vx[9] = {};
+  kaleido_corners(vx, k, w, r, X, Y, m, odd);
   mesh_face f = {};
   f.texture = tex;
-  for (int i = 0; i < k.faces; ++i) {
-    f.a = &vx[k.face[odd][i][0]];
-    f.b = &vx[k.face[odd][i][1]];
-    f.c = &vx[k.face[odd][i][2]];
-    r3d_fill_triangle_tex(dst, thread, &f, 0);
+  const auto face = [&](mesh_vertex* v, int i) {
+    f.a = &v[k.face[odd][i][0]];
+    f.b = &v[k.face[odd][i][1]];
+    f.c = &v[k.face[odd][i][2]];
+  };
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  int32_t top = INT32_MAX, bottom = INT32_MIN, left = INT32_MAX, right = INT32_MIN;
+  for (int i = 0; i < k.count; ++i) {
+    top = std::min(top, vx[i].sy), bottom = std::max(bottom, vx[i].sy);
+    left = std::min(left, vx[i].sx), right = std::max(right, vx[i].sx);
   }
+  const int32_t rows = bottom - top;
+  // A cell cut at the top steps its edges past the rows above the frame in
+  // one go: it is drawn. One cut at the bottom is the top of a whole one.
+  if (cells && top >= 0 && rows > 0)
+    for (const kaleido_kept& c : cells->kept) {
+      if (c.rows != rows || c.odd != odd || c.m != m) continue;
+      bool same = true;
+      for (int i = 0; i < k.count && same; ++i) same = c.sx[i] == vx[i].sx && c.sy[i] == vx[i].sy - top;
+      if (!same) continue;
+      for (size_t n = c.first_run; n < c.end_run; ++n) {
+        const kaleido_run& run = cells->runs[n];
+        if (top + run.row >= H) break;
+        std::memcpy(dst + size_t(top + run.row) * size_t(W) + size_t(run.x), cells->pixels.data() + run.at,
+                    size_t(run.len) * 4);
+      }
+      return;
+    }
+  if (!cells || top < 0 || bottom > H || rows <= 0) {
+    for (int i = 0; i < k.faces; ++i) {
+      face(vx, i);
+      r3d_fill_triangle_tex(dst, thread, &f, 0);
+    }
+    return;
+  }
+  // The first of its corners: drawn on its rows alone (moved up to the top
+  // of the frame, which moves no texel), faces from the last to the first
+  // over the coverage bytes as they leave the pixels of drawing them in
+  // order, and kept.
+  const size_t need = size_t(rows) * size_t(W);
+  if (cells->covered.size() < need) cells->covered.resize(need, 0);
+  mesh_vertex up[9];
+  std::copy(vx, vx + k.count, up);
+  for (int i = 0; i < k.count; ++i) up[i].sy -= top;
+  uint32_t* band = dst + size_t(top) * size_t(W);
+  for (int i = k.faces - 1; i >= 0; --i) {
+    face(up, i);
+    r3d_fill_triangle_tex_free(band, cells->covered.data(), thread, &f, 0, rows);
+  }
+  kaleido_kept c{};
+  for (int i = 0; i < k.count; ++i) c.sx[i] = vx[i].sx, c.sy[i] = up[i].sy;
+  c.rows = rows, c.odd = odd, c.m = m;
+  c.first_run = cells->runs.size();
+  // Spans reach at most a column past a corner; the frame bounds them.
+  const int32_t x0 = std::max(left - 2, 0), x1 = std::min(right + 2, W);
+  for (int32_t y = 0; y < rows; ++y) {
+    uint8_t* cov = cells->covered.data() + size_t(y) * size_t(W);
+    covered_runs(cov, x0, x1, [&](int32_t x, int32_t len) {
+      cells->runs.push_back({y, x, len, cells->pixels.size()});
+      const uint32_t* p = band + size_t(y) * size_t(W) + size_t(x);
+      cells->pixels.insert(cells->pixels.end(), p, p + len);
+      std::memset(cov + x, 0, size_t(len));
+    });
+  }
+  c.end_run = cells->runs.size();
+  cells->kept.push_back(c);
+}
+
+// The scratch of a call, nothing kept from another; none for a turned
+// tiling, whose cells never share their columns.
+kaleido_cells* kaleido_cells_begin(const kaleido_view& w) {
+  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f) return nullptr;
+  kaleido_cells* cells = &kaleido_scratch;
+  cells->runs.clear();
+  cells->pixels.clear();
+  cells->kept.clear();
+  return cells;
 }
 
 bool kaleido_usable(uint32_t* dst, const picture* tex, int32_t size) {
@@ -81,6 +213,7 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     8,
                     {{{0, 1, 3}, {1, 4, 3}, {1, 5, 4}, {1, 2, 5}, {3, 7, 6}, {3, 4, 7}, {4, 5, 7}, {5, 8, 7}}}};
   const kaleido_view w = kaleido_view_of(rot);
+  kaleido_cells* const cells = kaleido_cells_begin(w);
   const int32_t h = int32_t(r * 0.866);
   if (h < 1) return;
   const int32_t ox = -(pos_x * (size / 2)) / 64;
@@ -92,7 +225,8 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
   for (int64_t y = y0; y < H + 2 * h; y += 2 * h) {
     int64_t kk = k0;
     for (int64_t x = x0; x < W + 2 * r; x += 2 * r, ++kk)
-      kaleido_draw_cell(dst, thread, texture, k, w, fr, float(ox + x), float(oy + y), (kk & 1) ? 1.0f : -1.0f, 0);
+      kaleido_draw_cell(dst, thread, texture, k, w, fr, float(ox + x), float(oy + y), (kk & 1) ? 1.0f : -1.0f, 0,
+                        cells);
   }
 }
 
@@ -111,6 +245,7 @@ void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     {{{0, 1, 3}, {1, 2, 3}, {0, 5, 4}, {0, 3, 5}, {2, 3, 5}, {2, 6, 5}},
                      {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}, {3, 5, 4}, {3, 2, 6}, {3, 6, 5}}}};
   const kaleido_view w = kaleido_view_of(rot);
+  kaleido_cells* const cells = kaleido_cells_begin(w);
   const int32_t t = (size & ~1) + (size >> 2);
   const int32_t ox = -(pos_x * (size / 2)) / 64, oy = -(pos_y * (size / 2)) / 64;
   const float fr2 = float(2 * r), ft = float(t);
@@ -124,7 +259,7 @@ void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
     int64_t kk = k0;
     for (int64_t x = x0; x < W + 2 * r; x += 2 * r, ++kk)
       kaleido_draw_cell(dst, thread, texture, k, w, float(r), float(ox + x + (odd ? r : 0)), float(oy + y),
-                        (kk & 1) ? 1.0f : -1.0f, odd);
+                        (kk & 1) ? 1.0f : -1.0f, odd, cells);
   }
 }
 

@@ -17,6 +17,10 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                 int32_t rot);
 void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, int32_t pos_x, int32_t pos_y,
                 int32_t rot);
+// 1 (the engine's): an unturned tiling draws the first whole cell of each
+// column once and copies it to the cells below, with the same pixels; 0:
+// every cell drawn (tests compare both).
+extern uint8_t kaleido_copy_cells;
 // The texture on a plane of the frame's aspect turned by ax, then ay, then
 // az (radians), 64 units in front of the eye, scaled (1 fills the frame)
 // and moved left and up by offx, offy pixels; perspective-correct.

@@ -288,6 +288,38 @@ TEST_F(Projected, KaleidoMatchesTheReferenceDrawing) {
   }
 }
 
+// Cells of the same columns drawn once and copied leave the bytes of
+// drawing every cell: both tilings, cells of one to many pixels' rows, cut
+// by every side of the frame, the tiling moved and turned, over a picture
+// of noise and a frame whose pixels no cell covers keep what it held;
+// cells taller than the frame are all drawn.
+TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
+  struct row {
+    int w, h, v2, size, pos_x, pos_y, rot;
+  } rows[] = {{640, 480, 0, 64, 0, 0, 0},     {640, 480, 1, 64, 0, 0, 0},     {640, 480, 0, 256, 0, 0, 0},
+              {333, 250, 0, 37, 13, -29, 0},  {333, 250, 1, 45, -64, 64, 0},  {333, 250, 1, 33, 7, 3, 0},
+              {320, 200, 0, 200, 64, -64, 0}, {320, 200, 1, 150, 0, 0, 0},    {300, 480, 0, 32, 5, 5, 9},
+              {640, 360, 0, 4, 0, 0, 0},      {640, 360, 1, 6, 3, 0, 0},      {200, 700, 0, 90, -5, 17, 0},
+              {320, 150, 0, 256, 0, 20, 0},   {320, 150, 1, 150, 0, -9, 0}};  // cells taller than the frame
+  for (const row& c : rows) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " v" << c.v2 + 1 << " size " << c.size << " at "
+                                      << c.pos_x << "," << c.pos_y << " rot " << c.rot);
+    size(c.w, c.h);
+    std::vector<uint32_t> noise = random_frame();
+    picture tex{PIC_32BIT, c.w, c.h, reinterpret_cast<uint8_t*>(noise.data()), nullptr, nullptr, 0};
+    const std::vector<uint32_t> before = random_frame();
+    std::vector<uint32_t> out[2];
+    for (uint8_t copy : {0, 1}) {
+      kaleido_copy_cells = copy;
+      out[copy] = before;
+      (c.v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 1, &tex, c.size, c.pos_x, c.pos_y, c.rot);
+    }
+    kaleido_copy_cells = 1;
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_NE(out[1], before);
+  }
+}
+
 TEST_F(Projected, PlaneMatchesTheReferenceDrawing) {
   size(64, 48);
   coded_texture();
