@@ -309,6 +309,11 @@ void r3d_clip_and_project(int32_t slot, r3d_clip_node** head) {
 }
 
 void r3d_draw_object(uint32_t* frame, int32_t slot, mesh_object* o, int32_t partial, int32_t amount) {
+  r3d_draw_object_by(frame, slot, o, partial, amount, r3d_draw_sorted);
+}
+
+void r3d_draw_object_by(uint32_t* frame, int32_t slot, mesh_object* o, int32_t partial, int32_t amount,
+                        r3d_sorted_drawer pass) {
   r3d_thread* t = r3d_slot(slot);
   if (!t) return;
   r3d_clip_node* clips = nullptr;
@@ -338,7 +343,7 @@ void r3d_draw_object(uint32_t* frame, int32_t slot, mesh_object* o, int32_t part
       const int64_t share = std::clamp(amount, 0, 10000);
       draw = int32_t(share * n / 10000);
     }
-    r3d_draw_sorted(frame, slot, t->sort_entries, draw);
+    pass(frame, slot, t->sort_entries, draw);
   }
   r3d_free_clip_list(&clips);
 }

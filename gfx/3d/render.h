@@ -108,6 +108,13 @@ void r3d_set_face_drawer(int32_t slot, r3d_face_drawer drawer);
 // 0..10000), anything else none.
 void r3d_draw_object(uint32_t* frame, int32_t slot, mesh_object* object, int32_t partial,
                      int32_t amount);
+// The same faces in the same order handed to pass at once, before the
+// clipped copies among them are released: a caller can draw them in several
+// passes, or band by band, from one sort. r3d_draw_object passes
+// r3d_draw_sorted.
+using r3d_sorted_drawer = void (*)(uint32_t* frame, int32_t slot, const r3d_sort_entry* entries, int32_t count);
+void r3d_draw_object_by(uint32_t* frame, int32_t slot, mesh_object* object, int32_t partial, int32_t amount,
+                        r3d_sorted_drawer pass);
 void r3d_draw_object_unclipped(uint32_t* frame, int32_t slot, mesh_object* object);
 // The faces r3d_draw_object_unclipped draws, depth-sorted into entries
 // (room for the object's faces in state 1); returns their count. A caller

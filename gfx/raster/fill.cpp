@@ -338,9 +338,10 @@ constexpr int32_t SMALL_ROWS = 32;
 
 // A triangle wholly inside the frame and under SMALL_ROWS rows high: no edge
 // is clipped, so its edges are walked into tables of its own, rows counted
-// from its top, which need no putting back. False for any other triangle.
+// from its top, which need no putting back. Only rows first..end-1 are
+// painted. False for any other triangle.
 template <typename Span>
-bool fill_small(uint32_t* buf, const int32_t* xy, Span span) {
+bool fill_small(uint32_t* buf, const int32_t* xy, Span span, int32_t first, int32_t end) {
   const int32_t W = gfx_frame_width, H = gfx_frame_height;
   if (gfx_width() != W || gfx_height() != H) return false;
   for (int k = 0; k < 6; k += 2)
@@ -348,6 +349,10 @@ bool fill_small(uint32_t* buf, const int32_t* xy, Span span) {
   const int32_t top = std::min({xy[1], xy[3], xy[5]});
   const int32_t rows = std::max({xy[1], xy[3], xy[5]}) - top + 1;
   if (rows > SMALL_ROWS) return false;
+  // Rows of the triangle first - top .. end - 1 - top.
+  const int32_t from = int32_t(std::max<int64_t>(int64_t(first) - top, 0));
+  const int32_t to = int32_t(std::min<int64_t>(rows, int64_t(end) - top));
+  if (from >= to) return true;
   if (rows == 1) {
     // One row: the span runs between the least and greatest corner.
     span(buf + int64_t(top) * W, std::min({xy[0], xy[2], xy[4]}), std::max({xy[0], xy[2], xy[4]}));
@@ -358,16 +363,19 @@ bool fill_small(uint32_t* buf, const int32_t* xy, Span span) {
   walk_edge(xy[0], xy[1] - top, xy[2], xy[3] - top, left, right);
   walk_edge(xy[0], xy[1] - top, xy[4], xy[5] - top, left, right);
   walk_edge(xy[2], xy[3] - top, xy[4], xy[5] - top, left, right);
-  for (int32_t y = 0; y < rows; ++y)
+  for (int32_t y = from; y < to; ++y)
     if (left[y] <= right[y]) span(buf + int64_t(top + y) * W, left[y], right[y]);
   return true;
 }
 
+// Paints the triangle's rows first..end-1 (all rows by default); the edges
+// are walked whole, so a row has the pixels it has when all rows are painted.
 template <typename Span>
-void fill_triangle(uint32_t* buf, int32_t t, const int32_t* xy, Span span) {
+void fill_triangle(uint32_t* buf, int32_t t, const int32_t* xy, Span span, int32_t first = 0,
+                   int32_t end = INT32_MAX) {
   assert(t >= 0 && t < GFX_RENDER_SLOTS);
   assert(gfx_height() <= GFX_EDGE_ROWS);
-  if (fill_small(buf, xy, span)) return;
+  if (fill_small(buf, xy, span, first, end)) return;
   const int32_t W = gfx_width();
   {
     const int64_t H = gfx_height();
@@ -380,7 +388,8 @@ void fill_triangle(uint32_t* buf, int32_t t, const int32_t* xy, Span span) {
   scan_edge(xy[0], xy[1], xy[2], xy[3], left, right, &rows);
   scan_edge(xy[0], xy[1], xy[4], xy[5], left, right, &rows);
   scan_edge(xy[2], xy[3], xy[4], xy[5], left, right, &rows);
-  for (int32_t y = rows.lo; y <= rows.hi; ++y) {
+  for (int32_t y = std::max(rows.lo, first), last = int32_t(std::min<int64_t>(rows.hi, int64_t(end) - 1)); y <= last;
+       ++y) {
     int32_t l = left[y], r = right[y];
     if (l == EDGE_NONE_LEFT || r == EDGE_NONE_RIGHT || l > r || r < 0 || l >= W) continue;
     if (l < 0) l = 0;
@@ -391,9 +400,15 @@ void fill_triangle(uint32_t* buf, int32_t t, const int32_t* xy, Span span) {
 }
 
 template <typename Span>
-void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span) {
+void fill_triangle(uint32_t* buf, int32_t t, const mesh_face* face, Span span, int32_t first = 0,
+                   int32_t end = INT32_MAX) {
   const int32_t xy[6] = {face->a->sx, face->a->sy, face->b->sx, face->b->sy, face->c->sx, face->c->sy};
-  fill_triangle(buf, t, xy, span);
+  // Every row an edge reaches lies between the corners' least and greatest.
+  if (first > 0 || end < INT32_MAX) {
+    const int32_t top = std::min({xy[1], xy[3], xy[5]}), bottom = std::max({xy[1], xy[3], xy[5]});
+    if (bottom < first || top >= end) return;
+  }
+  fill_triangle(buf, t, xy, span, first, end);
 }
 
 // Colour weights for the table blends of the triangle and polygon fillers.
@@ -698,6 +713,11 @@ __attribute__((target("avx2"))) void span_multiply_linear_avx2(uint32_t* row, in
 
 void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
                                 const uint8_t* rgb) {
+  gfx_fill_triangle_multiply_rows(buf, t, face, rgb, 0, INT32_MAX);
+}
+
+void gfx_fill_triangle_multiply_rows(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
+                                     int32_t first, int32_t end) {
   static_assert(GFX_MUL_ROWS > 128, "the gathers of a multiply row read past its end");
   const uint8_t* rb = gfx_mul_row(rgb[2] >> 1);
   const uint8_t* rg = gfx_mul_row(rgb[1] >> 1);
@@ -719,11 +739,12 @@ void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
       rows[i + 3] = 0;
     fill_triangle(buf, t, face,
                   fetched([rows](uint32_t* row, int32_t l, int32_t r, const uint8_t*, const uint8_t*,
-                                 const uint8_t*) { span_multiply_linear_avx2(row, l, r, rows.data()); }));
+                                 const uint8_t*) { span_multiply_linear_avx2(row, l, r, rows.data()); }),
+                  first, end);
   } else if (pix_kernels.path == PIX_PATH_AVX2) {
-    fill_triangle(buf, t, face, fetched(span_multiply_avx2));
+    fill_triangle(buf, t, face, fetched(span_multiply_avx2), first, end);
   } else {
-    fill_triangle(buf, t, face, fetched(span_multiply));
+    fill_triangle(buf, t, face, fetched(span_multiply), first, end);
   }
 }
 

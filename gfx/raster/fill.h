@@ -32,6 +32,11 @@ void gfx_fill_triangle_mix(uint32_t* buf, int32_t t, const mesh_face* face, cons
                            uint8_t alpha);
 void gfx_fill_triangle_multiply(uint32_t* buf, int32_t t, const mesh_face* face,
                                 const uint8_t* rgb);
+// Only the frame rows first..end-1 of that triangle, with the same pixels:
+// a frame can be drawn band by band, each band's passes while it is in the
+// cache.
+void gfx_fill_triangle_multiply_rows(uint32_t* buf, int32_t t, const mesh_face* face, const uint8_t* rgb,
+                                     int32_t first, int32_t end);
 
 // Polygon of count (x, y) float pairs, the last joined to the first; alpha
 // 255 paints opaque, other values blend.

@@ -215,6 +215,7 @@ void view3d_load() {
     view3d.draw_count[s] = 0;
   }
   view3d.textures = picture_list{};
+  view3d.band_rows = VIEW3D_BAND_ROWS;
 }
 
 // Message 13: the 32-bit pictures among the first 256 cache entries.
@@ -517,13 +518,15 @@ void view3d_reset() {
   }
   view3d.sequence_count = -1;
   view3d.textures = picture_list{};
+  view3d.band_rows = VIEW3D_BAND_ROWS;
   for (int32_t s = 0; s < VIEW3D_SLOTS; ++s) {
     for (void* p : {static_cast<void*>(view3d.slot_draw_list[s]), static_cast<void*>(view3d.dot_hash[s]),
-                    static_cast<void*>(view3d.merge_head[s]), static_cast<void*>(view3d.merge_next[s])})
+                    static_cast<void*>(view3d.merge_head[s]), static_cast<void*>(view3d.merge_next[s]),
+                    static_cast<void*>(view3d.band_faces[s])})
       std::free(p);
     view3d.slot_draw_list[s] = nullptr;
-    view3d.dot_hash[s] = view3d.merge_head[s] = view3d.merge_next[s] = nullptr;
-    view3d.merge_head_room[s] = view3d.merge_next_room[s] = 0;
+    view3d.dot_hash[s] = view3d.merge_head[s] = view3d.merge_next[s] = view3d.band_faces[s] = nullptr;
+    view3d.merge_head_room[s] = view3d.merge_next_room[s] = view3d.band_faces_room[s] = 0;
     view3d.draw_count[s] = 0;
     view3d.drawer[s] = view3d_drawer{};
   }

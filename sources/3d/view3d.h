@@ -125,7 +125,12 @@ struct view3d_drawer {
   int32_t flat_level;
   const view3d_dot_params* dots;
   int32_t now;
+  bool clear;  // the banded passes clear each band before they draw it
 };
+
+// Rows of a band when the textured and flat-shaded passes of a model are
+// drawn band by band, so that a band stays in the cache between its passes.
+constexpr int32_t VIEW3D_BAND_ROWS = 64;
 
 struct view3d_module {
   mesh_list model_copy_first[VIEW3D_MODELS][VIEW3D_SLOTS];
@@ -148,6 +153,13 @@ struct view3d_module {
   int32_t merge_head_room[VIEW3D_SLOTS];
   int32_t* merge_next[VIEW3D_SLOTS];
   int32_t merge_next_room[VIEW3D_SLOTS];
+  // Per slot, for the banded passes: where each band's list starts, then
+  // the lists, each band's faces by their place in the sorted list.
+  int32_t* band_faces[VIEW3D_SLOTS];
+  int32_t band_faces_room[VIEW3D_SLOTS];
+  // Rows of a band; 0 draws the passes one after the other over the whole
+  // frame (the same pixels).
+  int32_t band_rows;
   view3d_drawer drawer[VIEW3D_SLOTS];
   picture deck_texture[VIEW3D_SLOTS][2];  // deck frames as texture records
   int32_t master_morph_saved[VIEW3D_SLOTS][2 * VIEW3D_XFORM];

@@ -3,6 +3,7 @@
 // models, the brightness level and the kept frame; and the face drawers.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/base/alloc.h"
@@ -50,6 +51,12 @@ picture* deck_picture(picture* rec, uint32_t* pixels) {
   return rec;
 }
 
+// True when model k's texture is the deck's own frame as drawn so far.
+bool own_frame_texture(const view3d_state* st, int32_t k, int32_t slot) {
+  const int32_t txt = st->obj[k].model_txt;
+  return txt < 0 && txt >= SELECTOR_MIN && -txt - 1 == slot;
+}
+
 // The texture of model k, or null.
 picture* model_texture(const view3d_state* st, int32_t k, int32_t slot, uint32_t* frame) {
   const int32_t txt = st->obj[k].model_txt;
@@ -57,7 +64,7 @@ picture* model_texture(const view3d_state* st, int32_t k, int32_t slot, uint32_t
   if (txt < SELECTOR_MIN) return nullptr;
   const int32_t deck = -txt - 1;
   picture* rec = &view3d.deck_texture[slot][k];
-  if (deck == slot) {
+  if (own_frame_texture(st, k, slot)) {
     // The deck's own frame as drawn so far, through the slot's work buffer.
     uint32_t** buf = slot_frame(FRAME_ROLE_WORK, slot);
     if (!buf || !*buf) return nullptr;
@@ -157,10 +164,21 @@ int32_t room_for(int32_t** table, int32_t* room, int32_t n) {
   return 1;
 }
 
-mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, uint32_t* frame) {
+void draw_bands(uint32_t* frame, int32_t slot, const r3d_sort_entry* entries, int32_t count);
+
+// Draws model k. With *clear the frame is still to be cleared: it is, before
+// anything reads or draws it, or band by band by the banded passes; *clear
+// is false after.
+mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, uint32_t* frame, bool* clear) {
+  const view3d_model& m = st->obj[k];
+  const bool banded = view3d.band_rows > 0 && m.model_tmap && m.model_flat && st->render_effect[k] != 4 &&
+                      !own_frame_texture(st, k, slot);
+  if (*clear && !banded) {
+    gfx_clear_frame(frame);
+    *clear = false;
+  }
   mesh_object* obj = view3d_deform(st, k, slot, now);
   if (!obj) return nullptr;
-  const view3d_model& m = st->obj[k];
   picture* tex = m.model_tmap ? model_texture(st, k, slot, frame) : nullptr;
   if (tex) r3d_set_texture(obj, tex);
   float camera[16];
@@ -176,11 +194,24 @@ mesh_object* model_pass(view3d_state* st, int32_t k, int32_t slot, int32_t now, 
   dr.effect = st->render_effect[k];
   dr.effect_level = st->render_effect_level[k];
   const bool textured = m.model_tmap && tex;
-  if (textured) draw(frame, slot, obj, view3d_draw_face_tex, mode, amount);
   if (m.model_flat) {
     dr.flat_level = m.model_flat_level;
     dr.colour = st->colour[3 + k];
-    draw(frame, slot, obj, textured ? view3d_draw_face_flat_tex : view3d_draw_face_flat, mode, amount);
+  }
+  if (textured && banded) {
+    // Both passes from one sort: the faces and their order are those of
+    // each pass's own.
+    dr.clear = *clear;
+    *clear = false;
+    r3d_draw_object_by(frame, slot, obj, mode, amount, draw_bands);
+    if (dr.clear) gfx_clear_frame(frame);  // nothing was drawn
+    dr.clear = false;
+  } else {
+    if (*clear) gfx_clear_frame(frame);
+    *clear = false;
+    if (textured) draw(frame, slot, obj, view3d_draw_face_tex, mode, amount);
+    if (m.model_flat)
+      draw(frame, slot, obj, textured ? view3d_draw_face_flat_tex : view3d_draw_face_flat, mode, amount);
   }
   if (m.model_on) {
     dr.colour = st->colour[k];
@@ -293,6 +324,77 @@ void flat_colour(const view3d_drawer& dr, const mesh_face* face, uint8_t* rgb) {
   for (int c = 0; c < 3; ++c) rgb[c] = uint8_t((dr.colour[c] * k) >> 8);
 }
 
+// The sorted faces textured, then multiplied by their flat shade, as the
+// textured and the flat drawers draw them one pass after the other; band by
+// band, each band cleared first when the drawer says so. A face's rows lie
+// between its corners' rows, so each band lists the faces that reach it, in
+// their order.
+void draw_bands(uint32_t* frame, int32_t slot, const r3d_sort_entry* entries, int32_t count) {
+  view3d_drawer& dr = view3d.drawer[slot];
+  const int32_t W = gfx_frame_width, H = gfx_frame_height;
+  // Band numbers fit in 15 bits, so a face's first and last pack into one
+  // positive value.
+  const int32_t rows = std::max({view3d.band_rows, 1, int32_t((int64_t(H) + 32767) / 32768)});
+  const int32_t bands = std::max(int32_t((int64_t(H) + rows - 1) / rows), 1);
+  auto band_of = [&](int32_t y) { return y < 0 ? 0 : std::min(y / rows, bands - 1); };
+  // Each face's first and last band, then where each band's list starts,
+  // then the lists.
+  int32_t** table = &view3d.band_faces[slot];
+  int32_t* room = &view3d.band_faces_room[slot];
+  auto fits = [&](int64_t n) {
+    if (n <= *room) return true;
+    if (n > INT32_MAX) return false;
+    void* grown = std::realloc(*table, size_t(n) * sizeof(int32_t));
+    if (!grown) return false;
+    *table = static_cast<int32_t*>(grown);
+    *room = int32_t(n);
+    return true;
+  };
+  int64_t listed = 0;
+  if (fits(int64_t(count) + bands + 1)) {
+    int32_t* reach = *table;
+    for (int32_t i = 0; i < count; ++i) {
+      const mesh_face* f = entries[i].face;
+      const int32_t top = band_of(std::min({f->a->sy, f->b->sy, f->c->sy}));
+      const int32_t bottom = band_of(std::max({f->a->sy, f->b->sy, f->c->sy}));
+      reach[i] = top << 16 | bottom;
+      listed += bottom - top + 1;
+    }
+  }
+  if (!fits(int64_t(count) + bands + 1 + listed)) {
+    if (dr.clear) gfx_clear_frame(frame);
+    dr.clear = false;
+    r3d_set_face_drawer(slot, view3d_draw_face_tex);
+    r3d_draw_sorted(frame, slot, entries, count);
+    r3d_set_face_drawer(slot, view3d_draw_face_flat_tex);
+    r3d_draw_sorted(frame, slot, entries, count);
+    return;
+  }
+  const int32_t* reach = *table;
+  int32_t* start = *table + count;
+  int32_t* list = start + bands + 1;
+  std::fill(start, start + bands + 1, 0);
+  for (int32_t i = 0; i < count; ++i)
+    for (int32_t b = reach[i] >> 16; b <= (reach[i] & 0xFFFF); ++b) ++start[b + 1];
+  for (int32_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+  for (int32_t i = 0; i < count; ++i)
+    for (int32_t b = reach[i] >> 16; b <= (reach[i] & 0xFFFF); ++b) list[start[b]++] = i;
+  // Each band's list now ends where the next one's starts.
+  for (int32_t b = 0, from = 0; b < bands; from = start[b++]) {
+    const int32_t first = b * rows;
+    // The last band takes every row below too, as the whole-frame passes do.
+    const int32_t end = b + 1 < bands ? first + rows : INT32_MAX;
+    if (dr.clear && first < H) std::memset(frame + int64_t(first) * W, 0, size_t(std::min(H - first, rows)) * W * 4);
+    for (int32_t j = from; j < start[b]; ++j) r3d_fill_triangle_tex_rows(frame, slot, entries[list[j]].face, 0, first, end);
+    for (int32_t j = from; j < start[b]; ++j) {
+      uint8_t rgb[3];
+      flat_colour(dr, entries[list[j]].face, rgb);
+      gfx_fill_triangle_multiply_rows(frame, slot, entries[list[j]].face, rgb, first, end);
+    }
+  }
+  dr.clear = false;
+}
+
 }  // namespace
 
 void view3d_show_effect(view3d_state* st, int32_t k, int32_t now, int32_t* mode, int32_t* amount) {
@@ -394,15 +496,16 @@ void view3d_render(source_call* rec) {
   uint32_t** kept = slot_frame(FRAME_ROLE_WORK, slot);
   uint32_t* buf = kept ? *kept : nullptr;
   if (st->keep_bg && buf) std::memcpy(frame, buf, frame_pixels() * 4);
-  if (st->clear_bg) gfx_clear_frame(frame);
+  bool clear = st->clear_bg;
   if (st->master_on) {
-    mesh_object* first = model_pass(st, 0, slot, now, frame);
+    mesh_object* first = model_pass(st, 0, slot, now, frame, &clear);
     const view3d_model& m2 = st->obj[1];
     if (st->merge_on || st->merge_dots || m2.model_tmap || m2.model_flat || m2.model_on || m2.model_dots) {
-      mesh_object* second = model_pass(st, 1, slot, now, frame);
+      mesh_object* second = model_pass(st, 1, slot, now, frame, &clear);
       if (st->merge_on || st->merge_dots) merge(st, slot, now, frame, first, second);
     }
   }
+  if (clear) gfx_clear_frame(frame);
   if (st->levels < 255) {
     const uint32_t l = uint32_t(st->levels) & 0xFF;
     pix_scale_channels(frame, l << 16 | l << 8 | l);

@@ -1,6 +1,7 @@
 // Triangle and polygon fillers and wire triangles.
 #include "gfx/raster/fill.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -159,8 +160,10 @@ TEST_F(FillTest, TableFillers) {
 // Triangles from a pixel to wider than the frame multiplied over a noisy
 // frame, white (the last multiply row) among the colours: the scalar and AVX2
 // paths give the same bytes, through scrambled rows (looked up) and through
-// the arithmetic rows (worked out).
-TEST_F(FillTest, MultiplySamePixelsOnBothPaths) {
+// the arithmetic rows (worked out). Drawn band by band, on either path, a
+// triangle gives the same bytes, and a band writes no row outside it: cuts
+// above, inside and below the frame.
+TEST_F(FillTest, MultiplySamePixelsOnBothPathsAndBandByBand) {
   for (const bool arithmetic : {false, true}) {
     SCOPED_TRACE(arithmetic ? "arithmetic rows" : "scrambled rows");
     if (arithmetic) gfx_mul_table_build(table.data());
@@ -174,14 +177,26 @@ TEST_F(FillTest, MultiplySamePixelsOnBothPaths) {
       const int32_t x = coord(96), y = coord(64);
       tri t(x, y, x + coord(reach), y + coord(reach), x + coord(reach), y + coord(reach));
       const uint8_t rgb[3] = {i % 5 ? rng.byte() : uint8_t(255), rng.byte(), i % 7 ? rng.byte() : uint8_t(0)};
+      const int32_t cut1 = coord(64), cut2 = cut1 + int32_t(rng.next() % 40);
       const std::vector<uint32_t> before = frame;
-      pix_path_set(PIX_PATH_SCALAR);
-      gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
-      const std::vector<uint32_t> expect = frame;
-      frame = before;
-      pix_path_set(PIX_PATH_AVX2);
-      gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
-      ASSERT_EQ(frame, expect) << "triangle " << i;
+      std::vector<uint32_t> expect;
+      for (const uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_AVX2}) {
+        pix_path_set(path);
+        frame = before;
+        gfx_fill_triangle_multiply(buf(), 3, &t.face, rgb);
+        if (path == PIX_PATH_SCALAR) expect = frame;
+        ASSERT_EQ(frame, expect) << "triangle " << i;
+        frame = before;
+        gfx_fill_triangle_multiply_rows(buf(), 3, &t.face, rgb, cut1, cut2);
+        for (int32_t row = 0; row < 64; ++row) {
+          const std::vector<uint32_t>& want = row >= cut1 && row < cut2 ? expect : before;
+          ASSERT_TRUE(std::equal(frame.begin() + row * 96, frame.begin() + (row + 1) * 96, want.begin() + row * 96))
+              << "triangle " << i << " path " << int(path) << " row " << row << " band " << cut1 << ".." << cut2;
+        }
+        gfx_fill_triangle_multiply_rows(buf(), 3, &t.face, rgb, INT32_MIN, cut1);
+        gfx_fill_triangle_multiply_rows(buf(), 3, &t.face, rgb, cut2, INT32_MAX);
+        ASSERT_EQ(frame, expect) << "triangle " << i << " path " << int(path) << " in bands";
+      }
     }
   }
 }

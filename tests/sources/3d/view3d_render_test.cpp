@@ -250,6 +250,49 @@ TEST_F(View3dRender, DotIndicesAndFlatShade) {
   for (const auto& f : flat) EXPECT_EQ(view3d_flat_k(f.nx, f.level), f.k) << f.nx << " " << f.level;
 }
 
+// A textured and flat-shaded model is drawn band by band; the frame is the
+// one the two passes give one after the other over the whole frame, with the
+// frame's clear put off into the bands or done before anything reads the
+// frame: faces over one another, larger and moved aside, a second model over
+// the first, a kept frame without a clear, the shatter and the deck's own
+// frame as texture (both drawn whole).
+TEST_F(View3dRender, BandedPassesDrawThePixelsOfThePlainPasses) {
+  pack_mesh("g.3d", grid(1.5f));
+  pack_mesh("t.3d", tetrahedron(1.8f));
+  pack_list("g.3d\nt.3d\n");
+  src_test::cached_picture tex("tex", 40, 24, 3);
+  ready();
+  in_view();
+  for (const char* l : {"model_on,0", "model_tmap,1", "model_txt,tex", "model_flat,1", "model_flat_level,200",
+                        "model,1", "rot_x,100", "rot_y,60"})
+    apply(1, l);
+  const std::vector<std::vector<const char*>> scenes = {
+      {},
+      {"scale,800", "pos_x,-25", "pos_y,-15"},
+      {"model2_on,0", "model2,0", "model2_tmap,1", "model2_txt,tex", "model2_flat,1", "pos_z2,4000", "rot_z2,300"},
+      {"keep_bg,1", "clear_bg,0"},
+      {"keep_bg,0", "clear_bg,1", "render_effect,4", "render_effect_level,30"},
+      {"render_effect,0", "model_txt,-2"},
+  };
+  clock_at(777);
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    for (const char* l : scenes[i]) apply(1, l);
+    std::vector<uint32_t> plain;
+    for (const int32_t rows : {0, 1, 7, 16, 1000}) {
+      view3d.band_rows = rows;
+      for (int32_t p = 0; p < W * H; ++p) out[1][size_t(p)] = src_test::place(p % W, p / W, 9);
+      std::fill(work(1), work(1) + W * H, 0x404040u);
+      render(1);
+      if (rows == 0) {
+        plain = frame_of(1);
+        EXPECT_GT(lit(1), 0) << "scene " << i;
+      } else {
+        ASSERT_EQ(frame_of(1), plain) << "scene " << i << ", bands of " << rows;
+      }
+    }
+  }
+}
+
 TEST_F(View3dRender, EveryModeWithDegenerateAndLongValuesDrawsSafely) {
   pack_mesh("g.3d", grid());
   pack_mesh("t.3d", tetrahedron());
