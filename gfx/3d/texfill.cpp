@@ -170,16 +170,39 @@ void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, in
 // Their texels come from the plane when there is one, else from the ends'
 // values stepped by their difference over len from l.x. With the row's
 // coverage bytes, only the pixels they leave free.
+// Where the span from l to r (l.x < r.x) lies in its row: its length and
+// first pixel as numbers, and its pixels inside the frame, x..stop-1.
+struct span_cut {
+  double len, first;
+  int32_t x, stop;
+};
+
+// False for a span with no pixel in the frame row.
+bool cut_span(const tex_val& l, const tex_val& r, span_cut* c) {
+  const int32_t fw = gfx_frame_width;
+  if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < fw)) return false;
+  c->len = (1.0 - l.x) + r.x;
+  c->first = std::trunc(l.x);
+  const double end = std::min(c->first + std::trunc(c->len), double(fw));
+  c->x = c->first < 0.0 ? 0 : int32_t(c->first);
+  c->stop = end > 0.0 ? int32_t(end) : 0;
+  return true;
+}
+
+// The values of a plane at the centre of pixel x of a row, with its steps
+// one pixel across.
+tex_walk plane_walk(const tex_plane& plane, int32_t x, int32_t row) {
+  const double cx = x + 0.5 - plane.x0, cy = row + 0.5 - plane.y0;
+  const tex_val p = plane.at + plane.dx * cx + plane.dy * cy;
+  return {p.u, p.v, p.w, plane.dx.u, plane.dx.v, plane.dx.w};
+}
+
 void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row,
           const tex_plane* plane, uint8_t flag, const tex_window& t) {
-  const int32_t fw = gfx_frame_width;
-  if (!(r.x - l.x > 0.0) || !(r.x > 0.0) || !(l.x < fw)) return;
-  const double len = (1.0 - l.x) + r.x;
-  const double first = std::trunc(l.x);
-  const double end = std::min(first + std::trunc(len), double(fw));
-  const int32_t x = first < 0.0 ? 0 : int32_t(first);
-  if (flag) return;
-  const int32_t stop = end > 0.0 ? int32_t(end) : 0;
+  span_cut c;
+  if (!cut_span(l, r, &c) || flag) return;
+  const double len = c.len, first = c.first;
+  const int32_t x = c.x, stop = c.stop;
   // A span with no free pixel draws nothing and needs no values.
   const int32_t free = covered ? first_byte(covered, x, stop, false) : x;
   if (free >= stop) return;
@@ -190,9 +213,8 @@ void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val&
       span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t, nullptr);
   };
   if (plane) {
-    const double cx = x + 0.5 - plane->x0, cy = row + 0.5 - plane->y0;
-    const tex_val p = plane->at + plane->dx * cx + plane->dy * cy;
-    pixels(p.u, p.v, p.w, plane->dx.u, plane->dx.v, plane->dx.w);
+    const tex_walk p = plane_walk(*plane, x, row);
+    pixels(p.u, p.v, p.w, p.du, p.dv, p.dw);
     return;
   }
   const double du = (r.u - l.u) / len, dv = (r.v - l.v) / len, dw = (r.w - l.w) / len;
@@ -224,17 +246,40 @@ void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex
       r += k;
     }
   }
+  // A plane's perspective spans on the AVX2 path are drawn two rows at a
+  // time, so that one row's division and additions fill the other's waits;
+  // each pixel is worked out as span draws it.
+  const bool paired = plane && !covered && !flag && plane->dx.w != 0.0 && pix_kernels.path == PIX_PATH_AVX2;
+  struct held_span {
+    uint32_t* dst;
+    int32_t x, stop;
+    tex_walk walk;
+  } held{};
+  bool holding = false;
   for (; r < stop && r < fh; ++r) {
     *a = *a + ga;
     *b = *b + gb;
     if (r < band_first) continue;
     uint32_t* dst = frame + r * gfx_frame_width;
-    uint8_t* cov = covered ? covered + r * gfx_frame_width : nullptr;
-    if (a->x < b->x)
-      span(dst, cov, rows, *a, *b, int32_t(r), plane, flag, t);
-    else
-      span(dst, cov, rows, *b, *a, int32_t(r), plane, flag, t);
+    const tex_val& left = a->x < b->x ? *a : *b;
+    const tex_val& right = a->x < b->x ? *b : *a;
+    if (paired) {
+      span_cut c;
+      if (!cut_span(left, right, &c) || c.x >= c.stop) continue;
+      tex_walk walk = plane_walk(*plane, c.x, int32_t(r));
+      if (!holding) {
+        held = {dst, c.x, c.stop, walk};
+        holding = true;
+        continue;
+      }
+      tex_span_pair_avx2(held.dst, held.x, held.stop, &held.walk, dst, c.x, c.stop, &walk, rows, t.c0, t.c1, t.r0,
+                         t.r1);
+      holding = false;
+      continue;
+    }
+    span(dst, covered ? covered + r * gfx_frame_width : nullptr, rows, left, right, int32_t(r), plane, flag, t);
   }
+  if (holding) tex_span_avx2(held.dst, rows, held.x, held.stop, &held.walk, t.c0, t.c1, t.r0, t.r1);
 }
 
 tex_val gradient(const tex_val& s, int32_t ys, const tex_val& e, int32_t ye) {

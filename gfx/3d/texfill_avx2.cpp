@@ -1,6 +1,8 @@
 // The textured spans' AVX2 form; it runs only where the processor has AVX2.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "gfx/3d/texfill_simd.h"
 
 int32_t tex_span_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, tex_walk* walk, int32_t c0,
@@ -76,4 +78,51 @@ int32_t tex_span_flat_avx2(uint32_t* dst, uint32_t* const* rows, int32_t x, int3
   *u = _mm_cvtsd_f64(p0);
   *v = _mm_cvtsd_f64(_mm_unpackhi_pd(p0, p0));
   return x;
+}
+
+void tex_span_pair_avx2(uint32_t* dst0, int32_t x0, int32_t stop0, tex_walk* walk0, uint32_t* dst1, int32_t x1,
+                        int32_t stop1, tex_walk* walk1, uint32_t* const* rows, int32_t c0, int32_t c1, int32_t r0,
+                        int32_t r1) {
+  // The pairs both spans have, side by side: the two walks are apart, so
+  // one's additions and division wait on nothing of the other's.
+  const int32_t n = std::max(std::min(stop0 - x0, stop1 - x1), 0) & ~1;
+  if (n > 0) {
+    const __m256d lo = _mm256_setr_pd(c0, r0, c0, r0), hi = _mm256_setr_pd(c1, r1, c1, r1);
+    const auto texels = [&](__m256d t) {
+      const __m256d held = _mm256_blendv_pd(lo, _mm256_blendv_pd(t, hi, _mm256_cmp_pd(t, hi, _CMP_GE_OQ)),
+                                            _mm256_cmp_pd(t, lo, _CMP_GE_OQ));
+      return _mm256_cvttpd_epi32(held);
+    };
+    const tex_walk a = *walk0, b = *walk1;
+    const __m256d da = _mm256_setr_pd(a.du, a.dv, a.du, a.dv), dda = _mm256_set1_pd(a.dw);
+    const __m256d db = _mm256_setr_pd(b.du, b.dv, b.du, b.dv), ddb = _mm256_set1_pd(b.dw);
+    __m256d pa = _mm256_setr_pd(a.u, a.v, a.u + a.du, a.v + a.dv);
+    __m256d qa = _mm256_setr_pd(a.w, a.w, a.w + a.dw, a.w + a.dw);
+    __m256d pb = _mm256_setr_pd(b.u, b.v, b.u + b.du, b.v + b.dv);
+    __m256d qb = _mm256_setr_pd(b.w, b.w, b.w + b.dw, b.w + b.dw);
+    uint32_t* out0 = dst0 + x0;
+    uint32_t* out1 = dst1 + x1;
+    for (int32_t k = 0; k < n; k += 2) {
+      const __m128i ka = texels(_mm256_div_pd(pa, qa));
+      const __m128i kb = texels(_mm256_div_pd(pb, qb));
+      out0[k] = rows[_mm_extract_epi32(ka, 1)][_mm_cvtsi128_si32(ka)];
+      out0[k + 1] = rows[_mm_extract_epi32(ka, 3)][_mm_extract_epi32(ka, 2)];
+      out1[k] = rows[_mm_extract_epi32(kb, 1)][_mm_cvtsi128_si32(kb)];
+      out1[k + 1] = rows[_mm_extract_epi32(kb, 3)][_mm_extract_epi32(kb, 2)];
+      pa = _mm256_add_pd(_mm256_add_pd(pa, da), da);
+      qa = _mm256_add_pd(_mm256_add_pd(qa, dda), dda);
+      pb = _mm256_add_pd(_mm256_add_pd(pb, db), db);
+      qb = _mm256_add_pd(_mm256_add_pd(qb, ddb), ddb);
+    }
+    const auto walk_at = [](__m256d p, __m256d q, const tex_walk& w) {
+      const __m128d uv = _mm256_castpd256_pd128(p);
+      return tex_walk{_mm_cvtsd_f64(uv), _mm_cvtsd_f64(_mm_unpackhi_pd(uv, uv)), _mm256_cvtsd_f64(q), w.du, w.dv, w.dw};
+    };
+    *walk0 = walk_at(pa, qa, a);
+    *walk1 = walk_at(pb, qb, b);
+    x0 += n;
+    x1 += n;
+  }
+  tex_span_avx2(dst0, rows, x0, stop0, walk0, c0, c1, r0, r1);
+  tex_span_avx2(dst1, rows, x1, stop1, walk1, c0, c1, r0, r1);
 }

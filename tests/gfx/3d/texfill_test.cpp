@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/3d/render.h"
+#include "gfx/3d/texfill_simd.h"
 #include "gfx/raster/kernels.h"
 #include "tests/gfx/3d/mesh_fixture.h"
 
@@ -270,6 +271,39 @@ TEST_F(TexFill, PerspectiveSpansMatchTheLoneDivisions) {
   pix_kernels_reset();
 }
 
+// Two spans drawn side by side give the pixels and the end values of each
+// drawn alone: spans of every length from none up, one longer than the
+// other, odd and even, and steps of a tenth at a depth that stays 1 (a
+// step too small to move it), where the order of the additions decides a
+// texel's edge.
+TEST_F(TexFill, PairedSpansMatchEachSpanAlone) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2";
+  texture tex(64, 48);
+  std::vector<uint32_t*> rows;
+  for (int y = 0; y < 48; ++y) rows.push_back(tex.px.data() + y * 64);
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int32_t> start(0, 200), len(0, 300);
+  std::uniform_real_distribution<double> t(-20.0, 90.0), step(-0.3, 0.3), w(-0.5, 2.0);
+  auto walk = [&](int i) {
+    if (i % 3 == 2) return tex_walk{0.0, 3.0 * (i % 7), 1.0, 0.1, 0.1 * (i % 5), 1e-300};
+    return tex_walk{t(rng), t(rng), w(rng), step(rng), step(rng), step(rng) / 100.0};
+  };
+  for (int i = 0; i < 400; ++i) {
+    const int32_t x0 = start(rng), x1 = start(rng);
+    const int32_t stop0 = x0 + (i % 11 == 0 ? 0 : len(rng)), stop1 = x1 + (i % 13 == 0 ? 1 : len(rng));
+    tex_walk pair0 = walk(i), pair1 = walk(i + 1);
+    tex_walk alone0 = pair0, alone1 = pair1;
+    std::vector<uint32_t> paired(1024, 0), alone(1024, 0);
+    tex_span_pair_avx2(paired.data(), x0, stop0, &pair0, paired.data() + 512, x1, stop1, &pair1, rows.data(), 0, 63,
+                       0, 47);
+    tex_span_avx2(alone.data(), rows.data(), x0, stop0, &alone0, 0, 63, 0, 47);
+    tex_span_avx2(alone.data() + 512, rows.data(), x1, stop1, &alone1, 0, 63, 0, 47);
+    ASSERT_EQ(paired, alone) << "spans " << i;
+    for (const auto& [p, a] : {std::pair{pair0, alone0}, std::pair{pair1, alone1}})
+      ASSERT_TRUE(p.u == a.u && p.v == a.v && p.w == a.w) << "spans " << i;
+  }
+}
+
 // Three corners a face: large and small triangles, ones cut by the frame's
 // top, bottom and sides, flat tops and bottoms, with and without
 // perspective.
@@ -310,7 +344,7 @@ void each_face(std::vector<mesh_vertex>& corners, texture& tex, bool last_first,
 
 // A triangle drawn band by band, each band with its own slot, gives the
 // pixels of the whole triangle and writes no row outside its band, on both
-// vector paths.
+// vector paths, and both paths give the same pixels.
 TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
   texture tex(64, 48);
   std::vector<mesh_vertex> corners = random_corners(5, 300);
@@ -320,10 +354,14 @@ TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
   };
   const std::vector<std::vector<int32_t>> splits = {{0, 480}, {0, 1, 480}, {0, 240, 480}, {0, 7, 479, 480},
                                                     {-5, 100, 101, 300, 900}};
+  std::vector<uint32_t> lone;  // the SSE2 path's: a division a pixel
   for (const uint8_t path : {PIX_PATH_SSE2, PIX_PATH_AVX2}) {
     pix_path_set(path);
     std::vector<uint32_t> whole(frame.size(), 0);
     each_face(corners, tex, false, [&](mesh_face* f) { r3d_fill_triangle_tex(whole.data(), 0, f, 0); });
+    // The AVX2 path draws a triangle's rows in pairs, side by side.
+    if (path == PIX_PATH_SSE2) lone = whole;
+    EXPECT_EQ(whole, lone) << "path " << int(path);
     for (const std::vector<int32_t>& cut : splits) {
       std::vector<uint32_t> banded(frame.size(), 0);
       for (size_t b = 0; b + 1 < cut.size(); ++b) draw(banded, cut[b], cut[b + 1], int32_t(b % 2 ? 9 : 0));
