@@ -257,8 +257,15 @@ void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex
   } held{};
   bool holding = false;
   for (; r < stop && r < fh; ++r) {
-    *a = *a + ga;
-    *b = *b + gb;
+    if (paired) {
+      // The plane gives the values: only the ends' x are read, in this
+      // section and the next.
+      a->x += ga.x;
+      b->x += gb.x;
+    } else {
+      *a = *a + ga;
+      *b = *b + gb;
+    }
     if (r < band_first) continue;
     uint32_t* dst = frame + r * gfx_frame_width;
     const tex_val& left = a->x < b->x ? *a : *b;
