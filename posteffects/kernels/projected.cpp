@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "gfx/3d/matrix.h"
@@ -182,9 +183,15 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
 }
 
 // The scratch of a call, nothing kept from another; none for a turned
-// tiling, whose cells never share their columns.
-kaleido_cells* kaleido_cells_begin(const kaleido_view& w) {
-  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f) return nullptr;
+// tiling, whose cells never share their columns, nor for a texture in the
+// frame drawn on, whose later cells read what earlier ones wrote.
+kaleido_cells* kaleido_cells_begin(const kaleido_view& w, const uint32_t* dst, const picture* tex) {
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(dst);
+  const size_t frame = size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4;
+  const size_t texture = size_t(tex->width) * size_t(tex->height) * 4;
+  const bool apart = std::less<const uint8_t*>()(d + frame, tex->pixels + 1) ||
+                     std::less<const uint8_t*>()(tex->pixels + texture, d + 1);
+  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f || !apart) return nullptr;
   kaleido_cells* cells = &kaleido_scratch;
   cells->runs.clear();
   cells->pixels.clear();
@@ -213,7 +220,7 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     8,
                     {{{0, 1, 3}, {1, 4, 3}, {1, 5, 4}, {1, 2, 5}, {3, 7, 6}, {3, 4, 7}, {4, 5, 7}, {5, 8, 7}}}};
   const kaleido_view w = kaleido_view_of(rot);
-  kaleido_cells* const cells = kaleido_cells_begin(w);
+  kaleido_cells* const cells = kaleido_cells_begin(w, dst, texture);
   const int32_t h = int32_t(r * 0.866);
   if (h < 1) return;
   const int32_t ox = -(pos_x * (size / 2)) / 64;
@@ -245,7 +252,7 @@ void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     {{{0, 1, 3}, {1, 2, 3}, {0, 5, 4}, {0, 3, 5}, {2, 3, 5}, {2, 6, 5}},
                      {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}, {3, 5, 4}, {3, 2, 6}, {3, 6, 5}}}};
   const kaleido_view w = kaleido_view_of(rot);
-  kaleido_cells* const cells = kaleido_cells_begin(w);
+  kaleido_cells* const cells = kaleido_cells_begin(w, dst, texture);
   const int32_t t = (size & ~1) + (size >> 2);
   const int32_t ox = -(pos_x * (size / 2)) / 64, oy = -(pos_y * (size / 2)) / 64;
   const float fr2 = float(2 * r), ft = float(t);

@@ -317,6 +317,16 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
     kaleido_copy_cells = 1;
     EXPECT_EQ(out[1], out[0]);
     EXPECT_NE(out[1], before);
+    // The frame drawn on as its own texture: later cells read what earlier
+    // ones wrote.
+    for (uint8_t copy : {0, 1}) {
+      kaleido_copy_cells = copy;
+      out[copy] = before;
+      picture self{PIC_32BIT, c.w, c.h, reinterpret_cast<uint8_t*>(out[copy].data()), nullptr, nullptr, 0};
+      (c.v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 1, &self, c.size, c.pos_x, c.pos_y, c.rot);
+    }
+    kaleido_copy_cells = 1;
+    EXPECT_EQ(out[1], out[0]) << "drawn on its own texture";
   }
 }
 
