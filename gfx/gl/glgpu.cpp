@@ -285,6 +285,10 @@ void pack_settle() {
   pack_read(glgpu.index);
 }
 
+// Pixels a block of the cross-faded mix (an even count: the fade's kernel
+// takes pixels in pairs).
+constexpr int32_t MIX_BLOCK = 2048;
+
 // The read-back pixels of two passes ago into the frame.
 void mix_into(uint32_t* frame, const uint32_t* mapped) {
   shader_mix& s = shader_mix_state;
@@ -295,20 +299,28 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
   if (level == 255) {
     // The cross-fade at 255 of a frame onto its own copy leaves it as it is.
     copy_in_order(frame, mapped, size_t(count));
+  } else if (!glgpu.blend && s.mix_fader == MODE_CROSS && !s.mix_dir && int64_t(gfx_width()) * gfx_height() == count) {
+    // The cross blend fades the whole frame by the level as the stage's own
+    // cross-fade does: the two fades in one pass, a block of pixels at a
+    // time, each copied out of the mapping just before, while it is in the
+    // processor's cache (the same pixels as whole-frame passes). The blocks
+    // go through the scratch frame's first one, or into their own place when
+    // the whole copy is to be grabbed.
+    for (int32_t i = 0; i < count; i += MIX_BLOCK) {
+      const int32_t n = count - i < MIX_BLOCK ? count - i : MIX_BLOCK;
+      uint32_t* block = glgpu.scratch + (s.grab_request ? i : 0);
+      copy_in_order(block, mapped + i, size_t(n));
+      pix_xfade_twice(frame + i, block, level, n);
+    }
+    shaded = glgpu.scratch;
   } else {
     // The blend may write into its source: give it a copy it owns.
     copy_in_order(glgpu.scratch, mapped, size_t(count));
     shaded = glgpu.scratch;
-    if (!glgpu.blend && s.mix_fader == MODE_CROSS && !s.mix_dir && int64_t(gfx_width()) * gfx_height() == count) {
-      // The cross blend fades the whole frame by the level as the stage's own
-      // cross-fade does: the two fades in one pass.
-      pix_xfade_twice(frame, shaded, level, count);
-    } else {
-      uint32_t* dst = frame;
-      uint32_t* src = glgpu.scratch;
-      (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
-      pix_xfade(frame, shaded, level, count);
-    }
+    uint32_t* dst = frame;
+    uint32_t* src = glgpu.scratch;
+    (glgpu.blend ? glgpu.blend : blend_default)(&dst, &src, level, s.mix_fader, s.mix_dir, s.mix_gen);
+    pix_xfade(frame, shaded, level, count);
   }
   if (s.grab_request) {
     std::memcpy(s.grab_buffer, shaded, bytes);

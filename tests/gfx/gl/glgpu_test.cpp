@@ -223,6 +223,43 @@ TEST_F(GlTest, GrabTakesTheReadBackPixels) {
   EXPECT_EQ(shader_mix_state.grab_done, 1);
 }
 
+// The cross blend over a frame of several thousand pixels, an odd count
+// (the fade takes pixels in pairs, the last one stays): the same pixels as
+// the two whole-frame fades, and a grab in the same pass takes the whole
+// read-back frame.
+TEST_F(GlTest, CrossBlendOverALargeFrameFadesEveryPixelOnce) {
+  constexpr int32_t w = 131, h = 47;
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  ASSERT_EQ(gl_output_init(w, h), 1);
+  glgpu_compile(0, PASS_SHADER);
+  auto frame_of = [&] {
+    std::vector<uint32_t> v(size_t(w) * h);
+    for (auto& p : v) p = uint32_t(rng());
+    return v;
+  };
+  std::vector<uint32_t> prev2 = frame_of(), prev1 = frame_of();
+  gl_readback_frame(prev2.data());
+  gl_stage_prime();
+  for (std::vector<uint32_t> f : {prev2, prev1}) gl_present(0, 0, f.data(), 0);
+  shader_mix_state.mix_level = 200;
+  for (const uint8_t grab : {0, 1}) {
+    std::vector<uint32_t> grabbed(size_t(w) * h, 0);
+    shader_mix_state.grab_buffer = grabbed.data();
+    shader_mix_state.grab_request = grab;
+    std::vector<uint32_t> frame = frame_of(), given = frame, want = frame;
+    pix_xfade(want.data(), prev2.data(), 200, w * h);
+    pix_xfade(want.data(), prev2.data(), 200, w * h);
+    gl_present(0, 0, frame.data(), 0);
+    EXPECT_EQ(frame, want) << "grab " << int(grab);
+    if (grab) {
+      EXPECT_EQ(grabbed, prev2);
+    }
+    prev2 = prev1;
+    prev1 = given;
+  }
+}
+
 TEST_F(GlTest, SkipFlagLeavesTheFrame) {
   open_primed();
   pass(random_frame());
