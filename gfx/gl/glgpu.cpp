@@ -535,9 +535,8 @@ void gl_stage_prime() {
   // first drawing, which sets itself up (on a software renderer some 100 ms
   // of the calling thread), each program's code (some 15 ms a program) and
   // the first write of every page of the scratch frame (some 25 ms at
-  // 1920 x 1080).
-  draw_ahead(glgpu.program[0]);
-  for (int slot = 1; slot < GLGPU_SLOTS; slot++)
+  // 1920 x 1080). Slot 0 holds the built-in program from the opening on.
+  for (int slot = 0; slot < GLGPU_SLOTS; slot++)
     if (glgpu.program[slot]) draw_ahead(glgpu.program[slot]);
   std::memset(glgpu.scratch, 0, size_t(glgpu.frame_bytes));
   glgpu.primed = 1;
