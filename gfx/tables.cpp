@@ -278,14 +278,16 @@ void gfxlib_reset() {
   stbi_set_unpremultiply_on_load(0);
 }
 
-void bilinear_weights_init() {
+void bilinear_weights_init() { bilinear_weights_fill(gfx_bilinear_weights); }
+
+void bilinear_weights_fill(uint8_t (*table)[4]) {
   // Single precision with exact intermediates: the same values as
   // floor(255 * (16 - fx) * (16 - fy) / 256) and its three siblings.
   for (int fy = 0; fy < 16; ++fy) {
     for (int fx = 0; fx < 16; ++fx) {
       float ufx = 1.0f - static_cast<float>(fx) / 16.0f;
       float ufy = 1.0f - static_cast<float>(fy) / 16.0f;
-      uint8_t* w = gfx_bilinear_weights[fy * 16 + fx];
+      uint8_t* w = table[fy * 16 + fx];
       w[0] = static_cast<uint8_t>(255.0f * ufy * ufx);
       w[1] = static_cast<uint8_t>(15.9375f * ufy * static_cast<float>(fx));
       w[2] = static_cast<uint8_t>(ufx * 15.9375f * static_cast<float>(fy));

@@ -36,6 +36,9 @@ extern int32_t* gfx_thumb_index;
 extern uint8_t gfx_bilinear_weights[256][4];
 // Fills gfx_bilinear_weights; building it again gives the same contents.
 void bilinear_weights_init();
+// The same weights into a table of the caller's (a helper that resamples
+// before the graphics library has started).
+void bilinear_weights_fill(uint8_t (*table)[4]);
 // k! for k = 0..32.
 extern double gfx_factorial[33];
 // Soft round dots, index colour * 40 + size: 32-bit squares of side

@@ -108,6 +108,9 @@ int engine_thread() {
   engine_settings_block& es = engine_settings;
   while (!engine_start_flag.load(std::memory_order_acquire)) engine_svc.sleep_ms(1);
   print_banner();
+  // Pure work of the sources' start-up runs on helpers from here, beside
+  // the GL output's start, the slowest step of all.
+  engine_svc.sources_early();
 
   bool gl_open = false;
   if (ini_has("glgpu")) {
@@ -144,6 +147,7 @@ int engine_thread() {
 
   if (!frames_ok) {
     gfxlib_wait();
+    engine_svc.sources_early_end();
     // Without every frame buffer the loop would draw into null buffers:
     // close what was started and end with a failure.
     log_line("> core < frame buffers missing - engine stopped");

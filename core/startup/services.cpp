@@ -16,6 +16,7 @@
 #include "sources/media/pcemu/pcemu.h"
 #include "sources/picture/picblur.h"
 #include "sources/picture/shifter.h"
+#include "sources/picture/sources.h"
 #include "sources/picture/slider.h"
 #include "sources/production/sources.h"
 #include "sources/scenekit/glscene.h"
@@ -42,7 +43,7 @@ constexpr engine_services real_services = {
     triggers_check, parse_trigger_data, trigger_cmd, exec_record, records_load, records_save,
     queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,
     gui_windowed_engine,
-    sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
+    noise_early_start, noise_early_end, sources_init, posteffects_start, sources_free, render_deck, decks_apply_leaves,
     slot_copy, slot_swap, decks_rotate, glscene_map_step, glscene_free,
     clipboard_frame, osc_shutdown,
     tray_create, tray_destroy, timer_ms, sleep_ms, cpus_usable,

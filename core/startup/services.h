@@ -85,7 +85,11 @@ struct engine_services {
   void (*input_reset)();
   void (*midi_inputs_close)();
   void (*gui_windowed_engine)();
-  // Decks.
+  // Decks. sources_early starts the sources' pure start-up work on helpers
+  // before the slow steps; sources_init takes their results, and a start
+  // that ends before it joins them with sources_early_end.
+  void (*sources_early)();
+  void (*sources_early_end)();
   void (*sources_init)();
   void (*posteffects_start)();
   void (*sources_free)();

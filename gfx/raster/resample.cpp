@@ -225,6 +225,12 @@ void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const
                                gfx_bilinear_weights, row_first, row_end);
 }
 
+void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                         int32_t sh, int32_t row_first, int32_t row_end,
+                                         const uint8_t (*table)[4]) {
+  bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, 0, 0, 2, table, row_first, row_end);
+}
+
 void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                 int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
   bilinear32<alpha_rule::blend>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,

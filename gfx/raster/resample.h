@@ -34,6 +34,10 @@ void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint
 void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                     int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch,
                                     int32_t row_first, int32_t row_end);
+// Those rows weighed through the given table instead of gfx_bilinear_weights.
+void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                         int32_t sh, int32_t row_first, int32_t row_end,
+                                         const uint8_t (*table)[4]);
 void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                 int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch);
 void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,

@@ -10,20 +10,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/base/datapack.h"
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/config/ini.h"
 #include "core/startup/clock.h"
+#include "gfx/files/packed.h"
 #include "gfx/frames.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
+#include "plat/cpus.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -53,10 +58,42 @@ struct noise_state {
   uint8_t solid;        // a read past the picture wraps inside it
 };
 
+// A list line's picture as the early helper left it: null pixels where the
+// helper did not load it, and noise_load loads it itself, with its messages.
+struct noise_early_pic {
+  std::string name;
+  picture pic{};
+};
+
+// The list's pictures decoded and fitted to the frame by a helper that
+// starts before the engine's slow start-up steps; noise_load takes them in
+// list order. The helper only reads the pack and computes: it logs nothing,
+// counts no image bytes and draws no random numbers.
+struct noise_early_state {
+  std::thread worker;
+  int32_t fw = 0, fh = 0;     // the frame size the pictures were fitted to
+  std::string list;           // the list's pack name
+  std::vector<noise_early_pic> pics;
+  size_t next = 0;            // the entry the next list line takes
+  // Joins the helper and releases the pictures nobody took.
+  void drop() {
+    if (worker.joinable()) worker.join();
+    for (noise_early_pic& p : pics) {
+      std::free(p.pic.pixels);
+      std::free(p.pic.palette_planes);
+      std::free(p.pic.palette_rgb);
+    }
+    pics.clear();
+    next = 0;
+  }
+  ~noise_early_state() { drop(); }
+};
+
 struct noise_module {
   picture_list list;
   noise_state templ;
   source_panel panel;
+  noise_early_state early;
 };
 noise_module noise;
 
@@ -109,12 +146,116 @@ void noise_panel(source_call* rec) {
 
 // ---- loading -----------------------------------------------------------------
 
+// The picture name of a list line; false for a line that names none.
+bool noise_line_name(const char* line, char* name, size_t size) {
+  if (!line[0] || line[0] == '#' || line[0] == ';') return false;
+  std::snprintf(name, size, "noise\\%s", line);
+  return true;
+}
+
+// The list file's name: "noise_list" under noise\, else noise\list.txt.
+template <size_t N>
+void noise_list_name(char (&list)[N]) {
+  if (ini_has("noise_list"))
+    std::snprintf(list, N, "noise\\%s", ini_get_str("noise_list"));
+  else
+    std::snprintf(list, N, "noise\\list.txt");
+}
+
+// The height a picture that does not cover the frame is scaled to (the
+// frame's width, its aspect kept), or -1 when it cannot serve.
+int64_t noise_scaled_height(const picture& p, int32_t fw, int32_t fh) {
+  const int64_t h = p.width > 0 ? int64_t(fw) * p.height / p.width : 0;
+  return h < fh || h > INT32_MAX || p.type != PIC_32BIT ? -1 : h;
+}
+
+// Scales a picture into a zeroed fw x h block, a helper taking the lower
+// half of the rows (they are independent).
+void noise_scale(uint32_t* dst, int32_t fw, int32_t h, const picture& src, const uint8_t (*weights)[4]) {
+  const auto* from = reinterpret_cast<const uint32_t*>(src.pixels);
+  const int32_t sw = src.width, sh = src.height, half = h / 2;
+  std::thread lower([=] { gfx_resample_bilinear_rgb_rows_with(dst, fw, h, from, sw, sh, half, h, weights); });
+  gfx_resample_bilinear_rgb_rows_with(dst, fw, h, from, sw, sh, 0, half, weights);
+  lower.join();
+}
+
+// The helper: the list and its TGA pictures from the pack, each one as
+// noise_load_line would make it. Whatever is not there or fails is left
+// for noise_load_line.
+void noise_early_run(noise_early_state* e) {
+  // The engine thread's start-up goes first where both want a processor.
+  thread_lowest_priority();
+  const int32_t at = pack_find(e->list.c_str());
+  if (at < 0) return;
+  uint32_t size = 0;
+  char* text =
+      reinterpret_cast<char*>(pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
+  if (!text) return;
+  uint8_t weights[256][4];
+  bilinear_weights_fill(weights);
+  const int32_t len = int32_t(size);
+  int32_t pos = 0;
+  char line[LIST_LINE_MAX];
+  char name[LIST_LINE_MAX + 8];
+  while (e->pics.size() < size_t(PICTURE_LIST_MAX) && mem_read_line(text, &len, &pos, line, LIST_LINE_MAX, 1)) {
+    if (!noise_line_name(line, name, sizeof name)) continue;
+    e->pics.push_back(noise_early_pic{name, picture{}});
+    std::string lower(name);
+    for (char& c : lower) c = char(char_lower(c));
+    const int32_t index = pack_find(lower.c_str());
+    if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) continue;
+    picture loaded{};
+    if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
+      continue;
+    picture& out = e->pics.back().pic;
+    if (loaded.width >= e->fw && loaded.height >= e->fh) {
+      out = loaded;
+      continue;
+    }
+    const int64_t h = noise_scaled_height(loaded, e->fw, e->fh);
+    void* block = h < 0 || int64_t(e->fw) * h * 4 > INT32_MAX ? nullptr : std::calloc(size_t(e->fw) * size_t(h) * 4, 1);
+    if (block) {
+      heap_advise_huge(block, size_t(e->fw) * size_t(h) * 4);
+      noise_scale(static_cast<uint32_t*>(block), e->fw, int32_t(h), loaded, weights);
+      out.pixels = static_cast<uint8_t*>(block);
+      out.type = PIC_32BIT;
+      out.width = e->fw;
+      out.height = int32_t(h);
+    }
+    std::free(loaded.pixels);
+  }
+  std::free(text);
+}
+
+// The helper's picture for the list line that names `name`, counted in the
+// image bytes as the load would count it; false when there is none (the
+// helper is not used for the rest of the list once the names part).
+bool noise_early_take(const char* name, picture* pic) {
+  noise_early_state& e = noise.early;
+  if (e.next >= e.pics.size()) return false;
+  noise_early_pic& p = e.pics[e.next];
+  if (p.name != name) {
+    e.next = e.pics.size();
+    return false;
+  }
+  ++e.next;
+  if (!p.pic.pixels) return false;
+  *pic = p.pic;
+  p.pic = picture{};
+  const int64_t px = int64_t(pic->width) * pic->height;
+  gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+  return true;
+}
+
 int noise_load_line(const char* line, void*) {
   if (noise.list.count >= PICTURE_LIST_MAX) return 0;
-  if (!line[0] || line[0] == '#' || line[0] == ';') return 1;
   char name[LIST_LINE_MAX + 8];
-  std::snprintf(name, sizeof name, "noise\\%s", line);
+  if (!noise_line_name(line, name, sizeof name)) return 1;
   picture loaded{};
+  if (noise_early_take(name, &loaded)) {
+    if (!picture_list_own(&noise.list, &loaded, name, NOISE_OWNER)) free_loaded(&loaded);
+    return 1;
+  }
   if (load_picture(name, &loaded, -1, -1)) {
     log_printf("noise error load %s", name);
     return 1;
@@ -124,34 +265,29 @@ int noise_load_line(const char* line, void*) {
     if (!picture_list_own(&noise.list, &loaded, name, NOISE_OWNER)) free_loaded(&loaded);
     return 1;
   }
-  const int64_t h = loaded.width > 0 ? int64_t(fw) * loaded.height / loaded.width : 0;
-  if (h < fh || h > INT32_MAX || loaded.type != PIC_32BIT) {
+  const int64_t h = noise_scaled_height(loaded, fw, fh);
+  if (h < 0) {
     log_printf("can't load %s to noise source", name);
     free_loaded(&loaded);
     return 1;
   }
   picture scaled{};
-  if (gfx_picture_alloc32(&scaled, fw, int32_t(h))) {
-    // The rows are independent: a helper scales the lower half meanwhile.
-    auto* dst = reinterpret_cast<uint32_t*>(scaled.pixels);
-    const auto* src = reinterpret_cast<const uint32_t*>(loaded.pixels);
-    const int32_t sw = loaded.width, sh = loaded.height, dh = int32_t(h), half = dh / 2;
-    std::thread lower([=] { gfx_resample_bilinear_rgb_rows(dst, fw, dh, src, sw, sh, 0, 0, half, dh); });
-    gfx_resample_bilinear_rgb_rows(dst, fw, dh, src, sw, sh, 0, 0, 0, half);
-    lower.join();
-  }
+  if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
+    noise_scale(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h), loaded, gfx_bilinear_weights);
   free_loaded(&loaded);
   if (scaled.pixels && !picture_list_own(&noise.list, &scaled, name, NOISE_OWNER)) free_loaded(&scaled);
   return 1;
 }
 
 void noise_load() {
+  noise_early_state& e = noise.early;
+  if (e.worker.joinable()) e.worker.join();
+  // Pictures fitted to another frame size are of no use.
+  if (e.fw != gfx_frame_width || e.fh != gfx_frame_height) e.drop();
   char list[96];
-  if (ini_has("noise_list"))
-    std::snprintf(list, sizeof list, "noise\\%s", ini_get_str("noise_list"));
-  else
-    std::snprintf(list, sizeof list, "noise\\list.txt");
+  noise_list_name(list);
   if (list_file_read(list, noise_load_line, nullptr) < 0) log_printf("noise error access %s", list);
+  e.drop();
 }
 
 int noise_fits(const picture* pic) { return pic->width >= gfx_frame_width; }
@@ -506,7 +642,23 @@ void src_noise(uint8_t msg, source_call* rec) {
   source_report(rec, &noise.templ, sizeof(noise_state));
 }
 
+void noise_early_start() {
+  noise_early_state& e = noise.early;
+  if (e.worker.joinable() || ini_has("sources_off") || !ini_has("source_noise")) return;
+  e.drop();
+  e.fw = gfx_frame_width;
+  e.fh = gfx_frame_height;
+  char list[96];
+  noise_list_name(list);
+  e.list = list;
+  for (char& c : e.list) c = char(char_lower(c));
+  e.worker = std::thread(noise_early_run, &e);
+}
+
+void noise_early_end() { noise.early.drop(); }
+
 void noise_reset() {
+  noise.early.drop();
   panel_release(&noise.panel);
   picture_list_reset(&noise.list);
   noise.templ = noise_state{};

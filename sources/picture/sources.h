@@ -7,6 +7,13 @@
 
 void src_black(uint8_t msg, source_call* rec);
 void src_noise(uint8_t msg, source_call* rec);
+// Starts decoding the pictures of the noise list, fitted to the frame size
+// as it is now, on a helper when the configuration loads the noise source;
+// its load takes them (and joins the helper) where it would load them.
+void noise_early_start();
+// Joins the helper and releases what it decoded (a start that ends before
+// the load).
+void noise_early_end();
 void src_alfapic(uint8_t msg, source_call* rec);
 void src_picblur(uint8_t msg, source_call* rec);
 void src_picwave(uint8_t msg, source_call* rec);

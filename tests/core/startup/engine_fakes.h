@@ -124,6 +124,8 @@ inline void install() {
   s.input_reset = LV_FAKE0(input_reset);
   s.midi_inputs_close = LV_FAKE0(midi_inputs_close);
   s.gui_windowed_engine = LV_FAKE0(gui_windowed_engine);
+  s.sources_early = LV_FAKE0(sources_early);
+  s.sources_early_end = LV_FAKE0(sources_early_end);
   s.sources_init = LV_FAKE0(sources_init);
   s.posteffects_start = LV_FAKE0(posteffects_start);
   s.sources_free = LV_FAKE0(sources_free);

@@ -10,9 +10,10 @@
 namespace {
 
 const std::vector<std::string> startup_steps = {
-    "gl_output_init", "gl_readback_frame", "splash_show",    "gfxlib_init", "sound_init",     "music_open",
-    "tray_create",    "sources_init",   "posteffects_start", "splash_close", "displays_init",
-    "timeline_start", "gl_stage_prime", "sleep 1999",     "timeline_start", "music_run",   "queued_msgs_drain"};
+    "sources_early",  "gl_output_init", "gl_readback_frame", "splash_show",   "gfxlib_init",
+    "sound_init",     "music_open",     "tray_create",       "sources_init",  "posteffects_start",
+    "splash_close",   "displays_init",  "timeline_start",    "gl_stage_prime", "sleep 1999",
+    "timeline_start", "music_run",      "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
     "osc_shutdown",       "music_release_all",  "sources_free",     "scene_free",     "midi_inputs_close",
     "launchpad_leds_off", "gl_output_close",    "displays_release", "tray_destroy"};
@@ -86,8 +87,9 @@ TEST_F(engine_test, MissingFrameBufferSkipsTheLoopAndFails) {
   engine_start_flag = 1;
   EXPECT_EQ(engine_thread(), 1);
   EXPECT_EQ(frame_count, 0);
-  EXPECT_EQ(fakes::only({"sources_init", "displays_init", "displays_present", "splash_close"}),
-            (std::vector<std::string>{"splash_close"}));
+  EXPECT_EQ(fakes::only({"sources_early", "sources_early_end", "sources_init", "displays_init", "displays_present",
+                         "splash_close"}),
+            (std::vector<std::string>{"sources_early", "sources_early_end", "splash_close"}));
   EXPECT_EQ(fakes::only({"sound_init"}).size(), 0u);  // the failure comes before the sound
   EXPECT_EQ(engine_in_loop.load(), 0);
 }
