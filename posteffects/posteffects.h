@@ -150,10 +150,11 @@ void posteffects_handler(uint8_t msg, source_call* call);
 // Message 0: buffers, start-up tables, fonts, offset maps, picture list,
 // combo reset.
 void posteffects_init();
-// Message 0 fills the sphere tables on a helper and waits for it at its end;
-// after pfx_sphere_fill_defer the next message 0 returns with the helper
-// still filling, and pfx_sphere_wait joins it (the start-up does so after
-// its wait, before the first frame). pfx_sphere_wait also ends the deferral.
+// Message 0 fills the sphere, distortion and offset remap tables on helpers
+// and waits for them at its end; after pfx_sphere_fill_defer the next
+// message 0 returns with the helpers still filling, and pfx_sphere_wait joins
+// them (the start-up does so after its wait, before the first frame).
+// pfx_sphere_wait also ends the deferral.
 void pfx_sphere_fill_defer();
 void pfx_sphere_wait();
 // Message 1 for a deck: the template to defaults, the deck's combo player

@@ -24,15 +24,19 @@ namespace {
 
 constexpr int32_t SIDE = PFX_DISTORT_SIDE;
 
-// The helper that fills the sphere tables while message 0 goes on; joined
-// at the end of message 0, or, deferred, by pfx_sphere_wait (at the latest
-// when the process ends).
+// The helpers that fill the tables only the frames read: the sphere tables
+// while message 0 goes on, the distortion and offset remap tables from its
+// end; joined at the end of message 0, or, deferred, by pfx_sphere_wait (at
+// the latest when the process ends).
 struct sphere_filler {
   std::thread worker;
+  std::thread tables;
   bool defer = false;
-  ~sphere_filler() {
+  void join() {
     if (worker.joinable()) worker.join();
+    if (tables.joinable()) tables.join();
   }
+  ~sphere_filler() { join(); }
 };
 sphere_filler sphere_fill;
 constexpr int32_t CENTRE = 220;
@@ -58,14 +62,18 @@ void buffers_alloc(int64_t frame) {
   }
 }
 
-void distortion_tables() {
+void distortion_tables_alloc() {
   const int64_t bytes = int64_t{PFX_DISTORT_CELLS} * 4;
   for (int d = 0; d < PFX_DECKS; ++d) {
     pfx.pfx_twirl_table[d] = alloc_block<int32_t>(bytes);
     pfx.pfx_lens_table[d] = alloc_block<int32_t>(bytes);
   }
   sleep_ms(1);
-  // Every deck gets the same tables: build once, copy.
+}
+
+// Every deck gets the same tables: built once, copied.
+void distortion_tables_fill() {
+  const int64_t bytes = int64_t{PFX_DISTORT_CELLS} * 4;
   pfx_distort_table_build(pfx.pfx_twirl_table[0], 1, 2.0);
   pfx_distort_table_build(pfx.pfx_lens_table[0], 0, 1.0);
   for (int d = 1; d < PFX_DECKS; ++d) {
@@ -74,7 +82,6 @@ void distortion_tables() {
     if (pfx.pfx_lens_table[d] && pfx.pfx_lens_table[0])
       std::memcpy(pfx.pfx_lens_table[d], pfx.pfx_lens_table[0], size_t(bytes));
   }
-  sleep_ms(1);
 }
 
 // Glyph size of a font list row; 0 for any other size.
@@ -253,7 +260,6 @@ void offset_maps_load(int32_t w, int32_t h) {
       e.remap = alloc_block<int32_t>(int64_t{w} * h * 4);
       gfx_picture_alloc8(&e.thumb, 32, 24);
       if (e.thumb.pixels) offset_thumb(e, w, h);
-      if (e.remap) offset_remap(e, w, h);
       sleep_ms(1);
       pfx.pfx_offset_map_count += 1;
     }
@@ -339,12 +345,12 @@ void pfx_overlay_list_refresh() {
 }
 
 void posteffects_init() {
-  if (sphere_fill.worker.joinable()) sphere_fill.worker.join();  // a fill still running from before
+  sphere_fill.join();  // a fill still running from before
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   buffers_alloc(int64_t{w} * h * 4);
   pfx.deck_buffers_zero = 1;
   for (int i = 0; i < 256; ++i) std::memset(pfx.pfx_grey_palette + 3 * i, i, 3);
-  distortion_tables();
+  distortion_tables_alloc();
   fonts_load();
   pfx.pfx_row_bytes = alloc_block<int32_t>(int64_t{h} * 4);
   if (pfx.pfx_row_bytes)
@@ -371,6 +377,13 @@ void posteffects_init() {
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);
   std::memset(pfx.combo_table, 0, sizeof pfx.combo_table);
   if (ini_has("posteffects_gens_all")) pfx.pfx_gens_all = 1;
+  // Only the frames read the distortion and remap tables: a helper fills
+  // them from the maps loaded above.
+  sphere_fill.tables = std::thread([w, h] {
+    distortion_tables_fill();
+    for (int32_t m = 0; m < pfx.pfx_offset_map_count; ++m)
+      if (pfx.pfx_offset_maps[m].remap) offset_remap(pfx.pfx_offset_maps[m], w, h);
+  });
   if (!sphere_fill.defer) pfx_sphere_wait();
   sleep_ms(1);
 }
@@ -378,6 +391,6 @@ void posteffects_init() {
 void pfx_sphere_fill_defer() { sphere_fill.defer = true; }
 
 void pfx_sphere_wait() {
-  if (sphere_fill.worker.joinable()) sphere_fill.worker.join();
+  sphere_fill.join();
   sphere_fill.defer = false;
 }

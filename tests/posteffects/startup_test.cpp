@@ -241,12 +241,15 @@ TEST_F(Startup, AttachZeroesDeckBuffersOnceTheyMayHoldFrames) {
 
 // The sphere tables filled beside the rest of the start-up are those the
 // builder gives on its own, every cell: waited for at the end of the
-// start-up, or, deferred, when the wait asks for them.
+// start-up, or, deferred, when the wait asks for them. The distortion and
+// offset remap tables, filled from the start-up's end, come out the same
+// either way.
 TEST_F(Startup, SphereTablesFilledAlongsideMatchTheBuilderAlone) {
   gfx_frame_width = 96;
   gfx_frame_height = 64;
   scratch_dir dir("pfx_startup_sphere");
-  std::vector<int32_t> joined_u, joined_v;
+  write(96, 64);
+  std::vector<int32_t> joined_u, joined_v, joined_twirl, joined_lens, joined_remap;
   for (const bool deferred : {false, true}) {
     SCOPED_TRACE(deferred ? "deferred" : "joined");
     posteffects_reset();
@@ -276,12 +279,23 @@ TEST_F(Startup, SphereTablesFilledAlongsideMatchTheBuilderAlone) {
     // looks along the equator's far end).
     EXPECT_NE(u.back() | v.back(), 0);
     // The texture coordinates: the deferred fill gives the joined one's.
+    ASSERT_EQ(pfx.pfx_offset_map_count, 1);
+    const std::vector<int32_t> twirl = cells(pfx.pfx_twirl_table[3], PFX_DISTORT_CELLS),
+                               lens = cells(pfx.pfx_lens_table[3], PFX_DISTORT_CELLS),
+                               remap = cells(pfx.pfx_offset_maps[0].remap, frame);
+    EXPECT_EQ(twirl[120 + 220 * 440], 121578);
     if (!deferred) {
       joined_u = u;
       joined_v = v;
+      joined_twirl = twirl;
+      joined_lens = lens;
+      joined_remap = remap;
     } else {
       EXPECT_EQ(u, joined_u);
       EXPECT_EQ(v, joined_v);
+      EXPECT_EQ(twirl, joined_twirl);
+      EXPECT_EQ(lens, joined_lens);
+      EXPECT_EQ(remap, joined_remap);
     }
   }
 }
