@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/base/log.h"
 #include "plat/fs.h"
@@ -68,10 +69,19 @@ open_result read_pack(int fd) {
   }
   const int64_t data_len = distance - dir_bytes - fixed;
 
-  // Touch pass: one byte of every 1,024 of the entries' area, front to back.
-  for (int64_t k = 0; PACK_BANNER_LEN + 1024 * k < data_len; k++) {
-    uint8_t b;
-    if (!read_at(fd, start + PACK_BANNER_LEN + 1024 * k, &b, 1)) break;
+  // Touch pass: one byte of every 1,024 of the entries' area, front to back,
+  // taken by reading the stretch that holds them in large blocks (a read
+  // per byte costs two calls into the system each).
+  if (data_len > PACK_BANNER_LEN) {
+    const int64_t last = PACK_BANNER_LEN + (data_len - PACK_BANNER_LEN - 1) / 1024 * 1024;
+    std::vector<uint8_t> block(size_t{1} << 20);
+    int64_t left = last - PACK_BANNER_LEN + 1;
+    bool more = fs_seek(fd, start + PACK_BANNER_LEN, SEEK_SET) == start + PACK_BANNER_LEN;
+    while (more && left > 0) {
+      const int64_t n = left < int64_t(block.size()) ? left : int64_t(block.size());
+      more = fs_read(fd, block.data(), n) == n;
+      left -= n;
+    }
   }
   uint8_t filler[PACK_FILLER_LEN];
   read_at(fd, e - PACK_TRAILER_LEN - PACK_FILLER_LEN - dir_bytes, filler, sizeof filler);
