@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/base/pages.h"
+#include "core/input/gui_host.h"
 #include "core/decks/slots.h"
 #include "gfx/picture.h"
 #include "mixer/finish/transitions.h"
@@ -93,10 +94,17 @@ void frames_warm_start() {
   for (int d = 0; d < WARM_PICBLUR_DECKS; ++d)
     if (picblur.work[d].pixels) pictures[pictures_n++] = reinterpret_cast<uint32_t*>(picblur.work[d].pixels);
   const size_t picture_bytes = size_t(picblur.work_w) * 4 * size_t(picblur.work_h);
+  // The windowed GUI host's surface, which the first frame's presentation
+  // fills with the shown frame.
+  // Its header holds the rows negated (top-down).
+  const int64_t surface_w = gui_dib.header.width, surface_h = -int64_t(gui_dib.header.height);
+  uint32_t* surface = gui_dib.ready && surface_w > 0 && surface_h > 0 ? gui_dib.bits : nullptr;
+  const size_t surface_bytes = surface ? size_t(surface_w) * 4 * size_t(surface_h) : 0;
   w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
                           mixer = std::to_array(mixer_held), blur, blur_bytes, pictures_n, picture_bytes,
-                          pics = std::to_array(pictures)] {
+                          pics = std::to_array(pictures), surface, surface_bytes] {
     size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
+    pages += frames_touch(&surface, surface ? 1 : 0, surface_bytes, frames_warm.stop);
     pages += frames_touch(pics.data(), pictures_n, picture_bytes, frames_warm.stop);
     pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
     frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));

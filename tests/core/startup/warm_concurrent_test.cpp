@@ -2,7 +2,8 @@
 // writes (not the spares, gfx_frame_work, the tool slots' buffers or the
 // tool frame), the mixer's (deck, transition, blur and history frames and
 // the motion fade's first kept frame), picblur's work pictures of the down
-// and up decks and slot 0's ring-blur copy, stopped from the engine's side at once or after
+// and up decks, slot 0's ring-blur copy and the windowed GUI host's
+// surface, stopped from the engine's side at once or after
 // it has touched every page.
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/alloc.h"
+#include "core/input/gui_host.h"
 #include "core/startup/warm.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
@@ -57,9 +59,12 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   for (picture& p : picblur.work) ASSERT_EQ(gfx_picture_alloc32(&p, 256, 1100), 1);
   picblur.work_w = 256, picblur.work_h = 1100;
   picblur.work[1].pixels[256 * 1100 * 4 - 1] = 15;
+  // The windowed GUI host's surface: a frame without the spare row.
+  ASSERT_EQ(gui_surface_create(), 0);
+  gui_dib.bits[256 * 1024 - 1] = 17;
   // The main, shown and transition frames, the four decks' three role
   // buffers and the eight deck frames.
-  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(3 + HISTORY_FRAMES) * 256 + 2 * 275;
+  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275;
 
   frames_warm_start();
   frames_warm_stop();
@@ -79,7 +84,9 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(history_frames[7][256 * 1024 - 1], 11u);
   EXPECT_EQ(xf_motion_store.frames[0][256 * 1024 - 1], 13u);
   EXPECT_EQ(picblur.work[1].pixels[256 * 1100 * 4 - 1], 15);
+  EXPECT_EQ(gui_dib.bits[256 * 1024 - 1], 17u);
   ring_blur_reset();
+  gui_surface_free();
 
   for (uint32_t*& f : deck_frames) std::free(f), f = nullptr;
   for (uint32_t*& f : deck_frames_prev) std::free(f), f = nullptr;
