@@ -18,7 +18,7 @@ struct shell_window {
   uint8_t visible;
 };
 
-enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR, OP_PRESENT, OP_RAISE, OP_CAPTURE, OP_CALL };
+enum op_kind : uint8_t { OP_CREATE, OP_DESTROY, OP_TITLE, OP_SHOW, OP_CURSOR, OP_PRESENT, OP_RAISE, OP_CAPTURE, OP_CALL, OP_PRIME };
 
 struct shell_op {
   op_kind kind;
@@ -83,6 +83,9 @@ void run_op(shell_op& op) {
       break;
     case OP_CALL:
       op.fn(op.arg);
+      break;
+    case OP_PRIME:
+      if (w->native) b->prime(w->native);
       break;
   }
 }
@@ -223,6 +226,12 @@ void shell_window_present(void* window, const uint32_t* pixels, int w, int h, in
   op->rects = rects;
   op->n = n;
   submit(op, true);
+}
+
+void shell_window_prime(void* window) {
+  auto* win = static_cast<shell_window*>(window);
+  if (!win) return;
+  submit(std::make_shared<shell_op>(shell_op{OP_PRIME, win, {}, 0, 0, 0, 0, 0, false}), true);
 }
 
 void shell_window_raise(void* window) {

@@ -84,6 +84,9 @@ struct shell_backend {
   void (*present)(void* native, const uint32_t* pixels, int w, int h, int pitch, const int32_t* rects, int n);
   void (*raise)(void* native);      // to the front, with the input focus
   void (*capture)(uint8_t on);      // the pointer stays with our windows
+  // Makes the window's surface ready for present (its first one otherwise
+  // pays for it); shows nothing.
+  void (*prime)(void* native);
 };
 extern const shell_backend shell_sdl;
 extern const shell_backend shell_fake;
@@ -106,6 +109,9 @@ void shell_window_show(void* window, uint8_t visible);
 void shell_cursor(uint8_t visible);
 // Owning thread: the desktop's size (0 x 0 before the shell is open).
 void shell_desktop_size(int* w, int* h);
+// Readies the window's surface for its first present (see
+// shell_backend::prime); off the owning thread it waits until done.
+void shell_window_prime(void* window);
 // Copies the pixels to the window (see shell_backend::present). Off the
 // owning thread it waits until the owner has copied them.
 void shell_window_present(void* window, const uint32_t* pixels, int w, int h, int pitch, const int32_t* rects,

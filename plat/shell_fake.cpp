@@ -99,13 +99,14 @@ void fake_present(void*, const uint32_t*, int w, int h, int, const int32_t* rect
 }
 void fake_raise(void* native) { shell_note("raise " + static_cast<fake_window*>(native)->title); }
 void fake_capture(uint8_t on) { shell_note(on ? "capture 1" : "capture 0"); }
+void fake_prime(void* native) { shell_note("prime " + static_cast<fake_window*>(native)->title); }
 
 }  // namespace
 
 const shell_backend shell_fake = {"fake",          fake_init,   fake_quit,    fake_create,  fake_destroy,
                                   fake_set_title,  fake_show,   fake_poll,    fake_focused, fake_message_box,
                                   fake_post_close, fake_cursor, fake_desktop, fake_present, fake_raise,
-                                  fake_capture};
+                                  fake_capture,    fake_prime};
 
 void shell_fake_push(void* native, uint32_t message, uint64_t wparam, int64_t lparam) {
   std::lock_guard<std::mutex> l(fk.mu);

@@ -226,6 +226,10 @@ void sdl_present(void* native, const uint32_t* pixels, int w, int h, int pitch, 
   SDL_FreeSurface(src);
 }
 
+// The window's surface is made at its first request after the window was
+// made or resized: ask for it now.
+void sdl_prime(void* native) { SDL_GetWindowSurface(static_cast<SDL_Window*>(native)); }
+
 void sdl_raise(void* native) { SDL_RaiseWindow(static_cast<SDL_Window*>(native)); }
 
 void sdl_capture(uint8_t on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
@@ -235,7 +239,7 @@ void sdl_capture(uint8_t on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 const shell_backend shell_sdl = {"sdl",        sdl_init,       sdl_quit,   sdl_create,  sdl_destroy,
                                  sdl_set_title, sdl_show,      sdl_poll,   sdl_focused, sdl_message_box,
                                  sdl_post_close, sdl_cursor,   sdl_desktop, sdl_present, sdl_raise,
-                                 sdl_capture};
+                                 sdl_capture,   sdl_prime};
 
 void plat_thread_end() { SDL_TLSCleanup(); }
 

@@ -25,9 +25,10 @@ void gui_surface_present() {
   gui_dib.full_redraw.store(1, std::memory_order_release);
   gui_present(main_window.load(std::memory_order_acquire));
 }
+void gui_surface_prime() { shell_window_prime(main_window.load(std::memory_order_acquire)); }
 }  // namespace
 
-display_module displays = {&display_sdl, {gui_surface, gui_surface_present}, {nullptr, 0}, -1, {}, 0};
+display_module displays = {&display_sdl, {gui_surface, gui_surface_present, gui_surface_prime}, {nullptr, 0}, -1, {}, 0};
 std::atomic<uint8_t> displays_ready{0};
 
 namespace {
@@ -68,7 +69,7 @@ void recreate_role(int32_t role) {
 
 void displays_reset(const display_backend* b) {
   display_destroy(displays.list.head);
-  displays = display_module{b, {gui_surface, gui_surface_present}, {nullptr, 0}, -1, {}, 0};
+  displays = display_module{b, {gui_surface, gui_surface_present, gui_surface_prime}, {nullptr, 0}, -1, {}, 0};
   displays_ready.store(0);
   display_enum_added = 0;
 }
@@ -305,6 +306,14 @@ void displays_present() {
     }
     displays.last_output_recreate_ms = rec_clock;
   }
+}
+
+void displays_prime() {
+  for (int i = 1; i >= 0; --i)
+    if (role_of(i) == 1 && displays.gui.pixels() && displays.gui.prime) {
+      displays.gui.prime();
+      return;
+    }
 }
 
 void displays_release() { displays_release_all(&displays.list); }

@@ -31,11 +31,13 @@ struct monitor_rect {
 };
 constexpr int MONITOR_RECTS = 8;
 
-// The windowed GUI host: its frame-sized surface (null until ready) and
-// the hand-over of the surface to its window.
+// The windowed GUI host: its frame-sized surface (null until ready), the
+// hand-over of the surface to its window, and the readying of the window
+// for that hand-over.
 struct display_gui_host {
   uint32_t* (*pixels)();
   void (*present)();
+  void (*prime)();
 };
 
 struct display_module {
@@ -78,6 +80,9 @@ int32_t display_fill(display_list* list, int32_t index, uint32_t colour);
 // The engine's display list.
 int32_t displays_init();  // 0, or 2 when the displays cannot be listed
 void displays_present();
+// Readies what displays_present's first run would otherwise set up itself
+// (the windowed GUI host's window surface); shows nothing.
+void displays_prime();
 void displays_release();
 void displays_release_all();
 void display_release(int display_index);  // one display of the engine's list

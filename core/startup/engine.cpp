@@ -197,6 +197,8 @@ int engine_thread() {
   // itself up within them, off the frame path of the first shader scene.
   const uint32_t wait_from = engine_svc.timer_ms();
   if (gl_open) engine_svc.gl_stage_prime();
+  // So is the first presentation's window surface.
+  engine_svc.displays_prime();
   const uint32_t waited = engine_svc.timer_ms() - wait_from;
   engine_svc.sleep_ms(waited < START_WAIT_MS ? START_WAIT_MS - waited : 0);
   frames_warm_stop();

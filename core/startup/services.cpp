@@ -35,7 +35,7 @@ void tray_destroy(void* window) { shell_window_destroy(window); }
 
 constexpr engine_services real_services = {
     gl_output_init, gl_present, gl_output_close, gl_readback_frame, gl_stage_prime, gfxlib_begin, ft_init,
-    splash_show, splash_close, displays_init, displays_present, displays_release,
+    splash_show, splash_close, displays_init, displays_present, displays_prime, displays_release,
     faders_init, mixer_init, mixer_reset, midi_mapper_init, presets_clear, glshaders_load,
     mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,
     launchpad_leds_off, launchpad_draw_pages, presets_tick,

@@ -48,6 +48,7 @@ struct engine_services {
   void (*splash_close)();
   int32_t (*displays_init)();
   void (*displays_present)();
+  void (*displays_prime)();
   void (*displays_release)();
   // Mixer and live control.
   void (*faders_init)();

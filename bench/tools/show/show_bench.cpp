@@ -13,7 +13,8 @@
 // no frame of theirs can be shorter on average. The start-up probe: "first_frame_ms" from
 // the play's start to the end of the first frame of the show,
 // "start_waits_ms" the engine thread's sleeps before it, the waits the
-// start-up prescribes, with what runs inside them (the GL stage's priming),
+// start-up prescribes, with what runs inside them (the GL stage's priming
+// and the window surface's),
 // and "first_frame_work_ms" the rest; "peak_rss_mb" the play's resident
 // high-water mark.
 // show_start_up starts the show five times up to its first frame and gives
@@ -253,14 +254,18 @@ void timed_sleep_ms(uint32_t ms) {
 
 // The GL stage's priming runs inside the start-up's two-second wait, whose
 // sleep it shortens: its time counts with the waits.
-void timed_gl_stage_prime() {
+// A step the engine runs inside the start-up's wait: its time counts with
+// the waits.
+void timed_in_wait(const char* name, void (*fn)()) {
   const int64_t t = now_ns();
   {
-    timed_step s("gl_stage_prime");
-    probe.real.gl_stage_prime();
+    timed_step s(name);
+    fn();
   }
   if (!probe.first_frame_ns) probe.start_sleep_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
 }
+void timed_gl_stage_prime() { timed_in_wait("gl_stage_prime", probe.real.gl_stage_prime); }
+void timed_displays_prime() { timed_in_wait("displays_prime", probe.real.displays_prime); }
 
 int32_t timed_displays_init() {
   timed_step s("displays_init");
@@ -425,6 +430,7 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     engine_svc.displays_init = timed_displays_init;
     engine_svc.gl_output_init = timed_gl_output_init;
     engine_svc.gl_stage_prime = timed_gl_stage_prime;
+    engine_svc.displays_prime = timed_displays_prime;
     engine_svc.tray_create = timed_tray_create;
     time_start_steps(std::make_index_sequence<std::size(start_steps)>());
     probe.play_start = now_ns();

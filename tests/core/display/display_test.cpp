@@ -65,14 +65,18 @@ TEST_F(displays_test, ListingFailureCreatesNothing) {
 
 TEST_F(displays_test, WindowedGuiNeverCreatesDisplayZeroAndLandsInTheSurface) {
   static std::vector<uint32_t> dib;
-  static int presents;
+  static int presents, primes;
   dib.assign(frame_.size(), 0);
-  presents = 0;
-  displays.gui = {[] { return dib.data(); }, [] { ++presents; }};
+  presents = primes = 0;
+  displays.gui = {[] { return dib.data(); }, [] { ++presents; }, [] { ++primes; }};
   engine_settings.gui_windowed_mode = 1;
   roles(1, -1);
   EXPECT_EQ(displays_init(), 0);
   EXPECT_EQ(count_of(calls(), "create"), 0);
+  // Readying the window shows nothing.
+  displays_prime();
+  EXPECT_EQ(primes, 1);
+  EXPECT_EQ(presents, 0);
   displays_present();
   EXPECT_EQ(presents, 1);
   EXPECT_EQ(std::memcmp(dib.data(), frame_.data(), 64 * 32 * 4), 0);

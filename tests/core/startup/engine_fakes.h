@@ -90,6 +90,7 @@ inline void install() {
     return int32_t{0};
   };
   s.displays_present = LV_FAKE0(displays_present);
+  s.displays_prime = LV_FAKE0(displays_prime);
   s.displays_release = LV_FAKE0(displays_release);
   s.faders_init = LV_FAKE0(faders_init);
   s.mixer_init = LV_FAKE0(mixer_init);

@@ -12,8 +12,8 @@ namespace {
 const std::vector<std::string> startup_steps = {
     "sources_early",  "gl_output_init", "gl_readback_frame", "splash_show",   "gfxlib_init",
     "sound_init",     "music_open",     "tray_create",       "sources_init",  "posteffects_start",
-    "splash_close",   "displays_init",  "timeline_start",    "gl_stage_prime", "sleep 1999",
-    "timeline_start", "music_run",      "queued_msgs_drain"};
+    "splash_close",   "displays_init",  "timeline_start",    "gl_stage_prime", "displays_prime",
+    "sleep 1999",     "timeline_start", "music_run",      "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
     "osc_shutdown",       "music_release_all",  "sources_free",     "scene_free",     "midi_inputs_close",
     "launchpad_leds_off", "gl_output_close",    "displays_release", "tray_destroy"};
