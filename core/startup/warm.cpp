@@ -13,6 +13,7 @@
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "sources/picture/picblur.h"
+#include "sources/production/sources.h"
 
 frames_warm_state frames_warm;
 
@@ -72,6 +73,10 @@ void frames_warm_start() {
   // copy of the frame, made now, is first touched here too.
   size_t blur_bytes = 0;
   uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
+  // Its coverage bytes, which the logo clears band by band in its first
+  // frame, made now too.
+  size_t covered_bytes = 0;
+  uint8_t* covered = tavrel_covered_reserve(&covered_bytes);
   w.stop.store(false);
   w.pages.store(0);
   // The transition's copy of the frame before, written at the first scene
@@ -102,11 +107,12 @@ void frames_warm_start() {
   const size_t surface_bytes = surface ? size_t(surface_w) * 4 * size_t(surface_h) : 0;
   w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
                           mixer = std::to_array(mixer_held), blur, blur_bytes, pictures_n, picture_bytes,
-                          pics = std::to_array(pictures), surface, surface_bytes] {
+                          pics = std::to_array(pictures), surface, surface_bytes, covered, covered_bytes] {
     size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
     pages += frames_touch(&surface, surface ? 1 : 0, surface_bytes, frames_warm.stop);
     pages += frames_touch(pics.data(), pictures_n, picture_bytes, frames_warm.stop);
     pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
+    if (covered) pages += page_walk(covered, covered_bytes, frames_warm.stop);
     frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Entry functions of the production sources in the source registry.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/decks/source.h"
@@ -7,6 +8,10 @@
 // The maker-logo screen: loaded at every start, never placed in a deck; the
 // "tavrel" command attaches it and the mixer frame drives it (2, then 4).
 void src_tavrel(uint8_t msg, source_call* rec);
+// The logo's coverage bytes (one a pixel) made ready for the frame's size
+// ahead of its first frame (the start-up's wait takes their first touch);
+// *bytes their size. Null, and 0 bytes, when the heap refuses.
+uint8_t* tavrel_covered_reserve(size_t* bytes);
 
 // The painted landscape of six sliding layers (row 36).
 void src_pastelor(uint8_t msg, source_call* rec);

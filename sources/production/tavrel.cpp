@@ -191,6 +191,16 @@ bool logo_covered_ready() {
   return m.logo_covered != nullptr;
 }
 
+}  // namespace
+
+uint8_t* tavrel_covered_reserve(size_t* bytes) {
+  const bool ready = logo_covered_ready();
+  *bytes = ready ? size_t(tavrel.logo_covered_room) : 0;
+  return ready ? tavrel.logo_covered : nullptr;
+}
+
+namespace {
+
 // Rows first..end-1 of the kept faces, through the renderer slot's tables.
 // A later face overwrites an earlier one, so with the coverage bytes the
 // faces go from the last to the first and each pixel is worked out only for

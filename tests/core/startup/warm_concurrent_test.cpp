@@ -2,8 +2,8 @@
 // writes (not the spares, gfx_frame_work, the tool slots' buffers or the
 // tool frame), the mixer's (deck, transition, blur and history frames and
 // the motion fade's first kept frame), picblur's work pictures of the down
-// and up decks, slot 0's ring-blur copy and the windowed GUI host's
-// surface, stopped from the engine's side at once or after
+// and up decks, slot 0's ring-blur copy, the logo's coverage bytes and the
+// windowed GUI host's surface, stopped from the engine's side at once or after
 // it has touched every page.
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +22,8 @@
 #include "mixer/modes/fader.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "sources/picture/picblur.h"
+#include "sources/production/sources.h"
+#include "sources/production/tavrel.h"
 
 TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gfx_frame_width = 256;
@@ -43,6 +45,13 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   ASSERT_NE(blur, nullptr);
   ASSERT_EQ(blur_bytes, size_t(272) * 1024 * 4);
   blur[272 * 1024 - 1] = 5;
+  // The logo's coverage bytes: a byte a pixel, 64 pages, kept for its
+  // first frame.
+  size_t covered_bytes = 0;
+  uint8_t* covered = tavrel_covered_reserve(&covered_bytes);
+  ASSERT_NE(covered, nullptr);
+  ASSERT_EQ(covered_bytes, size_t(256) * 1024);
+  covered[256 * 1024 - 1] = 19;
   // The transition copy, the blur frame and the history: a frame each, no
   // spare row (ASan sees a walk past one), 256 pages.
   const int32_t frame_bytes = 256 * 4 * 1024;
@@ -64,7 +73,7 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   gui_dib.bits[256 * 1024 - 1] = 17;
   // The main, shown and transition frames, the four decks' three role
   // buffers and the eight deck frames.
-  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275;
+  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + 64 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275;
 
   frames_warm_start();
   frames_warm_stop();
@@ -85,6 +94,10 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(xf_motion_store.frames[0][256 * 1024 - 1], 13u);
   EXPECT_EQ(picblur.work[1].pixels[256 * 1100 * 4 - 1], 15);
   EXPECT_EQ(gui_dib.bits[256 * 1024 - 1], 17u);
+  EXPECT_EQ(tavrel.logo_covered, covered) << "the bytes already had the frame's size";
+  EXPECT_EQ(covered[256 * 1024 - 1], 19);
+  std::free(tavrel.logo_covered);
+  tavrel = tavrel_module{};
   ring_blur_reset();
   gui_surface_free();
 
