@@ -118,13 +118,6 @@ int engine_thread() {
     if (!gl_open) {
       log_line("> glshaders < error - disabled");
       ini_remove("glgpu");
-    } else {
-      // Both buffer pairs start from a black frame. A fresh heap block is
-      // only read: its pages stay the kernel's shared zero pages.
-      if (void* black = heap_calloc(size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4)) {
-        engine_svc.gl_readback_frame(static_cast<uint32_t*>(black));
-        std::free(black);
-      }
     }
   }
   const bool loader = !ini_has("noloader");
@@ -196,7 +189,16 @@ int engine_thread() {
   // The wait's two seconds count from here: the GL stage's renderer sets
   // itself up within them, off the frame path of the first shader scene.
   const uint32_t wait_from = engine_svc.timer_ms();
-  if (gl_open) engine_svc.gl_stage_prime();
+  if (gl_open) {
+    // Both buffer pairs start from a black frame, which makes the stage's
+    // storage. A fresh heap block is only read: its pages stay the
+    // kernel's shared zero pages.
+    if (void* black = heap_calloc(size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4)) {
+      engine_svc.gl_readback_frame(static_cast<uint32_t*>(black));
+      std::free(black);
+    }
+    engine_svc.gl_stage_prime();
+  }
   // So is the first presentation's window surface.
   engine_svc.displays_prime();
   const uint32_t waited = engine_svc.timer_ms() - wait_from;

@@ -199,13 +199,23 @@ void stage_release() {
   glgpu.scratch = nullptr;
 }
 
-void make_buffers(GLenum target, GLuint* names, GLenum usage) {
-  glgpu.buf.GenBuffersARB(2, names);
-  for (int i = 0; i < 2; i++) {
-    glgpu.buf.BindBufferARB(target, names[i]);
-    glgpu.buf.BufferDataARB(target, glgpu.frame_bytes, nullptr, usage);
+// The storage of the textures and the pack buffers (see glgpu.stored). On
+// a software renderer this is some 100 ms of fresh pages at 1920 x 1080,
+// which the start-up's wait takes (the priming) instead of the opening.
+void stage_store() {
+  if (glgpu.stored) return;
+  glgpu.stored = 1;
+  gl_base_api& gl = gl_window.gl;
+  for (const GLuint texture : glgpu.texture) {
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, glgpu.width, glgpu.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   }
-  glgpu.buf.BindBufferARB(target, 0);
+  gl.BindTexture(GL_TEXTURE_2D, 0);
+  for (const GLuint pack : glgpu.pack) {
+    glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, pack);
+    glgpu.buf.BufferDataARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_READ_ARB);
+  }
+  glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
 }
 
 // n pixels with their first and third bytes exchanged.
@@ -255,8 +265,10 @@ void unpack_fill(int j, const uint32_t* frame) {
     return;
   }
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack[j]);
-  if (glgpu.orphan)
+  if (glgpu.orphan || !(glgpu.unpack_sized >> j & 1)) {
     glgpu.buf.BufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.frame_bytes, nullptr, GL_STREAM_DRAW_ARB);
+    glgpu.unpack_sized |= uint8_t(1 << j);
+  }
   if (void* p = glgpu.buf.MapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, GL_WRITE_ONLY_ARB)) {
     std::memcpy(p, frame, size_t(glgpu.frame_bytes));
     glgpu.buf.UnmapBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB);
@@ -430,7 +442,6 @@ int32_t glshaders_init(int32_t width, int32_t height) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
   }
   gl.BindTexture(GL_TEXTURE_2D, 0);
 
@@ -438,8 +449,10 @@ int32_t glshaders_init(int32_t width, int32_t height) {
     log_printf("%s (2)", init_error);
     return 0;
   }
-  make_buffers(GL_PIXEL_UNPACK_BUFFER_ARB, glgpu.unpack, GL_STREAM_DRAW_ARB);
-  make_buffers(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack, GL_STREAM_READ_ARB);
+  glgpu.buf.GenBuffersARB(2, glgpu.unpack);
+  glgpu.buf.GenBuffersARB(2, glgpu.pack);
+  glgpu.stored = 0;
+  glgpu.unpack_sized = 0;
   if (!ALLOC_MEM(&glgpu.scratch, glgpu.frame_bytes, 0)) return 0;
   return 1;
 }
@@ -483,6 +496,7 @@ void gl_draw_frame(int32_t time_ms, uint32_t* frame, uint8_t skip) {
   // drawing takes the texture filled in the pass before, and this frame goes
   // into the other buffer and texture, which the drawing does not use, once
   // it is flushed.
+  stage_store();
   pack_settle();
   glgpu.index = (glgpu.index + 1) % 2;
   const int other = (glgpu.index + 1) % 2;
@@ -517,6 +531,7 @@ void gl_present(int32_t point, int32_t time_ms, uint32_t* frame, uint8_t skip) {
 
 void gl_readback_frame(uint32_t* frame) {
   if (!glgpu.open) return;
+  stage_store();
   pack_settle();
   bind_stage_framebuffer();
   for (int j = 0; j < 2; j++) {
@@ -535,7 +550,10 @@ void gl_stage_prime() {
   // first drawing, which sets itself up (on a software renderer some 100 ms
   // of the calling thread), each program's code (some 15 ms a program) and
   // the first write of every page of the scratch frame (some 25 ms at
-  // 1920 x 1080). Slot 0 holds the built-in program from the opening on.
+  // 1920 x 1080), and the storage of the textures and pack buffers, which
+  // the drawings ahead sample as the passes will. Slot 0 holds the built-in
+  // program from the opening on.
+  stage_store();
   for (int slot = 0; slot < GLGPU_SLOTS; slot++)
     if (glgpu.program[slot]) draw_ahead(glgpu.program[slot]);
   std::memset(glgpu.scratch, 0, size_t(glgpu.frame_bytes));
@@ -553,6 +571,8 @@ void gl_output_close() {
   gl_window_destroy(&gl_window);
   glgpu.open = 0;
   glgpu.primed = 0;
+  glgpu.stored = 0;
+  glgpu.unpack_sized = 0;
   glgpu.read_pending = 0;
 }
 

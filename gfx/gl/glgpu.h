@@ -56,6 +56,12 @@ struct glgpu_state {
   uint32_t* scratch;
   uint8_t open;  // gl_output_init succeeded and the stage is not closed
   uint8_t primed;  // gl_stage_prime ran since the stage opened
+  // The textures and pack buffers have their frame-sized storage: made by
+  // the stage's first use (a read-back, the priming or a pass) rather than
+  // by its opening, since a driver may clear every page of it.
+  uint8_t stored;
+  // Bit j: unpack buffer j has its storage, made by its first filling.
+  uint8_t unpack_sized;
   // The last pass's drawing is still to be read into pack[index]: a pass
   // issues its draw and returns, and the next pass (or the priming) reads
   // it first, so the renderer draws while the engine goes on with its frame.

@@ -252,20 +252,23 @@ void timed_sleep_ms(uint32_t ms) {
   if (ms > 1) timeline_add("sleep", t, end);
 }
 
-// The GL stage's priming runs inside the start-up's two-second wait, whose
-// sleep it shortens: its time counts with the waits.
-// A step the engine runs inside the start-up's wait: its time counts with
-// the waits.
-void timed_in_wait(const char* name, void (*fn)()) {
+// A step the engine runs inside the start-up's two-second wait, whose sleep
+// it shortens: its time counts with the waits.
+template <class Step>
+void timed_in_wait(const char* name, Step step) {
   const int64_t t = now_ns();
   {
     timed_step s(name);
-    fn();
+    step();
   }
   if (!probe.first_frame_ns) probe.start_sleep_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
 }
 void timed_gl_stage_prime() { timed_in_wait("gl_stage_prime", probe.real.gl_stage_prime); }
 void timed_displays_prime() { timed_in_wait("displays_prime", probe.real.displays_prime); }
+// The GL stage's black start, made in the wait with the priming.
+void timed_gl_readback_frame(uint32_t* frame) {
+  timed_in_wait("gl_readback_frame", [frame] { probe.real.gl_readback_frame(frame); });
+}
 
 int32_t timed_displays_init() {
   timed_step s("displays_init");
@@ -430,6 +433,7 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     engine_svc.displays_init = timed_displays_init;
     engine_svc.gl_output_init = timed_gl_output_init;
     engine_svc.gl_stage_prime = timed_gl_stage_prime;
+    engine_svc.gl_readback_frame = timed_gl_readback_frame;
     engine_svc.displays_prime = timed_displays_prime;
     engine_svc.tray_create = timed_tray_create;
     time_start_steps(std::make_index_sequence<std::size(start_steps)>());

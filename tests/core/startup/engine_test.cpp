@@ -10,10 +10,10 @@
 namespace {
 
 const std::vector<std::string> startup_steps = {
-    "sources_early",  "gl_output_init", "gl_readback_frame", "splash_show",   "gfxlib_init",
-    "sound_init",     "music_open",     "tray_create",       "sources_init",  "posteffects_start",
-    "splash_close",   "displays_init",  "timeline_start",    "gl_stage_prime", "displays_prime",
-    "sleep 1999",     "timeline_start", "music_run",      "queued_msgs_drain"};
+    "sources_early",     "gl_output_init", "splash_show",    "gfxlib_init",    "sound_init",
+    "music_open",        "tray_create",    "sources_init",   "posteffects_start", "splash_close",
+    "displays_init",     "timeline_start", "gl_readback_frame", "gl_stage_prime", "displays_prime",
+    "sleep 1999",        "timeline_start", "music_run",      "queued_msgs_drain"};
 const std::vector<std::string> shutdown_steps = {
     "osc_shutdown",       "music_release_all",  "sources_free",     "scene_free",     "midi_inputs_close",
     "launchpad_leds_off", "gl_output_close",    "displays_release", "tray_destroy"};
@@ -34,8 +34,8 @@ TEST_F(engine_test, StartUpFrameAndShutDownInOrder) {
   EXPECT_EQ(engine_thread(), 0);
 
   // "timeline_play" starts the timeline before the wait as well as after.
-  // The wait's two seconds count from before the stage's priming, which
-  // takes the fake clock's one tick.
+  // The wait's two seconds count from before the stage's black start and
+  // priming, which take the fake clock's one tick.
   EXPECT_EQ(fakes::only(startup_steps), startup_steps);
   EXPECT_EQ(fakes::only(shutdown_steps), shutdown_steps);
 

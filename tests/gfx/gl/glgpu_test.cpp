@@ -63,6 +63,42 @@ TEST_F(GlTest, ReopenKeepsThePingPongIndexAndTheLatency) {
   EXPECT_EQ(pass(random_frame()), f1);
 }
 
+// The textures and pack buffers get their storage from the stage's first
+// use, whichever it is, and again after a reopening: from the third pass on
+// every pass returns the frame of two passes before, and GL reports no
+// error (a buffer or texture used without storage would).
+TEST_F(GlTest, StorageComesWithTheFirstUseOfEachOpening) {
+  enum first_use { READBACK, PRIME, PASS };
+  for (const bool reopened : {false, true})
+    for (const first_use use : {READBACK, PRIME, PASS}) {
+      const std::string name = std::string(reopened ? "reopened, " : "") +
+                               (use == READBACK ? "read-back" : use == PRIME ? "priming" : "pass") + " first";
+      if (reopened) {
+        open_primed();
+        pass(random_frame());
+        gl_output_close();
+      }
+      ASSERT_EQ(gl_output_init(W, H), 1) << name;
+      glgpu_compile(0, PASS_SHADER);
+      std::vector<uint32_t> black(W * H, 0);
+      if (use == READBACK) gl_readback_frame(black.data());
+      if (use == PRIME) gl_stage_prime();
+      auto get_error = reinterpret_cast<GLenum (*)()>(gl_window.backend->proc_address("glGetError"));
+      ASSERT_NE(get_error, nullptr);
+      get_error();
+      std::vector<std::vector<uint32_t>> given;
+      for (int k = 1; k <= 5; k++) {
+        given.push_back(random_frame());
+        std::vector<uint32_t> out = pass(given.back());
+        if (k >= 3) {
+          EXPECT_EQ(out, given[k - 3]) << name << ", pass " << k;
+        }
+      }
+      EXPECT_EQ(get_error(), GLenum(0)) << name << ": no GL error";
+      gl_output_close();
+    }
+}
+
 // Writes the uniform values into the first three pixels, scaled so each
 // lands on a whole byte.
 const char* const UNIFORM_SHADER =
