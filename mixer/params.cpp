@@ -17,6 +17,7 @@
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "mixer/start_jobs.h"
 #include "mixer/timedistort.h"
 
 mixer_buffers mixer_bufs;
@@ -201,7 +202,7 @@ void mixer_params_sync() {
 void mixer_init() {
   log_line("> mixer < init");
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
-  load_picture("lumenvortex\\motionblur\\mask.tga", &mixer_bufs.mblur_mask, w, h);
+  mixer_load_picture("lumenvortex\\motionblur\\mask.tga", &mixer_bufs.mblur_mask, w, h);
   ALLOC_MEM(&mixer_bufs.mblur_buffer, w * h * 4, 1);
   ALLOC_MEM(&mixer_bufs.td_ring, w * h * 68, 1);
   ALLOC_MEM(&mixer_bufs.td_map, w * h, 1);
@@ -217,6 +218,7 @@ void mixer_init() {
   mixer_frame_init();
   xfmotion_init();
   fx_overlays_alloc();
+  mixer_start_flush();
 }
 
 namespace {
@@ -268,6 +270,7 @@ void mixer_commands_bind() {
 }
 
 void mixer_free() {
+  mixer_start_wait();
   mixer_frame_free();
   if (mixer_bufs.mblur_mask.pixels) free_loaded(&mixer_bufs.mblur_mask);
   std::free(mixer_bufs.mblur_buffer);

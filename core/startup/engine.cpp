@@ -19,6 +19,7 @@
 #include "gfx/picture.h"
 #include "gfx/tables.h"
 #include "mixer/frame.h"
+#include "mixer/start_jobs.h"
 #include "mixer/timedistort.h"
 #include "posteffects/effects/maps.h"
 #include "posteffects/posteffects.h"
@@ -30,6 +31,7 @@ uint32_t limiter_last = 0;
 void engine_reset() {
   frames_warm_stop();
   pfx_sphere_wait();
+  mixer_start_wait();
   engine_settings = engine_settings_block{};
   fps_sum = 0.0f;
   frame_count = 0;
@@ -126,6 +128,9 @@ int engine_thread() {
   bool frames_ok = false;
   bool sound = false;
   if (!alloc_error.load()) {
+    // The fader maps and the motion-blur mask are fitted to the frame on a
+    // helper through the wait.
+    mixer_start_defer();
     frames_ok = engine_init() == 0;
     es.render_mode = resolve_render_mode(es.render_mode);
     if (es.render_mode) log_printf("> core < using %d render threats", es.render_mode);
@@ -140,6 +145,7 @@ int engine_thread() {
 
   if (!frames_ok) {
     gfxlib_wait();
+    mixer_start_wait();
     engine_svc.sources_early_end();
     // Without every frame buffer the loop would draw into null buffers:
     // close what was started and end with a failure.
@@ -205,6 +211,7 @@ int engine_thread() {
   engine_svc.sleep_ms(waited < START_WAIT_MS ? START_WAIT_MS - waited : 0);
   frames_warm_stop();
   pfx_sphere_wait();
+  mixer_start_wait();
   engine_svc.timeline_start();
 
   all_decks = 1;

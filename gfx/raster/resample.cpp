@@ -245,6 +245,11 @@ void gfx_resample_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const u
 
 void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                             int32_t sh, int32_t src_pitch, int32_t dst_pitch) {
+  gfx_resample_bilinear8_with(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, gfx_bilinear_weights);
+}
+
+void gfx_resample_bilinear8_with(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                                 int32_t sh, int32_t src_pitch, int32_t dst_pitch, const uint8_t (*table)[4]) {
   if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
   if (src_pitch == 0) src_pitch = sw;
   if (dst_pitch == 0) dst_pitch = dw;
@@ -255,7 +260,7 @@ void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t*
   for (int32_t j = 0; j < dh; ++j, y += ys, dst += dst_pitch) {
     const uint8_t* r0 = src + static_cast<int64_t>(y >> 16) * src_pitch;
     const uint8_t* r1 = r0 + dy;
-    const uint8_t(*wrow)[4] = gfx_bilinear_weights + (((y >> 12) & 15) << 4);
+    const uint8_t(*wrow)[4] = table + (((y >> 12) & 15) << 4);
     int32_t i = 0;
     if (dx && pix_kernels.path == PIX_PATH_AVX2) i = bilinear8_row_avx2(dst, r0, r1, xs, dw, sw, wrow);
     int32_t x = i * xs;

@@ -42,6 +42,10 @@ void gfx_resample_bilinear_rgba(uint32_t* dst, int32_t dw, int32_t dh, const uin
                                 int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch);
 void gfx_resample_bilinear8(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
                             int32_t sh, int32_t src_pitch, int32_t dst_pitch);
+// That resample weighed through the given table (a helper's own, while the
+// start-up may write gfx_bilinear_weights again).
+void gfx_resample_bilinear8_with(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src, int32_t sw,
+                                 int32_t sh, int32_t src_pitch, int32_t dst_pitch, const uint8_t (*table)[4]);
 // Steps ((s - 1) << 16) / d, weights pfx_bilinear_weights, packed destination,
 // alpha byte 255.
 void gfx_resample_bilinear_opaque(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,

@@ -17,6 +17,7 @@
 #include "gfx/raster/thumb.h"
 #include "mixer/modes/luma.h"
 #include "mixer/modes/modes.h"
+#include "mixer/start_jobs.h"
 
 fadermap_entry fadermaps[FADERMAP_MAX];
 int32_t fadermap_count = 0;
@@ -78,8 +79,14 @@ char* text_copy(const char* s) {
   return p;
 }
 
+// The thumb is sampled after the map's own resample, which may still be a
+// start-up job.
 void sample_thumb(fadermap_entry* e) {
-  if (gfx_picture_alloc8(&e->thumb, 32, 24) && e->map.pixels) gfx_thumb32x24_8(e->map.pixels, e->thumb.pixels);
+  if (!gfx_picture_alloc8(&e->thumb, 32, 24) || !e->map.pixels) return;
+  mixer_start_job([map = e->map.pixels, thumb = e->thumb.pixels, w = gfx_width(), h = gfx_height()] {
+    gfx_size_scope scope(w, h);
+    gfx_thumb32x24_8(map, thumb);
+  });
 }
 
 // One list line "label file": 1 when its picture loaded and the entry at
@@ -93,7 +100,7 @@ int read_entry(const char* line) {
   fadermap_entry* e = &fadermaps[fadermap_count];
   e->key = static_cast<uint8_t>(label[0]);
   std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
-  if (load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
+  if (mixer_load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
     *e = fadermap_entry{};
     return 0;
   }
@@ -158,9 +165,11 @@ void faders_init() {
   ALLOC_MEM(&tool_frame, bytes, 1);
   for (int32_t slot = 0; slot < 4; ++slot) luma_table_build(slot, 0);
   ALLOC_MEM(&colorkey_set, COLORKEY_SET_BYTES, 1);
+  mixer_start_flush();
 }
 
 void faders_free() {
+  mixer_start_wait();
   for (fadermap_entry& e : fadermaps) {
     if (e.map.pixels) free_loaded(&e.map);
     if (e.thumb.pixels) free_loaded(&e.thumb);
