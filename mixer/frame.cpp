@@ -27,6 +27,7 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/modes.h"
+#include "mixer/start_jobs.h"
 #include "mixer/timedistort.h"
 #include "posteffects/kernels/shift.h"
 
@@ -544,9 +545,9 @@ void mixer_frame(int32_t elapsed) {
 
 void mixer_frame_init() {
   mixer_frame_state& s = mixer_fs;
-  load_picture(test_card_name, &s.test_card_picture, -1, -1);
-  load_picture(test_card_digits_name, &s.test_card_digits, -1, -1);
-  load_picture(corner_picture_name, &s.corner_picture, -1, -1);
+  mixer_load_picture(test_card_name, &s.test_card_picture, -1, -1);
+  mixer_load_picture(test_card_digits_name, &s.test_card_digits, -1, -1);
+  mixer_load_picture(corner_picture_name, &s.corner_picture, -1, -1);
   ALLOC_MEM(&s.card, TEST_CARD_W * TEST_CARD_H * 4, 1);
   ALLOC_MEM(&view_frame, static_cast<int32_t>(frame_pixels() * 4), 1);
   ALLOC_MEM(&xf_old_frame, static_cast<int32_t>(frame_pixels() * 4), 1);

@@ -49,6 +49,7 @@ struct mixer_buffers {
   char cfkey_source_names[MIXER_FKEYS][MIXER_FKEY_NAME];  // "cf1".."cf10"
 };
 extern mixer_buffers mixer_bufs;
+extern const char mblur_mask_name[];  // "lumenvortex\motionblur\mask.tga"
 
 // Once at engine start, after faders_init: logs "> mixer < init", loads the
 // motion-blur mask, allocates the buffers, fills the tables and reads the

@@ -21,6 +21,7 @@
 #include "mixer/timedistort.h"
 
 mixer_buffers mixer_bufs;
+const char mblur_mask_name[] = "lumenvortex\\motionblur\\mask.tga";
 
 namespace {
 
@@ -202,7 +203,7 @@ void mixer_params_sync() {
 void mixer_init() {
   log_line("> mixer < init");
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
-  mixer_load_picture("lumenvortex\\motionblur\\mask.tga", &mixer_bufs.mblur_mask, w, h);
+  mixer_load_picture(mblur_mask_name, &mixer_bufs.mblur_mask, w, h);
   ALLOC_MEM(&mixer_bufs.mblur_buffer, w * h * 4, 1);
   ALLOC_MEM(&mixer_bufs.td_ring, w * h * 68, 1);
   ALLOC_MEM(&mixer_bufs.td_map, w * h, 1);
@@ -219,6 +220,7 @@ void mixer_init() {
   xfmotion_init();
   fx_overlays_alloc();
   mixer_start_flush();
+  mixer_start_early_end();
 }
 
 namespace {

@@ -2,29 +2,55 @@
 #include "mixer/start_jobs.h"
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/base/datapack.h"
 #include "core/base/log.h"
+#include "core/base/text.h"
+#include "core/script/records.h"
+#include "gfx/files/packed.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
+#include "mixer/frame.h"
+#include "mixer/mixer.h"
+#include "mixer/modes/fader.h"
+#include "plat/cpus.h"
 
 namespace {
 
+// A picture the early helper decoded, under the name its load asks for.
+struct early_picture {
+  std::string name;
+  picture pic;
+};
+
 // Each flush starts a helper that first joins the one before: one helper
-// runs at a time, and the jobs run in the order they were queued.
+// runs at a time, and the jobs run in the order they were queued. The
+// early helper fills `early`, which only it touches until it is joined.
 struct start_jobs_state {
   bool defer = false;
   std::vector<std::function<void()>> queued;
   std::thread helper;
+  std::thread early_helper;
+  std::vector<early_picture> early;
   void join() {
     if (helper.joinable()) helper.join();
   }
-  ~start_jobs_state() { join(); }  // a process that ends before the join
+  void early_drop() {
+    if (early_helper.joinable()) early_helper.join();
+    for (early_picture& e : early) std::free(e.pic.pixels);
+    early.clear();
+  }
+  ~start_jobs_state() {  // a process that ends before the join
+    join();
+    early_drop();
+  }
 };
 start_jobs_state start_jobs;
 
@@ -48,13 +74,84 @@ void fit_job(picture src, uint8_t* scaled, int32_t want_w, int32_t want_h) {
   std::free(src.pixels);
 }
 
+// The helper: each TGA picture of the pack that the names (and the lines
+// of the fader-map list) ask for, as load_picture reads it. Whatever is not
+// in the pack, or fails, is left to the load.
+void early_run(std::vector<early_picture>* out, std::string list, std::vector<std::string> names) {
+  // The engine thread's start-up goes first where both want a processor.
+  thread_lowest_priority();
+  std::vector<std::string> wanted;
+  const int32_t at = pack_find(list.c_str());
+  uint32_t size = 0;
+  char* text = at < 0 ? nullptr
+                      : reinterpret_cast<char*>(
+                            pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
+  if (text) {
+    const int32_t len = int32_t(size);
+    int32_t pos = 0;
+    char line[FADERMAP_LINE];
+    char path[FADERMAP_PATH];
+    while (wanted.size() < size_t(FADERMAP_MAX) && mem_read_line(text, &len, &pos, line, FADERMAP_LINE, 0)) {
+      if (rec_is_comment(line)) continue;
+      fadermap_path(line, path);
+      wanted.push_back(path);
+    }
+    std::free(text);
+  }
+  wanted.insert(wanted.end(), names.begin(), names.end());
+  for (std::string& name : wanted) {
+    std::string lower(name);
+    for (char& c : lower) c = char(char_lower(c));
+    const int32_t index = pack_find(lower.c_str());
+    if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) continue;
+    picture pic{};
+    if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &pic) == -1) {
+      std::free(pic.pixels);
+      continue;
+    }
+    out->push_back(early_picture{std::move(name), pic});
+  }
+}
+
+// The early helper's picture of that name, counted as load_picture counts
+// a read; false when there is none.
+bool early_take(const char* name, picture* pic) {
+  start_jobs_state& s = start_jobs;
+  if (s.early_helper.joinable()) s.early_helper.join();
+  for (early_picture& e : s.early) {
+    if (!e.pic.pixels || e.name != name) continue;
+    pic->type = e.pic.type;
+    pic->width = e.pic.width;
+    pic->height = e.pic.height;
+    pic->pixels = e.pic.pixels;
+    e.pic.pixels = nullptr;
+    gfx_image_bytes.fetch_add(pixel_bytes(*pic, pic->width, pic->height), std::memory_order_relaxed);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void mixer_start_early() {
+  start_jobs_state& s = start_jobs;
+  s.early_drop();
+  char list[FADERMAP_PATH];
+  fadermap_list_name(list);
+  std::string lower(list);
+  for (char& c : lower) c = char(char_lower(c));
+  std::vector<std::string> names = {mblur_mask_name, test_card_name, test_card_digits_name, corner_picture_name};
+  s.early_helper = std::thread(early_run, &s.early, std::move(lower), std::move(names));
+}
+
+void mixer_start_early_end() { start_jobs.early_drop(); }
 
 void mixer_start_defer() { start_jobs.defer = true; }
 
 void mixer_start_wait() {
   mixer_start_flush();
   start_jobs.join();
+  start_jobs.early_drop();
   start_jobs.defer = false;
 }
 
@@ -76,11 +173,12 @@ void mixer_start_flush() {
 }
 
 int32_t mixer_load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h) {
-  if (!start_jobs.defer || want_h == -1) return load_picture(name, pic, want_w, want_h);
+  const bool taken = early_take(name, pic);
+  if (!taken && (!start_jobs.defer || want_h == -1)) return load_picture(name, pic, want_w, want_h);
   // load_picture's own read, byte count and test for a resample.
-  int32_t full_w = 0, full_h = 0;
-  if (load_picture_reduced(name, pic, want_w, want_h, &full_w, &full_h) != 0) return 1;
-  if (full_w == want_w || full_h == want_h) return 0;
+  int32_t full_w = pic->width, full_h = pic->height;
+  if (!taken && load_picture_reduced(name, pic, want_w, want_h, &full_w, &full_h) != 0) return 1;
+  if (want_h == -1 || full_w == want_w || full_h == want_h) return 0;
   const int64_t read = pixel_bytes(*pic, pic->width, pic->height);
   const int64_t bytes = pixel_bytes(*pic, want_w, want_h);
   uint8_t* scaled = nullptr;

@@ -110,9 +110,10 @@ int engine_thread() {
   engine_settings_block& es = engine_settings;
   while (!engine_start_flag.load(std::memory_order_acquire)) engine_svc.sleep_ms(1);
   print_banner();
-  // Pure work of the sources' start-up runs on helpers from here, beside
-  // the GL output's start, the slowest step of all.
+  // Pure work of the sources' and the mixer's start-up runs on helpers from
+  // here, beside the GL output's start, the slowest step of all.
   engine_svc.sources_early();
+  mixer_start_early();
 
   bool gl_open = false;
   if (ini_has("glgpu")) {

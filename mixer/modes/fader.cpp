@@ -92,14 +92,14 @@ void sample_thumb(fadermap_entry* e) {
 // One list line "label file": 1 when its picture loaded and the entry at
 // fadermap_count is filled.
 int read_entry(const char* line) {
-  char label[FADERMAP_LINE], file[FADERMAP_LINE], path[FADERMAP_LINE + 32];
+  char label[FADERMAP_LINE], file[FADERMAP_LINE], path[FADERMAP_PATH];
   field_n(line, label, 0, ' ', 0);
   field_n(line, file, 1, ' ', 0);
   for (char* c = label; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   fadermap_entry* e = &fadermaps[fadermap_count];
   e->key = static_cast<uint8_t>(label[0]);
-  std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
+  fadermap_path(line, path);
   if (mixer_load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
     *e = fadermap_entry{};
     return 0;
@@ -131,6 +131,17 @@ void fader_mode_input() { mode_input(0); }
 void fader2_mode_input() { mode_input(1); }
 void fader3_mode_input() { mode_input(2); }
 
+void fadermap_list_name(char (&list)[FADERMAP_PATH]) {
+  std::snprintf(list, sizeof list, "lumenvortex\\fadermaps\\%s",
+                ini_has("fader_list") ? ini_get_str("fader_list") : "list.txt");
+}
+
+void fadermap_path(const char* line, char (&path)[FADERMAP_PATH]) {
+  char file[FADERMAP_LINE];
+  field_n(line, file, 1, ' ', 0);
+  std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
+}
+
 int32_t mixmode_index(const char* name) {
   for (int32_t i = 0; mix_modes[i].fn; ++i)
     if (!std::strcmp(mix_modes[i].name, name)) return i;
@@ -142,11 +153,8 @@ void faders_init() {
   fader_input_a = fader_input_none;
   fader_input_b = fader_input_none;
   fadermap_count = 0;
-  char list[FADERMAP_LINE + 32];
-  if (ini_has("fader_list"))
-    std::snprintf(list, sizeof list, "lumenvortex\\fadermaps\\%s", ini_get_str("fader_list"));
-  else
-    std::snprintf(list, sizeof list, "lumenvortex\\fadermaps\\list.txt");
+  char list[FADERMAP_PATH];
+  fadermap_list_name(list);
   char* text = nullptr;
   int32_t len = load_file(list, &text, 0);
   if (len < 0) {

@@ -55,6 +55,11 @@ int32_t mixmode_index(const char* name);
 void faders_init();
 // Tests: releases everything faders_init made and clears the module.
 void faders_free();
+// The fader-map list faders_init reads (the "fader_list" key, or
+// list.txt), and the picture a line "label file" of it names.
+constexpr int FADERMAP_PATH = FADERMAP_LINE + 32;
+void fadermap_list_name(char (&list)[FADERMAP_PATH]);
+void fadermap_path(const char* line, char (&path)[FADERMAP_PATH]);
 
 // The picture a source in deck `deck` asked for: index -1..-4 is the frame
 // of the frame before of deck down, up, right or master (flagging the

@@ -1,13 +1,14 @@
-// The mixer's start-up jobs: with the deferral on, the pictures' resamples
-// and the maps' thumbs run on a helper while the start-up goes on, and
-// everything comes out as the serial start-up makes it: the records, log
-// lines and byte counts at once, the pixels after the join. Runs under
-// ThreadSanitizer.
+// The mixer's start-up helpers: the early one decodes the pictures ahead of
+// their loads; with the deferral on, the pictures' resamples and the maps'
+// thumbs run on a helper while the start-up goes on. Everything comes out
+// as the serial start-up makes it: the records, log lines and byte counts
+// at once, the pixels after the join. Runs under ThreadSanitizer.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gfx/files/readers.h"
+#include "mixer/frame.h"
 #include "mixer/start_jobs.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/gfx/support/scratch.h"
@@ -37,7 +38,9 @@ class StartJobs : public MixerTest {
     bilinear_weights_init();  // as the graphics library's start leaves them
   }
   void pack() {
-    const std::string list = "# maps\nwide wide.tga\nsame same.tga\ntall tall.tga\ngone gone.tga\nrgb rgb.tga\n";
+    const std::string list =
+        "# maps\nwide wide.tga\nsame same.tga\ntall tall.tga\ngone gone.tga\nrgb rgb.tga\nphoto p.jpg\n"
+        "again wide.tga\n";
     const std::vector<pack_item> items = {
         {"lumenvortex\\fadermaps\\list.txt", {list.begin(), list.end()}, PACK_FORM_PACKED},
         {"lumenvortex\\fadermaps\\wide.tga", grey(20, 13), PACK_FORM_PACKED},   // both sides differ
@@ -45,7 +48,9 @@ class StartJobs : public MixerTest {
         {"lumenvortex\\fadermaps\\tall.tga", grey(20, H), PACK_FORM_PACKED},    // one side the frame's
         {"lumenvortex\\fadermaps\\rgb.tga", fixture::tga(2, 17, 9, 32, pattern(17, 9, 4)), PACK_FORM_PACKED},
         {"lumenvortex\\motionblur\\mask.tga", grey(31, 17), PACK_FORM_PACKED},
-    };
+        {"lumenvortex\\mixer\\testcard.tga", fixture::tga(2, 12, 10, 32, pattern(12, 10, 4)), PACK_FORM_PACKED},
+        {"lumenvortex\\mixer\\testcard_digits.tga", grey(3, 50), PACK_FORM_PACKED},
+    };  // no corner picture
     std::vector<uint8_t> out;
     std::string error;
     ASSERT_TRUE(pack_build(items, &out, &error)) << error;
@@ -114,21 +119,25 @@ struct start_result {
   std::vector<std::string> log;
   int64_t counted_faders = 0, counted_mixer = 0;
   int32_t maps = 0;
-  std::vector<std::vector<uint8_t>> pixels;  // each map, each thumb, the mask
+  std::vector<std::vector<uint8_t>> pixels;  // each map, each thumb, the mask, the test card's pictures
   bool operator==(const start_result&) const = default;
 };
 
-TEST_F(StartJobs, DeferredStartUpIsTheSerialOne) {
+TEST_F(StartJobs, EarlyAndDeferredStartUpsAreTheSerialOne) {
   scratch_dir dir("start_jobs_init");
   pack();
-  start_result out[2];
-  for (int deferred = 0; deferred < 2; ++deferred) {
-    start_result& o = out[deferred];
+  struct row {
+    bool early, deferred;
+  } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  start_result out[4];
+  for (int r = 0; r < 4; ++r) {
+    start_result& o = out[r];
     faders_free();
     mixer_free();
     alloc_reset();
     log_capture cap;
-    if (deferred) mixer_start_defer();
+    if (rows[r].early) mixer_start_early();
+    if (rows[r].deferred) mixer_start_defer();
     faders_init();
     o.counted_faders = gfx_image_bytes.load();
     mixer_init();
@@ -141,16 +150,21 @@ TEST_F(StartJobs, DeferredStartUpIsTheSerialOne) {
       o.pixels.push_back(bytes_of(fadermaps[i].thumb));
     }
     o.pixels.push_back(bytes_of(mixer_bufs.mblur_mask));
+    o.pixels.push_back(bytes_of(mixer_fs.test_card_picture));
+    o.pixels.push_back(bytes_of(mixer_fs.test_card_digits));
   }
-  EXPECT_EQ(out[0].maps, 4);
-  EXPECT_EQ(out[0].pixels.back().size(), size_t(W) * H);
-  EXPECT_TRUE(out[0] == out[1]);
+  EXPECT_EQ(out[0].maps, 5);
+  EXPECT_EQ(out[0].pixels[out[0].pixels.size() - 3].size(), size_t(W) * H);  // the mask
+  EXPECT_EQ(out[0].pixels.back().size(), size_t(3) * 50);
+  for (int r = 1; r < 4; ++r)
+    EXPECT_TRUE(out[0] == out[r]) << "early " << rows[r].early << " deferred " << rows[r].deferred;
 }
 
 TEST_F(StartJobs, FreeingJoinsAndTheWaitEndsTheDeferral) {
   scratch_dir dir("start_jobs_free");
   pack();
-  // Freed with the helper still on them: the free joins it first.
+  // Freed with the helpers still on them: the free joins them first.
+  mixer_start_early();
   mixer_start_defer();
   faders_init();
   mixer_init();
