@@ -166,6 +166,8 @@ void mixer_start_flush() {
   start_jobs_state& s = start_jobs;
   if (s.queued.empty()) return;
   s.helper = std::thread([before = std::move(s.helper), jobs = std::move(s.queued)]() mutable {
+    // The jobs have the whole wait; the start-up's own threads go first.
+    thread_lowest_priority();
     if (before.joinable()) before.join();
     for (std::function<void()>& job : jobs) job();
   });
