@@ -11,6 +11,7 @@
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/projected.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "sources/picture/picblur.h"
 #include "sources/production/sources.h"
@@ -25,7 +26,7 @@ constexpr int WARM_SHARED_FRAMES = 3 + 3 * DECK_CHAINS;
 // The mixer's deck frames and those of the frame before.
 constexpr int WARM_MIXER_FRAMES = 8;
 // The down and up decks, which the cross-fader mixes.
-constexpr int WARM_PICBLUR_DECKS = 2;
+constexpr int WARM_FADER_DECKS = 2;
 
 // The shared frames the decks and the mixer write while the engine plays,
 // each once. The spares, gfx_frame_work and the tool slots' buffers are
@@ -96,9 +97,16 @@ void frames_warm_start() {
   // other two decks stay cold, as the GUI's buffers do.
   uint32_t* pictures[PICBLUR_DECKS] = {};
   int pictures_n = 0;
-  for (int d = 0; d < WARM_PICBLUR_DECKS; ++d)
+  for (int d = 0; d < WARM_FADER_DECKS; ++d)
     if (picblur.work[d].pixels) pictures[pictures_n++] = reinterpret_cast<uint32_t*>(picblur.work[d].pixels);
   const size_t picture_bytes = size_t(picblur.work_w) * 4 * size_t(picblur.work_h);
+  // The kaleidoscope's scratch of the same two decks, made ready at the
+  // frame's size: a deck's first copied tiling would grow it from nothing.
+  std::array<void*, 2 * WARM_FADER_DECKS> kaleido{};
+  std::array<size_t, 2 * WARM_FADER_DECKS> kaleido_bytes{};
+  int kaleido_n = 0;
+  for (int d = 0; d < WARM_FADER_DECKS; ++d)
+    kaleido_n += kaleido_reserve(d, kaleido.data() + kaleido_n, kaleido_bytes.data() + kaleido_n);
   // The windowed GUI host's surface, which the first frame's presentation
   // fills with the shown frame.
   // Its header holds the rows negated (top-down).
@@ -107,12 +115,14 @@ void frames_warm_start() {
   const size_t surface_bytes = surface ? size_t(surface_w) * 4 * size_t(surface_h) : 0;
   w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
                           mixer = std::to_array(mixer_held), blur, blur_bytes, pictures_n, picture_bytes,
-                          pics = std::to_array(pictures), surface, surface_bytes, covered, covered_bytes] {
+                          pics = std::to_array(pictures), surface, surface_bytes, covered, covered_bytes,
+                          kaleido, kaleido_bytes, kaleido_n] {
     size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
     pages += frames_touch(&surface, surface ? 1 : 0, surface_bytes, frames_warm.stop);
     pages += frames_touch(pics.data(), pictures_n, picture_bytes, frames_warm.stop);
     pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
     if (covered) pages += page_walk(covered, covered_bytes, frames_warm.stop);
+    for (int i = 0; i < kaleido_n; ++i) pages += page_walk(kaleido[i], kaleido_bytes[i], frames_warm.stop);
     frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));
   });
 }

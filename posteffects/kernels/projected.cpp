@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "gfx/3d/matrix.h"
@@ -84,7 +85,9 @@ struct kaleido_cells {
   std::vector<uint32_t> pixels;
   std::vector<kaleido_kept> kept;
 };
-thread_local kaleido_cells kaleido_scratch;
+// One scratch per render slot, kept from call to call: a slot renders on
+// one thread at a time, as the filler's tables do.
+kaleido_cells kaleido_scratch[R3D_SLOTS];
 
 // The runs of set bytes of covered[x0..x1), passed over eight bytes at a
 // time while they are all 0 or all set.
@@ -185,14 +188,14 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
 // The scratch of a call, nothing kept from another; none for a turned
 // tiling, whose cells never share their columns, nor for a texture in the
 // frame drawn on, whose later cells read what earlier ones wrote.
-kaleido_cells* kaleido_cells_begin(const kaleido_view& w, const uint32_t* dst, const picture* tex) {
+kaleido_cells* kaleido_cells_begin(const kaleido_view& w, int32_t slot, const uint32_t* dst, const picture* tex) {
   const uint8_t* d = reinterpret_cast<const uint8_t*>(dst);
   const size_t frame = size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4;
   const size_t texture = size_t(tex->width) * size_t(tex->height) * 4;
   const bool apart = std::less<const uint8_t*>()(d + frame, tex->pixels + 1) ||
                      std::less<const uint8_t*>()(tex->pixels + texture, d + 1);
-  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f || !apart) return nullptr;
-  kaleido_cells* cells = &kaleido_scratch;
+  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f || !apart || slot < 0 || slot >= R3D_SLOTS) return nullptr;
+  kaleido_cells* cells = &kaleido_scratch[slot];
   cells->runs.clear();
   cells->pixels.clear();
   cells->kept.clear();
@@ -205,6 +208,27 @@ bool kaleido_usable(uint32_t* dst, const picture* tex, int32_t size) {
 }
 
 }  // namespace
+
+int kaleido_reserve(int32_t slot, void* out[2], size_t bytes[2]) {
+  if (slot < 0 || slot >= R3D_SLOTS || gfx_frame_width <= 0 || gfx_frame_height <= 0) return 0;
+  // The kept cells tile the frame at most once, and a cell taller than
+  // the frame is never kept.
+  const size_t frame = size_t(gfx_frame_width) * size_t(gfx_frame_height);
+  kaleido_cells& c = kaleido_scratch[slot];
+  try {
+    c.covered.reserve(frame);
+    c.pixels.reserve(frame);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  out[0] = c.pixels.data(), bytes[0] = c.pixels.capacity() * sizeof(uint32_t);
+  out[1] = c.covered.data(), bytes[1] = c.covered.capacity();
+  return 2;
+}
+
+void kaleido_reset() {
+  for (kaleido_cells& c : kaleido_scratch) c = kaleido_cells{};
+}
 
 void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, int32_t pos_x, int32_t pos_y,
                 int32_t rot) {
@@ -220,7 +244,7 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     8,
                     {{{0, 1, 3}, {1, 4, 3}, {1, 5, 4}, {1, 2, 5}, {3, 7, 6}, {3, 4, 7}, {4, 5, 7}, {5, 8, 7}}}};
   const kaleido_view w = kaleido_view_of(rot);
-  kaleido_cells* const cells = kaleido_cells_begin(w, dst, texture);
+  kaleido_cells* const cells = kaleido_cells_begin(w, thread, dst, texture);
   const int32_t h = int32_t(r * 0.866);
   if (h < 1) return;
   const int32_t ox = -(pos_x * (size / 2)) / 64;
@@ -252,7 +276,7 @@ void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
                     {{{0, 1, 3}, {1, 2, 3}, {0, 5, 4}, {0, 3, 5}, {2, 3, 5}, {2, 6, 5}},
                      {{0, 1, 2}, {2, 3, 0}, {0, 3, 4}, {3, 5, 4}, {3, 2, 6}, {3, 6, 5}}}};
   const kaleido_view w = kaleido_view_of(rot);
-  kaleido_cells* const cells = kaleido_cells_begin(w, dst, texture);
+  kaleido_cells* const cells = kaleido_cells_begin(w, thread, dst, texture);
   const int32_t t = (size & ~1) + (size >> 2);
   const int32_t ox = -(pos_x * (size / 2)) / 64, oy = -(pos_y * (size / 2)) / 64;
   const float fr2 = float(2 * r), ft = float(t);

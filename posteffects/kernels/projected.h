@@ -1,9 +1,10 @@
 #pragma once
 // Post effects that draw the previous frame as textured triangles of the
 // software renderer: the kaleidoscope tilings and the turned 3D plane.
-// thread picks the filler's per-thread tables (callers pass the deck
-// index). texture is the previous frame as a 32-bit picture of the frame's
-// size; pixels no triangle covers keep what dst held.
+// thread picks the filler's per-thread tables and the tilings' scratch
+// (callers pass the deck index). texture is the previous frame as a 32-bit
+// picture of the frame's size; pixels no triangle covers keep what dst held.
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/picture.h"
@@ -21,6 +22,15 @@ void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
 // column once and copies it to the cells below, with the same pixels; 0:
 // every cell drawn (tests compare both).
 extern uint8_t kaleido_copy_cells;
+// The slot's scratch of copied cells made ready for a frame of the current
+// size ahead of its first tiling, so that tiling neither grows it nor
+// faults on its pages when the start-up's wait takes their first touch:
+// out and bytes get its two buffers (the kept pixels, the coverage bytes).
+// Returns how many, 0 for a slot outside the renderer's or when the heap
+// refuses. The room stays the slot's until kaleido_reset.
+int kaleido_reserve(int32_t slot, void* out[2], size_t bytes[2]);
+// Releases every slot's scratch.
+void kaleido_reset();
 // The texture on a plane of the frame's aspect turned by ax, then ay, then
 // az (radians), 64 units in front of the eye, scaled (1 fills the frame)
 // and moved left and up by offx, offy pixels; perspective-correct.

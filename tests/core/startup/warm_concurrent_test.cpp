@@ -1,10 +1,10 @@
 // The helper of the start-up's wait over the real frame buffers that play
 // writes (not the spares, gfx_frame_work, the tool slots' buffers or the
 // tool frame), the mixer's (deck, transition, blur and history frames and
-// the motion fade's first kept frame), picblur's work pictures of the down
-// and up decks, slot 0's ring-blur copy, the logo's coverage bytes and the
-// windowed GUI host's surface, stopped from the engine's side at once or after
-// it has touched every page.
+// the motion fade's first kept frame), picblur's work pictures and the
+// kaleidoscope's scratch of the down and up decks, slot 0's ring-blur copy,
+// the logo's coverage bytes and the windowed GUI host's surface, stopped from
+// the engine's side at once or after it has touched every page.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -20,6 +20,7 @@
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/kernels/projected.h"
 #include "posteffects/kernels/ring_blur.h"
 #include "sources/picture/picblur.h"
 #include "sources/production/sources.h"
@@ -68,12 +69,19 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   for (picture& p : picblur.work) ASSERT_EQ(gfx_picture_alloc32(&p, 256, 1100), 1);
   picblur.work_w = 256, picblur.work_h = 1100;
   picblur.work[1].pixels[256 * 1100 * 4 - 1] = 15;
+  // The kaleidoscope's scratch of the down and up decks, made ready by the
+  // start: a frame of kept pixels (256 pages) and of coverage bytes (64).
+  // The other slots' stay as they are.
+  void* slot2[2];
+  size_t slot2_bytes[2];
+  ASSERT_EQ(kaleido_reserve(2, slot2, slot2_bytes), 2);
   // The windowed GUI host's surface: a frame without the spare row.
   ASSERT_EQ(gui_surface_create(), 0);
   gui_dib.bits[256 * 1024 - 1] = 17;
   // The main, shown and transition frames, the four decks' three role
   // buffers and the eight deck frames.
-  const size_t pages = size_t(3 + 3 * 4 + 8) * 257 + 272 + 64 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275;
+  const size_t pages =
+      size_t(3 + 3 * 4 + 8) * 257 + 272 + 64 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275 + 2 * (256 + 64);
 
   frames_warm_start();
   frames_warm_stop();
@@ -96,6 +104,15 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(gui_dib.bits[256 * 1024 - 1], 17u);
   EXPECT_EQ(tavrel.logo_covered, covered) << "the bytes already had the frame's size";
   EXPECT_EQ(covered[256 * 1024 - 1], 19);
+  // The decks' scratch stays made for their first tilings.
+  for (int d = 0; d < 2; ++d) {
+    void* kept[2];
+    size_t kept_bytes[2];
+    ASSERT_EQ(kaleido_reserve(d, kept, kept_bytes), 2);
+    EXPECT_EQ(kept_bytes[0], size_t(256) * 1024 * 4);
+    EXPECT_EQ(kept_bytes[1], size_t(256) * 1024);
+  }
+  kaleido_reset();
   std::free(tavrel.logo_covered);
   tavrel = tavrel_module{};
   ring_blur_reset();

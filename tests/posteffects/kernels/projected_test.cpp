@@ -330,6 +330,42 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
   }
 }
 
+// A slot's scratch made ready for the frame ahead of time is the one its
+// tilings then keep their cells in, never grown, for every cell size the
+// copies take (the kept cells tile the frame at most once); the pixels are
+// those of drawing every cell. Slots outside the renderer's get none.
+TEST_F(Projected, KaleidoReservedScratchServesEveryTilingUngrown) {
+  size(333, 250);
+  std::vector<uint32_t> noise = random_frame();
+  picture tex{PIC_32BIT, 333, 250, reinterpret_cast<uint8_t*>(noise.data()), nullptr, nullptr, 0};
+  const std::vector<uint32_t> before = random_frame();
+  void* room[2];
+  size_t bytes[2];
+  for (int32_t slot : {-1, int32_t(R3D_SLOTS)}) EXPECT_EQ(kaleido_reserve(slot, room, bytes), 0) << slot;
+  ASSERT_EQ(kaleido_reserve(2, room, bytes), 2);
+  EXPECT_GE(bytes[0], size_t(333) * 250 * 4);
+  EXPECT_GE(bytes[1], size_t(333) * 250);
+  for (int v2 : {0, 1})
+    for (int size : {4, 9, 37, 64, 150, 230})
+      for (int pos : {0, 41}) {
+        SCOPED_TRACE(::testing::Message() << "v" << v2 + 1 << " size " << size << " at " << pos);
+        std::vector<uint32_t> out[2];
+        for (uint8_t copy : {0, 1}) {
+          kaleido_copy_cells = copy;
+          out[copy] = before;
+          (v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 2, &tex, size, pos, -pos, 0);
+        }
+        kaleido_copy_cells = 1;
+        EXPECT_EQ(out[1], out[0]);
+        void* again[2];
+        size_t again_bytes[2];
+        ASSERT_EQ(kaleido_reserve(2, again, again_bytes), 2);
+        EXPECT_EQ(again[0], room[0]);
+        EXPECT_EQ(again[1], room[1]);
+      }
+  kaleido_reset();
+}
+
 TEST_F(Projected, PlaneMatchesTheReferenceDrawing) {
   size(64, 48);
   coded_texture();
