@@ -78,6 +78,9 @@ void frames_warm_start() {
   // frame, made now too.
   size_t covered_bytes = 0;
   uint8_t* covered = tavrel_covered_reserve(&covered_bytes);
+  // And its fire, which the logo clears when it attaches in that frame.
+  size_t fire_bytes = 0;
+  uint32_t* fire = tavrel_fire_buffer(&fire_bytes);
   w.stop.store(false);
   w.pages.store(0);
   // The transition's copy of the frame before, written at the first scene
@@ -116,14 +119,16 @@ void frames_warm_start() {
   w.worker = std::thread([n, bytes, buffers = std::to_array(held), mixer_n, mixer_bytes,
                           mixer = std::to_array(mixer_held), blur, blur_bytes, pictures_n, picture_bytes,
                           pics = std::to_array(pictures), surface, surface_bytes, covered, covered_bytes,
-                          kaleido, kaleido_bytes, kaleido_n] {
+                          fire, fire_bytes, kaleido, kaleido_bytes, kaleido_n] {
     size_t pages = frames_touch(buffers.data(), n, bytes, frames_warm.stop);
     pages += frames_touch(&surface, surface ? 1 : 0, surface_bytes, frames_warm.stop);
     pages += frames_touch(pics.data(), pictures_n, picture_bytes, frames_warm.stop);
     pages += frames_touch(&blur, blur ? 1 : 0, blur_bytes, frames_warm.stop);
     if (covered) pages += page_walk(covered, covered_bytes, frames_warm.stop);
+    if (fire) pages += page_walk(fire, fire_bytes, frames_warm.stop);
+    pages += frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop);
     for (int i = 0; i < kaleido_n; ++i) pages += page_walk(kaleido[i], kaleido_bytes[i], frames_warm.stop);
-    frames_warm.pages.store(pages + frames_touch(mixer.data(), mixer_n, mixer_bytes, frames_warm.stop));
+    frames_warm.pages.store(pages);
   });
 }
 

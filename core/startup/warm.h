@@ -26,9 +26,10 @@ extern frames_warm_state frames_warm;
 // (the main, shown and transition frames and the four decks' role buffers
 // of the shared frames, the mixer's deck frames, its transition copy, blur
 // frame and history, the motion fade's first kept frame, and picblur's work
-// pictures of the down and up decks), slot 0's ring-blur copy and the down
-// and up decks' kaleidoscope scratch, made ready at the frame's size, and
-// the windowed GUI host's surface when it exists;
+// pictures of the down and up decks), slot 0's ring-blur copy, the logo
+// screen's coverage bytes and the down and up decks' kaleidoscope scratch,
+// made ready at the frame's size, the logo's fire, and the windowed GUI
+// host's surface when it exists;
 // nothing when it runs already or there is no buffer.
 void frames_warm_start();
 // Ends the helper: it stops before its next run of pages and is joined.

@@ -12,6 +12,10 @@ void src_tavrel(uint8_t msg, source_call* rec);
 // ahead of its first frame (the start-up's wait takes their first touch);
 // *bytes their size. Null, and 0 bytes, when the heap refuses.
 uint8_t* tavrel_covered_reserve(size_t* bytes);
+// The logo's fire as the load made it (frame-sized, cleared when the logo
+// attaches, in the show's first frame); *bytes its size. Null, and 0 bytes,
+// before the load or when the heap refused.
+uint32_t* tavrel_fire_buffer(size_t* bytes);
 
 // The painted landscape of six sliding layers (row 36).
 void src_pastelor(uint8_t msg, source_call* rec);

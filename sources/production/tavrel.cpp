@@ -140,7 +140,8 @@ void logo_load() {
   logo_release();
   logo_load_texture();
   load_mesh3d(LOGO_MESH_FILE, &tavrel.logo_mesh);
-  ALLOC_MEM(&tavrel.logo_fire, gfx_frame_width * gfx_frame_height * 4, 1);
+  if (ALLOC_MEM(&tavrel.logo_fire, gfx_frame_width * gfx_frame_height * 4, 1))
+    tavrel.logo_fire_room = int64_t(gfx_frame_width) * gfx_frame_height * 4;
   ALLOC_MEM(&tavrel.logo_fire_edge, gfx_frame_width * 2 * 4, 1);
   load_picture(LOGO_FONT_FILE, &tavrel.logo_font, -1, -1);
   load_picture(LOGO_BADGE_FILE, &tavrel.logo_badge, -1, -1);
@@ -197,6 +198,11 @@ uint8_t* tavrel_covered_reserve(size_t* bytes) {
   const bool ready = logo_covered_ready();
   *bytes = ready ? size_t(tavrel.logo_covered_room) : 0;
   return ready ? tavrel.logo_covered : nullptr;
+}
+
+uint32_t* tavrel_fire_buffer(size_t* bytes) {
+  *bytes = tavrel.logo_fire ? size_t(tavrel.logo_fire_room) : 0;
+  return tavrel.logo_fire;
 }
 
 namespace {

@@ -42,6 +42,7 @@ struct tavrel_module {
   // go from the last to the first).
   uint8_t* logo_covered;
   int64_t logo_covered_room;
+  int64_t logo_fire_room;  // bytes of logo_fire
 };
 extern tavrel_module tavrel;
 

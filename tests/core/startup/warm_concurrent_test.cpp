@@ -3,8 +3,8 @@
 // tool frame), the mixer's (deck, transition, blur and history frames and
 // the motion fade's first kept frame), picblur's work pictures and the
 // kaleidoscope's scratch of the down and up decks, slot 0's ring-blur copy,
-// the logo's coverage bytes and the windowed GUI host's surface, stopped from
-// the engine's side at once or after it has touched every page.
+// the logo's coverage bytes and fire and the windowed GUI host's surface,
+// stopped from the engine's side at once or after it has touched every page.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -53,6 +53,10 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   ASSERT_NE(covered, nullptr);
   ASSERT_EQ(covered_bytes, size_t(256) * 1024);
   covered[256 * 1024 - 1] = 19;
+  // Its fire, as the load makes it: a frame, 256 pages.
+  ASSERT_EQ(ALLOC_MEM(&tavrel.logo_fire, 256 * 4 * 1024, 1), 1);
+  tavrel.logo_fire_room = 256 * 4 * 1024;
+  tavrel.logo_fire[256 * 1024 - 1] = 21;
   // The transition copy, the blur frame and the history: a frame each, no
   // spare row (ASan sees a walk past one), 256 pages.
   const int32_t frame_bytes = 256 * 4 * 1024;
@@ -81,7 +85,7 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   // The main, shown and transition frames, the four decks' three role
   // buffers and the eight deck frames.
   const size_t pages =
-      size_t(3 + 3 * 4 + 8) * 257 + 272 + 64 + size_t(4 + HISTORY_FRAMES) * 256 + 2 * 275 + 2 * (256 + 64);
+      size_t(3 + 3 * 4 + 8) * 257 + 272 + 64 + size_t(5 + HISTORY_FRAMES) * 256 + 2 * 275 + 2 * (256 + 64);
 
   frames_warm_start();
   frames_warm_stop();
@@ -104,6 +108,7 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   EXPECT_EQ(gui_dib.bits[256 * 1024 - 1], 17u);
   EXPECT_EQ(tavrel.logo_covered, covered) << "the bytes already had the frame's size";
   EXPECT_EQ(covered[256 * 1024 - 1], 19);
+  EXPECT_EQ(tavrel.logo_fire[256 * 1024 - 1], 21u);
   // The decks' scratch stays made for their first tilings.
   for (int d = 0; d < 2; ++d) {
     void* kept[2];
@@ -114,6 +119,7 @@ TEST(frames_warm, StoppedAtOnceOrAfterEveryPageFramesKept) {
   }
   kaleido_reset();
   std::free(tavrel.logo_covered);
+  std::free(tavrel.logo_fire);
   tavrel = tavrel_module{};
   ring_blur_reset();
   gui_surface_free();
