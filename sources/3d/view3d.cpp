@@ -12,6 +12,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
+#include "core/base/datapack.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
@@ -31,22 +32,29 @@ constexpr uint8_t kDefaultColour = 255;
 
 // ---- the model list ---------------------------------------------------------
 
+// n zeroed records (a block of its own for none) from the C heap.
+template <class T>
+T* zeroed(int32_t n) {
+  return static_cast<T*>(std::calloc(n > 0 ? size_t(n) : 1, sizeof(T)));
+}
+
 // An object as a fresh load of its file builds it: its own vertex, face
 // and list blocks (the lists empty), the faces pointing into its own
-// vertices. The blocks come from the heap unflagged and uncounted (the
-// loader counts them ahead). False, with nothing left allocated, when a
-// block cannot be had or the object carries face references (no reader
-// builds them).
+// vertices. The blocks come from the C heap, unflagged and uncounted (the
+// loader counts them ahead): the helper that builds them takes none of the
+// heap failures a test injects for the engine thread. False, with nothing
+// left allocated, when a block cannot be had or the object carries face
+// references (no reader builds them).
 bool object_copy(const mesh_object& from, mesh_object* to) {
   const int32_t f = from.face_count, all = from.vertex_count;
   for (int32_t i = 0; i < all; ++i)
     if (from.vertices[i].face_refs) return false;
   *to = from;
-  to->vertices = static_cast<mesh_vertex*>(heap_calloc(size_t(all) * sizeof(mesh_vertex)));
-  to->faces = static_cast<mesh_face*>(heap_calloc(size_t(f) * sizeof(mesh_face)));
-  to->visible_vertices = static_cast<mesh_vertex**>(heap_calloc(size_t(from.visible_vertex_room) * sizeof(void*)));
-  to->visible_normals = static_cast<mesh_vertex**>(heap_calloc(size_t(from.face_list_room) * sizeof(void*)));
-  to->paint_faces = static_cast<mesh_face**>(heap_calloc(size_t(from.face_list_room) * sizeof(void*)));
+  to->vertices = zeroed<mesh_vertex>(all);
+  to->faces = zeroed<mesh_face>(f);
+  to->visible_vertices = zeroed<mesh_vertex*>(from.visible_vertex_room);
+  to->visible_normals = zeroed<mesh_vertex*>(from.face_list_room);
+  to->paint_faces = zeroed<mesh_face*>(from.face_list_room);
   if (!to->vertices || !to->faces || !to->visible_vertices || !to->visible_normals || !to->paint_faces) {
     r3d_object_release(to);
     return false;
@@ -80,10 +88,11 @@ bool list_copy(const mesh_list& from, mesh_list* to) {
   return true;
 }
 
-// The copies of the loaded ".3d" models past each one's first, built on a
-// helper while the start-up goes on: their first touch of fresh memory is
-// most of a model's start-up cost. Joined when a deck takes the source (no
-// copy past the first is read before), a new load or the reset.
+// The copies of the loaded models past each one's first, built on a helper
+// while the start-up goes on: their first touch of fresh memory is most of a
+// ".3d" model's start-up cost, the reading of a 3DS file's chunks most of a
+// 3DS model's. Joined when a deck takes the source (no copy past the first
+// is read before), a new load or the reset.
 struct copy_builder {
   std::thread worker;
   std::vector<int32_t> models;  // models whose first copy loaded
@@ -112,6 +121,13 @@ void copies_build(const std::vector<int32_t>& models) {
   }
 }
 
+// The reader of a model file by its extension, or null.
+int32_t (*model_reader(const char* path))(const char*, mesh_list*) {
+  if (path_has_ext(path, "3d")) return load_mesh3d;
+  if (path_has_ext(path, "3ds")) return load_3ds;
+  return nullptr;
+}
+
 // Ends the helper; a copy it could not build is loaded from the file here.
 void copies_join() {
   if (!copies.worker.joinable()) return;
@@ -121,38 +137,42 @@ void copies_join() {
     each_copy(copies.models[k], [&first, k](mesh_list* list) {
       if (list == &first || list->objects || !first.objects) return;
       gfx_image_bytes.fetch_sub(copies.counted[k], std::memory_order_relaxed);
-      load_mesh3d(first.name, list);
+      model_reader(first.name)(first.name, list);
     });
   }
   copies.models.clear();
   copies.counted.clear();
 }
 
-// Every slot's three copies of a model. A ".3d" file is read once, for the
-// first copy; the helper builds the others from it, as a load would build
-// them. One that does not load is tried for every copy, each failure logged
-// as before. A 3DS file, whose reader logs and keeps partial objects, is
-// read for every copy.
+// Every slot's three copies of a model. The file is read once, for the first
+// copy; the helper builds the others from it, as a load would build them.
+// A file that does not load cleanly is read for every copy, each failure
+// logged as before: a ".3d" file that fails, a 3DS file whose reader keeps
+// no objects (it logged why) or that is read from the data folder (its
+// reader logs that at every read).
 void load_copies(const char* path) {
   const int32_t m = view3d.model_count;
-  if (path_has_ext(path, "3d")) {
-    mesh_list* first = &view3d.model_copy_first[m][0];
-    const int64_t before = gfx_image_bytes.load(std::memory_order_relaxed);
-    if (load_mesh3d(path, first)) {
-      // Counted now, as the loads of the other copies would have counted
-      // them: the memory figures stay those of loading every copy.
-      const int64_t counted = gfx_image_bytes.load(std::memory_order_relaxed) - before;
-      gfx_image_bytes.fetch_add(counted * (3 * VIEW3D_SLOTS - 1), std::memory_order_relaxed);
-      copies.models.push_back(m);
-      copies.counted.push_back(counted);
-      return;
-    }
-    each_copy(m, [path, first](mesh_list* list) {
-      if (list != first) load_mesh3d(path, list);
-    });
-  } else if (path_has_ext(path, "3ds")) {
-    each_copy(m, [path](mesh_list* list) { load_3ds(path, list); });
+  const auto reader = model_reader(path);
+  if (!reader) return;
+  mesh_list* first = &view3d.model_copy_first[m][0];
+  const mesh_object* before_objects = first->objects;
+  const int64_t before = gfx_image_bytes.load(std::memory_order_relaxed);
+  const int32_t read = reader(path, first);
+  const bool clean = reader == load_mesh3d
+                         ? read != 0
+                         : first->objects && first->objects != before_objects && pack_entry_offset(path) != 0;
+  if (clean) {
+    // Counted now, as the loads of the other copies would have counted
+    // them: the memory figures stay those of loading every copy.
+    const int64_t counted = gfx_image_bytes.load(std::memory_order_relaxed) - before;
+    gfx_image_bytes.fetch_add(counted * (3 * VIEW3D_SLOTS - 1), std::memory_order_relaxed);
+    copies.models.push_back(m);
+    copies.counted.push_back(counted);
+    return;
   }
+  each_copy(m, [path, first, reader](mesh_list* list) {
+    if (list != first) reader(path, list);
+  });
 }
 
 int32_t entry_duration(const char* field) {

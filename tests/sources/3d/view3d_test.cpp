@@ -1,9 +1,11 @@
 // The model viewer's source: the model list and its sequences, the texture
 // list, attaching and leaving, keys and encoders.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
+#include "gfx/3d/load3ds.h"
 #include "tests/sources/3d/view3d_fixture.h"
 
 namespace {
@@ -64,57 +66,120 @@ TEST_F(View3d, ModelListLoadsEveryCopyAndBuildsItsSequence) {
             (std::vector<int32_t>{0, 0, 0, -1}));
 }
 
-// Every copy of a ".3d" model holds what a load of its own gives, in blocks
-// of its own; a file that does not load is read, and logged, for every copy.
-TEST_F(View3d, ModelCopiesHoldWhatTheirOwnLoadGives) {
-  items.push_back({"3dview\\two.3d", mesh_fixture::write_3d({grid(), tetrahedron(0.5f)}), PACK_FORM_PACKED});
-  pack_list("two.3d\nnone.3d\n");
-  ready();
-  ASSERT_EQ(view3d.model_count, 2);
-  mesh_list fresh{};
-  ASSERT_EQ(load_mesh3d("3dview\\two.3d", &fresh), 1);
-  ASSERT_EQ(fresh.object_count, 2);
-  std::vector<const void*> blocks;
-  for (int32_t s = 0; s < VIEW3D_SLOTS; ++s)
-    for (auto* table : {view3d.model_copy_first, view3d.model_copy_second, view3d.model_copy_work}) {
-      const mesh_list& l = table[0][s];
-      SCOPED_TRACE(s);
-      EXPECT_STREQ(l.name, "3dview\\two.3d");
-      ASSERT_EQ(l.object_count, 2);
-      blocks.push_back(l.objects);
-      for (int32_t k = 0; k < 2; ++k) {
-        const mesh_object &a = l.objects[k], &b = fresh.objects[k];
-        EXPECT_EQ(0, std::memcmp(a.matrix, b.matrix, sizeof a.matrix));
-        ASSERT_EQ(a.vertex_count, b.vertex_count);
-        ASSERT_EQ(a.face_count, b.face_count);
-        EXPECT_EQ(a.visible_vertex_room, b.visible_vertex_room);
-        EXPECT_EQ(a.face_list_room, b.face_list_room);
-        EXPECT_EQ(a.visible_vertex_count + a.visible_normal_count + a.paint_face_count + a.clip_face_count, 0);
-        ASSERT_TRUE(a.visible_vertices && a.visible_normals && a.paint_faces);
-        for (const void* p : {static_cast<const void*>(a.vertices), static_cast<const void*>(a.faces),
-                              static_cast<const void*>(a.visible_vertices), static_cast<const void*>(a.visible_normals),
-                              static_cast<const void*>(a.paint_faces)})
-          blocks.push_back(p);
-        EXPECT_EQ(0, std::memcmp(a.vertices, b.vertices, size_t(a.vertex_count) * sizeof(mesh_vertex)));
-        for (int32_t j = 0; j < a.face_count; ++j) {
-          const mesh_face &fa = a.faces[j], &fb = b.faces[j];
-          EXPECT_EQ(fa.a - a.vertices, fb.a - b.vertices);
-          EXPECT_EQ(fa.b - a.vertices, fb.b - b.vertices);
-          EXPECT_EQ(fa.c - a.vertices, fb.c - b.vertices);
-          EXPECT_EQ(fa.normal - a.vertices, fb.normal - b.vertices);
-          EXPECT_EQ(fa.index, fb.index);
-          EXPECT_EQ(fa.texture, fb.texture);
-        }
-      }
+// A model's objects as a load of its own gives them: the same records, in
+// blocks of their own.
+void expect_same_objects(const mesh_list& l, const mesh_list& fresh, std::vector<const void*>* blocks) {
+  ASSERT_EQ(l.object_count, fresh.object_count);
+  blocks->push_back(l.objects);
+  for (int32_t k = 0; k < l.object_count; ++k) {
+    const mesh_object &a = l.objects[k], &b = fresh.objects[k];
+    EXPECT_EQ(0, std::memcmp(a.matrix, b.matrix, sizeof a.matrix));
+    ASSERT_EQ(a.vertex_count, b.vertex_count);
+    ASSERT_EQ(a.face_count, b.face_count);
+    EXPECT_EQ(a.visible_vertex_room, b.visible_vertex_room);
+    EXPECT_EQ(a.face_list_room, b.face_list_room);
+    EXPECT_EQ(a.visible_vertex_count + a.visible_normal_count + a.paint_face_count + a.clip_face_count, 0);
+    ASSERT_TRUE(a.visible_vertices && a.visible_normals && a.paint_faces);
+    for (const void* p : {static_cast<const void*>(a.vertices), static_cast<const void*>(a.faces),
+                          static_cast<const void*>(a.visible_vertices), static_cast<const void*>(a.visible_normals),
+                          static_cast<const void*>(a.paint_faces)})
+      blocks->push_back(p);
+    EXPECT_EQ(0, std::memcmp(a.vertices, b.vertices, size_t(a.vertex_count) * sizeof(mesh_vertex)));
+    for (int32_t j = 0; j < a.face_count; ++j) {
+      const mesh_face &fa = a.faces[j], &fb = b.faces[j];
+      EXPECT_EQ(fa.a - a.vertices, fb.a - b.vertices);
+      EXPECT_EQ(fa.b - a.vertices, fb.b - b.vertices);
+      EXPECT_EQ(fa.c - a.vertices, fb.c - b.vertices);
+      EXPECT_EQ(fa.normal - a.vertices, fb.normal - b.vertices);
+      EXPECT_EQ(fa.index, fb.index);
+      EXPECT_EQ(fa.texture, fb.texture);
     }
-  std::sort(blocks.begin(), blocks.end());
-  EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "a block shared by two copies";
-  for (int32_t k = 0; k < fresh.object_count; ++k) r3d_object_release(&fresh.objects[k]);
-  std::free(fresh.objects);
+  }
+}
 
-  const std::vector<std::string> msgs = log_messages();
-  EXPECT_EQ(std::count(msgs.begin(), msgs.end(), "3D model fileread error 3dview\\none.3d"), 3 * VIEW3D_SLOTS);
-  EXPECT_EQ(view3d.model_copy_work[1][3].object_count, 0);
+// Every copy of a model holds what a load of its own gives, in blocks of its
+// own, and the load leaves the messages and image bytes of a read of the
+// file for every copy, though a ".3d" or 3DS file is read once. A file that
+// does not load cleanly is read, and logged, for every copy: one that fails,
+// or a 3DS file read from the data folder (its reader logs that each time).
+TEST_F(View3d, ModelCopiesHoldWhatTheirOwnLoadGives) {
+  using namespace mesh_fixture;
+  const bytes two3ds = main_3ds(
+      object_block("g", vertex_list({{-1, 0, -1}, {0, 0, -1}, {1, 0, -1}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}}) +
+                            face_list({{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4}})) +
+      object_block("t", vertex_list({{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1}}) +
+                            mapping_list({{0, 0}, {1, 0}, {0.5f, 1}, {0.5f, 0.5f}}) +
+                            face_list({{0, 1, 2}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}})));
+  const bytes bad3ds = main_3ds(object_block("b", face_list({{0, 1, 2}})));  // faces before vertices
+  enum where { pack, dat, nowhere };
+  struct model_case {
+    const char* file;
+    bytes content;
+    where at;
+    std::vector<std::string> each_read_logs;
+  };
+  const model_case cases[] = {
+      {"two.3d", write_3d({grid(), tetrahedron(0.5f)}), pack, {}},
+      {"two.3ds", two3ds, pack, {}},
+      {"two.3ds", two3ds, dat, {"Datapack 3ds not found: 3dview\\two.3ds"}},
+      {"two.3d", {1, 0, 0, 0}, pack, {"3D model fileread error 3dview\\two.3d"}},
+      {"two.3ds", bad3ds, pack, {"3DS ChunkReader error 2", "3DS ChunkReader error 3", "3DS ChunkReader error 3",
+                                 "3DS ChunkReader error 3", "3DS ChunkReader error 3", "error loading 3ds"}},
+  };
+  for (const model_case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.at)) + " " + std::to_string(c.content.size()));
+    // The image bytes of the load, the list file's included.
+    auto load_list = [&](const std::string& file, where at) {
+      TearDown();
+      SetUp();
+      items.clear();
+      // The 3DS reader reads its file in place: it is stored plain.
+      if (at == pack)
+        items.push_back(
+            {"3dview\\" + file, c.content, path_has_ext(c.file, "3ds") ? PACK_FORM_PLAIN : PACK_FORM_PACKED});
+      if (at == dat) dat_file("3dview/" + file, c.content);
+      pack_list(file + "\n");
+      ready();
+      return gfx_image_bytes.load();
+    };
+    // A name of the same length that names no file: the list file counts
+    // the same.
+    const int64_t without = load_list(std::string(c.file).replace(0, 3, "owt"), nowhere);
+    const int64_t with = load_list(c.file, c.at);
+    std::vector<std::string> model_logs, each_copy_logs;
+    for (const std::string& m : log_messages())
+      if (m.find("qd-3d") == std::string::npos && m.find("tavrel") == std::string::npos &&
+          (m.find("3d") != std::string::npos || m.find("3D") != std::string::npos ||
+           m.find("error") != std::string::npos))
+        model_logs.push_back(m);
+    for (int n = 0; n < 3 * VIEW3D_SLOTS; ++n)
+      each_copy_logs.insert(each_copy_logs.end(), c.each_read_logs.begin(), c.each_read_logs.end());
+    EXPECT_EQ(model_logs, each_copy_logs);
+
+    mesh_list fresh{};
+    const int64_t before = gfx_image_bytes.load();
+    const size_t logged_before = log_messages().size();
+    const std::string path = std::string("3dview\\") + c.file;
+    path_has_ext(c.file, "3d") ? load_mesh3d(path.c_str(), &fresh) : load_3ds(path.c_str(), &fresh);
+    const int64_t one_read = gfx_image_bytes.load() - before;
+    const std::vector<std::string> all_logs = log_messages();
+    const std::vector<std::string> one_read_logs(all_logs.begin() + std::ptrdiff_t(logged_before), all_logs.end());
+    EXPECT_EQ(one_read_logs, c.each_read_logs);
+    EXPECT_EQ(with - without, one_read * 3 * VIEW3D_SLOTS);
+
+    std::vector<const void*> blocks;
+    for (int32_t s = 0; s < VIEW3D_SLOTS; ++s)
+      for (auto* table : {view3d.model_copy_first, view3d.model_copy_second, view3d.model_copy_work}) {
+        SCOPED_TRACE(s);
+        EXPECT_STREQ(table[0][s].name, path.c_str());
+        expect_same_objects(table[0][s], fresh, &blocks);
+      }
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::remove(blocks.begin(), blocks.end(), nullptr), blocks.end());
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "a block shared by two copies";
+    for (int32_t k = 0; k < fresh.object_count; ++k) r3d_object_release(&fresh.objects[k]);
+    std::free(fresh.objects);
+  }
 }
 
 TEST_F(View3d, ModelAndSequenceCapsHold) {
