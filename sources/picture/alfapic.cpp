@@ -8,18 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
+#include "core/config/ini.h"
 #include "core/startup/clock.h"
 #include "gfx/3d/render.h"
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/pixel.h"
+#include "sources/picture/early.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -56,6 +60,7 @@ struct alfapic_module {
   picture_list list;
   alfapic_state templ;
   source_panel panel;
+  early_pictures early;  // the list's pictures decoded beside the start-up
 };
 alfapic_module alfapic;
 
@@ -84,9 +89,12 @@ layer layer_of(const alfapic_state* s, int n) {
 
 // ---- loading -----------------------------------------------------------------
 
+constexpr const char* ALFAPIC_FOLDER = "alfapic";
+constexpr const char* ALFAPIC_LIST = "alfapic\\list.txt";
+
 int alfapic_load_line(const char* line, void* user) {
-  return picture_list_load(&alfapic.list, "alfapic", line, static_cast<const char*>(user),
-                           "error loading alfapic picture %s");
+  return picture_list_load(&alfapic.list, ALFAPIC_FOLDER, line, static_cast<const char*>(user),
+                           "error loading alfapic picture %s", &alfapic.early);
 }
 
 // ---- the path ------------------------------------------------------------------
@@ -387,7 +395,8 @@ void src_alfapic(uint8_t msg, source_call* rec) {
   const char* owner = rec->name ? rec->name : "alfapic";
   switch (msg) {
     case MSG_LOAD:
-      list_file_read("alfapic\\list.txt", alfapic_load_line, const_cast<char*>(owner));
+      list_file_read(ALFAPIC_LIST, alfapic_load_line, const_cast<char*>(owner));
+      early_pictures_end(&alfapic.early);
       break;
     case MSG_ATTACH:
       alfapic_defaults(&alfapic.templ);
@@ -419,7 +428,17 @@ void src_alfapic(uint8_t msg, source_call* rec) {
   source_report(rec, &alfapic.templ, sizeof(alfapic_state));
 }
 
+void alfapic_early_start() {
+  if (ini_has("sources_off") || !ini_has("source_alfapic")) return;
+  early_pictures_start(&alfapic.early, {ALFAPIC_LIST, {}},
+                       [](const char* line, const std::string&, std::vector<std::string>* names,
+                          std::vector<early_list>*) { names->push_back(std::string(ALFAPIC_FOLDER) + "\\" + line); });
+}
+
+void alfapic_early_end() { early_pictures_end(&alfapic.early); }
+
 void alfapic_reset() {
+  early_pictures_end(&alfapic.early);
   panel_release(&alfapic.panel);
   picture_list_reset(&alfapic.list);
   alfapic.templ = alfapic_state{};

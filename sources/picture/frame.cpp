@@ -5,18 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/crt.h"
+#include "core/base/datapack.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/decks/input_state.h"
+#include "gfx/files/packed.h"
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/luma.h"
+#include "plat/cpus.h"
+#include "sources/picture/early.h"
+#include "sources/picture/sources.h"
 
 namespace {
 constexpr int DECK_BANKS = 4;
@@ -63,12 +70,12 @@ picture* picture_list_own(picture_list* list, const picture* loaded, const char*
 }
 
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
-                      const char* error) {
+                      const char* error, early_pictures* early) {
   if (list->count >= PICTURE_LIST_MAX) return 0;
   char name[LIST_LINE_MAX + 64];
   std::snprintf(name, sizeof name, "%s\\%s", folder, line);
   picture loaded{};
-  if (load_picture(name, &loaded, -1, -1)) {
+  if (!(early && early_pictures_take(early, name, &loaded)) && load_picture(name, &loaded, -1, -1)) {
     log_printf(error, name);
     return 1;
   }
@@ -230,3 +237,137 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
   return lines;
 }
 
+// ---- pictures decoded early -------------------------------------------------
+
+namespace {
+
+std::string early_lower(const char* name) {
+  std::string s(name);
+  for (char& c : s) c = char(char_lower(c));
+  return s;
+}
+
+void early_release(picture* p) {
+  std::free(p->pixels);
+  std::free(p->palette_planes);
+  std::free(p->palette_rgb);
+  *p = picture{};
+}
+
+// List files read at most this deep below the first, and at most this many
+// pictures named: a list that names itself ends, a huge one costs no more.
+constexpr int EARLY_LIST_DEPTH = 8;
+constexpr size_t EARLY_PICTURES_MAX = 1024;
+
+void early_read(early_pictures* e, const early_list& list, const early_list_line& line, int depth) {
+  std::vector<early_list> lists;
+  early_list_lines(list.name.c_str(), [&](const char* text) {
+    line(text, list.context, &e->names, &lists);
+    for (const early_list& nested : lists)
+      if (depth < EARLY_LIST_DEPTH) early_read(e, nested, line, depth + 1);
+    lists.clear();
+    return e->names.size() < EARLY_PICTURES_MAX;
+  });
+}
+
+void early_run(early_pictures* e, early_list list, early_list_line line) {
+  // The engine thread's start-up goes first where both want a processor.
+  thread_lowest_priority();
+  early_read(e, list, line, 0);
+  if (e->names.size() > EARLY_PICTURES_MAX) e->names.resize(EARLY_PICTURES_MAX);
+  e->pics.assign(e->names.size(), picture{});
+  for (size_t k = 0; k < e->names.size(); ++k) early_tga_decode(e->names[k].c_str(), &e->pics[k]);
+}
+
+// The index of the first untaken picture named name that the helper
+// decoded, or -1; joins the helper.
+int64_t early_find(early_pictures* e, const char* name) {
+  if (e->worker.joinable()) {
+    e->worker.join();
+    e->taken.assign(e->names.size(), 0);
+  }
+  for (size_t k = 0; k < e->names.size() && k < e->taken.size(); ++k)
+    if (!e->taken[k] && e->names[k] == name) return e->pics[k].pixels ? int64_t(k) : -1;
+  return -1;
+}
+
+}  // namespace
+
+early_pictures::~early_pictures() { early_pictures_end(this); }
+
+void early_pictures_start(early_pictures* e, early_list list, early_list_line line) {
+  if (e->worker.joinable()) return;
+  early_pictures_end(e);
+  e->worker = std::thread(early_run, e, std::move(list), std::move(line));
+}
+
+bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
+  const int64_t k = early_find(e, name);
+  if (k < 0) return false;
+  e->taken[size_t(k)] = 1;
+  *pic = e->pics[size_t(k)];
+  e->pics[size_t(k)] = picture{};
+  const int64_t px = int64_t(pic->width) * pic->height;
+  gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+  return true;
+}
+
+bool early_pictures_take_header(early_pictures* e, const char* name, picture* pic) {
+  const int64_t k = early_find(e, name);
+  if (k < 0) return false;
+  e->taken[size_t(k)] = 1;
+  *pic = e->pics[size_t(k)];
+  std::free(pic->pixels);
+  pic->pixels = nullptr;
+  e->pics[size_t(k)] = picture{};
+  return true;
+}
+
+void early_pictures_end(early_pictures* e) {
+  if (e->worker.joinable()) e->worker.join();
+  for (picture& p : e->pics) early_release(&p);
+  e->names.clear();
+  e->pics.clear();
+  e->taken.clear();
+}
+
+bool early_list_lines(const char* list, const std::function<bool(const char* line)>& fn) {
+  const int32_t at = pack_find(early_lower(list).c_str());
+  if (at < 0) return false;
+  uint32_t size = 0;
+  char* text =
+      reinterpret_cast<char*>(pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
+  if (!text) return false;
+  const int32_t len = int32_t(size);
+  int32_t pos = 0;
+  char line[LIST_LINE_MAX];
+  while (mem_read_line(text, &len, &pos, line, LIST_LINE_MAX, 1))
+    if (!fn(line)) break;
+  std::free(text);
+  return true;
+}
+
+bool early_tga_decode(const char* name, picture* pic) {
+  const std::string lower = early_lower(name);
+  const int32_t index = pack_find(lower.c_str());
+  if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return false;
+  picture loaded{};
+  // A failed decode is left as the loader leaves it.
+  if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
+    return false;
+  *pic = loaded;
+  return true;
+}
+
+void sources_early_start() {
+  // Noise first: its pictures are the most work.
+  noise_early_start();
+  alfapic_early_start();
+  picblur_early_start();
+}
+
+void sources_early_end() {
+  noise_early_end();
+  alfapic_early_end();
+  picblur_early_end();
+}

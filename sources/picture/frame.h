@@ -59,11 +59,12 @@ picture* picture_list_at(const picture_list* list, int32_t index);
 picture* picture_list_own(picture_list* list, const picture* loaded, const char* name, const char* owner);
 
 // One line of a list file: folder, a backslash and line, loaded at its own
-// size as one of the source's own pictures (picture_list_own). A picture
-// that does not load logs error (one %s, the path). 0 once the list is
-// full, else 1.
+// size as one of the source's own pictures (picture_list_own), or taken from
+// early's pictures where its helper decoded it. A picture that does not load
+// logs error (one %s, the path). 0 once the list is full, else 1.
+struct early_pictures;
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
-                      const char* error);
+                      const char* error, early_pictures* early = nullptr);
 
 // A source's further condition on a borrowed picture (null: none).
 using picture_fits = int (*)(const picture* pic);

@@ -29,6 +29,7 @@
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
 #include "plat/cpus.h"
+#include "sources/picture/early.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -185,32 +186,19 @@ void noise_scale(uint32_t* dst, int32_t fw, int32_t h, const picture& src, const
 void noise_early_run(noise_early_state* e) {
   // The engine thread's start-up goes first where both want a processor.
   thread_lowest_priority();
-  const int32_t at = pack_find(e->list.c_str());
-  if (at < 0) return;
-  uint32_t size = 0;
-  char* text =
-      reinterpret_cast<char*>(pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
-  if (!text) return;
   uint8_t weights[256][4];
   bilinear_weights_fill(weights);
-  const int32_t len = int32_t(size);
-  int32_t pos = 0;
-  char line[LIST_LINE_MAX];
   char name[LIST_LINE_MAX + 8];
-  while (e->pics.size() < size_t(PICTURE_LIST_MAX) && mem_read_line(text, &len, &pos, line, LIST_LINE_MAX, 1)) {
-    if (!noise_line_name(line, name, sizeof name)) continue;
+  early_list_lines(e->list.c_str(), [&](const char* line) {
+    if (e->pics.size() >= size_t(PICTURE_LIST_MAX)) return false;
+    if (!noise_line_name(line, name, sizeof name)) return true;
     e->pics.push_back(noise_early_pic{name, picture{}});
-    std::string lower(name);
-    for (char& c : lower) c = char(char_lower(c));
-    const int32_t index = pack_find(lower.c_str());
-    if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) continue;
     picture loaded{};
-    if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
-      continue;
+    if (!early_tga_decode(name, &loaded)) return true;
     picture& out = e->pics.back().pic;
     if (loaded.width >= e->fw && loaded.height >= e->fh) {
       out = loaded;
-      continue;
+      return true;
     }
     const int64_t h = noise_scaled_height(loaded, e->fw, e->fh);
     void* block = h < 0 || int64_t(e->fw) * h * 4 > INT32_MAX ? nullptr : std::calloc(size_t(e->fw) * size_t(h) * 4, 1);
@@ -223,8 +211,8 @@ void noise_early_run(noise_early_state* e) {
       out.height = int32_t(h);
     }
     std::free(loaded.pixels);
-  }
-  std::free(text);
+    return true;
+  });
 }
 
 // The helper's picture for the list line that names `name`, counted in the

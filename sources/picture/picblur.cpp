@@ -97,7 +97,7 @@ int entry_set_gif(picblur_entry* e, const char* path) {
 // picture cache under name; 0 when it cannot be loaded.
 int entry_load_cached(picblur_entry* e, const char* path, const char* name) {
   picture loaded{};
-  if (load_picture(path, &loaded, -1, -1)) return 0;
+  if (!early_pictures_take(&picblur.early, path, &loaded) && load_picture(path, &loaded, -1, -1)) return 0;
   e->pic = loaded;
   imgcache_add(&e->pic, name, OWNER);
   return 1;
@@ -126,20 +126,68 @@ void folder_entry(picblur_entry* e, const char* word) {
   }
 }
 
+// The pack name of a picture of the list read under prefix, and of that
+// list itself.
+void picture_path(const char* dir, const char* prefix, const char* file, char* out, size_t size) {
+  if (dir)
+    std::snprintf(out, size, "pictures\\%s\\%s%s", dir, prefix, file);
+  else
+    std::snprintf(out, size, "pictures\\%s%s", prefix, file);
+}
+void list_path(const char* dir, const char* prefix, char* out, size_t size) {
+  picture_path(dir, prefix, "list.txt", out, size);
+}
+
+// What a list line asks for: nothing, a bank's list (its number, folder and
+// flag), a browsed folder (folder) or a picture (word); first is the line's
+// first comma field, whose first letter is the entry's hotkey.
+enum line_kind { LINE_NONE, LINE_BANK, LINE_BROWSE, LINE_PICTURE };
+struct list_line_fields {
+  char first[LIST_LINE_MAX], num[LIST_LINE_MAX], folder[LIST_LINE_MAX], flag[LIST_LINE_MAX], word[LIST_LINE_MAX];
+};
+line_kind line_split(const char* line, list_line_fields* f) {
+  if (!line[0] || line[0] == '#' || line[0] == ';') return LINE_NONE;
+  field_n(line, f->first, 0, ',', 1);
+  if (!std::strcmp(f->first, "bank")) {
+    field_n(line, f->num, 1, ',', 1);
+    field_n(line, f->folder, 2, ',', 1);
+    field_n(line, f->flag, 3, ',', 1);
+    return LINE_BANK;
+  }
+  field_n(line, f->word, 1, ' ', 1);
+  if (std::strcmp(f->word, "<browse>")) return LINE_PICTURE;
+  field_n(line, f->folder, 2, ' ', 1);
+  return LINE_BROWSE;
+}
+
+// What a line of a list read under prefix names for the early helper: the
+// pictures and bank lists the load will ask for, under the same names.
+void early_line_names(const char* dir, const char* line, const std::string& prefix, std::vector<std::string>* names,
+                      std::vector<early_list>* lists) {
+  list_line_fields f;
+  const line_kind kind = line_split(line, &f);
+  if (kind == LINE_BANK) {
+    const std::string nested = std::string(f.folder) + "\\";
+    char name[600];
+    list_path(dir, nested.c_str(), name, sizeof name);
+    lists->push_back({name, nested});
+  } else if (kind == LINE_PICTURE) {
+    char path[1200];
+    picture_path(dir, prefix.c_str(), f.word, path, sizeof path);
+    names->push_back(path);
+  }
+}
+
 // 1 when the entry is to be appended.
 int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_t noload) {
-  const char* dir = picblur_dir();
   char path[1200];
-  if (dir)
-    std::snprintf(path, sizeof path, "pictures\\%s\\%s%s", dir, prefix, file);
-  else
-    std::snprintf(path, sizeof path, "pictures\\%s%s", prefix, file);
+  picture_path(picblur_dir(), prefix, file, path, sizeof path);
   field_copy(e->name, file);
   field_copy(e->path, path);
   if (std::strstr(e->path, ".gif")) return entry_set_gif(e, e->path);
   if (noload) {
     picture head{};
-    if (load_picture_header(e->path, &head)) return 0;
+    if (!early_pictures_take_header(&picblur.early, e->path, &head) && load_picture_header(e->path, &head)) return 0;
     head.pixels = nullptr;
     e->pic = head;
     e->deferred = 1;
@@ -157,32 +205,23 @@ struct list_ctx {
 int list_line(const char* line, void* user) {
   const list_ctx* ctx = static_cast<const list_ctx*>(user);
   if (entry_count_max()) return 0;
-  if (!line[0] || line[0] == '#' || line[0] == ';') return 1;
-  char first[LIST_LINE_MAX];
-  field_n(line, first, 0, ',', 1);
-  if (!std::strcmp(first, "bank")) {
-    char num[LIST_LINE_MAX], folder[LIST_LINE_MAX], flag[LIST_LINE_MAX];
-    field_n(line, num, 1, ',', 1);
-    field_n(line, folder, 2, ',', 1);
-    field_n(line, flag, 3, ',', 1);
+  list_line_fields f;
+  const line_kind kind = line_split(line, &f);
+  if (kind == LINE_NONE) return 1;
+  if (kind == LINE_BANK) {
     char prefix[LIST_LINE_MAX + 2];
-    std::snprintf(prefix, sizeof prefix, "%s\\", folder);
-    picblur_load_list(prefix, crt_atoi(num), !std::strcmp(flag, "noload"));
+    std::snprintf(prefix, sizeof prefix, "%s\\", f.folder);
+    picblur_load_list(prefix, crt_atoi(f.num), !std::strcmp(f.flag, "noload"));
     return 1;
   }
   picblur_entry* e = &picblur.entries[picblur.count];
   entry_clear(e);
-  e->hotkey = uint8_t(std::toupper(static_cast<unsigned char>(first[0])));
-  char word[LIST_LINE_MAX];
-  field_n(line, word, 1, ' ', 1);
+  e->hotkey = uint8_t(std::toupper(static_cast<unsigned char>(f.first[0])));
   int add = 1;
-  if (!std::strcmp(word, "<browse>")) {
-    char folder[LIST_LINE_MAX];
-    field_n(line, folder, 2, ' ', 1);
-    folder_entry(e, folder);
-  } else {
-    add = picture_entry(e, ctx->prefix, word, ctx->noload);
-  }
+  if (kind == LINE_BROWSE)
+    folder_entry(e, f.folder);
+  else
+    add = picture_entry(e, ctx->prefix, f.word, ctx->noload);
   e->bank = uint8_t(ctx->bank);
   if (add) {
     ++picblur.count;
@@ -304,12 +343,8 @@ void picblur_panel(source_call* rec) {
 // ---- the table ---------------------------------------------------------------
 
 void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
-  const char* dir = picblur_dir();
   char name[600];
-  if (dir)
-    std::snprintf(name, sizeof name, "pictures\\%s\\%slist.txt", dir, prefix);
-  else
-    std::snprintf(name, sizeof name, "pictures\\%slist.txt", prefix);
+  list_path(picblur_dir(), prefix, name, sizeof name);
   std::vector<std::string>& reading = picblur.lists_reading;
   if (std::find(reading.begin(), reading.end(), name) != reading.end()) {
     log_printf("picblur: bank list %s is read already", name);
@@ -749,6 +784,7 @@ void picblur_load() {
   for (int32_t i = 0; i < picblur.count; ++i) entry_clear(&picblur.entries[i]);
   picblur.count = 0;
   if (!ini_value_is("picblur_dir", "<none>")) picblur_load_list("", 0, 0);
+  early_pictures_end(&picblur.early);
   picblur_work_alloc();
 }
 
@@ -804,7 +840,25 @@ void src_picblur(uint8_t msg, source_call* rec) {
   source_report(rec, &picblur.templ, sizeof(picblur_state));
 }
 
+void picblur_early_start() {
+  if (ini_has("sources_off") || !ini_has("source_picblur") || ini_value_is("picblur_dir", "<none>")) return;
+  // The folder is read here: the configuration is the engine thread's.
+  const char* dir = picblur_dir();
+  const std::string folder = dir ? dir : "";
+  const bool has_dir = dir != nullptr;
+  char list[600];
+  list_path(dir, "", list, sizeof list);
+  early_pictures_start(&picblur.early, {list, ""},
+                       [folder, has_dir](const char* line, const std::string& prefix, std::vector<std::string>* names,
+                                         std::vector<early_list>* lists) {
+                         early_line_names(has_dir ? folder.c_str() : nullptr, line, prefix, names, lists);
+                       });
+}
+
+void picblur_early_end() { early_pictures_end(&picblur.early); }
+
 void picblur_reset() {
+  early_pictures_end(&picblur.early);
   panel_release(&picblur.panel);
   panel_previews_release(&picblur.thumbs);
   for (int32_t i = 0; i < picblur.count; ++i) {

@@ -17,6 +17,7 @@
 #include "core/decks/source.h"
 #include "gfx/files/gif.h"
 #include "gfx/picture.h"
+#include "sources/picture/early.h"
 #include "sources/picture/frame.h"
 
 constexpr int32_t PICBLUR_MAX = 1024;
@@ -95,6 +96,7 @@ struct picblur_module {
   picblur_state templ;
   source_panel panel;
   panel_previews thumbs;  // picblur_thumbs
+  early_pictures early;   // the list's pictures decoded beside the start-up
 };
 extern picblur_module picblur;
 

@@ -14,6 +14,15 @@ void noise_early_start();
 // Joins the helper and releases what it decoded (a start that ends before
 // the load).
 void noise_early_end();
+// The same for the pictures of the alfapic and picblur lists, decoded at
+// their own size; their loads take them where they would load them.
+void alfapic_early_start();
+void alfapic_early_end();
+void picblur_early_start();
+void picblur_early_end();
+// Every picture source's helper above, started and ended together.
+void sources_early_start();
+void sources_early_end();
 void src_alfapic(uint8_t msg, source_call* rec);
 void src_picblur(uint8_t msg, source_call* rec);
 void src_picwave(uint8_t msg, source_call* rec);
