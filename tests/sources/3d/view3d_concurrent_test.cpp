@@ -25,8 +25,15 @@ TEST_F(View3dAtOnce, FourDecksOnFourThreads) {
   pack_mesh("a.3d", grid(1, 0));
   pack_mesh("b.3d", grid(1, 1));
   pack_mesh("t.3d", tetrahedron());
-  pack_mesh("w.3d", grid(2, 0));
-  pack_list("; four decks\na.3d,is,300\nb.3d,if,300\nt.3d\nw.3d\n");
+  // A 3DS model, read once: the helper builds its other copies while the
+  // decks start.
+  using mesh_fixture::operator+;
+  items.push_back({"3dview\\w.3ds",
+                   mesh_fixture::main_3ds(mesh_fixture::object_block(
+                       "w", mesh_fixture::vertex_list({{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}}) +
+                                mesh_fixture::face_list({{0, 1, 2}, {0, 2, 3}}))),
+                   PACK_FORM_PLAIN});
+  pack_list("; four decks\na.3d,is,300\nb.3d,if,300\nt.3d\nw.3ds\n");
   src_test::cached_picture tex("tex", 64, 64, 5);
   open_pack();
   config_builtin(config_file_name);
