@@ -8,15 +8,6 @@ using namespace src_test;
 
 using NoiseEarly = SourceTest;
 
-// What a load leaves behind: each cached picture's name, size, type and
-// bytes, the log and the image byte count.
-struct noise_loaded {
-  std::vector<std::string> pictures;
-  std::vector<std::string> log;
-  int64_t image_bytes;
-  bool operator==(const noise_loaded&) const = default;
-};
-
 // The pictures a helper decoded early, beside the start-up, are the ones the
 // load makes itself, with the same messages and byte counts; a helper whose
 // frame size no longer holds is not used, and one never taken is joined and
@@ -45,17 +36,9 @@ TEST_F(NoiseEarly, DecodedPicturesAreTheLoadsOwn) {
       gfx_frame_width = W;
     }
     sources_init();
-    noise_loaded r{{}, log_messages(), gfx_image_bytes.load()};
-    for (int32_t i = 0; i < imgcache_count(); ++i) {
-      const picture* p = imgcache_picture(i);
-      const size_t bytes = size_t(p->width) * p->height * (p->type == PIC_32BIT ? 4 : 1);
-      r.pictures.push_back(std::string(imgcache_name_of(p)) + " " + std::to_string(p->width) + "x" +
-                           std::to_string(p->height) + " " + std::to_string(p->type) + " " +
-                           std::string(reinterpret_cast<const char*>(p->pixels), bytes));
-    }
-    return r;
+    return loaded_now(log_messages());
   };
-  const noise_loaded serial = load_with(helper::none);
+  const loaded_state serial = load_with(helper::none);
   EXPECT_EQ(serial.pictures.size(), 4u);
   EXPECT_TRUE(logged("can't load noise\\narrowgrey.tga to noise source"));
   EXPECT_EQ(load_with(helper::taken), serial);

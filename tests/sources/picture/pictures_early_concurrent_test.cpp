@@ -1,7 +1,5 @@
 // The alfapic and picblur pictures decoded by helpers beside the start-up,
 // handed to the sources' loads.
-#include <ostream>
-
 #include "sources/picture/picblur.h"
 #include "tests/sources/picture/source_fixture.h"
 
@@ -11,26 +9,9 @@ using namespace src_test;
 
 using PicturesEarly = SourceTest;
 
-// What the loads leave behind: each cached picture's name, size, type and
-// bytes, picblur's entries (a header-only one without pixels), the log and
-// the image byte count.
-struct loaded_state {
-  std::vector<std::string> pictures;
-  std::vector<std::string> entries;
-  std::vector<std::string> log;
-  int64_t image_bytes;
-  bool operator==(const loaded_state&) const = default;
-  friend void PrintTo(const loaded_state& s, std::ostream* os) {
-    *os << s.image_bytes << " bytes";
-    for (const std::string& p : s.pictures) *os << "\n  picture " << p.substr(0, p.find(' ', p.find(' ') + 1));
-    for (const std::string& e : s.entries) *os << "\n  entry " << e;
-    for (const std::string& l : s.log) *os << "\n  log " << l;
-  }
-};
-
 // The helpers' pictures are the ones the loads make themselves, with the
 // same messages and byte counts: pictures the helpers cannot vouch for
-// (missing, broken, of another kind, named where the load looks elsewhere)
+// (missing, broken, an empty line's, named where the load looks elsewhere)
 // are loaded as before; a helper never taken is joined and released by the
 // reset.
 TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
@@ -52,19 +33,12 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     ini_add_line("source_alfapic");
     ini_add_line("source_picblur");
   };
-  auto state_now = [] {
-    std::vector<std::string> log;
-    loaded_state r{{}, {}, {}, gfx_image_bytes.load()};
-    for (int32_t i = 0; i < imgcache_count(); ++i) {
-      const picture* p = imgcache_picture(i);
-      const size_t bytes = size_t(p->width) * p->height * (p->type == PIC_32BIT ? 4 : 1);
-      r.pictures.push_back(std::string(imgcache_name_of(p)) + " " + std::to_string(p->width) + "x" +
-                           std::to_string(p->height) + " " + std::to_string(p->type) + " " +
-                           std::string(reinterpret_cast<const char*>(p->pixels), bytes));
-    }
+  // The cache and picblur's entries (a header-only one without pixels).
+  auto state_now = [&] {
+    loaded_state r = loaded_now(log_messages());
     for (int32_t i = 0; i < picblur.count; ++i) {
       const picblur_entry& e = picblur.entries[i];
-      r.entries.push_back(std::string(e.path) + " " + std::to_string(e.pic.width) + "x" +
+      r.records.push_back(std::string(e.path) + " " + std::to_string(e.pic.width) + "x" +
                           std::to_string(e.pic.height) + " " + std::to_string(e.pic.type) + " " +
                           std::to_string(e.deferred) + (e.pic.pixels ? " pixels" : ""));
     }
@@ -83,13 +57,11 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     // there or broken.
     if (h == helper::taken) asset_set_picture_readers(nullptr);
     sources_init();
-    loaded_state r = state_now();
-    r.log = log_messages();
-    return r;
+    return state_now();
   };
   const loaded_state serial = load_with(helper::none);
   EXPECT_EQ(serial.pictures.size(), 5u);  // alfapic: disc, grey, disc; picblur: glow twice
-  EXPECT_EQ(serial.entries.size(), 4u);
+  EXPECT_EQ(serial.records.size(), 4u);
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\missing.tga"));
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\broken.tga"));
   EXPECT_TRUE(logged("Datapack picture not found: pictures\\gone.tga"));

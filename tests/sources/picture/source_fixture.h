@@ -14,6 +14,7 @@
 #include <barrier>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,36 @@ struct cached_picture {
     EXPECT_EQ(imgcache_add(&pic, name, "other"), 1);
   }
 };
+
+// What a load leaves behind, to compare two ways of loading: each cached
+// picture's name, size, type and bytes, lines of the test's own on other
+// records the load filled, the log and the image byte count.
+struct loaded_state {
+  std::vector<std::string> pictures;
+  std::vector<std::string> records;
+  std::vector<std::string> log;
+  int64_t image_bytes = 0;
+  bool operator==(const loaded_state&) const = default;
+  friend void PrintTo(const loaded_state& s, std::ostream* os) {
+    *os << s.image_bytes << " bytes";
+    for (const std::string& p : s.pictures) *os << "\n  picture " << p.substr(0, p.find(' ', p.find(' ') + 1));
+    for (const std::string& r : s.records) *os << "\n  record " << r;
+    for (const std::string& l : s.log) *os << "\n  log " << l;
+  }
+};
+
+// The cache's pictures and the image byte count now, beside the given log.
+inline loaded_state loaded_now(std::vector<std::string> log) {
+  loaded_state r{{}, {}, std::move(log), gfx_image_bytes.load()};
+  for (int32_t i = 0; i < imgcache_count(); ++i) {
+    const picture* p = imgcache_picture(i);
+    const size_t bytes = size_t(p->width) * p->height * (p->type == PIC_32BIT ? 4 : 1);
+    r.pictures.push_back(std::string(imgcache_name_of(p)) + " " + std::to_string(p->width) + "x" +
+                         std::to_string(p->height) + " " + std::to_string(p->type) + " " +
+                         std::string(reinterpret_cast<const char*>(p->pixels), bytes));
+  }
+  return r;
+}
 
 class SourceTest : public ::testing::Test {
  public:
