@@ -1,6 +1,7 @@
 // The alfapic and picblur pictures decoded by helpers beside the start-up,
 // handed to the sources' loads.
 #include "sources/picture/picblur.h"
+#include "sources/production/tavrel.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -46,6 +47,10 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
   };
   enum class helper { none, taken, other_folder };
   auto load_with = [&](helper h) {
+    // The start-up loads the logo screen's module too, which the fixture's
+    // resets leave: a load after another test's would free, and uncount,
+    // what that test's load left in it.
+    tavrel_reset();
     finish();
     start(W, H);
     fill_pack();
