@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "core/base/alloc.h"
-#include "core/base/asset.h"
-#include "core/base/datapack.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/script/records.h"
@@ -81,34 +79,17 @@ void early_run(std::vector<early_picture>* out, std::string list, std::vector<st
   // The engine thread's start-up goes first where both want a processor.
   thread_lowest_priority();
   std::vector<std::string> wanted;
-  const int32_t at = pack_find(list.c_str());
-  uint32_t size = 0;
-  char* text = at < 0 ? nullptr
-                      : reinterpret_cast<char*>(
-                            pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
-  if (text) {
-    const int32_t len = int32_t(size);
-    int32_t pos = 0;
-    char line[FADERMAP_LINE];
+  pack_list_lines(list.c_str(), FADERMAP_LINE, 0, [&](const char* line) {
+    if (rec_is_comment(line)) return true;
     char path[FADERMAP_PATH];
-    while (wanted.size() < size_t(FADERMAP_MAX) && mem_read_line(text, &len, &pos, line, FADERMAP_LINE, 0)) {
-      if (rec_is_comment(line)) continue;
-      fadermap_path(line, path);
-      wanted.push_back(path);
-    }
-    std::free(text);
-  }
+    fadermap_path(line, path);
+    wanted.push_back(path);
+    return wanted.size() < size_t(FADERMAP_MAX);
+  });
   wanted.insert(wanted.end(), names.begin(), names.end());
   for (std::string& name : wanted) {
-    std::string lower(name);
-    for (char& c : lower) c = char(char_lower(c));
-    const int32_t index = pack_find(lower.c_str());
-    if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) continue;
     picture pic{};
-    if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &pic) == -1) {
-      std::free(pic.pixels);
-      continue;
-    }
+    if (!pack_tga_decode(name.c_str(), &pic)) continue;
     out->push_back(early_picture{std::move(name), pic});
   }
 }

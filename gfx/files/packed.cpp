@@ -3,8 +3,13 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "core/base/asset.h"
+#include "core/base/datapack.h"
 #include "core/base/pack_format.h"
+#include "core/base/text.h"
 #include "gfx/files/stb.h"
 #include "gfx/files/tga.h"
 #include "plat/fs.h"
@@ -70,4 +75,42 @@ int pic_load_packed_stb(const char* path, int32_t offset, int32_t entry_size, pi
   return packed_decode(path, offset, entry_size, pic, [](const uint8_t* image, uint32_t size, picture* p) {
     return pic_decode_stb(image, static_cast<int32_t>(size), p);
   });
+}
+
+namespace {
+
+std::string lower_name(const char* name) {
+  std::string s(name);
+  for (char& c : s) c = char(char_lower(c));
+  return s;
+}
+
+}  // namespace
+
+bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std::function<bool(const char* line)>& fn) {
+  const int32_t at = pack_find(lower_name(list).c_str());
+  if (at < 0 || line_max < 1) return false;
+  uint32_t size = 0;
+  char* text =
+      reinterpret_cast<char*>(pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
+  if (!text) return false;
+  const int32_t len = int32_t(size);
+  int32_t pos = 0;
+  std::vector<char> line(static_cast<size_t>(line_max));
+  while (mem_read_line(text, &len, &pos, line.data(), line_max, trim))
+    if (!fn(line.data())) break;
+  std::free(text);
+  return true;
+}
+
+bool pack_tga_decode(const char* name, picture* pic) {
+  const std::string lower = lower_name(name);
+  const int32_t index = pack_find(lower.c_str());
+  if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return false;
+  picture loaded{};
+  // The decoder releases what it made when it fails.
+  if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
+    return false;
+  *pic = loaded;
+  return true;
 }

@@ -17,6 +17,9 @@
 
 #include "gfx/picture.h"
 
+// The pack's list files are read and its TGA pictures decoded as
+// pack_list_lines and pack_tga_decode (gfx/files/packed.h) do it.
+
 // A list file to read (its pack name) and what its lines are read against
 // (the source's own: a folder prefix, say).
 struct early_list {
@@ -54,14 +57,3 @@ bool early_pictures_take_header(early_pictures* e, const char* name, picture* pi
 
 // Joins the helper and releases every picture nobody took.
 void early_pictures_end(early_pictures* e);
-
-// For helpers: a list file read straight from the pack (pack name, any
-// case), each line as list_file_read hands it over (trimmed, lower-cased)
-// until fn returns false; false when the pack lacks the file or it does not
-// inflate.
-bool early_list_lines(const char* list, const std::function<bool(const char* line)>& fn);
-
-// For helpers: the picture `name` as load_picture(name, pic, -1, -1) decodes
-// it when it is a TGA file of the pack, its bytes uncounted; false for any
-// other name, or when it does not decode.
-bool early_tga_decode(const char* name, picture* pic);

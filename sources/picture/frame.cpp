@@ -241,12 +241,6 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
 
 namespace {
 
-std::string early_lower(const char* name) {
-  std::string s(name);
-  for (char& c : s) c = char(char_lower(c));
-  return s;
-}
-
 void early_release(picture* p) {
   std::free(p->pixels);
   std::free(p->palette_planes);
@@ -261,7 +255,7 @@ constexpr size_t EARLY_PICTURES_MAX = 1024;
 
 void early_read(early_pictures* e, const early_list& list, const early_list_line& line, int depth) {
   std::vector<early_list> lists;
-  early_list_lines(list.name.c_str(), [&](const char* text) {
+  pack_list_lines(list.name.c_str(), LIST_LINE_MAX, 1, [&](const char* text) {
     line(text, list.context, &e->names, &lists);
     for (const early_list& nested : lists)
       if (depth < EARLY_LIST_DEPTH) early_read(e, nested, line, depth + 1);
@@ -276,7 +270,7 @@ void early_run(early_pictures* e, early_list list, early_list_line line) {
   early_read(e, list, line, 0);
   if (e->names.size() > EARLY_PICTURES_MAX) e->names.resize(EARLY_PICTURES_MAX);
   e->pics.assign(e->names.size(), picture{});
-  for (size_t k = 0; k < e->names.size(); ++k) early_tga_decode(e->names[k].c_str(), &e->pics[k]);
+  for (size_t k = 0; k < e->names.size(); ++k) pack_tga_decode(e->names[k].c_str(), &e->pics[k]);
 }
 
 // The index of the first untaken picture named name that the helper
@@ -329,34 +323,6 @@ void early_pictures_end(early_pictures* e) {
   e->names.clear();
   e->pics.clear();
   e->taken.clear();
-}
-
-bool early_list_lines(const char* list, const std::function<bool(const char* line)>& fn) {
-  const int32_t at = pack_find(early_lower(list).c_str());
-  if (at < 0) return false;
-  uint32_t size = 0;
-  char* text =
-      reinterpret_cast<char*>(pack_entry_inflate(pack_path(), pack_entry_offset_at(at), pack_entry_size_at(at), &size));
-  if (!text) return false;
-  const int32_t len = int32_t(size);
-  int32_t pos = 0;
-  char line[LIST_LINE_MAX];
-  while (mem_read_line(text, &len, &pos, line, LIST_LINE_MAX, 1))
-    if (!fn(line)) break;
-  std::free(text);
-  return true;
-}
-
-bool early_tga_decode(const char* name, picture* pic) {
-  const std::string lower = early_lower(name);
-  const int32_t index = pack_find(lower.c_str());
-  if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return false;
-  picture loaded{};
-  // A failed decode is left as the loader leaves it.
-  if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
-    return false;
-  *pic = loaded;
-  return true;
 }
 
 void sources_early_start() {

@@ -189,12 +189,12 @@ void noise_early_run(noise_early_state* e) {
   uint8_t weights[256][4];
   bilinear_weights_fill(weights);
   char name[LIST_LINE_MAX + 8];
-  early_list_lines(e->list.c_str(), [&](const char* line) {
+  pack_list_lines(e->list.c_str(), LIST_LINE_MAX, 1, [&](const char* line) {
     if (e->pics.size() >= size_t(PICTURE_LIST_MAX)) return false;
     if (!noise_line_name(line, name, sizeof name)) return true;
     e->pics.push_back(noise_early_pic{name, picture{}});
     picture loaded{};
-    if (!early_tga_decode(name, &loaded)) return true;
+    if (!pack_tga_decode(name, &loaded)) return true;
     picture& out = e->pics.back().pic;
     if (loaded.width >= e->fw && loaded.height >= e->fh) {
       out = loaded;
