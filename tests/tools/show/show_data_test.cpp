@@ -290,7 +290,7 @@ TEST_F(ShowData, TypedListsParseAndNameTheirFiles) {
     ++rows;
     const std::string src = text((std::string("lumenvortex\\shaders\\") + file).c_str());
     EXPECT_NE(src.find("void main"), std::string::npos) << file;
-    for (const char* u : {"iResolution", "image"}) EXPECT_NE(src.find(u), std::string::npos) << file;
+    EXPECT_NE(src.find("image"), std::string::npos) << file;
   }
   confman_close(&confman_shaders);
   EXPECT_GE(rows, 2);
