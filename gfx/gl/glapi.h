@@ -32,6 +32,7 @@ enum : GLenum {
   GL_RGBA = 0x1908,
   GL_RGBA8 = 0x8058,
   GL_BGRA = 0x80E1,
+  GL_UNSIGNED_INT_8_8_8_8_REV = 0x8367,
   GL_MIRRORED_REPEAT = 0x8370,
   GL_READ_ONLY_ARB = 0x88B8,
   GL_WRITE_ONLY_ARB = 0x88B9,
@@ -74,6 +75,7 @@ struct gl_base_api {
   void(*BindRenderbuffer)(GLenum target, GLuint name);
   void(*RenderbufferStorage)(GLenum target, GLenum internal, GLsizei w, GLsizei h);
   void(*FramebufferRenderbuffer)(GLenum target, GLenum attachment, GLenum rb_target, GLuint rb);
+  void(*FramebufferTexture2D)(GLenum target, GLenum attachment, GLenum tex_target, GLuint texture, GLint level);
   void(*Flush)();
 };
 

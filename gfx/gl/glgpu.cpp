@@ -2,8 +2,6 @@
 // its two pairs of pixel buffers.
 #include "gfx/gl/glgpu.h"
 
-#include <emmintrin.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -57,6 +55,7 @@ const gl_entry_row base_rows[] = {
     GL_ROW(gl_base_api, BindRenderbuffer),
     GL_ROW(gl_base_api, RenderbufferStorage),
     GL_ROW(gl_base_api, FramebufferRenderbuffer),
+    GL_ROW(gl_base_api, FramebufferTexture2D),
     GL_ROW(gl_base_api, Flush),
     {nullptr, 0},
 };
@@ -218,31 +217,7 @@ void stage_store() {
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
 }
 
-// n pixels with their first and third bytes exchanged.
-void copy_swap_red_blue(uint32_t* dst, const uint32_t* src, size_t n) {
-  const __m128i green_alpha = _mm_set1_epi32(int32_t(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i rb = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), low), _mm_slli_epi32(_mm_and_si128(p, low), 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(p, green_alpha), rb));
-  }
-  for (; i < n; ++i) {
-    const uint32_t p = src[i];
-    dst[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
-  }
-}
-
 // The three transfers of a pass and of the priming.
-
-GLenum transfer_order() { return glgpu.rgba_order ? GLenum(GL_RGBA) : glgpu.format; }
-
-// n pixels in the frame's byte order from the transfers' (see
-// glgpu.rgba_order), or back.
-void copy_in_order(uint32_t* dst, const uint32_t* src, size_t n) {
-  if (glgpu.rgba_order) copy_swap_red_blue(dst, src, n);
-  else std::memcpy(dst, src, n * 4);
-}
 
 // Texture swizzles (GL 3.3): which of the stored channels a sampler reads
 // as red and as blue.
@@ -277,10 +252,10 @@ void unpack_fill(int j, const uint32_t* frame) {
   glgpu.buf.BindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
 }
 
-// The framebuffer into pack buffer j.
+// The framebuffer into pack buffer j, in the frame's byte order.
 void pack_read(int j) {
   glgpu.buf.BindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, glgpu.pack[j]);
-  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, transfer_order(), GL_UNSIGNED_BYTE, nullptr);
+  gl_window.gl.ReadPixels(0, 0, glgpu.width, glgpu.height, glgpu.format, GL_UNSIGNED_BYTE, nullptr);
 }
 
 // The stage's framebuffer for drawing and reading: another user of the
@@ -297,37 +272,24 @@ void pack_settle() {
   pack_read(glgpu.index);
 }
 
-// Pixels a block of the cross-faded mix (an even count: the fade's kernel
-// takes pixels in pairs).
-constexpr int32_t MIX_BLOCK = 2048;
-
 // The read-back pixels of two passes ago into the frame.
 void mix_into(uint32_t* frame, const uint32_t* mapped) {
   shader_mix& s = shader_mix_state;
   const int32_t level = s.mix_level;
   const int32_t count = glgpu.width * glgpu.height;
   const size_t bytes = size_t(glgpu.frame_bytes);
-  const uint32_t* shaded = frame;
+  const uint32_t* shaded = mapped;
   if (level == 255) {
     // The cross-fade at 255 of a frame onto its own copy leaves it as it is.
-    copy_in_order(frame, mapped, size_t(count));
+    std::memcpy(frame, mapped, bytes);
   } else if (!glgpu.blend && s.mix_fader == MODE_CROSS && !s.mix_dir && int64_t(gfx_width()) * gfx_height() == count) {
     // The cross blend fades the whole frame by the level as the stage's own
-    // cross-fade does: the two fades in one pass, a block of pixels at a
-    // time, each copied out of the mapping just before, while it is in the
-    // processor's cache (the same pixels as whole-frame passes). The blocks
-    // go through the scratch frame's first one, or into their own place when
-    // the whole copy is to be grabbed.
-    for (int32_t i = 0; i < count; i += MIX_BLOCK) {
-      const int32_t n = count - i < MIX_BLOCK ? count - i : MIX_BLOCK;
-      uint32_t* block = glgpu.scratch + (s.grab_request ? i : 0);
-      copy_in_order(block, mapped + i, size_t(n));
-      pix_xfade_twice(frame + i, block, level, n);
-    }
-    shaded = glgpu.scratch;
+    // cross-fade does: the two fades in one pass, straight from the mapping
+    // (the same pixels as two whole-frame passes over a copy).
+    pix_xfade_twice(frame, mapped, level, count);
   } else {
     // The blend may write into its source: give it a copy it owns.
-    copy_in_order(glgpu.scratch, mapped, size_t(count));
+    std::memcpy(glgpu.scratch, mapped, bytes);
     shaded = glgpu.scratch;
     uint32_t* dst = frame;
     uint32_t* src = glgpu.scratch;
@@ -372,12 +334,23 @@ int32_t glwindow_init(gl_output_window* win, int32_t width, int32_t height) {
   win->context = 1;
   if (!resolve(base_rows, &win->gl)) return 0;
   gl_base_api& gl = win->gl;
-  gl.GenRenderbuffers(1, &win->renderbuffer);
-  gl.BindRenderbuffer(GL_RENDERBUFFER, win->renderbuffer);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   gl.GenFramebuffers(1, &win->framebuffer);
   gl.BindFramebuffer(GL_FRAMEBUFFER, win->framebuffer);
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, win->renderbuffer);
+  if (software_renderer()) {
+    // An unsized RGBA texture given as GL_BGRA words is kept in that order,
+    // which a renderbuffer of a sized format is not: the read-back is then
+    // a copy of rows rather than an exchange of red and blue in every pixel.
+    gl.GenTextures(1, &win->color_texture);
+    gl.BindTexture(GL_TEXTURE_2D, win->color_texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, win->color_texture, 0);
+  } else {
+    gl.GenRenderbuffers(1, &win->renderbuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, win->renderbuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, win->renderbuffer);
+  }
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
   gl.Viewport(0, 0, width, height);
   return 1;
@@ -387,8 +360,10 @@ void gl_window_destroy(gl_output_window* win) {
   if (!win->context) return;
   if (win->framebuffer) win->gl.DeleteFramebuffers(1, &win->framebuffer);
   if (win->renderbuffer) win->gl.DeleteRenderbuffers(1, &win->renderbuffer);
+  if (win->color_texture) win->gl.DeleteTextures(1, &win->color_texture);
   win->framebuffer = 0;
   win->renderbuffer = 0;
+  win->color_texture = 0;
   win->backend->close();
   win->context = 0;
 }

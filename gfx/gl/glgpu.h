@@ -17,14 +17,19 @@
 
 constexpr int GLGPU_SLOTS = 64;
 
-// Where the stage renders: the backend's context and a framebuffer object
-// with an RGBA8 renderbuffer of the frame size.
+// Where the stage renders: the backend's context and a framebuffer object of
+// the frame size, drawing into an RGBA8 renderbuffer or, on a software
+// renderer, into a texture kept in the frame's own byte order.
 struct gl_output_window {
   const glctx_backend* backend;  // chosen by gl_output_init
   uint8_t context;               // the backend's context is open
   int32_t fullscreen;            // kept for the record's shape; nothing sets it
   GLuint framebuffer;
   GLuint renderbuffer;
+  // On a software renderer the framebuffer's colour is this texture,
+  // stored as the frame's bytes stand (blue, green, red, alpha), so the
+  // read-back in GL_BGRA is the driver's row copy; 0 with the renderbuffer.
+  GLuint color_texture;
   gl_base_api gl;
 };
 
@@ -69,13 +74,13 @@ struct glgpu_state {
   // Uploads orphan their buffer first; not on a software renderer, where
   // the whole buffer is rewritten in place (the same pixels either way).
   uint8_t orphan;
-  // The texture is filled and the framebuffer read in GL_RGBA order: the
-  // texture straight from the frame, without the unpack buffer, its
-  // sampling swizzled to exchange red and blue back, and red and blue
-  // exchanged on this side while the frame is copied out of the pack
-  // buffer. On a software renderer, whose texture and framebuffer keep that
-  // order in memory, the driver then copies rows instead of converting
-  // every pixel, and the upload is its one copy (the same pixels).
+  // The texture is filled in GL_RGBA order, straight from the frame,
+  // without the unpack buffer, its sampling swizzled to exchange red and
+  // blue back. On a software renderer, whose textures keep that order in
+  // memory, the driver then copies rows instead of converting every pixel,
+  // and the upload is its one copy (the same pixels). The framebuffer is
+  // always read in GL_BGRA, the frame's order (see
+  // gl_output_window.color_texture).
   uint8_t rgba_order;
   // The entry-point resolver; null: the backend's own. Tests put one here
   // that refuses a name.

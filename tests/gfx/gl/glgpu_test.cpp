@@ -10,13 +10,16 @@
 namespace {
 
 // Uploads orphan their buffer, or on Mesa's software renderer (the one the
-// tests run on) rewrite it in place; the frame goes up and comes back in its
-// own byte order or, on that renderer, with red and blue exchanged as
-// GL_RGBA: the same frames come back every way.
+// tests run on) rewrite it in place; the frame goes up in its own byte order
+// or, on that renderer, with red and blue exchanged as GL_RGBA, and comes
+// back from that renderer's colour texture in its own order: the same frames
+// come back every way.
 TEST_F(GlTest, EachPassReturnsTheFrameOfTwoPassesBefore) {
   open_primed();
   EXPECT_EQ(glgpu.orphan, 0);
   EXPECT_EQ(glgpu.rgba_order, 1);
+  EXPECT_NE(gl_window.color_texture, 0u);
+  EXPECT_EQ(gl_window.renderbuffer, 0u);
   bool first = true;
   for (const uint8_t rgba : {1, 0})
     for (const uint8_t orphan : {0, 1}) {
