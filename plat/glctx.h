@@ -7,6 +7,7 @@
 // surfaceless for headless runs and tests (no window, no surface). The stage renders into a framebuffer
 // object of its own, so neither backend needs a drawable of the frame size.
 #include <cstdint>
+#include <vector>
 
 struct glctx_backend {
   const char* name;
@@ -22,3 +23,13 @@ extern const glctx_backend glctx_sdl;
 // SDL while SDL's video runs on a real display; EGL when it is not started
 // or runs on its offscreen or dummy driver.
 const glctx_backend* glctx_pick();
+
+// The ids of this process's threads that a software renderer draws on
+// (Mesa's llvmpipe names them "llvmpipe-N"); none on a GPU.
+std::vector<int> glctx_renderer_threads();
+
+// Sets those threads' nice value to the calling thread's plus steps (at
+// most 19): where processors are few, the threads whose work the frame
+// waits on then go first, and the renderer, whose drawing is only read in
+// the next frame, draws in the time they leave. The number of threads set.
+int glctx_renderer_threads_yield(int steps);

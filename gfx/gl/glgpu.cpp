@@ -388,6 +388,12 @@ int32_t gl_output_init(int32_t width, int32_t height) {
     return 0;
   }
   glgpu.open = 1;
+  // A software renderer draws on threads of its own beside the engine's:
+  // on few processors they yield to the engine's threads (see
+  // glctx_renderer_threads_yield) by five steps of nice; on two processors
+  // three did less for the shader scene's frames, and ten or more starved
+  // the drawing until the next frame waited on it.
+  if (!glgpu.orphan) glctx_renderer_threads_yield(5);
   return 1;
 }
 

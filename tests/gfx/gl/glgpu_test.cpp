@@ -1,4 +1,12 @@
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 
 #include "gfx/raster/kernels.h"
@@ -64,6 +72,32 @@ TEST_F(GlTest, ReopenKeepsThePingPongIndexAndTheLatency) {
   pass(f1);
   EXPECT_EQ(pass(random_frame()), std::vector<uint32_t>(W * H, 0));
   EXPECT_EQ(pass(random_frame()), f1);
+}
+
+// The software renderer's threads, found by the name Mesa's llvmpipe gives
+// them (here a thread of the test's own: the tests run the renderer without
+// threads), run five steps of nice below the thread that opened the stage,
+// which keeps its own; a second opening leaves them there, not five lower.
+TEST_F(GlTest, RendererThreadsYieldToTheOpeningThread) {
+  errno = 0;
+  const int own = getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  std::atomic<int> id{0};
+  std::atomic<bool> stop{false};
+  std::thread renderer([&] {
+    pthread_setname_np(pthread_self(), "llvmpipe-7");
+    id = static_cast<int>(gettid());
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!id) std::this_thread::yield();
+  for (int opening = 0; opening < 2; opening++) {
+    open_primed();
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(id.load())), std::min(own + 5, 19)) << opening;
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), own);
+    gl_output_close();
+  }
+  stop = true;
+  renderer.join();
 }
 
 // The textures and pack buffers get their storage from the stage's first
