@@ -119,10 +119,8 @@ void mixer_start_early() {
   s.early_drop();
   char list[FADERMAP_PATH];
   fadermap_list_name(list);
-  std::string lower(list);
-  for (char& c : lower) c = char(char_lower(c));
   std::vector<std::string> names = {mblur_mask_name, test_card_name, test_card_digits_name, corner_picture_name};
-  s.early_helper = std::thread(early_run, &s.early, std::move(lower), std::move(names));
+  s.early_helper = std::thread(early_run, &s.early, std::string(list), std::move(names));
 }
 
 void mixer_start_early_end() { start_jobs.early_drop(); }

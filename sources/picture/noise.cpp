@@ -639,7 +639,6 @@ void noise_early_start() {
   char list[96];
   noise_list_name(list);
   e.list = list;
-  for (char& c : e.list) c = char(char_lower(c));
   e.worker = std::thread(noise_early_run, &e);
 }
 
