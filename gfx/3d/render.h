@@ -156,6 +156,13 @@ void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* 
 // with no pixel worked out twice.
 void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
                                 int32_t first, int32_t end);
+// Of rows first..end-1, clears same[row - first] for each row where the
+// triangle moved dx pixels to the right (its texture coordinates kept)
+// would not draw its pixels of that row moved dx to the right, or where a
+// span at either place leaves the frame's columns. A pixel's texel is
+// worked out against the corners, so only the edges' steps, whose rounding
+// depends on where the corners stand, can differ.
+void r3d_triangle_moved_rows(const mesh_face* face, int32_t dx, int32_t first, int32_t end, uint8_t* same);
 // One span of the row starting at row_offset, x1..x2 with the interpolants
 // at both ends (either order); texels through rows, a tex_w x tex_h texture.
 void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, double u1,

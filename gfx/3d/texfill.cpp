@@ -375,6 +375,77 @@ void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot,
   fill_rows(frame, covered, slot, face, 0, first, end);
 }
 
+void r3d_triangle_moved_rows(const mesh_face* face, int32_t dx, int32_t first, int32_t end, uint8_t* same) {
+  // The edges' columns as fill_rows steps them, at both places (p 0 and 1).
+  first = std::max(first, 0);
+  const int32_t fh = std::min(gfx_frame_height, end);
+  if (first >= end) return;
+  const mesh_vertex* src[3] = {face->a, face->b, face->c};
+  double x[3][2];
+  int32_t y[3];
+  for (int k = 0; k < 3; ++k) {
+    x[k][0] = double(src[k]->sx);
+    x[k][1] = double(int64_t(src[k]->sx) + dx);
+    y[k] = src[k]->sy;
+  }
+  auto order = [&](int p, int q) {
+    if (y[p] > y[q]) {
+      std::swap(y[p], y[q]);
+      std::swap(x[p], x[q]);
+    }
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  if (y[2] <= first || y[0] >= fh) return;
+  // As gradient() works out an edge's x step.
+  const auto grad = [&](int s, int e, int p) {
+    const int64_t dy = int64_t(y[e]) - y[s];
+    return dy < 1 ? 0.0 : (x[e][p] - x[s][p]) * (1.0 / double(dy));
+  };
+  const int32_t fw = gfx_frame_width;
+  // One section's rows at both places: the same span moved by dx, wholly
+  // inside the frame's columns, or none at either.
+  const auto rows = [&](double* a, const double* ga, double* b, const double* gb, int32_t from, int32_t stop) {
+    int64_t r = from;
+    if (r < 0) {
+      const int64_t k = std::min<int64_t>(stop, 0) - r;
+      if (k > 0) {
+        for (int p = 0; p < 2; ++p) a[p] = a[p] + ga[p] * double(k), b[p] = b[p] + gb[p] * double(k);
+        r += k;
+      }
+    }
+    for (; r < stop && r < fh; ++r) {
+      span_cut c[2] = {};
+      bool got[2], lefts[2];
+      for (int p = 0; p < 2; ++p) {
+        a[p] = a[p] + ga[p];
+        b[p] = b[p] + gb[p];
+        lefts[p] = a[p] < b[p];
+        const tex_val l{lefts[p] ? a[p] : b[p], 0, 0, 0}, rt{lefts[p] ? b[p] : a[p], 0, 0, 0};
+        got[p] = cut_span(l, rt, &c[p]);
+      }
+      if (r < first || (!got[0] && !got[1])) continue;
+      bool ok = got[0] && got[1] && lefts[0] == lefts[1] && c[1].first == c[0].first + double(dx) &&
+                std::trunc(c[1].len) == std::trunc(c[0].len);
+      for (const span_cut& s : c) ok = ok && s.first >= 0.0 && s.first + std::trunc(s.len) <= double(fw);
+      if (!ok) same[r - first] = 0;
+    }
+  };
+  double g02[2], g01[2], g12[2], lng[2], shrt[2];
+  for (int p = 0; p < 2; ++p) {
+    g02[p] = grad(0, 2, p);
+    g01[p] = grad(0, 1, p);
+    g12[p] = grad(1, 2, p);
+    lng[p] = shrt[p] = x[0][p];
+  }
+  rows(lng, g02, shrt, g01, y[0], y[1]);
+  if (y[1] >= fh) return;
+  if (y[0] == y[1])
+    for (int p = 0; p < 2; ++p) lng[p] = x[0][p], shrt[p] = x[1][p];
+  rows(lng, g02, shrt, g12, y[1], y[2]);
+}
+
 void gfx_picture_rotated(uint32_t* frame, int32_t slot, int32_t cx, int32_t cy, float scale, float angle,
                          picture* pic) {
   const int32_t hw = pic->width / 2, hh = pic->height / 2;

@@ -67,7 +67,13 @@ void kaleido_corners(mesh_vertex* vx, const kaleido_cell& k, const kaleido_view&
 // against the corners. So the first such cell of each column is drawn over
 // coverage bytes (the runs of pixels it writes are kept with their pixels)
 // and every later one of the same corners is copied, run by run, in its
-// turn: what a later cell draws over keeps the order of drawing.
+// turn: what a later cell draws over keeps the order of drawing. The
+// first cell of another column whose corners all stand one number of
+// columns from a kept cell's takes that cell's rows moved, each row where
+// the renderer finds every face drawing the same spans moved (a pixel's
+// texel does not depend on where the corners stand, only the rounding of
+// the edges' steps does); its other rows are drawn. It is kept in turn for
+// the cells below it.
 struct kaleido_run {
   int32_t row, x, len;
   size_t at;  // first pixel in kaleido_cells::pixels
@@ -84,6 +90,7 @@ struct kaleido_cells {
   std::vector<kaleido_run> runs;
   std::vector<uint32_t> pixels;
   std::vector<kaleido_kept> kept;
+  std::vector<uint8_t> same;  // a byte a row of a moved cell: copied (1) or drawn
 };
 // One scratch per render slot, kept from call to call: a slot renders on
 // one thread at a time, as the filler's tables do.
@@ -129,15 +136,41 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
     left = std::min(left, vx[i].sx), right = std::max(right, vx[i].sx);
   }
   const int32_t rows = bottom - top;
-  // A cell cut at the top steps its edges past the rows above the frame in
-  // one go: it is drawn. One cut at the bottom is the top of a whole one.
-  if (cells && top >= 0 && rows > 0)
+  // Columns a cell's spans may reach: at most one past a corner.
+  const auto inside = [W](int32_t l, int32_t r) { return l >= 2 && r + 2 <= W; };
+  // The kept cell of these corners (moved false), or one whose corners all
+  // stand dx columns away with rows of the same spans moved (their bytes of
+  // same set), both inside the frame's columns.
+  std::vector<uint8_t>* same = cells ? &cells->same : nullptr;
+  const auto find = [&](bool moved, int32_t* dx) -> const kaleido_kept* {
+    if (moved && !inside(left, right)) return nullptr;
     for (const kaleido_kept& c : cells->kept) {
       if (c.rows != rows || c.odd != odd || c.m != m) continue;
-      bool same = true;
-      for (int i = 0; i < k.count && same; ++i) same = c.sx[i] == vx[i].sx && c.sy[i] == vx[i].sy - top;
-      if (!same) continue;
-      for (size_t n = c.first_run; n < c.end_run; ++n) {
+      const int64_t d = moved ? int64_t(vx[0].sx) - c.sx[0] : 0;
+      bool match = moved == (d != 0) && (!moved || inside(int32_t(left - d), int32_t(right - d)));
+      for (int i = 0; i < k.count && match; ++i) match = c.sx[i] + d == vx[i].sx && c.sy[i] == vx[i].sy - top;
+      if (!match) continue;
+      *dx = int32_t(d);
+      if (!moved) return &c;
+      same->assign(size_t(rows), 1);
+      mesh_vertex at[9];
+      std::copy(vx, vx + k.count, at);
+      for (int i = 0; i < k.count; ++i) at[i].sx = c.sx[i], at[i].sy = c.sy[i];
+      for (int i = 0; i < k.faces; ++i) {
+        face(at, i);
+        r3d_triangle_moved_rows(&f, *dx, 0, rows, same->data());
+      }
+      if (std::find(same->begin(), same->end(), 1) != same->end()) return &c;
+    }
+    return nullptr;
+  };
+  // A cell cut at the top steps its edges past the rows above the frame in
+  // one go: it is drawn. One cut at the bottom is the top of a whole one.
+  int32_t dx = 0;
+  const kaleido_kept* from = nullptr;
+  if (cells && top >= 0 && rows > 0) {
+    if (const kaleido_kept* c = find(false, &dx)) {
+      for (size_t n = c->first_run; n < c->end_run; ++n) {
         const kaleido_run& run = cells->runs[n];
         if (top + run.row >= H) break;
         std::memcpy(dst + size_t(top + run.row) * size_t(W) + size_t(run.x), cells->pixels.data() + run.at,
@@ -145,44 +178,75 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
       }
       return;
     }
-  if (!cells || top < 0 || bottom > H || rows <= 0) {
+    from = find(true, &dx);
+  }
+  // The rows of the frame the cell has: a cell moved from a kept one may be
+  // cut at the bottom.
+  const int32_t limit = from ? std::min(rows, H - top) : rows;
+  if (!cells || top < 0 || (bottom > H && !from) || rows <= 0) {
     for (int i = 0; i < k.faces; ++i) {
       face(vx, i);
       r3d_fill_triangle_tex(dst, thread, &f, 0);
     }
     return;
   }
-  // The first of its corners: drawn on its rows alone (moved up to the top
-  // of the frame, which moves no texel), faces from the last to the first
-  // over the coverage bytes as they leave the pixels of drawing them in
-  // order, and kept.
   const size_t need = size_t(rows) * size_t(W);
   if (cells->covered.size() < need) cells->covered.resize(need, 0);
+  // Of a cell moved from a kept one, the rows found the same are copied;
+  // the others are drawn.
+  if (!from) same->assign(size_t(rows), 0);
+  // The rows drawn: on the cell's rows alone (moved up to the top of the
+  // frame, which moves no texel), faces from the last to the first over the
+  // coverage bytes as they leave the pixels of drawing them in order.
   mesh_vertex up[9];
   std::copy(vx, vx + k.count, up);
   for (int i = 0; i < k.count; ++i) up[i].sy -= top;
   uint32_t* band = dst + size_t(top) * size_t(W);
-  for (int i = k.faces - 1; i >= 0; --i) {
-    face(up, i);
-    r3d_fill_triangle_tex_free(band, cells->covered.data(), thread, &f, 0, rows);
+  for (int32_t y = 0; y < limit;) {
+    if ((*same)[size_t(y)]) {
+      ++y;
+      continue;
+    }
+    int32_t end = y;
+    while (end < limit && !(*same)[size_t(end)]) ++end;
+    for (int i = k.faces - 1; i >= 0; --i) {
+      face(up, i);
+      r3d_fill_triangle_tex_free(band, cells->covered.data(), thread, &f, y, end);
+    }
+    y = end;
   }
+  // Kept: the copied rows' runs moved (their pixels shared with the cell
+  // moved from), the drawn rows' runs from the coverage bytes.
   kaleido_kept c{};
   for (int i = 0; i < k.count; ++i) c.sx[i] = vx[i].sx, c.sy[i] = up[i].sy;
   c.rows = rows, c.odd = odd, c.m = m;
   c.first_run = cells->runs.size();
+  const size_t from_end = from ? from->end_run : 0;
+  size_t n = from ? from->first_run : 0;
   // Spans reach at most a column past a corner; the frame bounds them.
   const int32_t x0 = std::max(left - 2, 0), x1 = std::min(right + 2, W);
-  for (int32_t y = 0; y < rows; ++y) {
+  for (int32_t y = 0; y < limit; ++y) {
+    uint32_t* row = band + size_t(y) * size_t(W);
+    for (; n < from_end && cells->runs[n].row < y; ++n) {
+    }
+    if ((*same)[size_t(y)]) {
+      for (; n < from_end && cells->runs[n].row == y; ++n) {
+        kaleido_run run = cells->runs[n];
+        run.x += dx;
+        std::memcpy(row + run.x, cells->pixels.data() + run.at, size_t(run.len) * 4);
+        cells->runs.push_back(run);
+      }
+      continue;
+    }
     uint8_t* cov = cells->covered.data() + size_t(y) * size_t(W);
     covered_runs(cov, x0, x1, [&](int32_t x, int32_t len) {
       cells->runs.push_back({y, x, len, cells->pixels.size()});
-      const uint32_t* p = band + size_t(y) * size_t(W) + size_t(x);
-      cells->pixels.insert(cells->pixels.end(), p, p + len);
+      cells->pixels.insert(cells->pixels.end(), row + x, row + x + len);
       std::memset(cov + x, 0, size_t(len));
     });
   }
   c.end_run = cells->runs.size();
-  cells->kept.push_back(c);
+  if (limit == rows) cells->kept.push_back(c);
 }
 
 // The scratch of a call, nothing kept from another; none for a turned

@@ -413,6 +413,63 @@ TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrde
   pix_kernels_reset();
 }
 
+// Rows a triangle moved sideways is found to draw the same in are its
+// pixels moved, whatever the depths and wherever the edges' steps round
+// apart; of triangles inside the frame at both places nearly every row is
+// found so, and rows with a span cut by the frame's sides are not.
+TEST_F(TexFill, RowsFoundTheSameWhenMovedHoldThePixelsMoved) {
+  texture tex(256, 256);
+  std::vector<mesh_vertex> corners = random_corners(23, 40);
+  // The kaleidoscope's flat cells: edges of 128 columns over 110 rows.
+  for (int32_t x : {0, 128, 256}) {
+    const float m = x == 128 ? -1.0f : 1.0f;
+    for (const auto& c : {corner(x, 0, 1, 0.4f, 0.5f), corner(x + 128, 110, 1, 0.5f, 0.43f),
+                          corner(x, 220, 1, 0.4f, 0.5f), corner(x + 128, 0, 1, 0.5f + 0.1f * m, 0.5f),
+                          corner(x, 110, 1, 0.45f, 0.5f), corner(x + 128, 219, 1, 0.5f, 0.5f)})
+      corners.push_back(c);
+  }
+  const int32_t W = 640, H = 480;
+  size_t inside_rows = 0, inside_same = 0;
+  for (size_t i = 0; i + 2 < corners.size(); i += 3)
+    for (int32_t dx : {1, 37, 384, -300}) {
+      mesh_vertex moved[3] = {corners[i], corners[i + 1], corners[i + 2]};
+      for (mesh_vertex& v : moved) v.sx += dx;
+      std::vector<uint32_t> at[2] = {std::vector<uint32_t>(frame.size(), 0), std::vector<uint32_t>(frame.size(), 0)};
+      mesh_face f{};
+      f.texture = &tex.pic;
+      f.a = &corners[i], f.b = &corners[i + 1], f.c = &corners[i + 2];
+      r3d_fill_triangle_tex(at[0].data(), 0, &f, 0);
+      std::vector<uint8_t> same(size_t(H), 1);
+      r3d_triangle_moved_rows(&f, dx, 0, H, same.data());
+      f.a = &moved[0], f.b = &moved[1], f.c = &moved[2];
+      r3d_fill_triangle_tex(at[1].data(), 0, &f, 0);
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (const mesh_vertex* v : {&corners[i], &corners[i + 1], &corners[i + 2]})
+        lo = std::min({lo, v->sx, v->sx + dx}), hi = std::max({hi, v->sx, v->sx + dx});
+      const bool inside = lo >= 2 && hi + 2 <= W;
+      for (int32_t y = 0; y < H; ++y) {
+        const uint32_t* row[2] = {at[0].data() + size_t(y) * W, at[1].data() + size_t(y) * W};
+        const bool drawn = std::any_of(row[0], row[0] + W, [](uint32_t p) { return p != 0; }) ||
+                           std::any_of(row[1], row[1] + W, [](uint32_t p) { return p != 0; });
+        if (inside && drawn) ++inside_rows, inside_same += same[size_t(y)];
+        if (!drawn) continue;
+        // A span cut by a side of the frame at either place.
+        if (row[0][0] || row[0][W - 1] || row[1][0] || row[1][W - 1]) {
+          EXPECT_FALSE(row[0][0] && row[1][0] && same[size_t(y)]) << "triangle " << i / 3 << " row " << y;
+          EXPECT_FALSE(row[0][W - 1] && row[1][W - 1] && same[size_t(y)]) << "triangle " << i / 3 << " row " << y;
+        }
+        if (!same[size_t(y)]) continue;
+        std::vector<uint32_t> shifted(size_t(W), 0);
+        for (int32_t x = 0; x < W; ++x)
+          if (x + dx >= 0 && x + dx < W) shifted[size_t(x + dx)] = row[0][x];
+        ASSERT_TRUE(std::equal(shifted.begin(), shifted.end(), row[1]))
+            << "triangle " << i / 3 << " moved " << dx << " row " << y;
+      }
+    }
+  EXPECT_GT(inside_rows, 1000u);
+  EXPECT_GT(inside_same, inside_rows * 9 / 10);
+}
+
 TEST_F(TexFill, RotatedPicture) {
   texture tex(40, 30);
   gfx_picture_rotated(frame.data(), 1, 100, 100, 1.0f, 0.0f, &tex.pic);

@@ -288,8 +288,8 @@ TEST_F(Projected, KaleidoMatchesTheReferenceDrawing) {
   }
 }
 
-// Cells of the same columns drawn once and copied leave the bytes of
-// drawing every cell: both tilings, cells of one to many pixels' rows, cut
+// Cells drawn once and copied, to the same columns and moved to others,
+// leave the bytes of drawing every cell: both tilings, cells of one to many pixels' rows, cut
 // by every side of the frame, the tiling moved and turned, over a picture
 // of noise and a frame whose pixels no cell covers keep what it held;
 // cells taller than the frame are all drawn.
@@ -300,7 +300,10 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
               {333, 250, 0, 37, 13, -29, 0},  {333, 250, 1, 45, -64, 64, 0},  {333, 250, 1, 33, 7, 3, 0},
               {320, 200, 0, 200, 64, -64, 0}, {320, 200, 1, 150, 0, 0, 0},    {300, 480, 0, 32, 5, 5, 9},
               {640, 360, 0, 4, 0, 0, 0},      {640, 360, 1, 6, 3, 0, 0},      {200, 700, 0, 90, -5, 17, 0},
-              {320, 150, 0, 256, 0, 20, 0},   {320, 150, 1, 150, 0, -9, 0}};  // cells taller than the frame
+              {320, 150, 0, 256, 0, 20, 0},   {320, 150, 1, 150, 0, -9, 0},   // cells taller than the frame
+              // Wide frames: columns of cells moved from others, some of
+              // their rows drawn where the edges' steps round apart.
+              {1920, 1080, 0, 256, 0, 0, 0},  {1280, 720, 1, 180, 11, -7, 0}, {1920, 1080, 0, 100, -30, 40, 0}};
   for (const row& c : rows) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " v" << c.v2 + 1 << " size " << c.size << " at "
                                       << c.pos_x << "," << c.pos_y << " rot " << c.rot);
