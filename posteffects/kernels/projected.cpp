@@ -136,18 +136,19 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
     left = std::min(left, vx[i].sx), right = std::max(right, vx[i].sx);
   }
   const int32_t rows = bottom - top;
-  // Columns a cell's spans may reach: at most one past a corner.
-  const auto inside = [W](int32_t l, int32_t r) { return l >= 2 && r + 2 <= W; };
+  // A cell with columns in the frame (its spans reach at most one past a
+  // corner).
+  const auto seen = [W](int64_t l, int64_t r) { return r + 1 > 0 && l - 1 < W; };
   // The kept cell of these corners (moved false), or one whose corners all
   // stand dx columns away with rows of the same spans moved (their bytes of
-  // same set), both inside the frame's columns.
+  // same set), both with columns in the frame.
   std::vector<uint8_t>* same = cells ? &cells->same : nullptr;
   const auto find = [&](bool moved, int32_t* dx) -> const kaleido_kept* {
-    if (moved && !inside(left, right)) return nullptr;
+    if (moved && !seen(left, right)) return nullptr;
     for (const kaleido_kept& c : cells->kept) {
       if (c.rows != rows || c.odd != odd || c.m != m) continue;
       const int64_t d = moved ? int64_t(vx[0].sx) - c.sx[0] : 0;
-      bool match = moved == (d != 0) && (!moved || inside(int32_t(left - d), int32_t(right - d)));
+      bool match = moved == (d != 0) && (!moved || seen(left - d, right - d));
       for (int i = 0; i < k.count && match; ++i) match = c.sx[i] + d == vx[i].sx && c.sy[i] == vx[i].sy - top;
       if (!match) continue;
       *dx = int32_t(d);
