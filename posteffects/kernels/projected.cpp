@@ -139,12 +139,13 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
   // A cell with columns in the frame (its spans reach at most one past a
   // corner).
   const auto seen = [W](int64_t l, int64_t r) { return r + 1 > 0 && l - 1 < W; };
-  // The kept cell of these corners (moved false), or one whose corners all
-  // stand dx columns away with rows of the same spans moved (their bytes of
-  // same set), both with columns in the frame.
+  // The kept cell of these corners (moved false), or one with columns in
+  // the frame whose corners all stand dx columns away, with rows of the
+  // same spans moved (their bytes of same set); this cell then lies within
+  // the frame's columns, as the rows of one cut by a side rarely are.
   std::vector<uint8_t>* same = cells ? &cells->same : nullptr;
   const auto find = [&](bool moved, int32_t* dx) -> const kaleido_kept* {
-    if (moved && !seen(left, right)) return nullptr;
+    if (moved && (left < 0 || right > W)) return nullptr;
     for (const kaleido_kept& c : cells->kept) {
       if (c.rows != rows || c.odd != odd || c.m != m) continue;
       const int64_t d = moved ? int64_t(vx[0].sx) - c.sx[0] : 0;
