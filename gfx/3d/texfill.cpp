@@ -311,6 +311,21 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
 
 namespace {
 
+// Corners ordered from the top row down: their rows y, each with its
+// values c.
+template <class T>
+void order_by_rows(int32_t y[3], T c[3]) {
+  const auto order = [&](int p, int q) {
+    if (y[p] > y[q]) {
+      std::swap(y[p], y[q]);
+      std::swap(c[p], c[q]);
+    }
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+}
+
 void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
                int32_t end) {
   first = std::max(first, 0);
@@ -336,15 +351,7 @@ void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face*
   tex_window window;
   window_axis(cu[0], cu[1], cu[2], tw - 1, &window.c0, &window.c1);
   window_axis(cv[0], cv[1], cv[2], th - 1, &window.r0, &window.r1);
-  auto order = [&](int p, int q) {
-    if (y[p] > y[q]) {
-      std::swap(y[p], y[q]);
-      std::swap(c[p], c[q]);
-    }
-  };
-  order(0, 1);
-  order(1, 2);
-  order(0, 1);
+  order_by_rows(y, c);
   // Rows y[0]..y[2]-1 are drawn: a triangle wholly above or below the band
   // has none in it.
   if (y[2] <= first || y[0] >= std::min(gfx_frame_height, end)) return;
@@ -388,15 +395,7 @@ void r3d_triangle_moved_rows(const mesh_face* face, int32_t dx, int32_t first, i
     x[k][1] = double(int64_t(src[k]->sx) + dx);
     y[k] = src[k]->sy;
   }
-  auto order = [&](int p, int q) {
-    if (y[p] > y[q]) {
-      std::swap(y[p], y[q]);
-      std::swap(x[p], x[q]);
-    }
-  };
-  order(0, 1);
-  order(1, 2);
-  order(0, 1);
+  order_by_rows(y, x);
   if (y[2] <= first || y[0] >= fh) return;
   // As gradient() works out an edge's x step.
   const auto grad = [&](int s, int e, int p) {
