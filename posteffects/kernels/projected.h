@@ -19,8 +19,10 @@ void kaleido_v1(uint32_t* dst, int32_t thread, picture* texture, int32_t size, i
 void kaleido_v2(uint32_t* dst, int32_t thread, picture* texture, int32_t size, int32_t pos_x, int32_t pos_y,
                 int32_t rot);
 // 1 (the engine's): an unturned tiling draws the first whole cell of each
-// column once and copies it to the cells below, with the same pixels; 0:
-// every cell drawn (tests compare both).
+// column once and copies it to the cells below, and takes the rows of a
+// column's first cell that a kept cell of another column draws the same
+// from that cell, with the same pixels; 0: every cell drawn (tests compare
+// both).
 extern uint8_t kaleido_copy_cells;
 // The slot's scratch of copied cells made ready for a frame of the current
 // size ahead of its first tiling, so that tiling neither grows it nor
