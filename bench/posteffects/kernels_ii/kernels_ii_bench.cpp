@@ -114,6 +114,7 @@ const std::vector<bench_case>& cases() {
       {"kaleido_v2_32", [] { kaleido_v2(bf.frame, 0, &bf.tex, 32, 5, 5, 9); }},
       {"kaleido_v1_256", [] { kaleido_v1(bf.frame, 0, &bf.tex, 256, 0, 0, 0); }},
       {"kaleido_v1_256_turned", [] { kaleido_v1(bf.frame, 0, &bf.tex, 256, 5, 5, 9); }},
+      {"kaleido_v2_64", [] { kaleido_v2(bf.frame, 0, &bf.tex, 64, 0, 0, 0); }},
       {"plane3d", [] { plane3d_kernel(bf.frame, 0, &bf.tex, 0.2f, -0.3f, 0.1f, 1.0f, 0, 0); }},
       {"countour_luma16", [] { countour_luma(&bf.frame, 0, 16, 1); }},
       {"countour_rgb16", [] { countour_rgb(&bf.frame, 0, 16, 1); }},
