@@ -153,9 +153,10 @@ void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* 
 // rows first..end-1 at 0 before the first face) is still 0, setting the
 // bytes of every pixel of the triangle. Faces drawn this way from the last
 // to the first leave the pixels of plain drawing from the first to the last,
-// with no pixel worked out twice.
+// with no pixel worked out twice. With skip, the rows whose byte
+// skip[row - first] is set are left as they are (bytes and pixels).
 void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
-                                int32_t first, int32_t end);
+                                int32_t first, int32_t end, const uint8_t* skip = nullptr);
 // Of rows first..end-1, clears same[row - first] for each row where the
 // triangle moved dx pixels to the right (its texture coordinates kept)
 // would not draw its pixels of that row moved dx to the right, or where a

@@ -229,13 +229,15 @@ void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val&
 
 // Rows y..stop-1 of one section between the interpolants a and b, each
 // advanced by its gradient before the row is drawn; rows above the frame
-// are passed over in one step. Only rows band_first..band_end-1 are drawn:
+// are passed over in one step. Only rows band_first..band_end-1 are drawn,
+// less those whose byte of skip (from band_first) is set when skip is not
+// null:
 // the rows of the frame above the band are stepped one by one as when they
 // are drawn, so a band's pixels are those of the whole triangle. covered,
 // when not null, holds a coverage byte for each frame pixel.
 void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex_plane* plane, tex_val* a,
              const tex_val& ga, tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag,
-             const tex_window& t, int32_t band_first, int32_t band_end) {
+             const tex_window& t, int32_t band_first, int32_t band_end, const uint8_t* skip) {
   const int32_t fh = std::min(gfx_frame_height, band_end);
   int64_t r = y;
   if (r < 0) {
@@ -266,7 +268,7 @@ void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex
       *a = *a + ga;
       *b = *b + gb;
     }
-    if (r < band_first) continue;
+    if (r < band_first || (skip && skip[r - band_first])) continue;
     uint32_t* dst = frame + r * gfx_frame_width;
     const tex_val& left = a->x < b->x ? *a : *b;
     const tex_val& right = a->x < b->x ? *b : *a;
@@ -327,7 +329,8 @@ void order_by_rows(int32_t y[3], T c[3]) {
 }
 
 void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
-               int32_t end) {
+               int32_t end, const uint8_t* skip) {
+  if (skip && first < 0) skip -= int64_t(first);  // indexed from row 0 on
   first = std::max(first, 0);
   if (first >= end) return;
   r3d_thread* t = r3d_slot(slot);
@@ -361,25 +364,25 @@ void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face*
   tex_plane plane;
   const tex_plane* p = plane_of(c, y, &plane) ? &plane : nullptr;
   tex_val lng = c[0], shrt = c[0];
-  section(frame, covered, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end);
+  section(frame, covered, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end, skip);
   if (y[1] >= std::min(gfx_frame_height, end)) return;
   if (y[0] == y[1]) {
     lng = c[0];
     shrt = c[1];
   }
-  section(frame, covered, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end);
+  section(frame, covered, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end, skip);
 }
 
 }  // namespace
 
 void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
                                 int32_t end) {
-  fill_rows(frame, nullptr, slot, face, flag, first, end);
+  fill_rows(frame, nullptr, slot, face, flag, first, end, nullptr);
 }
 
 void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
-                                int32_t first, int32_t end) {
-  fill_rows(frame, covered, slot, face, 0, first, end);
+                                int32_t first, int32_t end, const uint8_t* skip) {
+  fill_rows(frame, covered, slot, face, 0, first, end, skip);
 }
 
 void r3d_triangle_moved_rows(const mesh_face* face, int32_t dx, int32_t first, int32_t end, uint8_t* same) {

@@ -204,19 +204,11 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
   std::copy(vx, vx + k.count, up);
   for (int i = 0; i < k.count; ++i) up[i].sy -= top;
   uint32_t* band = dst + size_t(top) * size_t(W);
-  for (int32_t y = 0; y < limit;) {
-    if ((*same)[size_t(y)]) {
-      ++y;
-      continue;
-    }
-    int32_t end = y;
-    while (end < limit && !(*same)[size_t(end)]) ++end;
+  if (std::find(same->begin(), same->begin() + limit, 0) != same->begin() + limit)
     for (int i = k.faces - 1; i >= 0; --i) {
       face(up, i);
-      r3d_fill_triangle_tex_free(band, cells->covered.data(), thread, &f, y, end);
+      r3d_fill_triangle_tex_free(band, cells->covered.data(), thread, &f, 0, limit, same->data());
     }
-    y = end;
-  }
   // Kept: the copied rows' runs moved (their pixels shared with the cell
   // moved from), the drawn rows' runs from the coverage bytes.
   kaleido_kept c{};

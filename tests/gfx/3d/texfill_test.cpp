@@ -379,7 +379,8 @@ TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
 // Faces drawn from the last to the first over their coverage bytes leave
 // the pixels of drawing them in order, whole or in bands, on every path:
 // heavy overdraw, so most spans are cut into free and covered runs. The
-// bytes are set over each triangle, and no byte or pixel outside the band.
+// bytes are set over each triangle, and no byte or pixel outside the band
+// or in a row it is told to skip.
 TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrder) {
   texture tex(64, 48);
   std::vector<mesh_vertex> corners = random_corners(11, 400);
@@ -409,6 +410,28 @@ TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrde
               [&](mesh_face* f) { r3d_fill_triangle_tex_free(scratch.data(), covered.data(), 0, f, 100, 300); });
     EXPECT_EQ(covered, want) << "path " << int(path);
     EXPECT_EQ(scratch, band) << "path " << int(path);
+    // Rows skipped keep their pixels and bytes; the others get the whole
+    // drawing's, the skip bytes counted from a first row above the frame.
+    std::vector<uint8_t> skip(size_t(485));
+    for (size_t r = 0; r < skip.size(); ++r) skip[r] = r % 3 == 0 || (r > 200 && r < 260);
+    std::vector<uint32_t> skipped(n, 7u);
+    std::fill(covered.begin(), covered.end(), 0);
+    each_face(corners, tex, true, [&](mesh_face* f) {
+      r3d_fill_triangle_tex_free(skipped.data(), covered.data(), 0, f, -5, 480, skip.data());
+    });
+    for (int32_t y = 0; y < 480; ++y) {
+      const bool left = skip[size_t(y + 5)];
+      const auto row = skipped.begin() + y * 640;
+      if (left) {
+        ASSERT_TRUE(std::all_of(row, row + 640, [](uint32_t p) { return p == 7u; })) << "row " << y;
+        ASSERT_TRUE(std::all_of(covered.begin() + y * 640, covered.begin() + (y + 1) * 640,
+                                [](uint8_t b) { return b == 0; }))
+            << "row " << y;
+        continue;
+      }
+      for (int32_t x = 0; x < 640; ++x)
+        ASSERT_EQ(row[x], whole[size_t(y) * 640 + x] ? whole[size_t(y) * 640 + x] : 7u) << x << "," << y;
+    }
   }
   pix_kernels_reset();
 }
