@@ -303,6 +303,28 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
   }
 }
 
+// The colour of the bound framebuffer, width x height: on a software
+// renderer a texture (*texture), else an RGBA8 renderbuffer (*renderbuffer).
+// An unsized RGBA texture given as GL_BGRA words is kept in that order,
+// which a renderbuffer of a sized format is not: the stage's read-back in
+// GL_BGRA is then a copy of rows rather than an exchange of red and blue in
+// every pixel.
+void attach_colour(gl_base_api& gl, bool software, int32_t width, int32_t height, GLuint* texture,
+                   GLuint* renderbuffer) {
+  if (software) {
+    gl.GenTextures(1, texture);
+    gl.BindTexture(GL_TEXTURE_2D, *texture);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    gl.BindTexture(GL_TEXTURE_2D, 0);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+  } else {
+    gl.GenRenderbuffers(1, renderbuffer);
+    gl.BindRenderbuffer(GL_RENDERBUFFER, *renderbuffer);
+    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *renderbuffer);
+  }
+}
+
 // One drawing with the program over the stage's texture 0 into a framebuffer
 // of one pixel of the stage's format, made for it: the renderer makes its
 // code for the program and the stage's state now instead of in the first
@@ -311,20 +333,18 @@ void mix_into(uint32_t* frame, const uint32_t* mapped) {
 // what it holds and is bound again.
 void draw_ahead(GLuint program) {
   gl_base_api& gl = gl_window.gl;
-  GLuint renderbuffer = 0, framebuffer = 0;
-  gl.GenRenderbuffers(1, &renderbuffer);
-  gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+  GLuint texture = 0, renderbuffer = 0, framebuffer = 0;
   gl.GenFramebuffers(1, &framebuffer);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+  attach_colour(gl, gl_window.color_texture != 0, 1, 1, &texture, &renderbuffer);
   glgpu.sh.UseProgram(program);
   gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[0]);
   gl.Rects(-1, -1, 1, 1);
   gl.Flush();
   bind_stage_framebuffer();
   gl.DeleteFramebuffers(1, &framebuffer);
-  gl.DeleteRenderbuffers(1, &renderbuffer);
+  if (texture) gl.DeleteTextures(1, &texture);
+  if (renderbuffer) gl.DeleteRenderbuffers(1, &renderbuffer);
 }
 
 }  // namespace
@@ -336,21 +356,7 @@ int32_t glwindow_init(gl_output_window* win, int32_t width, int32_t height) {
   gl_base_api& gl = win->gl;
   gl.GenFramebuffers(1, &win->framebuffer);
   gl.BindFramebuffer(GL_FRAMEBUFFER, win->framebuffer);
-  if (software_renderer()) {
-    // An unsized RGBA texture given as GL_BGRA words is kept in that order,
-    // which a renderbuffer of a sized format is not: the read-back is then
-    // a copy of rows rather than an exchange of red and blue in every pixel.
-    gl.GenTextures(1, &win->color_texture);
-    gl.BindTexture(GL_TEXTURE_2D, win->color_texture);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    gl.BindTexture(GL_TEXTURE_2D, 0);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, win->color_texture, 0);
-  } else {
-    gl.GenRenderbuffers(1, &win->renderbuffer);
-    gl.BindRenderbuffer(GL_RENDERBUFFER, win->renderbuffer);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, win->renderbuffer);
-  }
+  attach_colour(gl, software_renderer(), width, height, &win->color_texture, &win->renderbuffer);
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
   gl.Viewport(0, 0, width, height);
   return 1;
