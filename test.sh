@@ -71,9 +71,13 @@ tsan_soak() {
 }
 
 # The layers run one way: no file includes, and no library links, a higher
-# layer than its own (scripts/layers.py names the file and the include).
-stage "layer check" python3 scripts/layers.py
-stage "ASan configure" configure asan -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=address,undefined
+# layer than its own (scripts/layers.py names the file and the include, or
+# the library). The check reads the targets and links of the ASan tree as
+# CMake configured them, asked for in its configure (--ask), which then
+# costs no second configure.
+stage "ASan configure" configure asan -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -DLV_SANITIZE=address,undefined \
+  $(python3 scripts/layers.py --ask build/asan)
+stage "layer check" python3 scripts/layers.py --build build/asan
 stage "ASan build" cmake --build build/asan -j "$jobs"
 stage "ASan tests" asan_tests
 

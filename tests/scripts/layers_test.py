@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The layer check against small trees: one clean, and one for each way a
+file or a library can reach a higher layer, which the check must fail."""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "layers.py")
+
+TOP = """cmake_minimum_required(VERSION 3.25)
+project(fixture CXX)
+function(lv_library name)
+  cmake_parse_arguments(A "" "" "DEPS;ALONE" ${ARGN})
+  file(GLOB srcs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(lv_${name} STATIC ${srcs})
+  target_include_directories(lv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(lv_${name} PUBLIC ${A_DEPS})
+endfunction()
+foreach(d plat gfx core/decks mixer core/startup tools/gen tests)
+  add_subdirectory(${d})
+endforeach()
+"""
+
+# A tree whose layers run one way, with what a layer may do: include its own
+# folder's and lower files in every form, include system headers, build with
+# a higher layer's tool (an order, not a link), compile a generated file,
+# hold a header that sits in a lower layer than its folder; the tests use
+# everything.
+CLEAN = {
+    "CMakeLists.txt": TOP,
+    "plat/CMakeLists.txt": "lv_library(plat)\n",
+    "plat/p.h": "#include <cstdint>\n",
+    "plat/p.cpp": '#include "p.h"\n',
+    "gfx/CMakeLists.txt": """lv_library(gfx DEPS lv_plat)
+set(generated ${CMAKE_CURRENT_BINARY_DIR}/table.cpp)
+add_custom_command(OUTPUT ${generated} COMMAND lv_gen ${generated} DEPENDS lv_gen)
+target_sources(lv_gfx PRIVATE ${generated})
+""",
+    "gfx/g.h": '#include "../plat/p.h"\n',
+    "gfx/g.cpp": '#include "g.h"\n#include <plat/p.h>\n#include "plat/p.h"\n#include <vector>\n',
+    "core/decks/CMakeLists.txt": "lv_library(core_decks DEPS lv_gfx)\n",
+    "core/decks/d.h": '#include "gfx/g.h"\n',
+    "core/decks/d.cpp": '#include "d.h"\n',
+    "mixer/CMakeLists.txt": "lv_library(mixer DEPS lv_core_decks)\n",
+    "mixer/m.h": '#include "state.h"\n',
+    "mixer/m.cpp": '#include "m.h"\n#include "../core/decks/d.h"\n',
+    "mixer/state.h": '#include "../gfx/g.h"\n',
+    "core/startup/CMakeLists.txt": "lv_library(core_startup DEPS lv_mixer)\n",
+    "core/startup/clock.h": "#include <chrono>\n",
+    "core/startup/s.cpp": '#include "clock.h"\n#include "mixer/m.h"\n',
+    "tools/gen/CMakeLists.txt": "add_executable(lv_gen gen.cpp)\ntarget_link_libraries(lv_gen PRIVATE lv_plat)\n",
+    "tools/gen/gen.cpp": "int main() { return 0; }\n",
+    "tests/CMakeLists.txt": "add_executable(t t.cpp)\ntarget_include_directories(t PRIVATE ${CMAKE_SOURCE_DIR})\n"
+                            "target_link_libraries(t PRIVATE lv_core_startup)\n",
+    "tests/t.cpp": '#include "core/startup/clock.h"\n#include "mixer/m.h"\nint main() { return 0; }\n',
+}
+
+# name, {file: text appended (a new file when the tree has none)}, what the report must say.
+WAYS_UP = [
+    ("include from the root", {"gfx/g.cpp": '#include "mixer/m.h"\n'}, "include of mixer/m.h"),
+    ("include relative to the file", {"gfx/g.cpp": '#include "../mixer/m.h"\n'}, "include of mixer/m.h"),
+    ("include in the angle form", {"gfx/g.cpp": "#include <mixer/m.h>\n"}, "include of mixer/m.h"),
+    ("same-folder include from a header placed below its folder", {"mixer/state.h": '#include "m.h"\n'},
+     "include of mixer/m.h"),
+    ("include from a .hpp header", {"gfx/g.hpp": '#include "mixer/m.h"\n'}, "include of mixer/m.h"),
+    ("include through a file of another suffix",
+     {"gfx/g.cpp": '#include "rows.txt"\n', "gfx/rows.txt": '#include "../mixer/m.h"\n'}, "include of mixer/m.h"),
+    ("code file in a code root's folder that no layer names", {"core/extra/e.h": "\n"},
+     "core/extra/e.h: a code file that no layer names"),
+    ("code a library compiles in another root folder",
+     {"CMakeLists.txt": "add_library(lv_extra STATIC extra/e.cpp)\n", "extra/e.cpp": "\n"},
+     "extra/e.cpp: a code file that no layer names"),
+    ("link through a variable",
+     {"gfx/CMakeLists.txt": "set(up lv_mixer)\ntarget_link_libraries(lv_gfx PUBLIC ${up})\n"}, "link of lv_mixer"),
+    ("link through a generator expression",
+     {"gfx/CMakeLists.txt": "target_link_libraries(lv_gfx PUBLIC $<$<BOOL:ON>:lv_mixer>)\n"}, "link of lv_mixer"),
+    ("link in the top-level CMakeLists.txt", {"CMakeLists.txt": "target_link_libraries(lv_gfx PUBLIC lv_mixer)\n"},
+     "link of lv_mixer"),
+    ("link after ALONE written before DEPS",
+     {"plat/CMakeLists.txt": "lv_library(plat_extra ALONE p.cpp DEPS lv_mixer)\n"}, "link of lv_mixer"),
+    ("link through a library of no layer",
+     {"CMakeLists.txt": "add_library(relay INTERFACE)\ntarget_link_libraries(relay INTERFACE lv_mixer)\n"
+                        "target_link_libraries(lv_gfx PUBLIC relay)\n"}, "link of lv_mixer"),
+    ("engine library's closure above the engine",
+     {"core/decks/CMakeLists.txt": "target_link_libraries(lv_core_decks PUBLIC lv_core_startup)\n"},
+     "lv_core_decks reaches above 'engine' where lv_core_decks links lv_core_startup"),
+]
+
+
+def write_tree(root, extra):
+    files = dict(CLEAN)
+    for path, text in extra.items():
+        files[path] = files.get(path, "") + text
+    for path, text in files.items():
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(text)
+
+
+def check(root):
+    run = subprocess.run([sys.executable, CHECK, "--root", root], stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True)
+    return run.returncode, run.stdout
+
+
+class LayerCheck(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        rows = [("clean", {})] + [(name, extra) for name, extra, _ in WAYS_UP]
+        roots = []
+        for index, (_, extra) in enumerate(rows):
+            root = os.path.join(cls.scratch.name, str(index))
+            write_tree(root, extra)
+            roots.append(root)
+        # Each tree is configured once, which costs mostly the compiler's
+        # detection: side by side they take the time of a few.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+            results = list(pool.map(check, roots))
+        cls.results = {name: result for (name, _), result in zip(rows, results)}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def test_clean_tree_passes(self):
+        rc, out = self.results["clean"]
+        self.assertEqual(rc, 0, out)
+        self.assertIn("layer check: 0 upward", out)
+
+    def test_every_way_up_fails_naming_it(self):
+        for name, _, says in WAYS_UP:
+            with self.subTest(name):
+                rc, out = self.results[name]
+                self.assertEqual(rc, 1, out)
+                self.assertIn(says, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
