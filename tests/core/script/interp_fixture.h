@@ -1,7 +1,10 @@
 #pragma once
 // Shared by the interpreter tests: a small registry of recording sources, a
 // recording post-effects handler, a recording binding and a small mixer
-// parameter table, over the clean start of the command-language tests.
+// parameter table, over the clean start of the command-language tests. The
+// binding records what reaches the mixer, so the interpreter's tests link
+// the interpreter alone; the host's tests drive the same commands into the
+// mixer's own tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,10 +17,8 @@
 #include "core/decks/source.h"
 #include "core/script/interp.h"
 #include "core/startup/control.h"
-#include "mixer/control/shaders.h"
-#include "mixer/finish/overlays.h"
-#include "mixer/finish/transitions.h"
-#include "mixer/mixer.h"
+#include "gfx/gl/shader_state.h"
+#include "mixer/state.h"
 #include "tests/core/decks/decks_fakes.h"
 #include "tests/core/script/script_fixture.h"
 
@@ -122,10 +123,17 @@ inline void fill_binding() {
   interp_svc.fader2_set_mode = [](const char* n) { services.push_back(std::string("fader2 ") + n); };
   interp_svc.fader3_set_mode = [](const char* n) { services.push_back(std::string("fader3 ") + n); };
   interp_svc.blur_select = [](const char* n) { services.push_back(std::string("blur ") + n); };
-  // The real transition and overlay tables, as the start-up binds them.
-  interp_svc.scene_fade = xf_request_start;
-  interp_svc.overlay_start = fx_overlay_start;
-  interp_svc.overlay_switch = fx_overlay_switch;
+  interp_svc.scene_fade = [](const char* n, int32_t ms, const char* p) {
+    services.push_back("fade " + std::string(n) + " " + std::to_string(ms) + " " + p);
+  };
+  interp_svc.overlay_start = [](const char* n, const fx_overlay_envelope& e, const char* p) {
+    services.push_back("overlay " + std::string(n) + " " + std::to_string(e.fade_in_ms) + "-" +
+                       std::to_string(e.hold_ms) + "-" + std::to_string(e.fade_out_ms) + " " +
+                       std::to_string(e.level_start) + "-" + std::to_string(e.level_peak) + " " + p);
+  };
+  interp_svc.overlay_switch = [](const char* n, int32_t how) {
+    services.push_back("overlay_switch " + std::string(n) + " " + std::to_string(how));
+  };
   interp_svc.preset_command = [](const char* n) { services.push_back(std::string("preset ") + n); };
   interp_svc.shader_command = [](source_call* c) { services.push_back(std::string("shader ") + c->line); };
   interp_svc.midi_map_controller = [](const char* n) {
@@ -147,23 +155,6 @@ inline void fill_binding() {
   interp_svc.gui_shown = &gui_shown;
   interp_svc.pfx_refresh = &pfx_refresh;
   interp_svc.snap_notice = &snap_notice;
-}
-
-// A record built in code; args null when given as nullptr.
-struct rec {
-  std::string cmd;
-  std::string args;
-  bool has_args;
-  event_record r{};
-  rec(const char* c, const char* a, int32_t time = 0) : cmd(c), args(a ? a : ""), has_args(a != nullptr) {
-    r.time = time;
-    r.cmd = cmd.data();
-    r.args = has_args ? args.data() : nullptr;
-  }
-};
-inline void run(const char* cmd, const char* args, int32_t time = 0) {
-  rec x(cmd, args, time);
-  exec_record(&x.r);
 }
 
 // Messages one party got, as "who msg slot".
@@ -200,12 +191,6 @@ class InterpTest : public PackScriptTest {
     for (mixer_param* p = params; p->name; ++p) p->last = -1;
     std::memset(&mixer, 0, sizeof mixer);
     std::memset(&xf_request, 0, sizeof xf_request);
-    for (fx_overlay_row* o = fx_overlays; o->name; ++o) {
-      o->active = o->visible = 0;
-      o->start_ms = o->total_ms = o->fade_in_ms = o->hold_ms = o->fade_out_ms = 0;
-      o->level_start = o->level_peak = o->param = 0;
-    }
-    fx_overlay_count = 0;
     master_last = logo_screen_on = 0;
     shader_mix_state.on = 0;
     gui_shown = 0;

@@ -17,6 +17,7 @@
 #include "core/base/crt.h"
 #include "core/base/log.h"
 #include "core/script/cmdline.h"
+#include "core/script/interp.h"
 #include "core/script/player.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
@@ -38,6 +39,24 @@ inline std::vector<rec_row> list_rows() {
     EXPECT_EQ(rec_head->cmd, nullptr);
   }
   return out;
+}
+
+// A record built in code; args null when given as nullptr.
+struct rec {
+  std::string cmd;
+  std::string args;
+  bool has_args;
+  event_record r{};
+  rec(const char* c, const char* a, int32_t time = 0) : cmd(c), args(a ? a : ""), has_args(a != nullptr) {
+    r.time = time;
+    r.cmd = cmd.data();
+    r.args = has_args ? args.data() : nullptr;
+  }
+};
+// Runs it as a due record.
+inline void run(const char* cmd, const char* args, int32_t time = 0) {
+  rec x(cmd, args, time);
+  exec_record(&x.r);
 }
 
 class ScriptTest : public ::testing::Test {

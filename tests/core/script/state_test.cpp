@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
+#include "core/input/gui_shared.h"
 #include "core/script/interp.h"
-#include "core/startup/engine.h"
 #include "gfx/files/tga.h"
+#include "gfx/gl/shader_state.h"
 #include "gfx/raster/resample.h"
-#include "gui/core/state.h"
-#include "mixer/control/shaders.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/support/log_capture.h"
 

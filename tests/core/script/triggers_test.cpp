@@ -5,7 +5,7 @@
 
 #include "core/decks/input_state.h"
 #include "core/script/interp.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 #include "plat/joystick.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/support/log_capture.h"

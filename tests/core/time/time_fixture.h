@@ -10,7 +10,7 @@
 #include "core/startup/clock.h"
 #include "core/time/gen.h"
 #include "core/time/tempo.h"
-#include "mixer/mixer.h"
+#include "mixer/state.h"
 
 class TimeTest : public ::testing::Test {
  protected:

@@ -8,18 +8,45 @@
 #include "core/config/ini.h"
 #include "core/time/music.h"
 #include "core/time/tempo.h"
-#include "gui/core/cells.h"
-#include "gui/windows/timeline_windows.h"
-#include "mixer/control/presets.h"
-#include "mixer/finish/transitions.h"
+#include "gfx/picture.h"
+#include "mixer/state.h"
 #include "tests/core/script/script_fixture.h"
-#include "tests/support/live_control.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
 using calls = std::vector<std::string>;
 using rows = std::vector<rec_row>;
+
+// The preset banks and the ruler as the timeline reaches them: a name, a
+// used flag and a thumbnail (told apart by its address) for each bank and
+// slot, and a count of the ruler's redraws.
+struct fake_preset {
+  char name[16];
+  uint8_t used;
+  picture thumb;
+};
+fake_preset fake_presets[4][8];
+int ruler_refreshes;
+
+void fake_presets_bind() {
+  std::memset(fake_presets, 0, sizeof fake_presets);
+  ruler_refreshes = 0;
+  timeline_services_bind(timeline_services{
+      [] { ++ruler_refreshes; },
+      [](int32_t bank, int32_t slot) { return &fake_presets[bank][slot].thumb; },
+      [](int32_t bank, int32_t slot) -> char* { return fake_presets[bank][slot].name; },
+      [](const char* name, int32_t* bank, int32_t* slot) -> int32_t {
+        for (int32_t b = 0; b < 4; ++b)
+          for (int32_t s = 0; s < 8; ++s)
+            if (fake_presets[b][s].used && !std::strcmp(fake_presets[b][s].name, name)) {
+              *bank = b, *slot = s;
+              return 0;
+            }
+        return 1;
+      },
+      [](int32_t bank, int32_t slot) { return fake_presets[bank][slot].used; }});
+}
 
 class Timeline : public PackScriptTest {
  protected:
@@ -34,9 +61,7 @@ class Timeline : public PackScriptTest {
   }
   static void reset_modules() {
     timeline_reset();
-    timeline_svc.ruler_refresh = timeline_ruler_refresh;  // the GUI's ruler, as the host binds it
-    live_control_bind_timeline();
-    presets_reset();
+    fake_presets_bind();
     music_reset(&music_fake);
     music_fake_reset();
     ini_reset();
@@ -44,7 +69,6 @@ class Timeline : public PackScriptTest {
     tempo_module_reset();
     xf_request = xf_request_state{};
     timeline_cursor = 0;
-    timeline_redraw = 0;
   }
   // The table from a "timeline.lvd" in the pack, the music from a fake.
   static void init_with(const std::string& list, const std::vector<const char*>& keys = {}) {
@@ -203,8 +227,9 @@ TEST_F(Timeline, TableEditsFromThePresetPanel) {
   EXPECT_EQ(e.fade, 0);
   EXPECT_EQ(e.bank, 2);
   EXPECT_EQ(e.slot, 5);
-  EXPECT_EQ(e.name, preset_name_any(2, 5));
-  EXPECT_EQ(timeline_redraw, gui_redraw_frames);
+  EXPECT_EQ(e.name, fake_presets[2][5].name);
+  EXPECT_EQ(e.thumb, &fake_presets[2][5].thumb);
+  EXPECT_EQ(ruler_refreshes, 1);
 
   timeline_add_named("nothing-of-that-name");
   EXPECT_EQ(tl.timeline_count, 2);
@@ -214,9 +239,9 @@ TEST_F(Timeline, TableEditsFromThePresetPanel) {
   tl.timeline_selected = 0;
   timeline_set_preset(3, 1);
   EXPECT_STREQ(tl.timeline[0].name, "a.lvs");
-  preset_entry& used = preset_banks[3].entries[1];
+  fake_preset& used = fake_presets[3][1];
   used.used = 1;
-  used.name = strdup("b.lvs");
+  std::strcpy(used.name, "b.lvs");
   tl.timeline_selected = 2;
   timeline_set_preset(3, 1);
   EXPECT_EQ(tl.timeline[2].name, nullptr);
@@ -226,12 +251,18 @@ TEST_F(Timeline, TableEditsFromThePresetPanel) {
   EXPECT_EQ(s.bank, 3);
   EXPECT_EQ(s.slot, 1);
   EXPECT_STREQ(s.name, "b.lvs");
-  EXPECT_EQ(s.thumb, preset_thumb(3, 1));
+  EXPECT_EQ(s.thumb, &used.thumb);
   EXPECT_EQ(s.time, 1000);
   EXPECT_EQ(s.fade, 1);
   EXPECT_EQ(s.fade_time, 500);
   EXPECT_EQ(s.fade_kind, 5);
   EXPECT_EQ(s.active, 0);
+
+  // A used preset is found by its name.
+  timeline_add_named("b.lvs");
+  ASSERT_EQ(tl.timeline_count, 3);
+  EXPECT_EQ(tl.timeline[2].name, used.name);
+  EXPECT_EQ(tl.timeline[2].bank, 3);
 
   tl.timeline_count = TIMELINE_ENTRIES;
   timeline_add_preset(1, 1);
