@@ -39,11 +39,11 @@ fake_display_module fd;
 constexpr int32_t PAD_BYTES = 64;
 constexpr uint8_t PAD_FILL = 0xA5;
 
-void note(const std::string& line) { fd.calls += line + "\n"; }
+void display_note(const std::string& line) { fd.calls += line + "\n"; }
 
 int fake_count() {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("count");
+  display_note("count");
   return fd.count;
 }
 
@@ -54,25 +54,25 @@ int fake_bounds(int index, int32_t rect[4]) {
   return 0;
 }
 
-void* fake_create(int index, int x, int y, int w, int h, uint32_t flags, void*) {
+void* display_fake_create(int index, int x, int y, int w, int h, uint32_t flags, void*) {
   std::lock_guard<std::mutex> l(fd.mu);
   std::string line = "create " + std::to_string(index) + " " + std::to_string(w) + "x" + std::to_string(h);
   if (flags & DISPLAY_PLACED) line += " at " + std::to_string(x) + "," + std::to_string(y);
-  note(line);
+  display_note(line);
   const int n = fd.creates++;
   if (n < 32 && (fd.refuse_create >> n & 1)) return nullptr;
   return new fake_device{index};
 }
 
-void fake_release(void* device) {
+void display_fake_release(void* device) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("release");
+  display_note("release");
   delete static_cast<fake_device*>(device);
 }
 
 int fake_surfaces(void*, int w, int h, void** front, void** back) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("surfaces " + std::to_string(w) + "x" + std::to_string(h));
+  display_note("surfaces " + std::to_string(w) + "x" + std::to_string(h));
   const int n = fd.surfaces++;
   if (n < 32 && (fd.refuse_surfaces >> n & 1)) return -1;
   const int32_t pitch = w * 4 + PAD_BYTES;
@@ -84,7 +84,7 @@ int fake_surfaces(void*, int w, int h, void** front, void** back) {
 
 void fake_surfaces_release(void*, void* front, void*) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("surfaces_release");
+  display_note("surfaces_release");
   delete static_cast<fake_surface*>(front);
 }
 
@@ -95,7 +95,7 @@ int fake_lost(void*) {
 
 int fake_lock(void* back, uint8_t** memory, int32_t* pitch) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("lock");
+  display_note("lock");
   ++fd.locks;
   auto* s = static_cast<fake_surface*>(back);
   *memory = s->memory.data();
@@ -105,12 +105,12 @@ int fake_lock(void* back, uint8_t** memory, int32_t* pitch) {
 
 void fake_unlock(void*) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("unlock");
+  display_note("unlock");
 }
 
 int fake_flip(void*, void*, void* back) {
   std::lock_guard<std::mutex> l(fd.mu);
-  note("flip");
+  display_note("flip");
   ++fd.flips;
   auto* s = static_cast<fake_surface*>(back);
   fd.last = s->memory;
@@ -122,8 +122,10 @@ int fake_flip(void*, void*, void* back) {
 
 }  // namespace
 
-const display_backend display_fake = {"fake",     fake_count,  fake_bounds, fake_create, fake_release, fake_surfaces,
-                                      fake_surfaces_release, fake_lost, fake_lock, fake_unlock, fake_flip};
+const display_backend display_fake = {"fake",        fake_count,           fake_bounds,
+                                      display_fake_create,   display_fake_release, fake_surfaces,
+                                      fake_surfaces_release, fake_lost,            fake_lock,
+                                      fake_unlock,           fake_flip};
 
 void display_fake_reset() {
   std::lock_guard<std::mutex> l(fd.mu);

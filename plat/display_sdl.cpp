@@ -125,7 +125,7 @@ void create_on_owner(void* arg) {
   c->result = d;
 }
 
-void* sdl_create(int index, int x, int y, int w, int h, uint32_t flags, void* owner) {
+void* display_sdl_create(int index, int x, int y, int w, int h, uint32_t flags, void* owner) {
   if (w <= 0 || h <= 0) return nullptr;
   create_call c{index, x, y, w, h, flags, owner, nullptr};
   shell_call(create_on_owner, &c);
@@ -139,7 +139,7 @@ void release_on_owner(void* arg) {
   SDL_DestroyWindow(d->window);
 }
 
-void sdl_release(void* device) {
+void display_sdl_release(void* device) {
   auto* d = static_cast<sdl_device*>(device);
   if (!d) return;
   {
@@ -221,5 +221,7 @@ int sdl_flip(void* device, void* front, void*) {
 
 }  // namespace
 
-const display_backend display_sdl = {"sdl",     sdl_count,  sdl_bounds, sdl_create, sdl_release, sdl_surfaces,
-                                     sdl_surfaces_release, sdl_lost, sdl_lock, sdl_unlock, sdl_flip};
+const display_backend display_sdl = {"sdl",                sdl_count,           sdl_bounds,
+                                     display_sdl_create,   display_sdl_release, sdl_surfaces,
+                                     sdl_surfaces_release, sdl_lost,            sdl_lock,
+                                     sdl_unlock,           sdl_flip};

@@ -12,7 +12,7 @@ namespace {
 
 int32_t handle_number(music_handle* m) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(m)); }
 
-void note(const char* what, music_handle* m) {
+void music_note(const char* what, music_handle* m) {
   music_fake_log.calls.push_back(std::string(what) + " #" + std::to_string(handle_number(m)));
 }
 
@@ -36,10 +36,10 @@ music_handle* fake_load(const char* path) {
   return reinterpret_cast<music_handle*>(n);
 }
 
-void fake_release(music_handle* m) { note("release", m); }
+void music_fake_release(music_handle* m) { music_note("release", m); }
 
 void fake_play(music_handle* m) {
-  note("play", m);
+  music_note("play", m);
   music_fake_log.is_playing = 1;
   music_fake_log.is_paused = 0;
 }
@@ -73,7 +73,7 @@ double fake_duration(music_handle*) { return -1.0; }
 
 }  // namespace
 
-const music_backend music_fake = {"fake",       fake_device_open, fake_device_close, fake_load,
-                                  fake_release, fake_play,        fake_pause,        fake_resume,
-                                  fake_halt,    fake_playing,     fake_paused,       fake_set_position,
+const music_backend music_fake = {"fake",             fake_device_open, fake_device_close, fake_load,
+                                  music_fake_release, fake_play,        fake_pause,        fake_resume,
+                                  fake_halt,          fake_playing,     fake_paused,       fake_set_position,
                                   fake_duration};

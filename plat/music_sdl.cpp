@@ -37,7 +37,7 @@ music_handle* sdl_load(const char* path) {
 }
 
 // Mix_FreeMusic halts the stream when it plays this music.
-void sdl_release(music_handle* m) { Mix_FreeMusic(as_mix(m)); }
+void music_sdl_release(music_handle* m) { Mix_FreeMusic(as_mix(m)); }
 void sdl_play(music_handle* m) { Mix_PlayMusic(as_mix(m), 0); }
 void sdl_pause() { Mix_PauseMusic(); }
 void sdl_resume() { Mix_ResumeMusic(); }
@@ -49,7 +49,7 @@ double sdl_duration(music_handle* m) { return Mix_MusicDuration(as_mix(m)); }
 
 }  // namespace
 
-const music_backend music_sdl = {"sdl",     sdl_device_open, sdl_device_close, sdl_load,
-                                 sdl_release, sdl_play,      sdl_pause,        sdl_resume,
-                                 sdl_halt,  sdl_playing,     sdl_paused,       sdl_set_position,
+const music_backend music_sdl = {"sdl",             sdl_device_open, sdl_device_close, sdl_load,
+                                 music_sdl_release, sdl_play,        sdl_pause,        sdl_resume,
+                                 sdl_halt,          sdl_playing,     sdl_paused,       sdl_set_position,
                                  sdl_duration};

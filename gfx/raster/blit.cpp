@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 #include "gfx/tables.h"
@@ -378,11 +379,6 @@ void alpha_row(uint32_t* d, const uint8_t* s, int32_t n, uint32_t tint, uint32_t
 // tables.
 #define LV_AVX2 __attribute__((target("avx2")))
 
-// x / 127 for 0 <= x <= 255 * 127, as (x * 33027) >> 22.
-LV_AVX2 inline __m256i div127_avx2(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33027))), 6);
-}
-
 template <alpha_path P>
 LV_AVX2 inline __m256i linear_blend2_avx2(__m256i s16, __m256i d16, __m256i tintv, __m256i opv,
                                           __m256i fixed) {
@@ -394,8 +390,8 @@ LV_AVX2 inline __m256i linear_blend2_avx2(__m256i s16, __m256i d16, __m256i tint
     a = P == AP_ALPHA_OP ? _mm256_srli_epi16(_mm256_mullo_epi16(al, opv), 9) : _mm256_srli_epi16(al, 1);
   }
   if constexpr (P == AP_TINT || P == AP_ALPHA_TINT) s16 = _mm256_srli_epi16(_mm256_mullo_epi16(s16, tintv), 8);
-  const __m256i lo = div127_avx2(_mm256_mullo_epi16(s16, a));
-  const __m256i hi = div127_avx2(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(127), a)));
+  const __m256i lo = gfx_div127_avx2(_mm256_mullo_epi16(s16, a));
+  const __m256i hi = gfx_div127_avx2(_mm256_mullo_epi16(d16, _mm256_sub_epi16(_mm256_set1_epi16(127), a)));
   return _mm256_add_epi16(lo, hi);
 }
 

@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "gfx/picture.h"
+#include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
@@ -683,15 +684,13 @@ __attribute__((target("avx2"))) void span_multiply_avx2(uint32_t* row, int32_t l
 // The same where the table's rows are the arithmetic ones, eight pixels a
 // round without a lookup: each byte times its row number (rows: blue, green,
 // red, 0, four times) in 16 bits, then
-// divided by 127 as a product by 33027 / 2^22, which is exact below
-// 255 * 127. The alpha byte is multiplied by 0. The last one to seven
+// divided by 127. The alpha byte is multiplied by 0. The last one to seven
 // pixels are one round under a mask.
 __attribute__((target("avx2"), always_inline)) inline __m256i multiply_linear(__m256i v, __m256i k) {
-  const __m256i by127 = _mm256_set1_epi16(int16_t(33027)), zero = _mm256_setzero_si256();
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), k);
   const __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), k);
-  return _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(lo, by127), 6),
-                             _mm256_srli_epi16(_mm256_mulhi_epu16(hi, by127), 6));
+  return _mm256_packus_epi16(gfx_div127_avx2(lo), gfx_div127_avx2(hi));
 }
 
 __attribute__((target("avx2"))) void span_multiply_linear_avx2(uint32_t* row, int32_t l, int32_t r,

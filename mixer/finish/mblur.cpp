@@ -10,6 +10,7 @@
 #include "core/base/text.h"
 #include "gfx/frames.h"
 #include "gfx/picture.h"
+#include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/tables.h"
 #include "mixer/mixer.h"
@@ -99,8 +100,8 @@ void mblur_lumasatur(int32_t level) {
       for (int j = 0; j < 4; ++j) k[j] = rows.k[kblend::sum3(h[i + j])];
       __m128i klo, khi;
       kblend::spread(_mm_load_si128(reinterpret_cast<const __m128i*>(k)), &klo, &khi);
-      const __m128i lo = kblend::div127(_mm_mullo_epi16(_mm_unpacklo_epi8(hv, z), klo));
-      const __m128i hi = kblend::div127(_mm_mullo_epi16(_mm_unpackhi_epi8(hv, z), khi));
+      const __m128i lo = gfx_div127_sse2(_mm_mullo_epi16(_mm_unpacklo_epi8(hv, z), klo));
+      const __m128i hi = gfx_div127_sse2(_mm_mullo_epi16(_mm_unpackhi_epi8(hv, z), khi));
       const __m128i sum = _mm_adds_epu8(_mm_packus_epi16(lo, hi), kblend::load(f + i));
       kblend::store(h + i, _mm_or_si128(_mm_and_si128(sum, rgb), _mm_andnot_si128(rgb, hv)));
     }

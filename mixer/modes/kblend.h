@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "gfx/raster/div127.h"
 #include "gfx/tables.h"
 
 // A vector path is chosen (AVX2 runs these on SSE2) and the product table rows 0..127 are
@@ -36,21 +37,16 @@ inline uint32_t blend1(uint32_t a, uint32_t b, int k0, int k1, int k2, bool with
   return out;
 }
 
-// floor(x / 127) in each 16-bit lane for 0 <= x <= 127 x 255.
-inline __m128i div127(__m128i x) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(33027))), 6);
-}
-
 // Four pixels; klo holds the weights of pixels 0 and 1 (one 16-bit lane per
 // byte), khi those of pixels 2 and 3.
 inline __m128i blend4(__m128i a, __m128i b, __m128i klo, __m128i khi, bool with_b) {
   const __m128i z = _mm_setzero_si128(), c127 = _mm_set1_epi16(127);
   const __m128i alo = _mm_unpacklo_epi8(a, z), ahi = _mm_unpackhi_epi8(a, z);
-  __m128i lo = div127(_mm_mullo_epi16(alo, _mm_sub_epi16(c127, klo)));
-  __m128i hi = div127(_mm_mullo_epi16(ahi, _mm_sub_epi16(c127, khi)));
+  __m128i lo = gfx_div127_sse2(_mm_mullo_epi16(alo, _mm_sub_epi16(c127, klo)));
+  __m128i hi = gfx_div127_sse2(_mm_mullo_epi16(ahi, _mm_sub_epi16(c127, khi)));
   if (with_b) {
-    lo = _mm_add_epi16(lo, div127(_mm_mullo_epi16(_mm_unpacklo_epi8(b, z), klo)));
-    hi = _mm_add_epi16(hi, div127(_mm_mullo_epi16(_mm_unpackhi_epi8(b, z), khi)));
+    lo = _mm_add_epi16(lo, gfx_div127_sse2(_mm_mullo_epi16(_mm_unpacklo_epi8(b, z), klo)));
+    hi = _mm_add_epi16(hi, gfx_div127_sse2(_mm_mullo_epi16(_mm_unpackhi_epi8(b, z), khi)));
   }
   const __m128i rgb = _mm_set1_epi32(static_cast<int32_t>(RGB));
   return _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), _mm_andnot_si128(rgb, a));

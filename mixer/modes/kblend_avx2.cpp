@@ -6,21 +6,19 @@
 
 #include "mixer/modes/kblend_avx2.h"
 
-namespace {
+#include "gfx/raster/div127.h"
 
-__m256i div127(__m256i x) {
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(33027))), 6);
-}
+namespace {
 
 // Eight pixels; klo weighs pixels 0, 1, 4, 5 and khi pixels 2, 3, 6, 7 (the
 // lane order of the 256-bit unpacks), one 16-bit lane per byte.
 __m256i blend8(__m256i a, __m256i b, __m256i klo, __m256i khi, bool with_b) {
   const __m256i z = _mm256_setzero_si256(), c127 = _mm256_set1_epi16(127);
-  __m256i lo = div127(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, z), _mm256_sub_epi16(c127, klo)));
-  __m256i hi = div127(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, z), _mm256_sub_epi16(c127, khi)));
+  __m256i lo = gfx_div127_avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, z), _mm256_sub_epi16(c127, klo)));
+  __m256i hi = gfx_div127_avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, z), _mm256_sub_epi16(c127, khi)));
   if (with_b) {
-    lo = _mm256_add_epi16(lo, div127(_mm256_mullo_epi16(_mm256_unpacklo_epi8(b, z), klo)));
-    hi = _mm256_add_epi16(hi, div127(_mm256_mullo_epi16(_mm256_unpackhi_epi8(b, z), khi)));
+    lo = _mm256_add_epi16(lo, gfx_div127_avx2(_mm256_mullo_epi16(_mm256_unpacklo_epi8(b, z), klo)));
+    hi = _mm256_add_epi16(hi, gfx_div127_avx2(_mm256_mullo_epi16(_mm256_unpackhi_epi8(b, z), khi)));
   }
   const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
   return _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), rgb), _mm256_andnot_si256(rgb, a));

@@ -91,6 +91,7 @@ struct kaleido_cells {
   std::vector<uint32_t> pixels;
   std::vector<kaleido_kept> kept;
   std::vector<uint8_t> same;  // a byte a row of a moved cell: copied (1) or drawn
+  kaleido_copies copied{};    // of the slot's last tiling
 };
 // One scratch per render slot, kept from call to call: a slot renders on
 // one thread at a time, as the filler's tables do.
@@ -178,9 +179,11 @@ void kaleido_draw_cell(uint32_t* dst, int32_t thread, picture* tex, const kaleid
         std::memcpy(dst + size_t(top + run.row) * size_t(W) + size_t(run.x), cells->pixels.data() + run.at,
                     size_t(run.len) * 4);
       }
+      ++cells->copied.whole;
       return;
     }
     from = find(true, &dx);
+    if (from) ++cells->copied.moved;
   }
   // The rows of the frame the cell has: a cell moved from a kept one may be
   // cut at the bottom.
@@ -252,8 +255,10 @@ kaleido_cells* kaleido_cells_begin(const kaleido_view& w, int32_t slot, const ui
   const size_t texture = size_t(tex->width) * size_t(tex->height) * 4;
   const bool apart = std::less<const uint8_t*>()(d + frame, tex->pixels + 1) ||
                      std::less<const uint8_t*>()(tex->pixels + texture, d + 1);
-  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f || !apart || slot < 0 || slot >= R3D_SLOTS) return nullptr;
+  if (slot < 0 || slot >= R3D_SLOTS) return nullptr;
   kaleido_cells* cells = &kaleido_scratch[slot];
+  cells->copied = {};
+  if (!kaleido_copy_cells || w.s != 0.0f || w.c != 1.0f || !apart) return nullptr;
   cells->runs.clear();
   cells->pixels.clear();
   cells->kept.clear();
@@ -282,6 +287,10 @@ int kaleido_reserve(int32_t slot, void* out[2], size_t bytes[2]) {
   out[0] = c.pixels.data(), bytes[0] = c.pixels.capacity() * sizeof(uint32_t);
   out[1] = c.covered.data(), bytes[1] = c.covered.capacity();
   return 2;
+}
+
+kaleido_copies kaleido_copied(int32_t slot) {
+  return slot >= 0 && slot < R3D_SLOTS ? kaleido_scratch[slot].copied : kaleido_copies{};
 }
 
 void kaleido_reset() {

@@ -31,6 +31,13 @@ extern uint8_t kaleido_copy_cells;
 // Returns how many, 0 for a slot outside the renderer's or when the heap
 // refuses. The room stays the slot's until kaleido_reset.
 int kaleido_reserve(int32_t slot, void* out[2], size_t bytes[2]);
+// The cells of the slot's last tiling that took their pixels from a kept
+// cell: whole (the same corners) or with rows moved from another column's
+// (the rest drawn); none for a tiling that copies no cells.
+struct kaleido_copies {
+  int32_t whole, moved;
+};
+kaleido_copies kaleido_copied(int32_t slot);
 // Releases every slot's scratch.
 void kaleido_reset();
 // The texture on a plane of the frame's aspect turned by ax, then ay, then

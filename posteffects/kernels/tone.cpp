@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gfx/picture.h"
+#include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/tables.h"
 
@@ -39,14 +40,11 @@ constexpr int hue_shuffle(int phase, int take) {
   return imm;
 }
 
-// floor(x / 127) for x in 0..32640 in each word.
-inline __m128i div127(__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(int16_t(33027))), 6); }
-
 template <int KEEP, int TAKE>
 inline __m128i hue_words(__m128i v, __m128i kk, __m128i kt) {
   const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, KEEP), KEEP);
   const __m128i b = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, TAKE), TAKE);
-  return _mm_add_epi16(div127(_mm_mullo_epi16(a, kk)), div127(_mm_mullo_epi16(b, kt)));
+  return _mm_add_epi16(gfx_div127_sse2(_mm_mullo_epi16(a, kk)), gfx_div127_sse2(_mm_mullo_epi16(b, kt)));
 }
 
 // Whole groups of four pixels; returns how many were done.

@@ -24,6 +24,7 @@
 #include "core/startup/clock.h"
 #include "gfx/files/packed.h"
 #include "gfx/frames.h"
+#include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
 #include "gfx/raster/resample.h"
@@ -408,9 +409,10 @@ int32_t blend_row32_sse2(uint8_t* work, const uint8_t* src, int32_t w, int64_t r
   };
   auto weight_of = [](int64_t r) { return weight{_mm_set1_epi16(int16_t(r > 127 ? r - 127 : r)), r > 127}; };
   const weight ww = weight_of(rw), wp = weight_of(rp);
-  // floor(x / 127) for x <= 255 x 128, as (x x 33027) >> 22.
+  // floor(x / 127): the products reach 255 x 128, within the quotient's exact
+  // range.
   auto scaled = [](__m128i c16, const weight& k) {
-    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(c16, k.k), _mm_set1_epi16(int16_t(33027))), 6);
+    const __m128i q = gfx_div127_sse2(_mm_mullo_epi16(c16, k.k));
     return k.plus_c ? _mm_add_epi16(q, c16) : q;
   };
   auto bytes = [&](__m128i v, const weight& k) {

@@ -127,7 +127,7 @@ void exodus_init() {
 
 void exodus_update(crypto_state* st, int32_t dt) {
   exodus_game& g = st->exodus;
-  const int32_t t = frame_clock, t_rel = t - st->exodus_start, h = gfx_height();
+  const int32_t t = rec_clock_load(), t_rel = t - st->exodus_start, h = gfx_height();
   if (g.kills == 7) g.ship_y += float(dt * 0.5);
 
   if (g.shot_active) {
@@ -206,7 +206,7 @@ void exodus_update(crypto_state* st, int32_t dt) {
 
 void exodus_render(uint32_t* frame, const crypto_state* st) {
   const exodus_game& g = st->exodus;
-  const int32_t t = frame_clock, w = gfx_width(), h = gfx_height();
+  const int32_t t = rec_clock_load(), w = gfx_width(), h = gfx_height();
   const double floor_phase = 0.2 - double((t / 10 % 100)) / 100.0 * 0.2;
   crt_srand(k_star_seed);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <random>
 
+#include "gfx/raster/div127.h"
 #include "mixer/modes/kblend.h"
 
 #include "tests/mixer/mixer_fixture.h"
@@ -192,7 +193,8 @@ TEST_F(MixModes, BothPathsAgree) {
   for (int x = 0; x <= 127 * 255; x += 8) {
     alignas(16) uint16_t in[8], out[8];
     for (int j = 0; j < 8; ++j) in[j] = uint16_t(std::min(x + j, 127 * 255));
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), kblend::div127(_mm_load_si128(reinterpret_cast<const __m128i*>(in))));
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), gfx_div127_sse2(v));
     for (int j = 0; j < 8; ++j) ASSERT_EQ(out[j], in[j] / 127) << in[j];
   }
   // A product table that is not the formula keeps the table path.

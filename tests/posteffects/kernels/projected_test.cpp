@@ -292,18 +292,27 @@ TEST_F(Projected, KaleidoMatchesTheReferenceDrawing) {
 // leave the bytes of drawing every cell: both tilings, cells of one to many pixels' rows, cut
 // by every side of the frame, the tiling moved and turned, over a picture
 // of noise and a frame whose pixels no cell covers keep what it held;
-// cells taller than the frame are all drawn.
+// cells taller than the frame are all drawn. Each row says which copies
+// its tiling must make, so the comparison sees the copying run: none (a
+// turned tiling, cells taller than the frame), no claim (a column holds
+// one whole cell at most), cells copied whole, and also cells with rows
+// moved from another column's.
 TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
+  enum copies { NONE, ANY, WHOLE, MOVED };
   struct row {
     int w, h, v2, size, pos_x, pos_y, rot;
-  } rows[] = {{640, 480, 0, 64, 0, 0, 0},     {640, 480, 1, 64, 0, 0, 0},     {640, 480, 0, 256, 0, 0, 0},
-              {333, 250, 0, 37, 13, -29, 0},  {333, 250, 1, 45, -64, 64, 0},  {333, 250, 1, 33, 7, 3, 0},
-              {320, 200, 0, 200, 64, -64, 0}, {320, 200, 1, 150, 0, 0, 0},    {300, 480, 0, 32, 5, 5, 9},
-              {640, 360, 0, 4, 0, 0, 0},      {640, 360, 1, 6, 3, 0, 0},      {200, 700, 0, 90, -5, 17, 0},
-              {320, 150, 0, 256, 0, 20, 0},   {320, 150, 1, 150, 0, -9, 0},   // cells taller than the frame
+    copies copied;
+  } rows[] = {{640, 480, 0, 64, 0, 0, 0, MOVED},     {640, 480, 1, 64, 0, 0, 0, MOVED},
+              {640, 480, 0, 256, 0, 0, 0, WHOLE},    {333, 250, 0, 37, 13, -29, 0, MOVED},
+              {333, 250, 1, 45, -64, 64, 0, MOVED},  {333, 250, 1, 33, 7, 3, 0, MOVED},
+              {320, 200, 0, 200, 64, -64, 0, ANY},   {320, 200, 1, 150, 0, 0, 0, ANY},
+              {300, 480, 0, 32, 5, 5, 9, NONE},      {640, 360, 0, 4, 0, 0, 0, MOVED},
+              {640, 360, 1, 6, 3, 0, 0, MOVED},      {200, 700, 0, 90, -5, 17, 0, WHOLE},
+              {320, 150, 0, 256, 0, 20, 0, NONE},    {320, 150, 1, 150, 0, -9, 0, NONE},
               // Wide frames: columns of cells moved from others, some of
               // their rows drawn where the edges' steps round apart.
-              {1920, 1080, 0, 256, 0, 0, 0},  {1280, 720, 1, 180, 11, -7, 0}, {1920, 1080, 0, 100, -30, 40, 0}};
+              {1920, 1080, 0, 256, 0, 0, 0, MOVED},  {1280, 720, 1, 180, 11, -7, 0, MOVED},
+              {1920, 1080, 0, 100, -30, 40, 0, MOVED}};
   for (const row& c : rows) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " v" << c.v2 + 1 << " size " << c.size << " at "
                                       << c.pos_x << "," << c.pos_y << " rot " << c.rot);
@@ -318,6 +327,16 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
       (c.v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 1, &tex, c.size, c.pos_x, c.pos_y, c.rot);
     }
     kaleido_copy_cells = 1;
+    const kaleido_copies got = kaleido_copied(1);
+    if (c.copied == NONE) {
+      EXPECT_EQ(got.whole + got.moved, 0);
+    }
+    if (c.copied >= WHOLE) {
+      EXPECT_GT(got.whole, 0);
+    }
+    if (c.copied == MOVED) {
+      EXPECT_GT(got.moved, 0);
+    }
     EXPECT_EQ(out[1], out[0]);
     EXPECT_NE(out[1], before);
     // The frame drawn on as its own texture: later cells read what earlier
@@ -329,6 +348,7 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
       (c.v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 1, &self, c.size, c.pos_x, c.pos_y, c.rot);
     }
     kaleido_copy_cells = 1;
+    EXPECT_EQ(kaleido_copied(1).whole + kaleido_copied(1).moved, 0) << "drawn on its own texture";
     EXPECT_EQ(out[1], out[0]) << "drawn on its own texture";
   }
 }
@@ -337,6 +357,8 @@ TEST_F(Projected, KaleidoCopiedCellsKeepTheDrawnPixels) {
 // tilings then keep their cells in, never grown, for every cell size the
 // copies take (the kept cells tile the frame at most once); the pixels are
 // those of drawing every cell. Slots outside the renderer's get none.
+// Cells of size 64 or less repeat down the frame and are copied, so the
+// scratch did serve them.
 TEST_F(Projected, KaleidoReservedScratchServesEveryTilingUngrown) {
   size(333, 250);
   std::vector<uint32_t> noise = random_frame();
@@ -359,6 +381,9 @@ TEST_F(Projected, KaleidoReservedScratchServesEveryTilingUngrown) {
           (v2 ? kaleido_v2 : kaleido_v1)(out[copy].data(), 2, &tex, size, pos, -pos, 0);
         }
         kaleido_copy_cells = 1;
+        if (size <= 64) {
+          EXPECT_GT(kaleido_copied(2).whole, 0);
+        }
         EXPECT_EQ(out[1], out[0]);
         void* again[2];
         size_t again_bytes[2];

@@ -1,6 +1,7 @@
 // The crypto source's shooter, called directly: its seeded start, enemies
 // entering and bombing on their phases, the script's first shot, the
-// explosion frames, the stage end, and small frames and late clocks.
+// explosion frames, the stage end, and small frames and late clocks, all on
+// the record clock.
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -14,9 +15,15 @@ namespace {
 
 class CryptoExodus : public crypto_test::CryptoTest {
  protected:
-  void SetUp() override { start_at(1920, 1080); }
+  // The game runs on the record clock; the free-running frame clock stands
+  // far from it, so a read of the wrong one shows.
+  void SetUp() override {
+    start_at(1920, 1080);
+    clock_vars_reset();
+    frame_clock = 987654;
+  }
   void TearDown() override {
-    frame_clock = 0;
+    clock_vars_reset();
     stop();
   }
   // Loads the source and its sprites and starts the game on the template.
@@ -26,11 +33,11 @@ class CryptoExodus : public crypto_test::CryptoTest {
     templ().exodus_start = 0;
   }
   exodus_game& game() { return templ().exodus; }
-  // Steps of 20 ms from the clock's 0, each at the clock's time; played
-  // counts the milliseconds stepped so far.
+  // Steps of 20 ms from the record clock's 0, each at the clock's time;
+  // played counts the milliseconds stepped so far.
   int32_t played = 0;
   void run_until(int32_t ms, const std::function<void()>& each = [] {}) {
-    for (; frame_clock < ms; frame_clock += 20) {
+    for (; rec_clock < ms; rec_clock += 20) {
       exodus_update(&templ(), 20);
       played += 20;
       each();
@@ -65,9 +72,29 @@ TEST_F(CryptoExodus, TheStartIsSeededAndEnemiesEnterOnePerSecond) {
   std::vector<int32_t> entered(7, -1);
   run_until(7000, [&] {
     for (int32_t e = 0; e < 7; ++e)
-      if (game().enemies[e].active && entered[size_t(e)] < 0) entered[size_t(e)] = frame_clock;
+      if (game().enemies[e].active && entered[size_t(e)] < 0) entered[size_t(e)] = rec_clock;
   });
   for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(entered[size_t(e)], 1000 * e) << e;
+}
+
+// A jump of the timeline moves the record clock alone: the game goes with
+// it, both the enemies due by the new time entering on the next step and
+// the explosion drawn at its age on the record clock, whatever the frame
+// clock reads.
+TEST_F(CryptoExodus, TheGameFollowsTheRecordClockWhenTheTimelineJumps) {
+  begin();
+  frame_clock = 0;
+  run_until(2500, [&] { frame_clock += 20; });
+  for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(game().enemies[e].active, int32_t(e <= 2)) << e;
+  clock_set(6000);
+  exodus_update(&templ(), 20);
+  for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(game().enemies[e].active, 1) << e;
+  exodus_enemy& n = game().enemies[0];
+  n.x = 500.0f, n.y = 500.0f, n.destroyed = 1, n.destroy_time = 6000 - 100;
+  for (exodus_debris& d : n.debris) d = {0, 0, 6000 + 1000};
+  n.debris[4].start = 6000 - 100;
+  draw();
+  EXPECT_EQ(colour_at(476, 436), CryptoTest::sprite_colour(9 + 7)) << "100 ms into the explosion";
 }
 
 TEST_F(CryptoExodus, EnemyOneBombsOnItsPhasesAndTheFirstShotOpensMoveTwo) {
@@ -89,16 +116,16 @@ TEST_F(CryptoExodus, EnemyOneBombsOnItsPhasesAndTheFirstShotOpensMoveTwo) {
 
 TEST_F(CryptoExodus, ExplosionFramesRunOverTwoHundredMilliseconds) {
   begin();
-  frame_clock = 10000;
+  rec_clock = 10000;
   exodus_enemy& n = game().enemies[0];
-  n.active = 1, n.x = 500.0f, n.y = 500.0f, n.destroyed = 1, n.destroy_time = frame_clock;
+  n.active = 1, n.x = 500.0f, n.y = 500.0f, n.destroyed = 1, n.destroy_time = rec_clock;
   struct age_case {
     int32_t age;
     int32_t frame;  // -1: none
   };
   for (const age_case c : {age_case{0, 0}, age_case{100, 7}, age_case{199, 15}, age_case{200, -1}}) {
-    for (exodus_debris& d : n.debris) d = {0, 0, frame_clock + 1000};
-    n.debris[4].start = frame_clock - c.age;
+    for (exodus_debris& d : n.debris) d = {0, 0, rec_clock + 1000};
+    n.debris[4].start = rec_clock - c.age;
     draw();
     if (c.frame >= 0) {
       EXPECT_EQ(colour_at(476, 436), CryptoTest::sprite_colour(9 + c.frame)) << c.age;
@@ -108,7 +135,7 @@ TEST_F(CryptoExodus, ExplosionFramesRunOverTwoHundredMilliseconds) {
   }
   // The ship itself shows for 200 ms after the hit.
   EXPECT_EQ(colour_at(468, 420), CryptoTest::sprite_colour(4 + ((500 >> 4) & 1)));
-  frame_clock += 201;
+  rec_clock += 201;
   draw();
   EXPECT_NE(colour_at(468, 420), CryptoTest::sprite_colour(4));
   EXPECT_NE(colour_at(468, 420), CryptoTest::sprite_colour(5));
@@ -116,7 +143,7 @@ TEST_F(CryptoExodus, ExplosionFramesRunOverTwoHundredMilliseconds) {
 
 TEST_F(CryptoExodus, AfterSevenKillsTheShipRisesAndTheStageEndFadesIn) {
   begin();
-  frame_clock = 20000;
+  rec_clock = 20000;
   game().kills = 7;
   exodus_update(&templ(), 20);
   EXPECT_EQ(game().ship_y, 10.0f);
@@ -126,7 +153,7 @@ TEST_F(CryptoExodus, AfterSevenKillsTheShipRisesAndTheStageEndFadesIn) {
     draw();
     const uint32_t plain = colour_at(641, 509);
     game().kills = 7;
-    game().last_kill_time = frame_clock - since_kill;
+    game().last_kill_time = rec_clock - since_kill;
     draw();
     return std::pair{plain, colour_at(641, 509)};
   };
@@ -135,7 +162,7 @@ TEST_F(CryptoExodus, AfterSevenKillsTheShipRisesAndTheStageEndFadesIn) {
   std::tie(plain, shown) = stage_pixel(1000);
   EXPECT_NE(shown, plain);
   // Hours after the kill the product needs 64 bits.
-  frame_clock = 11000000;
+  rec_clock = 11000000;
   std::tie(plain, shown) = stage_pixel(11000000);
   EXPECT_NE(shown, plain);
 }
@@ -148,7 +175,7 @@ TEST_F(CryptoExodus, NarrowFramesPlayWithoutFault) {
     EXPECT_EQ(game().enemies[e].x, e == 3 ? 380.0f : e == 5 ? 630.0f : 480.0f) << e;
   // The terrain sweeps through negative rows in its second half.
   run_until(3000, [&] {
-    if (frame_clock % 200 == 0) draw();
+    if (rec_clock % 200 == 0) draw();
   });
   EXPECT_GT(game().move_index, 0);
 }
