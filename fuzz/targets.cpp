@@ -27,6 +27,7 @@ int fuzz_obj(const uint8_t* data, size_t size);
 int fuzz_objmesh(const uint8_t* data, size_t size);
 int fuzz_osc(const uint8_t* data, size_t size);
 int fuzz_pcemu_bios(const uint8_t* data, size_t size);
+int fuzz_picblur_early(const uint8_t* data, size_t size);
 int fuzz_picture_lists(const uint8_t* data, size_t size);
 int fuzz_poemviz(const uint8_t* data, size_t size);
 int fuzz_posteffects(const uint8_t* data, size_t size);
@@ -70,6 +71,7 @@ const fuzz_target fuzz_targets[] = {
     {"objmesh", fuzz_objmesh},
     {"osc", fuzz_osc},
     {"pcemu_bios", fuzz_pcemu_bios},
+    {"picblur_early", fuzz_picblur_early},
     {"picture_lists", fuzz_picture_lists},
     {"poemviz", fuzz_poemviz},
     {"posteffects", fuzz_posteffects},

@@ -240,6 +240,8 @@ void asset_set_picture_readers(const picture_readers* readers) {
   if (readers->jpeg_load_reduced) r.jpeg_load_reduced = readers->jpeg_load_reduced;
 }
 
+std::string asset_lower_name(const char* name) { return lowered(name); }
+
 int32_t load_file(const char* name, char** out, uint8_t from_disk) {
   alloc_error = 0;
   *out = nullptr;

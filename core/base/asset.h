@@ -18,6 +18,10 @@ struct picture;
 // caller frees it with std::free), or -1 with *out null.
 int32_t load_file(const char* name, char** out, uint8_t from_disk);
 
+// The name a relative name is looked up under in the pack and the data
+// folder: names that differ only in case are the same file.
+std::string asset_lower_name(const char* name);
+
 // Loads a picture from the pack, else from "dat\" + lower-cased name, by the
 // name's last three characters (tga; jpg/peg; png, gif, psd, pic, hdr, bmp).
 // With want_h != -1 a picture whose width and height both differ from the

@@ -9,7 +9,6 @@
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
 #include "core/base/pack_format.h"
-#include "core/base/text.h"
 #include "gfx/files/stb.h"
 #include "gfx/files/tga.h"
 #include "plat/fs.h"
@@ -77,18 +76,8 @@ int pic_load_packed_stb(const char* path, int32_t offset, int32_t entry_size, pi
   });
 }
 
-namespace {
-
-std::string lower_name(const char* name) {
-  std::string s(name);
-  for (char& c : s) c = char(char_lower(c));
-  return s;
-}
-
-}  // namespace
-
 bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std::function<bool(const char* line)>& fn) {
-  const int32_t at = pack_find(lower_name(list).c_str());
+  const int32_t at = pack_find(asset_lower_name(list).c_str());
   if (at < 0 || line_max < 1) return false;
   uint32_t size = 0;
   char* text =
@@ -104,7 +93,7 @@ bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std
 }
 
 bool pack_tga_decode(const char* name, picture* pic) {
-  const std::string lower = lower_name(name);
+  const std::string lower = asset_lower_name(name);
   const int32_t index = pack_find(lower.c_str());
   if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return false;
   picture loaded{};

@@ -29,8 +29,10 @@ struct early_list {
 
 // What one list line, read against its list's context, names in the order
 // the load asks for it: pictures (added to names, as the load names them)
-// and further list files to read then (added to lists). A picture whose
-// header only the load reads is named all the same.
+// and further list files to read then (added to lists; one that is being
+// read already, its name compared as the pack finds it, is skipped as the
+// load skips it). A picture whose header only the load reads is named all
+// the same.
 using early_list_line = std::function<void(const char* line, const std::string& context,
                                            std::vector<std::string>* names, std::vector<early_list>* lists)>;
 
@@ -39,6 +41,9 @@ struct early_pictures {
   std::vector<std::string> names;  // the helper's, until joined
   std::vector<picture> pics;       // beside names; null pixels where not decoded
   std::vector<uint8_t> taken;
+  // What the last helper did, kept past its end for the tests: list files
+  // read, pictures decoded, and of those the ones no load took.
+  int32_t lists_read = 0, decoded = 0, untaken = 0;
   ~early_pictures();
 };
 

@@ -1,5 +1,6 @@
 #include "sources/picture/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -248,29 +249,53 @@ void early_release(picture* p) {
   *p = picture{};
 }
 
-// List files read at most this deep below the first, and at most this many
-// pictures named: a list that names itself ends, a huge one costs no more.
+// List files read at most this deep below the first, at most this many in
+// one walk (the load refuses only a list being read: lists naming others
+// over and over are read as often as they are named), and at most this many
+// pictures named.
 constexpr int EARLY_LIST_DEPTH = 8;
+constexpr int32_t EARLY_LIST_READS = 256;
 constexpr size_t EARLY_PICTURES_MAX = 1024;
 
-void early_read(early_pictures* e, const early_list& list, const early_list_line& line, int depth) {
+struct early_walk {
+  early_pictures* e;
+  const early_list_line& line;
+  std::vector<std::string> reading;  // the lists being read, the first first, as the pack finds them
+};
+
+// Reads the list and, at each bank line, the list it names, as the load
+// does: a list already being read is skipped, as the load skips it, so the
+// helper names each picture as often as the load asks for it. False once the
+// walk is to end.
+bool early_read(early_walk* w, const early_list& list) {
+  std::string key = asset_lower_name(list.name.c_str());
+  if (std::find(w->reading.begin(), w->reading.end(), key) != w->reading.end()) return true;
+  if (w->reading.size() > size_t(EARLY_LIST_DEPTH)) return true;
+  if (w->e->lists_read >= EARLY_LIST_READS) return false;
+  ++w->e->lists_read;
+  w->reading.push_back(std::move(key));
+  bool more = true;
   std::vector<early_list> lists;
   pack_list_lines(list.name.c_str(), LIST_LINE_MAX, 1, [&](const char* text) {
-    line(text, list.context, &e->names, &lists);
+    w->line(text, list.context, &w->e->names, &lists);
     for (const early_list& nested : lists)
-      if (depth < EARLY_LIST_DEPTH) early_read(e, nested, line, depth + 1);
+      if (more) more = early_read(w, nested);
     lists.clear();
-    return e->names.size() < EARLY_PICTURES_MAX;
+    more = more && w->e->names.size() < EARLY_PICTURES_MAX;
+    return more;
   });
+  w->reading.pop_back();
+  return more;
 }
 
 void early_run(early_pictures* e, early_list list, early_list_line line) {
   // The engine thread's start-up goes first where both want a processor.
   thread_lowest_priority();
-  early_read(e, list, line, 0);
+  early_walk walk{e, line, {}};
+  early_read(&walk, list);
   if (e->names.size() > EARLY_PICTURES_MAX) e->names.resize(EARLY_PICTURES_MAX);
   e->pics.assign(e->names.size(), picture{});
-  for (size_t k = 0; k < e->names.size(); ++k) pack_tga_decode(e->names[k].c_str(), &e->pics[k]);
+  for (size_t k = 0; k < e->names.size(); ++k) e->decoded += pack_tga_decode(e->names[k].c_str(), &e->pics[k]);
 }
 
 // The index of the first untaken picture named name that the helper
@@ -292,6 +317,7 @@ early_pictures::~early_pictures() { early_pictures_end(this); }
 void early_pictures_start(early_pictures* e, early_list list, early_list_line line) {
   if (e->worker.joinable()) return;
   early_pictures_end(e);
+  e->lists_read = e->decoded = e->untaken = 0;
   e->worker = std::thread(early_run, e, std::move(list), std::move(line));
 }
 
@@ -319,7 +345,10 @@ bool early_pictures_take_header(early_pictures* e, const char* name, picture* pi
 
 void early_pictures_end(early_pictures* e) {
   if (e->worker.joinable()) e->worker.join();
-  for (picture& p : e->pics) early_release(&p);
+  for (picture& p : e->pics) {
+    e->untaken += p.pixels != nullptr;
+    early_release(&p);
+  }
   e->names.clear();
   e->pics.clear();
   e->taken.clear();

@@ -172,9 +172,12 @@ void early_line_names(const char* dir, const char* line, const std::string& pref
     list_path(dir, nested.c_str(), name, sizeof name);
     lists->push_back({name, nested});
   } else if (kind == LINE_PICTURE) {
-    char path[1200];
-    picture_path(dir, prefix.c_str(), f.word, path, sizeof path);
-    names->push_back(path);
+    // The name the entry keeps, cut as the entry cuts it; the load reads a
+    // GIF itself.
+    char full[1200], path[sizeof picblur_entry::path];
+    picture_path(dir, prefix.c_str(), f.word, full, sizeof full);
+    field_copy(path, full);
+    if (!std::strstr(path, ".gif")) names->push_back(path);
   }
 }
 
@@ -346,12 +349,14 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
   char name[600];
   list_path(picblur_dir(), prefix, name, sizeof name);
   std::vector<std::string>& reading = picblur.lists_reading;
-  if (std::find(reading.begin(), reading.end(), name) != reading.end()) {
+  std::string key = asset_lower_name(name);
+  if (std::find(reading.begin(), reading.end(), key) != reading.end()) {
     log_printf("picblur: bank list %s is read already", name);
     return;
   }
-  reading.emplace_back(name);
+  reading.push_back(std::move(key));
   list_ctx ctx{bank, noload, prefix};
+  ++picblur.lists_read;
   if (list_file_read(name, list_line, &ctx) < 0) log_printf("picblur access error: %s", name);
   reading.pop_back();
 }
@@ -783,6 +788,7 @@ void picblur_notify(const source_call* rec) {
 void picblur_load() {
   for (int32_t i = 0; i < picblur.count; ++i) entry_clear(&picblur.entries[i]);
   picblur.count = 0;
+  picblur.lists_read = 0;
   if (!ini_value_is("picblur_dir", "<none>")) picblur_load_list("", 0, 0);
   early_pictures_end(&picblur.early);
   picblur_work_alloc();
@@ -878,6 +884,7 @@ void picblur_reset() {
     picblur.work_stale[d] = 0, picblur.scale_wid[d] = picblur.scale_hei[d] = 0;
   picblur.max_logged = 0;
   picblur.lists_reading.clear();
+  picblur.lists_read = 0;
   picblur.simd = 1;
   picblur.svc = picblur_default_svc;
   picblur.templ = picblur_state{};

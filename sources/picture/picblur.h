@@ -88,9 +88,11 @@ struct picblur_module {
   uint8_t work_stale[PICBLUR_DECKS];  // the deck rebuilds at its next render
   int32_t scale_wid[PICBLUR_DECKS], scale_hei[PICBLUR_DECKS];
   uint8_t max_logged;
-  // The list files being read, the main list first: a bank line naming one
-  // of them would read it again without end.
+  // The list files being read, the main list first, as the pack finds them
+  // (lower-cased): a bank line naming one of them would read it again
+  // without end. And the list files the last load read, for the tests.
   std::vector<std::string> lists_reading;
+  int32_t lists_read;
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

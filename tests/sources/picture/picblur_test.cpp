@@ -82,6 +82,14 @@ TEST_F(Picblur, BankListsThatNameThemselvesAreReadOnce) {
   EXPECT_EQ(entry(1).bank, 3);
   EXPECT_TRUE(logged("picblur: bank list pictures\\a\\list.txt is read already"));
   EXPECT_TRUE(picblur.lists_reading.empty());
+  // Names that differ only in case are one pack entry: list "A" is being
+  // read when its line names "a".
+  picblur_load_list("A\\", 5, 0);
+  ASSERT_EQ(picblur.count, 4);
+  EXPECT_STREQ(entry(2).path, "pictures\\A\\p.tga");
+  EXPECT_EQ(entry(2).bank, 5);
+  EXPECT_STREQ(entry(3).path, "pictures\\b\\q.tga");
+  EXPECT_EQ(entry(3).bank, 3);
 }
 
 TEST_F(Picblur, UnreadableListsAndAFullTable) {

@@ -90,4 +90,77 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
   EXPECT_TRUE(log_messages().empty());
 }
 
+// Bank lists that name themselves, or each other, many times: the helper
+// reads each list as often as the load does (the load skips a list being
+// read) and decodes each picture as often as the load takes it, so the
+// load's entries, messages and byte counts are its own and nothing decoded
+// is left over.
+TEST_F(PicturesEarly, BankListsThatNameEachOtherAreReadAsTheLoadReadsThem) {
+  auto times = [](int n, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+  };
+  struct list_shape {
+    const char* what;
+    const char* dir;  // "picblur_dir", or null
+    std::vector<std::pair<std::string, std::string>> lists;  // folder (under the dir), text
+    int32_t lists_read, entries;
+  };
+  const std::string itself = "p p.tga\n" + times(7, "bank,1,a\n");
+  const std::string long_folder(120, 'f');  // its pictures' names are cut where the entries keep them
+  const list_shape shapes[] = {
+      {"a list naming itself seven times", nullptr, {{"", "bank,1,a\n"}, {"a", itself}}, 2, 1},
+      {"the same under a folder in capitals", "Deep", {{"", "bank,1,a\n"}, {"a", itself}}, 2, 1},
+      {"two lists naming themselves and each other",
+       nullptr,
+       {{"", "bank,1,a\n"}, {"a", "p p.tga\nbank,2,a\nbank,3,b\n"}, {"b", "p p.tga\nbank,2,a\nbank,3,b\n"}},
+       3,
+       2},
+      {"three lists each naming the next ten times",
+       nullptr,
+       {{"", "bank,1,a\n"},
+        {"a", "p p.tga\n" + times(10, "bank,2,b\n")},
+        {"b", "p p.tga\n" + times(10, "bank,3,c\n")},
+        {"c", "p p.tga\n" + times(10, "bank,1,a\n")}},
+       1 + 1 + 10 + 100,
+       1 + 10 + 100},
+      // Pictures the load does not take from the helper.
+      {"a folder named like a GIF", nullptr, {{"", "bank,1,x.gif\n"}, {"x.gif", "p p.tga\n"}}, 2, 0},
+      {"a folder with a long name", nullptr, {{"", "bank,1," + long_folder + "\n"}, {long_folder, "p p.tga\n"}}, 2, 0},
+  };
+  for (const list_shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    auto load_with = [&](bool helper) {
+      tavrel_reset();
+      finish();
+      start(W, H);
+      items.clear();
+      const std::string root = shape.dir ? "pictures\\deep\\" : "pictures\\";
+      for (const auto& [folder, text] : shape.lists) {
+        const std::string at = folder.empty() ? root : root + folder + "\\";
+        pack_text(at + "list.txt", text);
+        pack_tga(at + "p.tga", 4, 3, true, [](int32_t x, int32_t y) { return place(x, y, 7); });
+      }
+      open_pack();
+      ini_add_line("source_picblur");
+      if (shape.dir) ini_add_line((std::string("picblur_dir=") + shape.dir).c_str());
+      if (helper) sources_early_start();
+      sources_init();
+      loaded_state r = loaded_now(log_messages());
+      for (int32_t i = 0; i < picblur.count; ++i)
+        r.records.push_back(std::string(picblur.entries[i].path) + " " + std::to_string(picblur.entries[i].bank));
+      return r;
+    };
+    const loaded_state serial = load_with(false);
+    EXPECT_EQ(picblur.lists_read, shape.lists_read);
+    EXPECT_EQ(serial.records.size(), size_t(shape.entries));
+    EXPECT_EQ(load_with(true), serial);
+    EXPECT_EQ(picblur.lists_read, shape.lists_read);
+    EXPECT_EQ(picblur.early.lists_read, shape.lists_read);
+    EXPECT_EQ(picblur.early.decoded, shape.entries);
+    EXPECT_EQ(picblur.early.untaken, 0);
+  }
+}
+
 }  // namespace
