@@ -84,6 +84,20 @@ int32_t shade_avx2(uint32_t* dst, const uint32_t* src, const uint32_t* rows, int
   return i;
 }
 
+int64_t outline_cut_luma_avx2(uint32_t* dst, const uint32_t* src, int32_t w, int64_t from, int64_t last, int32_t t,
+                              uint32_t colour) {
+  const __m256i tv = _mm256_set1_epi32(t), cv = _mm256_set1_epi32(static_cast<int32_t>(colour));
+  const auto keyed = [tv](__m256i p) { return _mm256_cmpgt_epi32(sum3(p), tv); };
+  int64_t i = from;
+  for (; i + 7 <= last; i += 8) {
+    const __m256i c = load(src + i);
+    const __m256i m = _mm256_or_si256(_mm256_or_si256(keyed(load(src + i - 1)), keyed(load(src + i + 1))),
+                                      _mm256_or_si256(keyed(load(src + i - w)), keyed(load(src + i + w))));
+    store(dst + i, _mm256_blendv_epi8(_mm256_blendv_epi8(load(dst + i), cv, m), c, keyed(c)));
+  }
+  return i;
+}
+
 int64_t outline_luma_avx2(uint32_t* dst, const uint32_t* src, int32_t w, int64_t from, int64_t last, int32_t t,
                           uint32_t colour, bool above) {
   const __m256i tv = _mm256_set1_epi32(t), cv = _mm256_set1_epi32(static_cast<int32_t>(colour));

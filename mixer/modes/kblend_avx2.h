@@ -15,3 +15,9 @@ int32_t shade_avx2(uint32_t* dst, const uint32_t* src, const uint32_t* rows, int
 // Returns the first pixel it did not do.
 int64_t outline_luma_avx2(uint32_t* dst, const uint32_t* src, int32_t w, int64_t from, int64_t last, int32_t t,
                           uint32_t colour, bool above);
+// The outline above t and then the copy of the pixels above t (a luma cut)
+// in one walk over pixels from..last: each pixel becomes src's where its own
+// r + g + b is above t, else colour where a neighbour's is, else stays.
+// Returns the first pixel it did not do.
+int64_t outline_cut_luma_avx2(uint32_t* dst, const uint32_t* src, int32_t w, int64_t from, int64_t last, int32_t t,
+                              uint32_t colour);

@@ -226,8 +226,21 @@ void luma_outline_cut_rows(uint32_t* dst, const uint32_t* src, int32_t level, ui
   const int64_t w = gfx_frame_width;
   const int64_t from = std::max(first, 0) * w, to = std::min(int64_t(end) * w, int64_t(mode_frames::frame_pixels()));
   if (from >= to) return;
-  outline_luma<true>(dst, src, 765 - 3 * level, colour, from, to);
-  copy_luma<true>(dst, src, 765 - 3 * level, from, to);
+  const int t = 765 - 3 * level;
+  // Each pixel's outline and cut read only src, so the AVX2 form takes both
+  // in one walk over the pixels that have all four neighbours; the pixels
+  // ahead of them only take the cut, and those after it both steps in turn.
+  int64_t rest = from;
+  if (pix_kernels.path == PIX_PATH_AVX2) {
+    const int64_t start = std::max<int64_t>(w + 1, from);
+    const int64_t last = std::min(static_cast<int64_t>(gfx_frame_height - 1) * w - 2, to - 1);
+    if (start <= last) {
+      copy_luma<true>(dst, src, t, from, start);
+      rest = outline_cut_luma_avx2(dst, src, int32_t(w), start, last, t, colour);
+    }
+  }
+  outline_luma<true>(dst, src, t, colour, rest, to);
+  copy_luma<true>(dst, src, t, rest, to);
 }
 
 void lumashade_apply(int32_t slot, uint32_t* dst, const uint32_t* src, int32_t level) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "core/base/alloc.h"
 #include "core/base/text.h"
@@ -99,10 +100,11 @@ uint32_t* eighths_room(int deck, int64_t n) {
 }
 
 // Sum of the eight samples of a ring at distance d (dp = d x pitch) around
-// c that reaches no edge.
+// c that reaches no edge; Src divides them when they come from the frame.
+template <class Src = eighths_src>
 inline uint32_t ring_sum(const uint32_t* c, int64_t d, int64_t dp) {
-  const uint32_t *up = c - dp, *dn = c + dp;
-  return up[-d] + up[0] + up[d] + c[-d] + c[d] + dn[-d] + dn[0] + dn[d];
+  const Src s{c, 0};
+  return s.at(-dp - d) + s.at(-dp) + s.at(-dp + d) + s.at(-d) + s.at(d) + s.at(dp - d) + s.at(dp) + s.at(dp + d);
 }
 
 constexpr int32_t RING_CHUNK = 64;  // pixels whose ring distances a kernel may work out at once
@@ -149,18 +151,20 @@ void ring_fill(const ring_frames& r, int32_t first, int32_t end) {
 // and row(d, f, e, pitch, x, n, y, w, h), writing the first of the n pixels
 // from x of row y (edges included) and returning how many it wrote.
 // Rings that reach no edge are summed inline from the eighths copy, others
-// collapse.
-template <int Rings, class K>
+// collapse. Direct: the rings take their samples from f itself, divided as
+// they are read, with the same sums (the eighths copy is not read).
+template <int Rings, class K, bool Direct = false>
 void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t first, int32_t end) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const uint32_t* f = rf.f;
   uint32_t* d = rf.d;
-  const int64_t pitch = rf.pitch;
-  const uint32_t* e = rf.e;
+  const int64_t pitch = Direct ? w : rf.pitch;
+  const uint32_t* e = Direct ? rf.f : rf.e;
+  using Src = std::conditional_t<Direct, frame_src, eighths_src>;
   const uint32_t mask[3] = {Rings == 1 ? 0x00FFFFFFu : 0xFFu, 0xFF00u, 0xFF0000u};
   auto inner = [&](int64_t i, const uint32_t* c, const int32_t* r) {
     uint32_t out = d[i] & 0xFF000000u;
-    for (int k = 0; k < Rings; ++k) out |= ring_sum(c, r[k], r[k] * pitch) & mask[k];
+    for (int k = 0; k < Rings; ++k) out |= ring_sum<Src>(c, r[k], r[k] * pitch) & mask[k];
     d[i] = out;
   };
   auto collapsing = [&](auto src, int32_t x, int32_t y, int64_t i, const int32_t* r) {
@@ -177,7 +181,7 @@ void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t
     if (!e)
       collapsing(frame_src{f, w}, x, y, i, r);
     else if (x < far || x + int64_t(far) >= w || y < far || y + int64_t(far) >= h)
-      collapsing(eighths_src{e, pitch}, x, y, i, r);
+      collapsing(Src{e, pitch}, x, y, i, r);
     else
       inner(i, e + y * pitch + x, r);
   };
@@ -187,9 +191,9 @@ void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t
     int32_t x = edge;
     const int64_t row = int64_t(y) * w;
     const uint32_t* erow = e + y * pitch;
-    if constexpr (requires { k.row(d, f, erow, pitch, x, w, y, w, h); })
+    if constexpr (requires { k.row(d, f, erow, pitch, x, w, y, w, h, Direct); })
       if (e) {
-        x += k.row(d + row, f + row, erow, pitch, x, w - edge - x, y, w, h);
+        x += k.row(d + row, f + row, erow, pitch, x, w - edge - x, y, w, h, Direct);
         a = std::max(a, x);
         b = std::max(b, x);
       }
@@ -249,8 +253,8 @@ struct luma_ring_kernel {
     r[0] = t.dist[byte_of(p, 0) + byte_of(p, 1) + byte_of(p, 2)];
   }
   int32_t row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, int32_t x, int32_t n, int32_t y,
-              int32_t w, int32_t h) const {
-    return t.avx2 ? ring_luma_row_avx2(d, f, e, pitch, t.dist, x, n, y, w, h) : 0;
+              int32_t w, int32_t h, bool direct) const {
+    return t.avx2 ? ring_luma_row_avx2(d, f, e, pitch, t.dist, x, n, y, w, h, direct) : 0;
   }
 };
 
@@ -291,6 +295,11 @@ void luma_blur_eighths(const luma_blur_job& job, int32_t first, int32_t end) { r
 void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end) {
   luma_ring_kernel k{job.rings};
   ring_rows<1>(frames_of(job), 0, job.rings.reach, k, first, end);
+}
+
+void luma_blur_rows_direct(const luma_blur_job& job, int32_t first, int32_t end) {
+  luma_ring_kernel k{job.rings};
+  ring_rows<1, luma_ring_kernel, true>(frames_of(job), 0, job.rings.reach, k, first, end);
 }
 
 void luma_blur_end(const luma_blur_job& job) { swap_ptr(job.frame, job.swap); }

@@ -12,10 +12,17 @@ inline __m256i gather(const uint32_t* base, __m256i index) {
 inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
 inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
 
-}  // namespace
+// Each byte over 8, as the eighths copy holds it.
+inline __m256i eighths(__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi8(0x1F)); }
 
-int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, const int32_t* dist,
-                           int32_t x0, int32_t n, int32_t y, int32_t w, int32_t h) {
+// Samples from the eighths copy, or from the frame itself divided as they
+// are read (Divide).
+template <bool Divide>
+int32_t ring_luma_row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, const int32_t* dist,
+                      int32_t x0, int32_t n, int32_t y, int32_t w, int32_t h) {
+  const auto at = [](__m256i v) { return Divide ? eighths(v) : v; };
+  const auto load = [&at](const uint32_t* p) { return at(::load(p)); };
+  const auto gather = [&at](const uint32_t* base, __m256i index) { return at(::gather(base, index)); };
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i byte = _mm256_set1_epi32(0xFF), colour = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i pitch8 = _mm256_set1_epi32(int32_t(pitch)), y8 = _mm256_set1_epi32(y);
@@ -23,14 +30,14 @@ int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, in
   int32_t j = 0;
   for (; j + 8 <= n; j += 8) {
     const int32_t x = x0 + j;
-    const __m256i p = load(f + x);
+    const __m256i p = ::load(f + x);
     const __m256i s = add(add(_mm256_and_si256(p, byte), _mm256_and_si256(_mm256_srli_epi32(p, 8), byte)),
                           _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
     // Eight pixels of one brightness (most of a dark picture) share one
     // distance: no gather.
     const int32_t s0 = _mm256_cvtsi256_si32(s);
     const bool one_s = _mm256_movemask_epi8(_mm256_cmpeq_epi32(s, _mm256_set1_epi32(s0))) == -1;
-    const __m256i r = one_s ? _mm256_set1_epi32(dist[s0]) : gather(reinterpret_cast<const uint32_t*>(dist), s);
+    const __m256i r = one_s ? _mm256_set1_epi32(dist[s0]) : ::gather(reinterpret_cast<const uint32_t*>(dist), s);
     const int32_t r0 = _mm256_cvtsi256_si32(r);
     __m256i sum;
     // One distance for all eight (wide even areas, most of a dark picture),
@@ -55,8 +62,16 @@ int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, in
       sum = add(add(add(gather(e, xl), gather(e, xr)), add(gather(e, sub(xs, up)), gather(e, sub(xl, up)))),
                 add(add(gather(e, sub(xr, up)), gather(e, add(xl, dn))), add(gather(e, add(xs, dn)), gather(e, add(xr, dn)))));
     }
-    const __m256i keep = _mm256_andnot_si256(colour, load(d + x));
+    const __m256i keep = _mm256_andnot_si256(colour, ::load(d + x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_or_si256(keep, _mm256_and_si256(sum, colour)));
   }
   return j;
+}
+
+}  // namespace
+
+int32_t ring_luma_row_avx2(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t pitch, const int32_t* dist,
+                           int32_t x0, int32_t n, int32_t y, int32_t w, int32_t h, bool divide) {
+  return divide ? ring_luma_row<true>(d, f, e, pitch, dist, x0, n, y, w, h)
+                : ring_luma_row<false>(d, f, e, pitch, dist, x0, n, y, w, h);
 }

@@ -377,7 +377,25 @@ void fire_edge(const fire_frame& k, int32_t end, uint32_t* edge) {
   }
 }
 
-void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge) {
+// What a caller does around each row of out as the walk makes it final:
+// before(y) ahead of row y's mixes (out's row y is not yet written), after(y)
+// once it is. Rows come in order, each once.
+struct fire_no_rows {
+  void before(int32_t) const {}
+  void after(int32_t) const {}
+};
+
+// The same from two callables.
+template <class Before, class After>
+struct fire_row_hooks {
+  Before first;
+  After then;
+  void before(int32_t y) const { first(y); }
+  void after(int32_t y) const { then(y); }
+};
+
+template <class Rows = fire_no_rows>
+void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge, const Rows& rows = {}) {
   const int32_t w = k.w, h = k.h;
   if (!k.fire || w < 1 || h < 1) return;
   auto mixed = [&](int32_t y) { return mixed_in_row(y, w, h); };
@@ -392,10 +410,13 @@ void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* 
     uint32_t* f = at(k.fire, y);
     if (y == 0 || y == h - 1) std::memset(f, 0, size_t(w) * 4);
     f[0] = f[w - 1] = 0;
-    if (!k.out) return;
-    const int64_t n = mixed(y);
-    std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
-    logo_mix_twice(at(k.out, y), f, at(k.streaks, y), at(k.streaks, y), n);
+    rows.before(y);
+    if (k.out) {
+      const int64_t n = mixed(y);
+      std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
+      logo_mix_twice(at(k.out, y), f, at(k.streaks, y), at(k.streaks, y), n);
+    }
+    rows.after(y);
   };
   take_dots(first);
   take_dots(first + 1);
@@ -419,6 +440,18 @@ void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, ui
 }
 
 // ---- render -------------------------------------------------------------------
+
+// Whether any of the w pixels has a colour byte set.
+bool logo_row_coloured(const uint32_t* row, int32_t w) {
+  uint32_t any = 0;
+  for (int32_t x = 0; x < w; ++x) any |= row[x];
+  return (any & 0x00FFFFFFu) != 0;
+}
+
+// The row's colour bytes cleared, its fourth bytes kept.
+void logo_row_keep_fourth(uint32_t* row, int32_t w) {
+  for (int32_t x = 0; x < w; ++x) row[x] &= 0xFF000000u;
+}
 
 void logo_place_object(mesh_object* o) {
   const logo_state& s = st();
@@ -473,47 +506,53 @@ void logo_render(source_call* rec) {
               r3d_set_face_drawer(slot, logo_face_wire);
               r3d_draw_object(F, slot, obj, 0, 0);
             });
-  // S: streaks from L's middle row and the glow's copy of L, beside D: dark
-  // dotted edges. The dots take less time than the rest: the engine thread
-  // joins the helper on the rows of S and the copy once they are drawn, each
-  // thread taking the next chunk of rows that is left.
+  // D: dark dotted edges.
+  if (obj) {
+    r3d_set_face_drawer(slot, logo_face_dotted);
+    r3d_draw_object(B, slot, obj, 0, 0);
+  }
   const int32_t half = h / 2;
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
   luma_blur_job glow;
   const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
-  row_chunks rows(h, LOGO_CHUNK_ROWS);
-  auto streak_and_copy_rows = [&] {
-    rows.take([&](int32_t first, int32_t end) {
-      if (half >= 1) {
-        const uint32_t* mid = F + size_t(half - 1) * w;
-        pix_rows_ramp_rows(A, mid, half, 1, first, end);
-        pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, first - half, end - half);
-      }
-      if (glowing) luma_blur_eighths(glow, first, end);
-    });
-  };
-  row_bands_pair(streak_and_copy_rows, [&] {
-    if (obj) {
-      r3d_set_face_drawer(slot, logo_face_dotted);
-      r3d_draw_object(B, slot, obj, 0, 0);
-    }
-    streak_and_copy_rows();
-  });
-  // The fire takes the dots and rises; C is the fire with the streaks.
+  // Then one walk down the rows of each band while they are in the cache:
+  // S, streaks from L's middle row, lands in A just ahead of the fire's row
+  // of C (the fire with the streaks) that reads it; G, the glow of L, then
+  // takes A's row (the frame pointer moves to it at the end; buf_a then
+  // holds L), and C takes G and L twice. The glow's rings sample L itself
+  // (a copy of L divided by 8 would cost a pass of its own), which the walk
+  // leaves alone, so every row's bytes are those of the passes one after
+  // the other over the whole frame.
   const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
   fire_edge(fire, row_bands_mid(h), tavrel.logo_fire_edge);
-  row_bands_split(h, [&](int32_t first, int32_t end) { fire_rows(fire, first, end, tavrel.logo_fire_edge); });
-  // G: the glow of L lands in A (the frame pointer moves to it at the end;
-  // buf_a then holds L). C takes G and L twice, each chunk of rows right
-  // after its glow.
   uint32_t* const G = glowing ? glow.dst : F;
   uint32_t* const L = glowing ? F : A;
+  const uint32_t* const mid = half >= 1 ? F + size_t(half - 1) * w : nullptr;
+  auto streak_rows = [&](int32_t first, int32_t end) {
+    if (!mid) return;
+    pix_rows_ramp_rows(A, mid, half, 1, first, end);
+    pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, first - half, end - half);
+  };
+  // A ring never leaves the rows within the glow's reach of its pixel, and
+  // the sum of rings on black is black: a row whose reach holds no colour
+  // in L takes only its fourth bytes from A. Each band notes L's rows with
+  // colour as its walk comes within reach of them.
+  const int32_t reach = glowing ? glow.rings.reach : 0;
   row_bands_split(h, [&](int32_t first, int32_t end) {
-    for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
-      const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
-      if (glowing) luma_blur_rows(glow, y, next);
-      mix_add_twice(B, G, L, w, h, y, next);
-    }
+    int32_t seen = std::max(0, first - reach), lit = -1;
+    auto glow_and_mix_row = [&](int32_t y) {
+      if (glowing) {
+        for (const int32_t upto = int32_t(std::min<int64_t>(h, int64_t(y) + reach + 1)); seen < upto; ++seen)
+          if (logo_row_coloured(F + size_t(seen) * w, w)) lit = seen;
+        if (lit >= 0 && lit >= int64_t(y) - reach)
+          luma_blur_rows_direct(glow, y, y + 1);
+        else
+          logo_row_keep_fourth(G + size_t(y) * w, w);
+      }
+      mix_add_twice(B, G, L, w, h, y, y + 1);
+    };
+    fire_rows(fire, first, end, tavrel.logo_fire_edge,
+              fire_row_hooks{[&](int32_t y) { streak_rows(y, y + 1); }, glow_and_mix_row});
   });
   if (glowing) luma_blur_end(glow);
   // V over G: L wobbled by C's brightness, with the text layer.

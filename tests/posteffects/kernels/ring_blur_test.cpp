@@ -83,14 +83,16 @@ TEST_F(RingBlur, EmbossCountsMinusOneAsZeroAndKeepsTheOldBorder) {
 constexpr int32_t ODD_SIZES[][2] = {{1, 1}, {2, 3}, {3, 2}, {5, 7}, {17, 9}, {23, 41}, {67, 35}, {130, 66}};
 
 // The luma blur in its steps over three bands of rows (the first one row):
-// the eighths band by band, then the blur of the bands from the bottom up.
-void luma_blur_in_bands(uint32_t** p, int32_t mode, int32_t size) {
+// the eighths band by band, then the blur of the bands from the bottom up;
+// direct: no eighths, the rings sampling the frame itself.
+void luma_blur_in_bands(uint32_t** p, int32_t mode, int32_t size, bool direct) {
   luma_blur_job job;
   if (!luma_blur_begin(&job, p, 1, mode, size)) return;
   const int32_t h = gfx_frame_height, one = std::min(1, h);
   const int32_t cut[] = {0, one, std::max(one, h / 2), h};
-  for (int b = 0; b < 3; ++b) luma_blur_eighths(job, cut[b], cut[b + 1]);
-  for (int b = 2; b >= 0; --b) luma_blur_rows(job, cut[b], cut[b + 1]);
+  if (!direct)
+    for (int b = 0; b < 3; ++b) luma_blur_eighths(job, cut[b], cut[b + 1]);
+  for (int b = 2; b >= 0; --b) (direct ? luma_blur_rows_direct : luma_blur_rows)(job, cut[b], cut[b + 1]);
   luma_blur_end(job);
 }
 
@@ -101,15 +103,17 @@ class RingBlurPlain : public RingBlur {
     alloc_reset();
     RingBlur::TearDown();
   }
-  // Runs kind 0-2 (3: the luma blur in bands) on every path (and once with
-  // the heap refusing the eighths copy) and expects the plain form's bytes.
+  // Runs kind 0-2 (3: the luma blur in bands, 4: the same sampling the
+  // frame itself) on every path (and once with the heap refusing the eighths
+  // copy) and expects the plain form's bytes.
   void check(int kind, int32_t mode, int32_t size) { check_on(random_frame(), kind, mode, size); }
   void check_on(const std::vector<uint32_t>& src, int kind, int32_t mode, int32_t size) {
     auto want = std::vector<uint32_t>(src.size(), 0xDEADBEEF);
-    pixel_reference::ring_blur(src.data(), want.data(), gfx_frame_width, gfx_frame_height, kind % 3, mode, size);
+    pixel_reference::ring_blur(src.data(), want.data(), gfx_frame_width, gfx_frame_height, kind < 3 ? kind : 0,
+                               mode, size);
     auto kernel = [&](uint32_t** p) {
       if (kind == 0) luma_blur_apply(p, 1, mode, size);
-      if (kind == 3) luma_blur_in_bands(p, mode, size);
+      if (kind >= 3) luma_blur_in_bands(p, mode, size, kind == 4);
       if (kind == 1) luma_blur_rgb(p, 1, mode, size);
       if (kind == 2) emboss_blur_kernel(p, 1, size);
     };
@@ -130,7 +134,7 @@ class RingBlurPlain : public RingBlur {
 TEST_F(RingBlurPlain, MatchesThePlainFormOnOddFrames) {
   for (auto [w, h] : ODD_SIZES) {
     size(w, h);
-    for (int kind = 0; kind < 4; ++kind)
+    for (int kind = 0; kind < 5; ++kind)
       for (int32_t sz : {0, 1, 5, 32, 255, 100000})
         for (int32_t mode = 0; mode < (kind == 2 ? 1 : 2); ++mode) {
           SCOPED_TRACE(::testing::Message() << w << "x" << h);
@@ -151,7 +155,7 @@ TEST_F(RingBlurPlain, DarkPicturesWithSpotsMatchThePlainForm) {
   }
   for (int32_t sz : {3, 9, 20, 32})
     for (int32_t mode = 0; mode < 2; ++mode)
-      for (int kind : {0, 3}) check_on(f, kind, mode, sz);
+      for (int kind : {0, 3, 4}) check_on(f, kind, mode, sz);
 }
 
 TEST_F(RingBlurPlain, NegativeSizeActsAsZero) {
