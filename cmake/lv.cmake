@@ -30,16 +30,20 @@ function(lv_library name)
   cmake_parse_arguments(A "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT srcs)
-    # A folder whose module is not written yet: headers and dependencies only.
+    # A folder without code of its own (gui/ gathers its parts' libraries
+    # under one name): an interface library of the include path and the
+    # dependencies.
     add_library(lv_${name} INTERFACE)
     target_include_directories(lv_${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(lv_${name} INTERFACE Threads::Threads ${A_DEPS})
     return()
   endif()
   add_library(lv_${name} STATIC ${srcs})
-  # Modules call one another both ways (the mixer and the command
-  # interpreter, the graphics library and the decks): let the linker pass
-  # over such a ring of libraries often enough to resolve it.
+  # Libraries of one layer still call one another both ways (the graphics
+  # library and its raster kernels, the input routing and the displays, the
+  # mixer and its modes, finishing and live control, the post-effects and
+  # their effects and combinations): let the linker pass over such a ring of
+  # libraries often enough to resolve it.
   set_target_properties(lv_${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
   target_include_directories(lv_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(lv_${name} PUBLIC Threads::Threads ${A_DEPS})

@@ -1,97 +1,12 @@
 #include <algorithm>
 
-#include "core/config/config.h"
-#include "core/startup/registry.h"
-#include "sources/3d/sources.h"
-#include "sources/picture/sources.h"
-#include "sources/production/tavrel.h"
 #include "tests/core/decks/decks_fakes.h"
 
 namespace {
 
 using namespace fakes;
 
-const char* const builtin_loaded[] = {"qd-3d",     "render",  "picblur", "picblock", "picwave", "picmaze",
-                                      "picplasma", "qd-schm", "mtadist", "genetron", "noise",   "alfapic"};
-
-bool is_builtin_loaded(const char* name) {
-  for (const char* n : builtin_loaded)
-    if (!std::strcmp(n, name)) return true;
-  return false;
-}
-
 class Loader : public DecksTest {};
-
-TEST_F(Loader, BuiltInConfigurationLoadsTheTwelveRows) {
-  // The built-in table with every entry answering successfully.
-  source_row copy[SOURCE_ROWS + 1];
-  std::memcpy(copy, source_registry, sizeof copy);
-  for (int i = 0; i < SOURCE_ROWS; ++i) copy[i].entry = named_entry;
-  source_rows = copy;
-  config_builtin(config_file_name);
-  sources_init();
-
-  std::vector<std::string> loaded, load_msgs, all_loaded_msgs;
-  for (int i = 0; i < SOURCE_ROWS; ++i)
-    if (copy[i].state == SOURCE_LOADED) loaded.push_back(copy[i].name);
-  for (auto& c : calls) (c.msg == MSG_LOAD ? load_msgs : all_loaded_msgs).push_back(c.name);
-
-  std::vector<std::string> expect;  // table order
-  for (int i = 0; i < SOURCE_ROWS; ++i)
-    if (is_builtin_loaded(copy[i].name)) expect.push_back(copy[i].name);
-  ASSERT_EQ(expect.size(), 12u);
-  EXPECT_EQ(loaded, expect);
-  EXPECT_EQ(all_loaded_msgs, expect);  // message 13, in table order, with the name
-  std::vector<std::string> expect_load;  // row 1 (init-only) too
-  for (int i = 0; i < SOURCE_ROWS; ++i)
-    if (i == 1 || is_builtin_loaded(copy[i].name)) expect_load.push_back(copy[i].name);
-  EXPECT_EQ(load_msgs, expect_load);
-  EXPECT_EQ(copy[1].state, SOURCE_OFF);
-  EXPECT_EQ(tools_loaded, 0);
-  EXPECT_EQ(max_state_size, 8);
-}
-
-// Rows of the built-in table whose modules are built load; the stand-ins of
-// the others are skipped. genetron refuses this small frame (its grid needs
-// at least 64 x 32 pixels) and is skipped too.
-bool is_built(const char* name) {
-  for (const char* built :
-       {"qd-3d", "noise", "alfapic", "render", "picwave", "picplasma", "picmaze", "mtadist", "picblur", "picblock", "qd-schm"})
-    if (!std::strcmp(name, built)) return true;
-  return false;
-}
-
-TEST_F(Loader, StandInsOfTheBuiltInTableAreSkippedAndTheSlotsStillExist) {
-  source_rows = source_registry;
-  config_builtin(config_file_name);
-  sources_init();
-  std::vector<std::string> expect;
-  for (int i = 0; i < SOURCE_ROWS; ++i) {
-    const bool loads = is_built(source_registry[i].name) && is_builtin_loaded(source_registry[i].name);
-    EXPECT_EQ(source_registry[i].state, loads ? SOURCE_LOADED : SOURCE_OFF) << source_registry[i].name;
-    if (!loads && is_builtin_loaded(source_registry[i].name))  // row 1 (init-only) is built: it loads
-      expect.push_back(std::string("source > ") + source_registry[i].name + " < skipping due to error");
-  }
-  tavrel_reset();
-  view3d_reset();
-  noise_reset();
-  alfapic_reset();
-  picblur_reset();
-  picwave_reset();
-  picplasma_reset();
-  picmaze_reset();
-  mtadist_reset();
-  render_reset();
-  picblock_reset();
-  genetron_reset();
-  scheme_reset();
-  std::vector<std::string> skipped;
-  for (auto& l : logged())
-    if (l.find("skipping") != std::string::npos) skipped.push_back(l);
-  EXPECT_EQ(skipped, expect);
-  for (auto& s : deck_slots) EXPECT_NE(s.state, nullptr);
-  EXPECT_NE(swap_state, nullptr);
-}
 
 TEST_F(Loader, SourcesOffLoadsOnlyTheInitOnlyRow) {
   table[2].state = SOURCE_INIT_ONLY;

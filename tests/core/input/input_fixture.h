@@ -8,12 +8,15 @@
 
 #include "core/base/log.h"
 #include "core/base/runstate.h"
+#include "core/config/engine_settings.h"
 #include "core/config/ini.h"
+#include "core/config/process.h"
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/display/display.h"
 #include "core/input/gui_host.h"
+#include "core/input/gui_shared.h"
 #include "core/input/keys.h"
 #include "core/input/midi_in.h"
 #include "core/input/midi_ports.h"
@@ -23,16 +26,8 @@
 #include "core/input/winmsg.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
-#include "core/startup/engine.h"
-#include "core/startup/startup.h"
 #include "core/time/tempo.h"
 #include "gfx/picture.h"
-#include "gui/core/cells.h"
-#include "gui/core/state.h"
-#include "gui/windows/timeline_windows.h"
-#include "gui/windows/upbar.h"
-#include "mixer/control/hotkeys.h"
-#include "mixer/control/midi_map.h"
 #include "plat/shell.h"
 
 namespace fakes {
@@ -96,7 +91,7 @@ class input_test : public ::testing::Test {
   void SetUp() override {
     runstate_reset();
     ini_reset();
-    engine_reset();
+    engine_settings = engine_settings_block{};
     decks_reset();
     input_state_reset();
     winmsg_reset();

@@ -1,9 +1,11 @@
 // Keyboard routing: modifiers, Caps mode, the quit question, text entry,
 // the emulator keyboard, the routing to decks, triggers and hot keys, and
 // the mixer recorder.
+#include <cstdio>
 #include <cstring>
 
-#include "mixer/mixer.h"
+#include "core/script/interp.h"
+#include "mixer/state.h"
 
 #include "tests/core/input/input_fixture.h"
 
@@ -278,43 +280,33 @@ TEST_F(keys_test, InputResetClearsTheFrameEvent) {
 }
 
 TEST_F(keys_test, MixerRecorderRecordsChangesAtTheTick) {
+  // A table of one plain row and one printed row, bound as the start-up
+  // binds the mixer's.
+  int32_t plain_value = 5, printed_value = 2;
+  mixer_param rows[] = {
+      {"plain", &plain_value, 5, 0, 9, nullptr, nullptr},
+      {"printed", &printed_value, 2, 0, 9, nullptr,
+       [](int32_t v, char* out) { std::snprintf(out, MIXER_PRINT_SIZE, "v%d", v); }},
+      {nullptr, nullptr, 0, 0, 0, nullptr, nullptr},
+  };
   interp_reset();  // no table bound yet: nothing to record
-  mixer_params[0].last = *mixer_params[0].value - 1;
+  plain_value = 6;
   rec_mixer_changes();
   EXPECT_TRUE(fakes::records.empty());
-  interp_svc.mixer_params = mixer_params;  // as the start-up binds the table
-  mixer_param* plain = nullptr;
-  mixer_param* printed = nullptr;
-  for (mixer_param* p = mixer_params; p->name; ++p) {
-    p->last = *p->value;
-    if (!plain && !p->print && p->max >= 7) plain = p;
-    if (!printed && p->print) printed = p;
-  }
-  ASSERT_NE(plain, nullptr);
-  const int32_t keep = *plain->value;
-  *plain->value = 5;
-  plain->last = 5;
-  *plain->value = 7;
-  *plain->value = 5;
+  interp_svc.mixer_params = rows;
+  plain_value = 7;
+  plain_value = 5;  // back before the tick
   rec_mixer_changes();
   EXPECT_TRUE(fakes::records.empty());
-  *plain->value = 7;
+  plain_value = 7;
   rec_mixer_changes();
   rec_mixer_changes();
-  EXPECT_EQ(fakes::records, std::vector<std::string>{"mixer " + std::string(plain->name) + ",7"});
-  *plain->value = keep;
-  plain->last = keep;
+  EXPECT_EQ(fakes::records, std::vector<std::string>{"mixer plain,7"});
+  EXPECT_EQ(rows[0].last, 7);
 
-  if (printed) {
-    fakes::records.clear();
-    *printed->value += 1;
-    char want[MIXER_PRINT_SIZE];
-    printed->print(*printed->value, want);
-    rec_mixer_changes();
-    ASSERT_EQ(fakes::records.size(), 1u);
-    EXPECT_EQ(fakes::records[0], "mixer " + std::string(printed->name) + "," + want);
-    *printed->value -= 1;
-    printed->last = *printed->value;
-  }
+  fakes::records.clear();
+  printed_value = 3;
+  rec_mixer_changes();
+  EXPECT_EQ(fakes::records, std::vector<std::string>{"mixer printed,v3"});
   interp_reset();
 }
