@@ -1,9 +1,11 @@
 #include "scenekit/spline.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <locale>
 
+#include "core/base/text.h"
 #include "plat/fs.h"
 
 namespace {
@@ -24,14 +26,18 @@ bool cut_inside(float t, int64_t n, int64_t& i, float& f) {
   return true;
 }
 
+// The parameter a float index can count up to: beyond it, or not a number,
+// t names no place on the curve, and cast to an index it would be undefined.
+constexpr float INDEX_RANGE = 0x1p63f;
+
 // Closed scheme: outside the curve's inner part t is moved up by n * 10000
 // so every t above -10000 n wraps into [0, n), at the resolution of a float
-// of that size.
+// of that size. A t that names no place gives the first point.
 segment locate_closed(float t, int64_t n) {
-  int64_t i;
-  float f;
-  if (!cut_inside(t, n, i, f)) {
-    const float u = t + static_cast<float>(n * 10000);
+  int64_t i = 0;
+  float f = 0.0f;
+  const float u = t + static_cast<float>(n * 10000);
+  if (!cut_inside(t, n, i, f) && std::fabs(u) < INDEX_RANGE) {
     const int64_t iu = static_cast<int64_t>(u);
     f = u - static_cast<float>(iu);
     i = iu % n;
@@ -41,11 +47,12 @@ segment locate_closed(float t, int64_t n) {
 
 int64_t limit(int64_t i, int64_t n) { return i < 0 ? 0 : i > n - 1 ? n - 1 : i; }
 
-// Open scheme: the ends are held, the indices limited to the points.
+// Open scheme: the ends are held, the indices limited to the points. A t
+// that is not a number gives the first point.
 segment locate_open(float t, int64_t n) {
-  int64_t i;
-  float f;
-  if (!cut_inside(t, n, i, f)) {
+  int64_t i = 0;
+  float f = 0.0f;
+  if (!std::isnan(t) && !cut_inside(t, n, i, f)) {
     const float whole = std::trunc(t);
     f = t < 0.0f ? 0.0f : t > static_cast<float>(n) ? 1.0f : t - whole;
     i = whole < 0.0f ? 0 : whole > static_cast<float>(n - 1) ? n - 1 : static_cast<int64_t>(whole);
@@ -70,10 +77,25 @@ void interpolate(const std::vector<tvec>& v, const segment& g, tvec& out) {
   out.z = hermite(a.z, b.z, c.z, d.z, g.f);
 }
 
-float distance(const tvec& a, const tvec& b) {
-  tvec d;
-  tvec_sub(b, a, d);
-  return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+// In double: the square of a float distance passes the float range long
+// before the distance does, and a length table that ends in infinity gives
+// the resampler parameters that are not numbers.
+double distance(const tvec& a, const tvec& b) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// A point file's coordinate: a token that is wholly a finite number, held to
+// SPLINE_MAX_COORD; false for anything else, which ends the file's numbers
+// as a failed stream read does.
+bool read_coordinate(std::istream& in, float& v) {
+  std::string token;
+  if (!(in >> token)) return false;
+  char* end = nullptr;
+  const double whole = std::strtod(token.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(whole)) return false;
+  v = static_cast<float>(atof_clamp(token.c_str(), -SPLINE_MAX_COORD, SPLINE_MAX_COORD, 0.0));
+  return true;
 }
 
 void clear(spline& s) {
@@ -127,7 +149,7 @@ void spline_measure(spline& s) {
   for (int32_t j = 0; j < s.count; ++j) {
     tvec b = a;
     spline_point(s, static_cast<float>(j), b);
-    s.length += static_cast<double>(distance(a, b));
+    s.length += distance(a, b);
     a = b;
   }
 }
@@ -135,9 +157,9 @@ void spline_measure(spline& s) {
 void spline_resample(spline& s, int32_t n, int32_t k) {
   if (s.points.size() < 4 || k < 1) return;
   const int64_t cells = int64_t(s.count) * k;
-  std::vector<float> table(static_cast<size_t>(cells) + 1, 0.0f);
+  std::vector<double> table(static_cast<size_t>(cells) + 1, 0.0);
   for (int64_t j = 0; j < cells; ++j) {
-    float step;
+    double step;
     if (k > 1) {
       tvec a{TVEC_VALID, 0, 0, 0}, b{TVEC_VALID, 0, 0, 0};
       spline_point(s, static_cast<float>(j) / static_cast<float>(k), a);
@@ -148,17 +170,17 @@ void spline_resample(spline& s, int32_t n, int32_t k) {
     }
     table[static_cast<size_t>(j) + 1] = table[static_cast<size_t>(j)] + step;
   }
-  const float total = table[static_cast<size_t>(cells)];
+  const double total = table[static_cast<size_t>(cells)];
   std::vector<tvec> fresh;
   if (n > 0) fresh.reserve(static_cast<size_t>(n));
   int64_t j = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const float at = (static_cast<float>(i) / static_cast<float>(n)) * total;
+    const double at = (static_cast<double>(i) / n) * total;
     while (j < cells - 1 && at > table[static_cast<size_t>(j) + 1]) ++j;
-    const float lo = table[static_cast<size_t>(j)];
-    const float span = std::fmax(0.001f, table[static_cast<size_t>(j) + 1] - lo);
+    const double lo = table[static_cast<size_t>(j)];
+    const double span = std::fmax(0.001, table[static_cast<size_t>(j) + 1] - lo);
     tvec p{TVEC_VALID, 0, 0, 0};
-    spline_point(s, (static_cast<float>(j) + (at - lo) / span) / static_cast<float>(k), p);
+    spline_point(s, static_cast<float>((static_cast<double>(j) + (at - lo) / span) / k), p);
     p.state = TVEC_VALID;
     fresh.push_back(p);
   }
@@ -202,7 +224,10 @@ void spline_load(spline& s, const std::string& name) {
   for (unsigned long i = 0; i < n; ++i) {
     float c[3] = {0.0f, 0.0f, 0.0f};
     for (float& v : c)
-      if (!(in >> v)) v = 0.0f;
+      if (!read_coordinate(in, v)) {
+        v = 0.0f;
+        in.setstate(std::ios::failbit);
+      }
     s.points.push_back(tvec{TVEC_VALID, c[0], c[1], c[2]});
     s.count += 1;
   }

@@ -2,8 +2,8 @@
 // The kit's curve: a uniform Catmull-Rom spline through control points,
 // closed into a loop by default, with up to two attribute channels
 // interpolated with the positions' weights. The parameter t counts points:
-// t = i is point i. Single precision, with the length sums and the smoothing
-// in double.
+// t = i is point i. Single precision, with the lengths and the smoothing in
+// double.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +12,13 @@
 
 // Longest spline a point file gives.
 constexpr int32_t SPLINE_MAX_LOAD = 32767;
+// Largest coordinate a point file gives, either sign. A point of the curve
+// is its four points weighted by at most 9 in all (1.25 at the fractions
+// 0..1, 9 at the closed scheme's fractions down to -1, far below its start),
+// so the square of a distance between two of its points stays below
+// 3 * (1.8e18)^2, about 1e37, inside the float range: the kit's float maths
+// on directions and lengths stays finite.
+constexpr double SPLINE_MAX_COORD = 1e17;
 
 struct spline {
   std::vector<tvec> points;
@@ -33,7 +40,8 @@ void spline_eval(const spline& s, float t, tvec& pos, tvec& a1, tvec& a2);
 // Positions only, closed or open by `closed`; out's state is kept (the open
 // curve's held ends copy a whole point). No points: out is left alone.
 void spline_point(const spline& s, float t, tvec& out);
-// The polyline length from the first to the last point into `length`.
+// The polyline length from the first to the last point into `length`
+// (measured in double, as the resampler's lengths are).
 void spline_measure(spline& s);
 // n points at equal arc-length spacing from a table of k samples per
 // segment (k = 1: the chords, closing one included). Fewer than 4 points or
@@ -44,8 +52,9 @@ void spline_smooth_y(spline& s);
 // Copies points, attributes, count, channels and closed; length becomes 0.
 spline& spline_assign(spline& s, const spline& other);
 // Point files: the count, then x y z per point, white-space separated, in
-// the C locale. A short file zero-fills what is missing; a missing one
-// leaves the spline empty.
+// the C locale. A coordinate is held to SPLINE_MAX_COORD; a word that is not
+// wholly a finite number reads 0, and so does everything after it, as does
+// what a short file lacks; a missing file leaves the spline empty.
 void spline_load(spline& s, const std::string& name);
 void spline_save(const spline& s, const std::string& name);
 // 1 when every point of s lies inside other's closed polygon (x-y plane,

@@ -46,6 +46,32 @@ void output_message(j_common_ptr cinfo) {
 constexpr int64_t JPEG_HUFFMAN_PIXELS_PER_BYTE = 512;
 constexpr int64_t JPEG_ARITH_PIXELS_PER_BYTE = 8 * 1032;
 
+// libjpeg's own memory: a progressive file holds the whole picture's
+// coefficients (two bytes a sample) from the start of the decode. 256 MB
+// holds them for a 7680 x 4320 picture with colour at full resolution; past
+// it the decode fails (libjpeg here has no backing store) instead of
+// growing. A backstop behind the size checks, which run first.
+constexpr long JPEG_MAX_MEMORY = 256L << 20;
+
+// Sides and pixels a file's header may name: checked on the header alone,
+// before libjpeg sets up a decode of that size. False (logged) for a file to
+// refuse.
+bool jpeg_size_fits(const jpeg_decompress_struct& cinfo, const char* path, int64_t length) {
+  const int64_t w = cinfo.image_width, h = cinfo.image_height;
+  if (w > TGA_MAX_SIDE || h > TGA_MAX_SIDE) {
+    log_printf("JPEG Error: %s names %lld x %lld pixels, beyond %d a side", path, static_cast<long long>(w),
+               static_cast<long long>(h), TGA_MAX_SIDE);
+    return false;
+  }
+  const int64_t per_byte = cinfo.arith_code ? JPEG_ARITH_PIXELS_PER_BYTE : JPEG_HUFFMAN_PIXELS_PER_BYTE;
+  if (w * h > length * per_byte) {
+    log_printf("JPEG Error: %s names %lld x %lld pixels, more than its %lld bytes hold", path,
+               static_cast<long long>(w), static_cast<long long>(h), static_cast<long long>(length));
+    return false;
+  }
+  return true;
+}
+
 void jpeg_job_release(jpeg_job* job) {
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   if (job->file) std::fclose(job->file);
@@ -86,8 +112,13 @@ int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t mi
   }
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
+  job->cinfo.mem->max_memory_to_use = JPEG_MAX_MEMORY;
   jpeg_stdio_src(&job->cinfo, job->file);
   jpeg_read_header(&job->cinfo, TRUE);
+  if (!jpeg_size_fits(job->cinfo, path, offset ? offset : fs_file_length(path))) {
+    jpeg_job_release(job);
+    return 0;
+  }
   job->cinfo.do_fancy_upsampling = FALSE;
   job->cinfo.quantize_colors = FALSE;
   // The file's own size decides what is refused, whatever the scale.
@@ -102,16 +133,8 @@ int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t mi
 
   const int64_t w = job->cinfo.output_width, h = job->cinfo.output_height;
   const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.output_components == 1;
-  if ((!rgb && !grey) || image_w > TGA_MAX_SIDE || image_h > TGA_MAX_SIDE) {
+  if (!rgb && !grey) {
     jpeg_job_release(job);  // CMYK and the like
-    return 0;
-  }
-  const int64_t length = offset ? offset : fs_file_length(path);
-  const int64_t per_byte = job->cinfo.arith_code ? JPEG_ARITH_PIXELS_PER_BYTE : JPEG_HUFFMAN_PIXELS_PER_BYTE;
-  if (image_w * image_h > length * per_byte) {
-    log_printf("JPEG Error: %s names %lld x %lld pixels, more than its %lld bytes hold", path,
-               static_cast<long long>(image_w), static_cast<long long>(image_h), static_cast<long long>(length));
-    jpeg_job_release(job);
     return 0;
   }
   const int64_t pitch = w * (rgb ? 4 : 1);

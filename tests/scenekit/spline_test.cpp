@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -236,6 +237,12 @@ TEST(Spline, PointFilesReadAndWriteInTheClassicLocale) {
       {"1 1.5e1 -2 0.25 9 9 9", 1, {15, -2, 0.25f}},  // numbers beyond the count are ignored
       {"", 0, {}},
       {"99999999999 1 2 3", 32767, {0, 0, 0}},  // the count is limited to the spline's
+      // Coordinates are held to the kit's bound; a word that is no finite
+      // number, or only begins with one, ends the numbers.
+      {"1 1e20 -1e40 7", 1, {1e17f, -1e17f, 7}},
+      {"2 1 2 3 4 inf 6", 2, {4, 0, 0}},
+      {"2 1 2 3 4 5,5 6", 2, {4, 0, 0}},
+      {"1 1e400 2 3", 1, {0, 0, 0}},
   };
   for (const row& r : rows) {
     temp_cwd::write("r.txt", r.text);
@@ -250,6 +257,63 @@ TEST(Spline, PointFilesReadAndWriteInTheClassicLocale) {
   EXPECT_TRUE(t.points.empty());
   EXPECT_EQ(t.count, 0);
   spline_save(t, "no/such/folder/x.txt");  // says nothing, writes nothing
+}
+
+// A coordinate far beyond the square root of the float range: the lengths
+// are measured without overflow, so every resampled point is a number.
+TEST(Spline, HugeCoordinatesResampleToFinitePoints) {
+  temp_cwd cwd("spline_huge");
+  temp_cwd::write("p.txt", "4\n0 1e20 0\n1 0 0\n0 0 0\n0 0 0\n");
+  spline s;
+  spline_load(s, "p.txt");
+  ASSERT_EQ(s.count, 4);
+  EXPECT_EQ(s.points[0].y, 1e17f);
+  for (int32_t k : {1, 4}) {
+    spline r;
+    spline_assign(r, s);
+    spline_resample(r, 16, k);
+    ASSERT_EQ(r.count, 16) << k;
+    for (const tvec& p : r.points) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << k;
+    spline_measure(r);
+    EXPECT_TRUE(std::isfinite(r.length)) << k;
+  }
+  // Points set directly at the float range's edge, past the file's bound:
+  // the float curve's tangents overflow and its lengths are not numbers, yet
+  // resampling stays defined, as no such parameter is made an index.
+  spline edge;
+  edge.points = {{1, 3e38f, 0, 0}, {1, -3e38f, 0, 0}, {1, 0, 3e38f, 0}, {1, 0, -3e38f, 0}};
+  edge.count = 4;
+  for (int32_t k : {1, 4}) {
+    spline r;
+    spline_assign(r, edge);
+    spline_resample(r, 8, k);
+    EXPECT_EQ(r.count, 8);
+  }
+}
+
+// A parameter that names no place on the curve gives the first point, in
+// both schemes, and is never made an index.
+TEST(Spline, ParametersBeyondAnIndexGiveTheFirstPoint) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  struct row {
+    uint8_t closed;
+    float t;
+    float x, y;
+  };
+  const row rows[] = {
+      {1, nan, 0, 0}, {1, inf, 0, 0}, {1, -inf, 0, 0}, {1, 1e30f, 0, 0}, {1, -1e30f, 0, 0},
+      {0, nan, 0, 0}, {0, inf, 0, 1},  // the open curve holds its ends
+      {0, -inf, 0, 0}, {0, 1e30f, 0, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "closed " << int(r.closed) << " t " << r.t);
+    spline s = square(r.closed);
+    expect_near(point_at(s, r.t), r.x, r.y, 0);
+    tvec pos{1, 9, 9, 9}, a1 = pos, a2 = pos;
+    spline_eval(s, r.t, pos, a1, a2);
+    if (r.closed) expect_near(pos, r.x, r.y, 0);
+  }
 }
 
 TEST(Spline, InsideTestsEveryPointAgainstThePolygon) {

@@ -2,6 +2,7 @@
 // through stb_image_write, JPEG through libjpeg, pack entries with the pack's
 // own masking, scrambling and zlib.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,6 +55,20 @@ int32_t write_pack(const char* path, const bytes& entry) {
   scratch_dir::write(path, f);
   return int32_t(entry.size() + 81);
 }
+
+// Counts the decodes the reader sets up: the link binds the reader's call
+// here, ahead of libjpeg, which the call is passed on to.
+int decodes_started = 0;
+
+}  // namespace
+
+extern "C" boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
+  ++decodes_started;
+  using start_fn = boolean (*)(j_decompress_ptr);
+  return reinterpret_cast<start_fn>(dlsym(RTLD_NEXT, "jpeg_start_decompress"))(cinfo);
+}
+
+namespace {
 
 uint32_t px(const picture& p, int i) { return reinterpret_cast<const uint32_t*>(p.pixels)[i]; }
 
@@ -411,20 +426,22 @@ TEST_F(Codecs, JpegReducedDecodeAgreesWithTheFullOne) {
   fresh();
 }
 
+// The file with its frame header (baseline or progressive) naming w x h.
+bytes named(bytes b, int w, int h) {
+  for (size_t i = 0; i + 8 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h);
+      b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
+      return b;
+    }
+  ADD_FAILURE() << "no frame header";
+  return b;
+}
+
 // A small file whose frame header names a huge picture: the reader would
 // allocate it whole and libjpeg would fill what the file lacks.
 TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
   scratch_dir dir("jpeg_limits");
-  auto named = [](bytes b, int w, int h) {
-    for (size_t i = 0; i + 8 < b.size(); ++i)
-      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-        b[i + 5] = uint8_t(h >> 8), b[i + 6] = uint8_t(h);
-        b[i + 7] = uint8_t(w >> 8), b[i + 8] = uint8_t(w);
-        return b;
-      }
-    ADD_FAILURE() << "no frame header";
-    return b;
-  };
   const bytes huge = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 16000, 16000);
   bytes packed(1 << 20, 0x99);  // a pack far bigger than the picture ahead of it
   packed.insert(packed.end(), huge.begin(), huge.end());
@@ -445,6 +462,46 @@ TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
     bool logged = false;
     for (auto& m : cap.messages()) logged |= m.rfind("JPEG Error: ", 0) == 0;
     EXPECT_EQ(logged, !c.loads);
+  }
+}
+
+// A progressive file's decode holds the whole picture's coefficients from
+// its start: a header naming a picture the checks refuse never reaches it,
+// and libjpeg's own memory is bounded behind them.
+TEST_F(Codecs, ProgressiveJpegsAreRefusedBeforeTheirDecodeIsSetUp) {
+  scratch_dir dir("jpeg_progressive");
+  pic_readers_connect();
+  const bytes small = fixture::jpeg_rows(
+      8, 8, JCS_GRAYSCALE, 1, [](int, bytes* row) { std::fill(row->begin(), row->end(), uint8_t(77)); }, 100, true);
+  bytes deep = named(small, 16384, 16384);  // within the checks: 512 MB of coefficients
+  deep.resize(600000, 0);
+  struct {
+    const char* name;
+    bytes file;
+    const char* logged;
+    int decodes;  // times libjpeg's decode was set up
+  } cases[] = {
+      {"small.jpg", small, nullptr, 1},
+      {"wide.jpg", named(small, 32792, 11024), "names 32792 x 11024 pixels, beyond 16384 a side", 0},
+      {"tall.jpg", named(small, 8, 16385), "names 8 x 16385 pixels, beyond 16384 a side", 0},
+      {"thin.jpg", named(small, 16000, 16000), "names 16000 x 16000 pixels, more than its", 0},
+      {"deep.jpg", deep, "JPEG Error: Backing store not supported", 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir::write(std::string("dat/") + c.name, c.file);
+    for (auto [w, h] : {std::pair{-1, -1}, std::pair{4, 4}}) {  // at its own size, and reduced
+      log_capture cap;
+      fresh();
+      decodes_started = 0;
+      EXPECT_EQ(load_picture(c.name, &pic, w, h), c.logged ? 1 : 0);
+      EXPECT_EQ(pic.pixels != nullptr, !c.logged);
+      EXPECT_EQ(decodes_started, c.decodes);
+      bool logged = false;
+      for (auto& m : cap.messages())
+        logged |= c.logged && m.rfind("JPEG Error: ", 0) == 0 && m.find(c.logged) != m.npos;
+      EXPECT_EQ(logged, c.logged != nullptr);
+    }
   }
 }
 

@@ -28,9 +28,11 @@ inline bytes png(int w, int h, int channels, const bytes& px) {
 }
 
 // A JPEG at the given quality (100 unless said) of the given colour space
-// (components per pixel) whose rows come from row(y, bytes of the row).
+// (components per pixel) whose rows come from row(y, bytes of the row);
+// baseline unless progressive is asked.
 template <class Row>
-bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at, int quality = 100) {
+bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at, int quality = 100,
+                bool progressive = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -44,6 +46,7 @@ bytes jpeg_rows(int w, int h, J_COLOR_SPACE space, int comps, Row&& row_at, int 
   c.in_color_space = space;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   bytes row(size_t(w) * size_t(comps));
   while (c.next_scanline < c.image_height) {
