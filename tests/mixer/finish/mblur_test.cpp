@@ -27,7 +27,7 @@ TEST_F(MotionBlur, TableRowsAndLookup) {
 TEST_F(MotionBlur, BlurCommandsFillTheHistoryRing) {
   const char* names[] = {"motion", "luma", "lumasatur", "vertical", "gausian",
                          "horizontal", "luma", "motion", "gausian"};
-  for (const char* n : names) interp_test::run("blur", n);
+  for (const char* n : names) run("blur", n);
   EXPECT_STREQ(mixer.blur_mode, "gausian");
   EXPECT_STREQ(mixer.blur_history[0], "gausian");
   EXPECT_STREQ(mixer.blur_history[1], "luma");
