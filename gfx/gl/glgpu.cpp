@@ -128,7 +128,9 @@ constexpr glgpu_services unbound_services = {
     [](uint32_t**, uint32_t**, int32_t, uint8_t, uint8_t) {},
     [](int32_t*, int32_t*) {},
 };
-glgpu_services bound_services = unbound_services;
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit glgpu_services bound_services = unbound_services;
 
 void blend_default(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t) {
   bound_services.mode_blend(dst, src, level, mode, dir);
