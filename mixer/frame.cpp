@@ -587,5 +587,7 @@ int32_t gui_redraw_frames_unbound() { return 2; }
 void snap_notice_unbound(uint8_t) {}
 }  // namespace
 
-mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate_unbound,
-                                  gui_redraw_frames_unbound, snap_notice_unbound};
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit mixer_frame_services mixer_svc = {preset_count_marked, preset_find_marked, preset_activate_unbound,
+                                            gui_redraw_frames_unbound, snap_notice_unbound};

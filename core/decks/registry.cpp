@@ -7,10 +7,12 @@
 
 namespace {
 source_row no_rows[1] = {};
-source_row* builtin_rows = no_rows;
+// The host hands its table over from a static initializer, which may run
+// before this file's own: constinit keeps both set before any code runs.
+constinit source_row* builtin_rows = no_rows;
 }  // namespace
 
-source_row* source_rows = no_rows;
+constinit source_row* source_rows = no_rows;
 int32_t max_state_size = 0;
 uint8_t tools_loaded = 0;
 int32_t overcontrol_row = 0;

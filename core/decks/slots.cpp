@@ -37,10 +37,12 @@ namespace {
 void no_effects(uint8_t, source_call*) {}
 void no_combos() {}
 constexpr deck_services unbound_services = {no_effects, no_combos, imgcache_init, gfx_static_init, gfx_static_free};
-deck_services bound_services = unbound_services;
+// The host binds both from a static initializer, which may run before this
+// file's own: constinit keeps them set before any code runs.
+constinit deck_services bound_services = unbound_services;
 }  // namespace
 
-deck_services deck_svc = unbound_services;
+constinit deck_services deck_svc = unbound_services;
 
 void deck_services_bind(source_entry posteffects_handler, void (*combo_load_all)()) {
   bound_services.posteffects_handler = posteffects_handler;

@@ -77,6 +77,7 @@ struct gl_base_api {
   void(*FramebufferRenderbuffer)(GLenum target, GLenum attachment, GLenum rb_target, GLuint rb);
   void(*FramebufferTexture2D)(GLenum target, GLenum attachment, GLenum tex_target, GLuint texture, GLint level);
   void(*Flush)();
+  void(*Finish)();
 };
 
 // The GL 2.0 shader entry points, in the order they are resolved.

@@ -57,6 +57,7 @@ const gl_entry_row base_rows[] = {
     GL_ROW(gl_base_api, FramebufferRenderbuffer),
     GL_ROW(gl_base_api, FramebufferTexture2D),
     GL_ROW(gl_base_api, Flush),
+    GL_ROW(gl_base_api, Finish),
     {nullptr, 0},
 };
 
@@ -128,7 +129,9 @@ constexpr glgpu_services unbound_services = {
     [](uint32_t**, uint32_t**, int32_t, uint8_t, uint8_t) {},
     [](int32_t*, int32_t*) {},
 };
-glgpu_services bound_services = unbound_services;
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit glgpu_services bound_services = unbound_services;
 
 void blend_default(uint32_t** dst, uint32_t** src, int32_t level, uint8_t mode, uint8_t dir, uint8_t) {
   bound_services.mode_blend(dst, src, level, mode, dir);
@@ -330,7 +333,10 @@ void attach_colour(gl_base_api& gl, bool software, int32_t width, int32_t height
 // code for the program and the stage's state now instead of in the first
 // pass that uses it (on a software renderer some 15 ms a program, 100 ms
 // more for its first drawing of all). The stage's own framebuffer keeps
-// what it holds and is bound again.
+// what it holds and is bound again. The drawing is waited for before its
+// framebuffer is deleted: a flush returns while a software renderer's
+// threads may still draw into it. The wait falls in the priming or in a
+// program's compiling, never in a pass.
 void draw_ahead(GLuint program) {
   gl_base_api& gl = gl_window.gl;
   GLuint texture = 0, renderbuffer = 0, framebuffer = 0;
@@ -340,7 +346,7 @@ void draw_ahead(GLuint program) {
   glgpu.sh.UseProgram(program);
   gl.BindTexture(GL_TEXTURE_2D, glgpu.texture[0]);
   gl.Rects(-1, -1, 1, 1);
-  gl.Flush();
+  gl.Finish();
   bind_stage_framebuffer();
   gl.DeleteFramebuffers(1, &framebuffer);
   if (texture) gl.DeleteTextures(1, &texture);

@@ -21,7 +21,9 @@ uint8_t launchpad_redraw_pending;
 namespace {
 void timeline_rec_note_unbound(const char*) {}
 }  // namespace
-launcher_services launcher_svc = {pfx_deck_call, timeline_rec_note_unbound};
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit launcher_services launcher_svc = {pfx_deck_call, timeline_rec_note_unbound};
 
 const uint8_t launchpad_page_colours[LAUNCHER_PAGES] = {19, 49, 51, 48, 3, 19, 35, 48};
 

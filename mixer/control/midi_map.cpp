@@ -264,7 +264,10 @@ int32_t controller_or(const char* name) {
 // A preset note does nothing until the host binds the GUI's preset
 // activation.
 void preset_note_unbound(uint8_t) {}
-void (*preset_note_bound)(uint8_t) = preset_note_unbound;
+using preset_note_fn = void (*)(uint8_t);
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit preset_note_fn preset_note_bound = preset_note_unbound;
 
 }  // namespace
 
@@ -275,7 +278,10 @@ void midi_map_services_bind(void (*preset_note_input)(uint8_t note)) {
 
 midi_map_row midi_map[MIDI_MAP_ROWS + 1];
 midi_map_state midi_mapper;
-midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add, preset_note_unbound};
+// The host binds it from a static initializer, which may run before this
+// file's own: constinit keeps it set before any code runs.
+constinit midi_map_services midi_map_svc = {slot_call, pfx_deck_call, input_send_focused, record_add,
+                                            preset_note_unbound};
 
 void midi_mapper_reset() {
   std::memcpy(midi_map, map_defaults, sizeof midi_map);

@@ -433,4 +433,76 @@ TEST_F(GlTest, NullMappingSkipsTheCopy) {
   EXPECT_EQ(grab[0], 7u);
 }
 
+// The drawings and deletions the stage makes, with the context's own entry
+// points beneath: a deletion while a drawing may still go on (issued, and
+// not waited for since) is counted.
+struct draw_watch {
+  void (*rects)(GLshort, GLshort, GLshort, GLshort);
+  void (*finish)();
+  void (*delete_framebuffers)(GLsizei, const GLuint*);
+  void (*delete_textures)(GLsizei, const GLuint*);
+  void (*delete_renderbuffers)(GLsizei, const GLuint*);
+  bool drawing = false;
+  int drawn = 0, deleted_while_drawing = 0;
+  void deleting() { deleted_while_drawing += drawing; }
+} watch;
+void watched_rects(GLshort x1, GLshort y1, GLshort x2, GLshort y2) {
+  watch.rects(x1, y1, x2, y2);
+  watch.drawing = true;
+  watch.drawn++;
+}
+void watched_finish() {
+  watch.finish();
+  watch.drawing = false;
+}
+void watched_delete_framebuffers(GLsizei n, const GLuint* names) {
+  watch.deleting();
+  watch.delete_framebuffers(n, names);
+}
+void watched_delete_textures(GLsizei n, const GLuint* names) {
+  watch.deleting();
+  watch.delete_textures(n, names);
+}
+void watched_delete_renderbuffers(GLsizei n, const GLuint* names) {
+  watch.deleting();
+  watch.delete_renderbuffers(n, names);
+}
+void* watching(const char* name) {
+  void* real = gl_window.backend->proc_address(name);
+  const struct {
+    const char* name;
+    void* stored;
+    void* wrapper;
+  } rows[] = {
+      {"glRects", &watch.rects, reinterpret_cast<void*>(watched_rects)},
+      {"glFinish", &watch.finish, reinterpret_cast<void*>(watched_finish)},
+      {"glDeleteFramebuffers", &watch.delete_framebuffers, reinterpret_cast<void*>(watched_delete_framebuffers)},
+      {"glDeleteTextures", &watch.delete_textures, reinterpret_cast<void*>(watched_delete_textures)},
+      {"glDeleteRenderbuffers", &watch.delete_renderbuffers, reinterpret_cast<void*>(watched_delete_renderbuffers)},
+  };
+  for (const auto& r : rows)
+    if (real && std::strcmp(name, r.name) == 0) {
+      std::memcpy(r.stored, &real, sizeof real);
+      return r.wrapper;
+    }
+  return real;
+}
+
+// A drawing ahead (the priming's, and a program's compiled after it while a
+// pass's drawing is still going on) deletes its one-pixel framebuffer only
+// once the renderer has drawn into it: a software renderer's threads would
+// otherwise draw into freed storage.
+TEST_F(GlTest, DrawingAheadIsWaitedForBeforeItsTargetIsDeleted) {
+  watch = {};
+  glgpu.resolver = watching;
+  open_primed();
+  EXPECT_GT(watch.drawn, 0) << "the priming draws ahead";
+  pass(random_frame());
+  ASSERT_TRUE(watch.drawing) << "a pass only issues its drawing";
+  const int drawn = watch.drawn;
+  glgpu_compile(1, PASS_SHADER);
+  EXPECT_EQ(watch.drawn, drawn + 1) << "a program compiled after the priming is drawn ahead";
+  EXPECT_EQ(watch.deleted_while_drawing, 0);
+}
+
 }  // namespace
