@@ -25,9 +25,10 @@ its folder when it has no sources); a target defined under a consumer folder
 is a consumer. A link through a library of no layer counts as a link to
 what that library links.
 
-The engine's libraries (ENGINE_LIBRARIES) must not pull a mixing, GUI,
-source or host library into a program even through their dependencies: the
-whole link closure of each is checked too, and a library above the engine
+The engine's libraries (ENGINE_LIBRARIES) and their test programs
+(ENGINE_TESTS) must not pull a mixing, GUI, source or host library into a
+program even through their dependencies: the whole link closure of each is
+checked too, and a library above the engine
 layer in it fails the check (named with the chain of links that reaches it).
 
 Usage: scripts/layers.py [--root DIR] [--build DIR] [--list] [--closure TARGET ...]
@@ -58,7 +59,10 @@ LAYERS = [
     ("plat", ["plat/"]),
     # The clocks and the control requests are header-only state that every
     # layer reads; they sit with the base although they live in core/startup.
-    ("base", ["core/base/", "core/config/", "core/startup/clock.h", "core/startup/control.h"]),
+    # The pack writer is the twin of the pack reader in core/base and needs
+    # nothing above it; every layer's tests write their packs with it.
+    ("base", ["core/base/", "core/config/", "core/startup/clock.h", "core/startup/control.h",
+              "tools/mkpack/pack_writer."]),
     ("gfx", ["gfx/"]),
     # Deck protocol, records and command language, time, input routing,
     # displays, OSC. The mixer's state block is data only that the command
@@ -74,8 +78,14 @@ LAYERS = [
     ("sources", ["sources/", "scenekit/"]),
     ("host", ["core/startup/", "tools/"]),
 ]
-# Libraries whose link closure may reach no higher than CLOSURE_CEILING.
+# Libraries whose link closure may reach no higher than CLOSURE_CEILING, and
+# the test programs of the engine, which drive their library through fakes
+# bound in its service tables and so link nothing above it either (a target
+# the tree does not define, such as a test in a tree without tests, is
+# passed over).
 ENGINE_LIBRARIES = ["lv_core_decks", "lv_core_script", "lv_core_input", "lv_core_time"]
+ENGINE_TESTS = ["core_decks_test", "core_decks_concurrent_test", "core_script_test", "core_time_test",
+                "core_input_test", "core_input_concurrent_test"]
 CLOSURE_CEILING = "engine"
 CODE_ROOTS = ["plat", "core", "gfx", "mixer", "posteffects", "gui", "sources", "scenekit", "tools"]
 # They may include and link anything; nothing in a layer may use them.
@@ -386,7 +396,7 @@ def closure_breaches(tree):
     """(engine library, the link that first leaves the ceiling, one chain to it, libraries it brings)."""
     ceiling = [name for name, _ in LAYERS].index(CLOSURE_CEILING)
     found = []
-    for lib in ENGINE_LIBRARIES:
+    for lib in ENGINE_LIBRARIES + ENGINE_TESTS:
         if lib not in tree.targets:
             continue
         exits = {}
