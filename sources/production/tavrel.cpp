@@ -393,6 +393,9 @@ struct fire_row_hooks {
   void before(int32_t y) const { first(y); }
   void after(int32_t y) const { then(y); }
 };
+// Spelled out: not every compiler deduces an aggregate's arguments yet.
+template <class Before, class After>
+fire_row_hooks(Before, After) -> fire_row_hooks<Before, After>;
 
 template <class Rows = fire_no_rows>
 void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge, const Rows& rows = {}) {
