@@ -380,25 +380,13 @@ void fire_edge(const fire_frame& k, int32_t end, uint32_t* edge) {
 // What a caller does around each row of out as the walk makes it final:
 // before(y) ahead of row y's mixes (out's row y is not yet written), after(y)
 // once it is. Rows come in order, each once.
-struct fire_no_rows {
-  void before(int32_t) const {}
-  void after(int32_t) const {}
+struct fire_no_row {
+  void operator()(int32_t) const {}
 };
 
-// The same from two callables.
-template <class Before, class After>
-struct fire_row_hooks {
-  Before first;
-  After then;
-  void before(int32_t y) const { first(y); }
-  void after(int32_t y) const { then(y); }
-};
-// Spelled out: not every compiler deduces an aggregate's arguments yet.
-template <class Before, class After>
-fire_row_hooks(Before, After) -> fire_row_hooks<Before, After>;
-
-template <class Rows = fire_no_rows>
-void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge, const Rows& rows = {}) {
+template <class Before = fire_no_row, class After = fire_no_row>
+void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge, const Before& before = {},
+               const After& after = {}) {
   const int32_t w = k.w, h = k.h;
   if (!k.fire || w < 1 || h < 1) return;
   auto mixed = [&](int32_t y) { return mixed_in_row(y, w, h); };
@@ -413,13 +401,13 @@ void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* 
     uint32_t* f = at(k.fire, y);
     if (y == 0 || y == h - 1) std::memset(f, 0, size_t(w) * 4);
     f[0] = f[w - 1] = 0;
-    rows.before(y);
+    before(y);
     if (k.out) {
       const int64_t n = mixed(y);
       std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
       logo_mix_twice(at(k.out, y), f, at(k.streaks, y), at(k.streaks, y), n);
     }
-    rows.after(y);
+    after(y);
   };
   take_dots(first);
   take_dots(first + 1);
@@ -554,8 +542,7 @@ void logo_render(source_call* rec) {
       }
       mix_add_twice(B, G, L, w, h, y, y + 1);
     };
-    fire_rows(fire, first, end, tavrel.logo_fire_edge,
-              fire_row_hooks{[&](int32_t y) { streak_rows(y, y + 1); }, glow_and_mix_row});
+    fire_rows(fire, first, end, tavrel.logo_fire_edge, [&](int32_t y) { streak_rows(y, y + 1); }, glow_and_mix_row);
   });
   if (glowing) luma_blur_end(glow);
   // V over G: L wobbled by C's brightness, with the text layer.
