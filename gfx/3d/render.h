@@ -150,13 +150,15 @@ void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face,
 void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
                                 int32_t end);
 // The same over only the pixels whose byte in covered (one a frame pixel,
-// rows first..end-1 at 0 before the first face) is still 0, setting the
-// bytes of every pixel of the triangle. Faces drawn this way from the last
-// to the first leave the pixels of plain drawing from the first to the last,
-// with no pixel worked out twice. With skip, the rows whose byte
-// skip[row - first] is set are left as they are (bytes and pixels).
+// rows first..end-1 other than mark before the first face) is still not
+// mark, setting the bytes of every pixel of the triangle to mark. Faces
+// drawn this way from the last to the first leave the pixels of plain
+// drawing from the first to the last, with no pixel worked out twice. With
+// skip, the rows whose byte skip[row - first] is set are left as they are
+// (bytes and pixels). A caller that keeps its bytes from frame to frame
+// and takes a new mark each frame need not clear them in between.
 void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
-                                int32_t first, int32_t end, const uint8_t* skip = nullptr);
+                                int32_t first, int32_t end, const uint8_t* skip = nullptr, uint8_t mark = 1);
 // Of rows first..end-1, clears same[row - first] for each row where the
 // triangle moved dx pixels to the right (its texture coordinates kept)
 // would not draw its pixels of that row moved dx to the right, or where a

@@ -123,15 +123,16 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
   if (after) after[0] = u, after[1] = v, after[2] = w;
 }
 
-// The first of the row's coverage bytes x..stop-1 that is 0 (taken false)
-// or is not (taken true); stop when there is none. Sixteen bytes at a time,
-// the last sixteen of the row's first `stop` read once more for the rest.
-int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) {
-  const __m128i zero = _mm_setzero_si128();
-  const int32_t flip = taken ? 0xFFFF : 0;
+// The first of the row's coverage bytes x..stop-1 that is not `mark` (taken
+// false) or is (taken true); stop when there is none. Sixteen bytes at a
+// time, the last sixteen of the row's first `stop` read once more for the
+// rest.
+int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken, uint8_t mark) {
+  const __m128i marks = _mm_set1_epi8(char(mark));
+  const int32_t flip = taken ? 0 : 0xFFFF;
   auto found = [&](int32_t at) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covered + at));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)) ^ flip;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(b, marks)) ^ flip;
   };
   for (; x + 16 <= stop; x += 16)
     if (const int32_t m = found(x)) return x + __builtin_ctz(uint32_t(m));
@@ -140,7 +141,7 @@ int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) 
     const int32_t m = found(stop - 16) >> (x - (stop - 16));
     return m ? x + __builtin_ctz(uint32_t(m)) : stop;
   }
-  while (x < stop && (covered[x] != 0) != taken) ++x;
+  while (x < stop && (covered[x] == mark) != taken) ++x;
   return x;
 }
 
@@ -148,20 +149,20 @@ int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken) 
 // leave free, the first of them at `free`, marking them. The values step
 // over a covered pixel as over a drawn one, so a drawn pixel has the texel
 // of the whole span; past the last free pixel they need not step.
-void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, int32_t x, int32_t free,
-                      int32_t stop, double u, double v, double w, double du, double dv, double dw,
+void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, uint8_t mark, int32_t x,
+                      int32_t free, int32_t stop, double u, double v, double w, double du, double dv, double dw,
                       const tex_window& t) {
-  for (; free < stop; free = first_byte(covered, x, stop, false)) {
+  for (; free < stop; free = first_byte(covered, x, stop, false, mark)) {
     for (; x < free; ++x) {
       u += du;
       v += dv;
       w += dw;
     }
-    x = first_byte(covered, free, stop, true);
+    x = first_byte(covered, free, stop, true, mark);
     double after[3];
     span_pixels(dst, rows, free, x, u, v, w, du, dv, dw, t, after);
     u = after[0], v = after[1], w = after[2];
-    std::memset(covered + free, 1, size_t(x - free));
+    std::memset(covered + free, mark, size_t(x - free));
   }
 }
 
@@ -197,18 +198,18 @@ tex_walk plane_walk(const tex_plane& plane, int32_t x, int32_t row) {
   return {p.u, p.v, p.w, plane.dx.u, plane.dx.v, plane.dx.w};
 }
 
-void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val& l, const tex_val& r, int32_t row,
-          const tex_plane* plane, uint8_t flag, const tex_window& t) {
+void span(uint32_t* dst, uint8_t* covered, uint8_t mark, uint32_t* const* rows, const tex_val& l, const tex_val& r,
+          int32_t row, const tex_plane* plane, uint8_t flag, const tex_window& t) {
   span_cut c;
   if (!cut_span(l, r, &c) || flag) return;
   const double len = c.len, first = c.first;
   const int32_t x = c.x, stop = c.stop;
   // A span with no free pixel draws nothing and needs no values.
-  const int32_t free = covered ? first_byte(covered, x, stop, false) : x;
+  const int32_t free = covered ? first_byte(covered, x, stop, false, mark) : x;
   if (free >= stop) return;
   auto pixels = [&](double u, double v, double w, double du, double dv, double dw) {
     if (covered)
-      span_pixels_free(dst, rows, covered, x, free, stop, u, v, w, du, dv, dw, t);
+      span_pixels_free(dst, rows, covered, mark, x, free, stop, u, v, w, du, dv, dw, t);
     else
       span_pixels(dst, rows, x, stop, u, v, w, du, dv, dw, t, nullptr);
   };
@@ -234,8 +235,8 @@ void span(uint32_t* dst, uint8_t* covered, uint32_t* const* rows, const tex_val&
 // null:
 // the rows of the frame above the band are stepped one by one as when they
 // are drawn, so a band's pixels are those of the whole triangle. covered,
-// when not null, holds a coverage byte for each frame pixel.
-void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex_plane* plane, tex_val* a,
+// when not null, holds a coverage byte for each frame pixel (mark: taken).
+void section(uint32_t* frame, uint8_t* covered, uint8_t mark, uint32_t* const* rows, const tex_plane* plane, tex_val* a,
              const tex_val& ga, tex_val* b, const tex_val& gb, int32_t y, int32_t stop, uint8_t flag,
              const tex_window& t, int32_t band_first, int32_t band_end, const uint8_t* skip) {
   const int32_t fh = std::min(gfx_frame_height, band_end);
@@ -286,7 +287,7 @@ void section(uint32_t* frame, uint8_t* covered, uint32_t* const* rows, const tex
       holding = false;
       continue;
     }
-    span(dst, covered ? covered + r * gfx_frame_width : nullptr, rows, left, right, int32_t(r), plane, flag, t);
+    span(dst, covered ? covered + r * gfx_frame_width : nullptr, mark, rows, left, right, int32_t(r), plane, flag, t);
   }
   if (holding) tex_span_avx2(held.dst, rows, held.x, held.stop, &held.walk, t.c0, t.c1, t.r0, t.r1);
 }
@@ -304,7 +305,7 @@ void r3d_tex_span(uint32_t* frame, uint32_t* const* rows, double x1, double x2, 
                   int32_t tex_w, int32_t tex_h) {
   tex_val a{x1, u1, v1, w1}, b{x2, u2, v2, w2};
   if (x1 > x2) std::swap(a, b);
-  span(frame + row_offset, nullptr, rows, a, b, 0, nullptr, flag, tex_window{0, tex_w - 1, 0, tex_h - 1});
+  span(frame + row_offset, nullptr, 0, rows, a, b, 0, nullptr, flag, tex_window{0, tex_w - 1, 0, tex_h - 1});
 }
 
 void r3d_fill_triangle_tex(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag) {
@@ -328,8 +329,8 @@ void order_by_rows(int32_t y[3], T c[3]) {
   order(0, 1);
 }
 
-void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
-               int32_t end, const uint8_t* skip) {
+void fill_rows(uint32_t* frame, uint8_t* covered, uint8_t mark, int32_t slot, const mesh_face* face, uint8_t flag,
+               int32_t first, int32_t end, const uint8_t* skip) {
   if (skip && first < 0) skip -= int64_t(first);  // indexed from row 0 on
   first = std::max(first, 0);
   if (first >= end) return;
@@ -364,25 +365,25 @@ void fill_rows(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face*
   tex_plane plane;
   const tex_plane* p = plane_of(c, y, &plane) ? &plane : nullptr;
   tex_val lng = c[0], shrt = c[0];
-  section(frame, covered, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end, skip);
+  section(frame, covered, mark, rows, p, &lng, g02, &shrt, g01, y[0], y[1], flag, window, first, end, skip);
   if (y[1] >= std::min(gfx_frame_height, end)) return;
   if (y[0] == y[1]) {
     lng = c[0];
     shrt = c[1];
   }
-  section(frame, covered, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end, skip);
+  section(frame, covered, mark, rows, p, &lng, g02, &shrt, g12, y[1], y[2], flag, window, first, end, skip);
 }
 
 }  // namespace
 
 void r3d_fill_triangle_tex_rows(uint32_t* frame, int32_t slot, const mesh_face* face, uint8_t flag, int32_t first,
                                 int32_t end) {
-  fill_rows(frame, nullptr, slot, face, flag, first, end, nullptr);
+  fill_rows(frame, nullptr, 0, slot, face, flag, first, end, nullptr);
 }
 
 void r3d_fill_triangle_tex_free(uint32_t* frame, uint8_t* covered, int32_t slot, const mesh_face* face,
-                                int32_t first, int32_t end, const uint8_t* skip) {
-  fill_rows(frame, covered, slot, face, 0, first, end, skip);
+                                int32_t first, int32_t end, const uint8_t* skip, uint8_t mark) {
+  fill_rows(frame, covered, mark, slot, face, 0, first, end, skip);
 }
 
 void r3d_triangle_moved_rows(const mesh_face* face, int32_t dx, int32_t first, int32_t end, uint8_t* same) {

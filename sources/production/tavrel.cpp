@@ -113,6 +113,7 @@ void logo_release() {
   std::free(tavrel.logo_tris);
   std::free(tavrel.logo_covered);
   std::free(tavrel.logo_fire_edge);
+  std::free(tavrel.logo_wire_ends);
   tavrel = tavrel_module{};
 }
 
@@ -180,16 +181,31 @@ void logo_face_textured(uint32_t*, int32_t, mesh_face* face) {
 }
 
 // Room for a coverage byte for each pixel of the frame; false when the heap
-// refuses (the faces are then drawn in order, overdrawing).
+// refuses (the faces are then drawn in order, overdrawing). New bytes are
+// 0, which no frame's mark is.
 bool logo_covered_ready() {
   tavrel_module& m = tavrel;
   const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
   if (m.logo_covered_room < n) {
     std::free(m.logo_covered);
-    m.logo_covered = static_cast<uint8_t*>(std::malloc(size_t(n)));
+    m.logo_covered = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
     m.logo_covered_room = m.logo_covered ? n : 0;
+    m.logo_covered_mark = 0;
   }
   return m.logo_covered != nullptr;
+}
+
+// This frame's coverage mark. Every byte holds 0 or an earlier frame's
+// mark, so none is taken before the frame's faces are drawn, in any layout
+// of the frame, and the bytes need no clearing between frames; only when
+// the marks run out are they all cleared for the next round.
+uint8_t logo_covered_next() {
+  tavrel_module& m = tavrel;
+  if (m.logo_covered_mark == 255) {
+    std::memset(m.logo_covered, 0, size_t(m.logo_covered_room));
+    m.logo_covered_mark = 0;
+  }
+  return ++m.logo_covered_mark;
 }
 
 }  // namespace
@@ -208,10 +224,10 @@ uint32_t* tavrel_fire_buffer(size_t* bytes) {
 namespace {
 
 // Rows first..end-1 of the kept faces, through the renderer slot's tables.
-// A later face overwrites an earlier one, so with the coverage bytes the
-// faces go from the last to the first and each pixel is worked out only for
-// the face that keeps it.
-void logo_textured_rows(uint32_t* frame, bool covering, int32_t slot, int32_t first, int32_t end) {
+// A later face overwrites an earlier one, so with the coverage bytes (mark:
+// this frame's; 0: none) the faces go from the last to the first and each
+// pixel is worked out only for the face that keeps it.
+void logo_textured_rows(uint32_t* frame, uint8_t mark, int32_t slot, int32_t first, int32_t end) {
   mesh_face f{};
   f.texture = &tavrel.logo_tex;
   auto face = [&f](int32_t i) {
@@ -221,22 +237,43 @@ void logo_textured_rows(uint32_t* frame, bool covering, int32_t slot, int32_t fi
     f.c = &v[2];
     return &f;
   };
-  if (!covering) {
+  if (!mark) {
     for (int32_t i = 0; i < tavrel.logo_tri_count; ++i) r3d_fill_triangle_tex_rows(frame, slot, face(i), 0, first, end);
     return;
   }
-  const size_t w = size_t(gfx_frame_width);
-  std::memset(tavrel.logo_covered + size_t(first) * w, 0, size_t(end - first) * w);
   for (int32_t i = tavrel.logo_tri_count - 1; i >= 0; --i)
-    r3d_fill_triangle_tex_free(frame, tavrel.logo_covered, slot, face(i), first, end);
+    r3d_fill_triangle_tex_free(frame, tavrel.logo_covered, slot, face(i), first, end, nullptr, mark);
 }
 
 const uint8_t logo_wire_rgb[3] = {200, 0, 0};
 
-void logo_face_wire(uint32_t* frame, int32_t, mesh_face* face) {
+// The wireframe over the sorted faces: each face shrunk about its middle and
+// its three edges, in the order gfx_wire_triangle draws them, kept in the
+// module's list and drawn in one run, which sets the lines up together with
+// the pixels of one line drawn after another.
+void logo_wire_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int32_t count) {
   const float s = 0.5f + 0.5f * std::sin(st().pulse_phase);
-  r3d_shrink_face(face, s);
-  gfx_wire_triangle(frame, &r3d_scratch_face, logo_wire_rgb);
+  tavrel_module& m = tavrel;
+  if (count > m.logo_wire_room) {
+    auto* grown = static_cast<int32_t*>(std::realloc(m.logo_wire_ends, size_t(count) * 12 * sizeof(int32_t)));
+    if (!grown) {
+      for (int32_t i = 0; i < count; ++i) {
+        r3d_shrink_face(entries[i].face, s);
+        gfx_wire_triangle(frame, &r3d_scratch_face, logo_wire_rgb);
+      }
+      return;
+    }
+    m.logo_wire_ends = grown;
+    m.logo_wire_room = count;
+  }
+  int32_t* e = m.logo_wire_ends;
+  for (int32_t i = 0; i < count; ++i, e += 12) {
+    r3d_shrink_face(entries[i].face, s);
+    const mesh_vertex *a = r3d_scratch_face.a, *b = r3d_scratch_face.b, *c = r3d_scratch_face.c;
+    const int32_t ends[12] = {a->sx, a->sy, b->sx, b->sy, a->sx, a->sy, c->sx, c->sy, c->sx, c->sy, b->sx, b->sy};
+    std::memcpy(e, ends, sizeof ends);
+  }
+  gfx_lines_aa(frame, m.logo_wire_ends, 3 * count, logo_wire_rgb, 255, 0);
 }
 
 // Pushes a projected corner away from (320, 240); the renderer's own bound
@@ -248,21 +285,26 @@ int32_t logo_push(int32_t v, int32_t centre, float k) {
   return int32_t(std::clamp(p, -limit, limit));
 }
 
-void logo_face_dotted(uint32_t* frame, int32_t, mesh_face* face) {
-  uint8_t rgb[3];
-  rgb[0] = uint8_t(crt_rand() % 32);
-  rgb[1] = uint8_t(crt_rand() % 128);
-  rgb[2] = uint8_t(crt_rand() % 192);
+// The dotted edges over the sorted faces, each face in a colour of its own;
+// the push and the spacing are the frame's.
+void logo_dotted_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int32_t count) {
   const float k = float(1.2 + std::sin(double(st().pulse_phase)) / 6);
-  mesh_vertex* v[3] = {face->a, face->b, face->c};
-  for (mesh_vertex* p : v) {
-    p->sx = logo_push(p->sx, 320, k);
-    p->sy = logo_push(p->sy, 240, k);
-  }
   const int32_t step = logo_dot_step(st());
-  gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[1]->sx, v[1]->sy, step, rgb);
-  gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[2]->sx, v[2]->sy, step, rgb);
-  gfx_line_dotted(frame, v[2]->sx, v[2]->sy, v[1]->sx, v[1]->sy, step, rgb);
+  for (int32_t i = 0; i < count; ++i) {
+    const mesh_face* face = entries[i].face;
+    uint8_t rgb[3];
+    rgb[0] = uint8_t(crt_rand() % 32);
+    rgb[1] = uint8_t(crt_rand() % 128);
+    rgb[2] = uint8_t(crt_rand() % 192);
+    mesh_vertex* v[3] = {face->a, face->b, face->c};
+    for (mesh_vertex* p : v) {
+      p->sx = logo_push(p->sx, 320, k);
+      p->sy = logo_push(p->sy, 240, k);
+    }
+    gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[1]->sx, v[1]->sy, step, rgb);
+    gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[2]->sx, v[2]->sy, step, rgb);
+    gfx_line_dotted(frame, v[2]->sx, v[2]->sy, v[1]->sx, v[1]->sy, step, rgb);
+  }
 }
 
 // ---- fire step ------------------------------------------------------------------
@@ -486,22 +528,17 @@ void logo_render(source_call* rec) {
   }
   // F cleared and the textured faces drawn, band by band; then the
   // wireframe over them, while the helper clears B for the dots.
-  const bool covering = tavrel.logo_tri_count > 0 && logo_covered_ready();
+  const uint8_t mark = tavrel.logo_tri_count > 0 && logo_covered_ready() ? logo_covered_next() : 0;
   row_bands_split(h, [&](int32_t first, int32_t end) {
     std::memset(F + size_t(first) * w, 0, size_t(end - first) * row_bytes);
-    logo_textured_rows(F, covering, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
+    logo_textured_rows(F, mark, first == 0 ? slot : LOGO_BAND_SLOT, first, end);
   });
   row_bands_pair([&] { std::memset(B, 0, size_t(h) * row_bytes); },
             [&] {
-              if (!obj) return;
-              r3d_set_face_drawer(slot, logo_face_wire);
-              r3d_draw_object(F, slot, obj, 0, 0);
+              if (obj) r3d_draw_object_by(F, slot, obj, 0, 0, logo_wire_pass);
             });
   // D: dark dotted edges.
-  if (obj) {
-    r3d_set_face_drawer(slot, logo_face_dotted);
-    r3d_draw_object(B, slot, obj, 0, 0);
-  }
+  if (obj) r3d_draw_object_by(B, slot, obj, 0, 0, logo_dotted_pass);
   const int32_t half = h / 2;
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
   luma_blur_job glow;

@@ -38,11 +38,16 @@ struct tavrel_module {
   mesh_vertex* logo_tris;
   int32_t logo_tri_count;
   int32_t logo_tri_room;
-  // A byte a frame pixel: set once a textured face has drawn it (the faces
-  // go from the last to the first).
+  // A byte a frame pixel: set to the frame's mark once a textured face has
+  // drawn it (the faces go from the last to the first).
   uint8_t* logo_covered;
   int64_t logo_covered_room;
+  uint8_t logo_covered_mark;  // the last frame's; 0: none yet
   int64_t logo_fire_room;  // bytes of logo_fire
+  // The wireframe's lines of this frame, four ends each, three a face: room
+  // for logo_wire_room faces, kept from frame to frame.
+  int32_t* logo_wire_ends;
+  int32_t logo_wire_room;
 };
 extern tavrel_module tavrel;
 

@@ -379,8 +379,8 @@ TEST_F(TexFill, BandsOfRowsPaintTheWholeTrianglesPixels) {
 // Faces drawn from the last to the first over their coverage bytes leave
 // the pixels of drawing them in order, whole or in bands, on every path:
 // heavy overdraw, so most spans are cut into free and covered runs. The
-// bytes are set over each triangle, and no byte or pixel outside the band
-// or in a row it is told to skip.
+// bytes are set to the mark over each triangle, and no byte or pixel outside
+// the band or in a row it is told to skip.
 TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrder) {
   texture tex(64, 48);
   std::vector<mesh_vertex> corners = random_corners(11, 400);
@@ -410,6 +410,15 @@ TEST_F(TexFill, FacesDrawnLastFirstOverTheirCoverageKeepThePixelsOfDrawingInOrde
               [&](mesh_face* f) { r3d_fill_triangle_tex_free(scratch.data(), covered.data(), 0, f, 100, 300); });
     EXPECT_EQ(covered, want) << "path " << int(path);
     EXPECT_EQ(scratch, band) << "path " << int(path);
+    // Under a new mark the bytes of that drawing take nothing: the same
+    // pixels again, the bytes moved to the new mark.
+    std::vector<uint32_t> again(n, 0);
+    each_face(corners, tex, true, [&](mesh_face* f) {
+      r3d_fill_triangle_tex_free(again.data(), covered.data(), 0, f, 100, 300, nullptr, 2);
+    });
+    for (uint8_t& b : want) b = uint8_t(b * 2);
+    EXPECT_EQ(covered, want) << "path " << int(path);
+    EXPECT_EQ(again, band) << "path " << int(path);
     // Rows skipped keep their pixels and bytes; the others get the whole
     // drawing's, the skip bytes counted from a first row above the frame.
     std::vector<uint8_t> skip(size_t(485));

@@ -298,7 +298,9 @@ TEST_F(LogoTest, RendersAtEveryFrameSize) {
 // The frames the render gave before its passes were fused and widened,
 // one FNV-1a hash over six frames and the fire at each size; every path
 // gives the same bytes. A frame size with an odd pixel count leaves the
-// last pixel out of the whole-frame mixes.
+// last pixel out of the whole-frame mixes. The coverage bytes are kept from
+// frame to frame: the same bytes when they hold the marks of many earlier
+// frames and the marks run out halfway.
 TEST_F(LogoTest, FramesKeepTheirPixelsOnEveryPath) {
   struct row {
     int32_t w, h;
@@ -307,22 +309,30 @@ TEST_F(LogoTest, FramesKeepTheirPixelsOnEveryPath) {
               {203, 117, 9244962727290902638ull},
               {641, 361, 8970730094189129500ull}};
   for (const row& r : rows)
-    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
-      start(r.w, r.h);
-      pix_path_set(path);
-      call(MSG_ATTACH);
-      uint64_t h = 1469598103934665603ull;
-      auto mix = [&h](const uint32_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-      };
-      const size_t n = size_t(r.w) * size_t(r.h);
-      for (int f = 0; f < 6; ++f) {
-        frame(uint8_t(17 + 9 * f));
-        mix(gfx_frame2, n);
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2})
+      for (const bool worn : {false, true}) {
+        start(r.w, r.h);
+        pix_path_set(path);
+        call(MSG_ATTACH);
+        if (worn) {
+          size_t bytes = 0;
+          uint8_t* covered = tavrel_covered_reserve(&bytes);
+          ASSERT_NE(covered, nullptr);
+          for (size_t i = 0; i < bytes; ++i) covered[i] = uint8_t(i * 2654435761u % 253);
+          tavrel.logo_covered_mark = 252;
+        }
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](const uint32_t* p, size_t n) {
+          for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+        };
+        const size_t n = size_t(r.w) * size_t(r.h);
+        for (int f = 0; f < 6; ++f) {
+          frame(uint8_t(17 + 9 * f));
+          mix(gfx_frame2, n);
+        }
+        mix(tavrel.logo_fire, n);
+        EXPECT_EQ(h, r.hash) << r.w << "x" << r.h << " path " << int(path) << (worn ? ", worn bytes" : "");
       }
-      mix(tavrel.logo_fire, n);
-      EXPECT_EQ(h, r.hash) << r.w << "x" << r.h << " path " << int(path);
-    }
 }
 
 }  // namespace
