@@ -127,7 +127,8 @@ void span_pixels(uint32_t* dst, uint32_t* const* rows, int32_t x, int32_t stop, 
 // false) or is (taken true); stop when there is none. Sixteen bytes at a
 // time, the last sixteen of the row's first `stop` read once more for the
 // rest.
-int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken, uint8_t mark) {
+inline __attribute__((always_inline)) int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken,
+                                                         uint8_t mark) {
   const __m128i marks = _mm_set1_epi8(char(mark));
   const int32_t flip = taken ? 0 : 0xFFFF;
   auto found = [&](int32_t at) {
@@ -143,6 +144,23 @@ int32_t first_byte(const uint8_t* covered, int32_t x, int32_t stop, bool taken, 
   }
   while (x < stop && (covered[x] == mark) != taken) ++x;
   return x;
+}
+
+// covered[from..to-1] = mark, from the row's coverage bytes. The runs are
+// mostly a few pixels long, so one that fits a 16-byte write inside the row
+// is set with the bytes after it written back as they were (a row's bytes
+// are only its drawing thread's).
+inline void mark_run(uint8_t* covered, int32_t from, int32_t to, uint8_t mark) {
+  const int32_t n = to - from;
+  if (n <= 16 && from + 16 <= gfx_frame_width) {
+    auto* p = reinterpret_cast<__m128i*>(covered + from);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i in = _mm_cmplt_epi8(lanes, _mm_set1_epi8(char(n)));
+    const __m128i was = _mm_loadu_si128(p);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(in, _mm_set1_epi8(char(mark))), _mm_andnot_si128(in, was)));
+    return;
+  }
+  std::memset(covered + from, mark, size_t(n));
 }
 
 // span_pixels over the pixels of x..stop-1 that the row's coverage bytes
@@ -162,7 +180,7 @@ void span_pixels_free(uint32_t* dst, uint32_t* const* rows, uint8_t* covered, ui
     double after[3];
     span_pixels(dst, rows, free, x, u, v, w, du, dv, dw, t, after);
     u = after[0], v = after[1], w = after[2];
-    std::memset(covered + free, mark, size_t(x - free));
+    mark_run(covered, free, x, mark);
   }
 }
 
@@ -253,6 +271,8 @@ void section(uint32_t* frame, uint8_t* covered, uint8_t mark, uint32_t* const* r
   // time, so that one row's division and additions fill the other's waits;
   // each pixel is worked out as span draws it.
   const bool paired = plane && !covered && !flag && plane->dx.w != 0.0 && pix_kernels.path == PIX_PATH_AVX2;
+  // With a plane only the ends' x are read, in this section and the next.
+  const bool ends_x = plane != nullptr;
   struct held_span {
     uint32_t* dst;
     int32_t x, stop;
@@ -260,9 +280,7 @@ void section(uint32_t* frame, uint8_t* covered, uint8_t mark, uint32_t* const* r
   } held{};
   bool holding = false;
   for (; r < stop && r < fh; ++r) {
-    if (paired) {
-      // The plane gives the values: only the ends' x are read, in this
-      // section and the next.
+    if (ends_x) {
       a->x += ga.x;
       b->x += gb.x;
     } else {
