@@ -116,7 +116,7 @@ inline __m128i bilerp_pair(__m128i s0, __m128i s1) {
 template <alpha_rule A>
 void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                 int32_t sh, int32_t sp, int32_t dp, int32_t k, const uint8_t (*table)[4],
-                int32_t row_first = 0, int32_t row_end = INT32_MAX) {
+                int32_t row_first = 0, int32_t row_end = INT32_MAX, bool dst_at_first = false) {
   if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
   if (sp == 0) sp = sw;
   if (dp == 0) dp = dw;
@@ -130,7 +130,7 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
   wide_weights ww;  // 8 KB on the stack, spread once per call
   if (wide) spread_weights(ww, table);
   int32_t y = static_cast<int32_t>(int64_t{row_first} * ys);
-  dst += static_cast<int64_t>(row_first) * dp;
+  if (!dst_at_first) dst += static_cast<int64_t>(row_first) * dp;
   for (int32_t j = row_first; j < row_end; ++j, y += ys, dst += dp) {
     const uint32_t* r0 = src + static_cast<int64_t>(y >> 16) * sp;
     const uint32_t* r1 = r0 + dy;
@@ -223,6 +223,17 @@ void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const
                                     int32_t row_first, int32_t row_end) {
   bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
                                gfx_bilinear_weights, row_first, row_end);
+}
+
+void gfx_resample_bilinear_rgb_rows_at(uint32_t* rows, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch, int32_t row_first,
+                                       int32_t row_end) {
+  bilinear32<alpha_rule::keep>(rows, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2, gfx_bilinear_weights, row_first,
+                               row_end, true);
+}
+
+int32_t gfx_resample_bilinear_rgb_source_row(int32_t dh, int32_t sh, int32_t row) {
+  return static_cast<int32_t>(int64_t{row} * step16(sh, 2, dh)) >> 16;
 }
 
 void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,

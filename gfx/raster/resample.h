@@ -34,6 +34,13 @@ void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint
 void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                     int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch,
                                     int32_t row_first, int32_t row_end);
+// The same rows into `rows`, which holds only them (row_first's first).
+void gfx_resample_bilinear_rgb_rows_at(uint32_t* rows, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch, int32_t row_first,
+                                       int32_t row_end);
+// The first of the two source rows (the second is the next one, or itself
+// when sh is 1) that output row `row` of that resample weighs.
+int32_t gfx_resample_bilinear_rgb_source_row(int32_t dh, int32_t sh, int32_t row);
 // Those rows weighed through the given table instead of gfx_bilinear_weights.
 void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                                          int32_t sh, int32_t row_first, int32_t row_end,
