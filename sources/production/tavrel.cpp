@@ -98,6 +98,15 @@ void logo_attach() {
     std::memset(tavrel.logo_fire, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
 }
 
+void logo_cut_free(logo_cut_scratch& c) {
+  std::free(c.rows);
+  std::free(c.keys);
+  std::free(c.view_lit);
+  std::free(c.cols);
+  std::free(c.spans);
+  c = logo_cut_scratch{};
+}
+
 // Everything message 0 loaded, released; the module as at start.
 void logo_release() {
   mesh_list& m = tavrel.logo_mesh;
@@ -113,11 +122,7 @@ void logo_release() {
   std::free(tavrel.logo_tris);
   std::free(tavrel.logo_covered);
   std::free(tavrel.logo_fire_edge);
-  for (logo_cut_scratch& c : tavrel.logo_cut) {
-    std::free(c.rows);
-    std::free(c.keys);
-    std::free(c.view_lit);
-  }
+  for (logo_cut_scratch& c : tavrel.logo_cut) logo_cut_free(c);
   tavrel = tavrel_module{};
 }
 
@@ -709,15 +714,21 @@ bool logo_cut_ready() {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   if (w < 1 || h < 1) return false;
   for (logo_cut_scratch& c : tavrel.logo_cut) {
-    if (c.rows && c.keys && c.view_lit && c.width >= w && c.height >= h) continue;
-    std::free(c.rows);
-    std::free(c.keys);
-    std::free(c.view_lit);
+    if (c.rows && c.width >= w && c.height >= h) continue;
+    logo_cut_free(c);
     const size_t n = size_t(LOGO_CHUNK_ROWS + 2) * size_t(w);
     // Zeroed: the rows' fourth bytes are never read, but are then defined.
-    c = logo_cut_scratch{static_cast<uint32_t*>(std::calloc(n, 4)), static_cast<uint8_t*>(std::calloc(n, 1)),
-                         static_cast<int8_t*>(std::malloc(size_t(h))), w, h};
-    if (!c.rows || !c.keys || !c.view_lit) return false;
+    c.rows = static_cast<uint32_t*>(std::calloc(n, 4));
+    c.keys = static_cast<uint8_t*>(std::calloc(n, 1));
+    c.view_lit = static_cast<int8_t*>(std::malloc(size_t(h)));
+    c.cols = static_cast<uint32_t*>(std::malloc(size_t(w) * 4));
+    c.spans = static_cast<int32_t*>(std::malloc((size_t(w) + 1) * 2 * sizeof(int32_t)));
+    if (!c.rows || !c.keys || !c.view_lit || !c.cols || !c.spans) {
+      logo_cut_free(c);
+      return false;
+    }
+    c.width = w;
+    c.height = h;
   }
   return true;
 }
@@ -726,7 +737,7 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
                            int32_t band) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   logo_cut_scratch& c = tavrel.logo_cut[band];
-  if (!c.rows || !c.keys || !c.view_lit || c.width < w || c.height < h) return false;
+  if (!c.rows || c.width < w || c.height < h) return false;
   first = std::max(first, 0);
   end = std::min(end, h);
   const int32_t sw = std::min(LOGO_VIEW_W, w), sh = std::min(LOGO_VIEW_H, h);
@@ -738,9 +749,40 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
     if (c.view_lit[r] < 0) c.view_lit[r] = logo_row_coloured(view + size_t(r) * w, sw) ? 1 : 0;
     return c.view_lit[r] == 1;
   };
-  auto coloured = [&](int32_t y) {
-    const int32_t r = gfx_resample_bilinear_rgb_source_row(h, sh, y);
-    return lit(r) || (sh >= 2 && lit(r + 1));
+  auto source = [&](int32_t y) { return gfx_resample_bilinear_rgb_source(h, sh, y); };
+  auto coloured = [&](int32_t y) { return lit(source(y)) || (sh >= 2 && lit(source(y) + 1)); };
+  // The output columns of rows y..y_end-1 that weigh a source pixel with
+  // colour, widened to whole steps of eight and joined where they touch:
+  // the others are black in all those rows. Returns the number of spans.
+  const int32_t dx = sw >= 2 ? 1 : 0;
+  auto spans = [&](int32_t y, int32_t y_end) {
+    const int32_t r_end = std::min(sh, source(y_end - 1) + 2);
+    std::memset(c.cols, 0, size_t(sw) * 4);
+    for (int32_t r = source(y); r < r_end; ++r) {
+      if (!lit(r)) continue;
+      const uint32_t* v = view + size_t(r) * w;
+      for (int32_t x = 0; x < sw; ++x) c.cols[x] |= v[x];
+    }
+    int32_t n = 0;
+    for (int32_t a = 0; a < sw;) {
+      if (!(c.cols[a] & 0x00FFFFFFu)) {
+        ++a;
+        continue;
+      }
+      int32_t b = a + 1;
+      while (b < sw && (c.cols[b] & 0x00FFFFFFu)) ++b;
+      const int32_t lo = gfx_resample_bilinear_rgb_first_from(w, sw, a - dx) & ~7;
+      const int32_t hi = std::min(w, (gfx_resample_bilinear_rgb_first_from(w, sw, b) + 7) & ~7);
+      if (n > 0 && lo <= c.spans[2 * n - 1]) {
+        c.spans[2 * n - 1] = hi;
+      } else {
+        c.spans[2 * n] = lo;
+        c.spans[2 * n + 1] = hi;
+        ++n;
+      }
+      a = b;
+    }
+    return n;
   };
   // Slot s of the scratch holds row base + s; slot 0 the row above the
   // chunk, the last one the row below it (zero keys beyond the frame).
@@ -756,7 +798,18 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
       }
       int32_t run = s + 1;
       while (run < s_end && base + run < h && coloured(base + run)) ++run;
-      gfx_resample_bilinear_rgb_rows_at(c.rows + size_t(s) * w, w, h, view, sw, sh, w, w, y, base + run);
+      const int32_t n = spans(y, base + run);
+      // The columns between the spans are black.
+      for (int32_t k = s; k < run; ++k) {
+        uint32_t* u = c.rows + size_t(k) * w;
+        int32_t from = 0;
+        for (int32_t i = 0; i <= n; ++i) {
+          const int32_t to = i < n ? c.spans[2 * i] : w;
+          if (to > from) std::memset(u + from, 0, size_t(to - from) * 4);
+          if (i < n) from = c.spans[2 * i + 1];
+        }
+      }
+      gfx_resample_bilinear_rgb_rows_at(c.rows + size_t(s) * w, w, h, view, sw, sh, w, w, y, base + run, c.spans, n);
       for (; s < run; ++s) {
         black[s] = false;
         logo_keys(c.keys + size_t(s) * w, c.rows + size_t(s) * w, w, path);

@@ -26,11 +26,14 @@ constexpr int32_t LOGO_TEX_MIN_ROWS = 255;
 // The last step's scratch of one band of rows (each band has its own): the
 // upscaled rows of a chunk with the row above and below it, contiguous so
 // that a row's first and last pixels find their neighbours in memory order,
-// their key bytes, and which rows of the shown region hold colour.
+// their key bytes, which rows of the shown region hold colour, and which of
+// its columns do over the rows that some upscaled rows weigh.
 struct logo_cut_scratch {
   uint32_t* rows;
   uint8_t* keys;
   int8_t* view_lit;  // -1: not looked at yet this frame
+  uint32_t* cols;    // a row: the colour bytes of those rows or-ed together
+  int32_t* spans;    // the output columns that weigh some colour, as pairs
   int32_t width, height;  // the largest frame they have room for
 };
 

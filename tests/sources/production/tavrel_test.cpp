@@ -294,7 +294,7 @@ TEST_F(LogoTest, LastStepGivesTheBytesOfTheUpscaleThenTheOutlineAndCut) {
         for (size_t i = 0; i < n; ++i) {
           const int32_t x = int32_t(i % size_t(w)), y = int32_t(i / size_t(w));
           const uint32_t r = next(), fourth = next() & 0xFF000000u;
-          const bool black = y % 5 == 2 || y % 7 == 3 || (x > w / 3 && x < w / 2);
+          const bool black = y % 5 == 2 || y % 7 == 3 || (x > w / 3 && x < w / 2) || (y % 4 == 0 && x % 29 > 3);
           const uint32_t colour = r % 3 == 0 ? (r >> 8) & 0x00FFFFFFu : (r >> 8) & 0x00070707u;
           view[i] = (black ? 0 : colour) | fourth;
           logo[i] = next();
