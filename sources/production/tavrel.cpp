@@ -787,13 +787,19 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
   // Slot s of the scratch holds row base + s; slot 0 the row above the
   // chunk, the last one the row below it (zero keys beyond the frame).
   bool black[LOGO_CHUNK_ROWS + 2];
+  // A slot's keys once cleared stay 0 until a coloured row takes the slot,
+  // so a run of black chunks clears each slot once.
+  bool cleared[LOGO_CHUNK_ROWS + 2] = {};
+  auto make_black = [&](int32_t s) {
+    black[s] = true;
+    if (!cleared[s]) std::memset(c.keys + size_t(s) * w, 0, size_t(w));
+    cleared[s] = true;
+  };
   auto make = [&](int32_t base, int32_t s, int32_t s_end) {
     while (s < s_end) {
       const int32_t y = base + s;
       if (y < 0 || y >= h || !coloured(y)) {
-        black[s] = true;
-        std::memset(c.keys + size_t(s) * w, 0, size_t(w));
-        ++s;
+        make_black(s++);
         continue;
       }
       int32_t run = s + 1;
@@ -811,7 +817,7 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
       }
       gfx_resample_bilinear_rgb_rows_at(c.rows + size_t(s) * w, w, h, view, sw, sh, w, w, y, base + run, c.spans, n);
       for (; s < run; ++s) {
-        black[s] = false;
+        black[s] = cleared[s] = false;
         logo_keys(c.keys + size_t(s) * w, c.rows + size_t(s) * w, w, path);
       }
     }
@@ -824,9 +830,13 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
       // The last two rows of the chunk above are this one's first two.
       for (int32_t s = 0; s < 2; ++s) {
         const int32_t from = LOGO_CHUNK_ROWS + s;
-        black[s] = black[from];
+        if (black[from]) {
+          make_black(s);
+          continue;
+        }
+        black[s] = cleared[s] = false;
         std::memcpy(c.keys + size_t(s) * w, c.keys + size_t(from) * w, size_t(w));
-        if (!black[s]) std::memcpy(c.rows + size_t(s) * w, c.rows + size_t(from) * w, size_t(w) * 4);
+        std::memcpy(c.rows + size_t(s) * w, c.rows + size_t(from) * w, size_t(w) * 4);
       }
     }
     make(base, 2, y1 - base + 1);
