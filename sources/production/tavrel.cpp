@@ -761,7 +761,15 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
     for (int32_t r = source(y); r < r_end; ++r) {
       if (!lit(r)) continue;
       const uint32_t* v = view + size_t(r) * w;
-      for (int32_t x = 0; x < sw; ++x) c.cols[x] |= v[x];
+      // Four columns a step by hand: the compiler, not knowing that the
+      // scratch and the picture lie apart, keeps the plain loop narrow.
+      int32_t x = 0;
+      for (; x + 4 <= sw; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(c.cols + x);
+        _mm_storeu_si128(at,
+                         _mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x))));
+      }
+      for (; x < sw; ++x) c.cols[x] |= v[x];
     }
     int32_t n = 0;
     for (int32_t a = 0; a < sw;) {
