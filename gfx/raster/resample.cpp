@@ -116,7 +116,8 @@ inline __m128i bilerp_pair(__m128i s0, __m128i s1) {
 template <alpha_rule A>
 void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                 int32_t sh, int32_t sp, int32_t dp, int32_t k, const uint8_t (*table)[4],
-                int32_t row_first = 0, int32_t row_end = INT32_MAX) {
+                int32_t row_first = 0, int32_t row_end = INT32_MAX, bool dst_at_first = false,
+                const int32_t* spans = nullptr, int32_t span_count = 0) {
   if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;
   if (sp == 0) sp = sw;
   if (dp == 0) dp = dw;
@@ -130,42 +131,45 @@ void bilinear32(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int3
   wide_weights ww;  // 8 KB on the stack, spread once per call
   if (wide) spread_weights(ww, table);
   int32_t y = static_cast<int32_t>(int64_t{row_first} * ys);
-  dst += static_cast<int64_t>(row_first) * dp;
+  if (!dst_at_first) dst += static_cast<int64_t>(row_first) * dp;
   for (int32_t j = row_first; j < row_end; ++j, y += ys, dst += dp) {
     const uint32_t* r0 = src + static_cast<int64_t>(y >> 16) * sp;
     const uint32_t* r1 = r0 + dy;
     int32_t krow = ((y >> 12) & 15) << 4;
-    int32_t x = 0;
-    if (wide) {
-      // Four pixels a round: their results packed into one vector, merged
-      // with the destination's alpha bytes in one load and store.
-      const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
-      const __m128i alpha_ff = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-      int32_t i = 0;
-      if (pix_kernels.path == PIX_PATH_AVX2) {
-        i = bilinear_row_avx2(dst, r0, r1, x, xs, dw, krow, ww.top, ww.bottom, static_cast<int>(A));
-        x += i * xs;
+    // Output columns i..end-1 of the row.
+    auto columns = [&](int32_t i, int32_t end) {
+      int32_t x = static_cast<int32_t>(int64_t{i} * xs);
+      if (wide) {
+        // Four pixels a round: their results packed into one vector, merged
+        // with the destination's alpha bytes in one load and store.
+        const __m128i rgb_mask = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i alpha_ff = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        if (pix_kernels.path == PIX_PATH_AVX2) {
+          const int32_t n =
+              bilinear_row_avx2(dst + i, r0, r1, x, xs, end - i, krow, ww.top, ww.bottom, static_cast<int>(A));
+          i += n;
+          x += n * xs;
+        }
+        for (; i + 4 <= end; i += 4) {
+          int32_t x0 = x, x1 = x + xs, x2 = x + 2 * xs, x3 = x + 3 * xs;
+          x += 4 * xs;
+          __m128i p01 = bilerp_pair(bilerp_terms(r0, r1, x0 >> 16, ww, krow | ((x0 >> 12) & 15)),
+                                    bilerp_terms(r0, r1, x1 >> 16, ww, krow | ((x1 >> 12) & 15)));
+          __m128i p23 = bilerp_pair(bilerp_terms(r0, r1, x2 >> 16, ww, krow | ((x2 >> 12) & 15)),
+                                    bilerp_terms(r0, r1, x3 >> 16, ww, krow | ((x3 >> 12) & 15)));
+          __m128i v = _mm_packus_epi16(p01, p23);
+          auto* out = reinterpret_cast<__m128i*>(dst + i);
+          if (A == alpha_rule::keep)
+            v = _mm_or_si128(_mm_and_si128(v, rgb_mask), _mm_andnot_si128(rgb_mask, _mm_loadu_si128(out)));
+          if (A == alpha_rule::opaque) v = _mm_or_si128(v, alpha_ff);
+          _mm_storeu_si128(out, v);
+        }
       }
-      for (; i + 4 <= dw; i += 4) {
-        int32_t x0 = x, x1 = x + xs, x2 = x + 2 * xs, x3 = x + 3 * xs;
-        x += 4 * xs;
-        __m128i p01 = bilerp_pair(bilerp_terms(r0, r1, x0 >> 16, ww, krow | ((x0 >> 12) & 15)),
-                                  bilerp_terms(r0, r1, x1 >> 16, ww, krow | ((x1 >> 12) & 15)));
-        __m128i p23 = bilerp_pair(bilerp_terms(r0, r1, x2 >> 16, ww, krow | ((x2 >> 12) & 15)),
-                                  bilerp_terms(r0, r1, x3 >> 16, ww, krow | ((x3 >> 12) & 15)));
-        __m128i v = _mm_packus_epi16(p01, p23);
-        auto* out = reinterpret_cast<__m128i*>(dst + i);
-        if (A == alpha_rule::keep)
-          v = _mm_or_si128(_mm_and_si128(v, rgb_mask), _mm_andnot_si128(rgb_mask, _mm_loadu_si128(out)));
-        if (A == alpha_rule::opaque) v = _mm_or_si128(v, alpha_ff);
-        _mm_storeu_si128(out, v);
-      }
-      for (; i < dw; ++i, x += xs)
+      for (; i < end; ++i, x += xs)
         dst[i] = bilerp_scalar<A>(r0, r1, x >> 16, dx, table[krow | ((x >> 12) & 15)], dst[i]);
-    } else {
-      for (int32_t i = 0; i < dw; ++i, x += xs)
-        dst[i] = bilerp_scalar<A>(r0, r1, x >> 16, dx, table[krow | ((x >> 12) & 15)], dst[i]);
-    }
+    };
+    if (!spans) columns(0, dw);
+    for (int32_t n = 0; n < span_count; ++n) columns(std::max(spans[2 * n], 0), std::min(spans[2 * n + 1], dw));
   }
 }
 
@@ -223,6 +227,24 @@ void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const
                                     int32_t row_first, int32_t row_end) {
   bilinear32<alpha_rule::keep>(dst, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2,
                                gfx_bilinear_weights, row_first, row_end);
+}
+
+void gfx_resample_bilinear_rgb_rows_at(uint32_t* rows, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch, int32_t row_first,
+                                       int32_t row_end, const int32_t* spans, int32_t span_count) {
+  bilinear32<alpha_rule::keep>(rows, dw, dh, src, sw, sh, src_pitch, dst_pitch, 2, gfx_bilinear_weights, row_first,
+                               row_end, true, spans, span_count);
+}
+
+int32_t gfx_resample_bilinear_rgb_source(int32_t d, int32_t s, int32_t at) {
+  return static_cast<int32_t>(int64_t{at} * step16(s, 2, d)) >> 16;
+}
+
+int32_t gfx_resample_bilinear_rgb_first_from(int32_t d, int32_t s, int32_t c) {
+  const int64_t step = step16(s, 2, d);
+  if (c <= 0) return 0;
+  if (step == 0) return d;
+  return static_cast<int32_t>(std::min<int64_t>(d, ((int64_t{c} << 16) + step - 1) / step));
 }
 
 void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,

@@ -34,6 +34,18 @@ void gfx_resample_bilinear_rgb(uint32_t* dst, int32_t dw, int32_t dh, const uint
 void gfx_resample_bilinear_rgb_rows(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                     int32_t sw, int32_t sh, int32_t src_pitch, int32_t dst_pitch,
                                     int32_t row_first, int32_t row_end);
+// The same rows into `rows`, which holds only them (row_first's first);
+// with spans, only the output columns of the span_count spans
+// [spans[2k], spans[2k + 1]), the others left as they were.
+void gfx_resample_bilinear_rgb_rows_at(uint32_t* rows, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
+                                       int32_t sh, int32_t src_pitch, int32_t dst_pitch, int32_t row_first,
+                                       int32_t row_end, const int32_t* spans = nullptr, int32_t span_count = 0);
+// Along one axis of that resample (d outputs from s samples): the first of
+// the two source samples (the second is the next one, or itself when s is
+// 1) that output `at` weighs, and the first output whose first sample is c
+// or later (d when none is).
+int32_t gfx_resample_bilinear_rgb_source(int32_t d, int32_t s, int32_t at);
+int32_t gfx_resample_bilinear_rgb_first_from(int32_t d, int32_t s, int32_t c);
 // Those rows weighed through the given table instead of gfx_bilinear_weights.
 void gfx_resample_bilinear_rgb_rows_with(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src, int32_t sw,
                                          int32_t sh, int32_t row_first, int32_t row_end,

@@ -98,6 +98,15 @@ void logo_attach() {
     std::memset(tavrel.logo_fire, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
 }
 
+void logo_cut_free(logo_cut_scratch& c) {
+  std::free(c.rows);
+  std::free(c.keys);
+  std::free(c.view_lit);
+  std::free(c.cols);
+  std::free(c.spans);
+  c = logo_cut_scratch{};
+}
+
 // Everything message 0 loaded, released; the module as at start.
 void logo_release() {
   mesh_list& m = tavrel.logo_mesh;
@@ -114,6 +123,7 @@ void logo_release() {
   std::free(tavrel.logo_covered);
   std::free(tavrel.logo_fire_edge);
   std::free(tavrel.logo_wire_ends);
+  for (logo_cut_scratch& c : tavrel.logo_cut) logo_cut_free(c);
   tavrel = tavrel_module{};
 }
 
@@ -586,24 +596,32 @@ void logo_render(source_call* rec) {
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
   logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
   logo_text_layer(G, logo_credits);
-  // U over L, then the final image on C, a chunk of rows at a time. The
-  // outline of a row reads the rows above and below it: a band outlines the
-  // rows whose neighbours it upscaled itself, and the two rows where the
-  // bands meet are outlined once both are done.
-  const bool split = row_bands_split(h, [&](int32_t first, int32_t end) {
-    const int32_t lo = first == 0 ? 0 : first + 1, hi = end == h ? h : end - 1;
-    int32_t outlined = lo;
-    for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
-      const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
-      logo_upscale_rows(L, G, y, next);
-      const int32_t upto = std::min(hi, next == h ? h : next - 1);
-      if (upto > outlined) luma_outline_cut_rows(B, L, 250, 0, outlined, upto);
-      outlined = std::max(outlined, upto);
+  // U, then the final image on C: each band upscales its rows a chunk at a
+  // time into its own scratch, with the rows just beyond it that its outline
+  // reads, so it needs nothing of the other band.
+  if (logo_cut_ready()) {
+    row_bands_split(
+        h, [&](int32_t first, int32_t end) { logo_upscale_cut_rows(B, L, G, first, end, first == 0 ? 0 : 1); });
+  } else {
+    // Without the scratch, U over L, then the final image on C, a chunk of
+    // rows at a time. The outline of a row reads the rows above and below
+    // it: a band outlines the rows whose neighbours it upscaled itself, and
+    // the two rows where the bands meet are outlined once both are done.
+    const bool split = row_bands_split(h, [&](int32_t first, int32_t end) {
+      const int32_t lo = first == 0 ? 0 : first + 1, hi = end == h ? h : end - 1;
+      int32_t outlined = lo;
+      for (int32_t y = first; y < end; y += LOGO_CHUNK_ROWS) {
+        const int32_t next = std::min(end, y + LOGO_CHUNK_ROWS);
+        logo_upscale_rows(L, G, y, next);
+        const int32_t upto = std::min(hi, next == h ? h : next - 1);
+        if (upto > outlined) luma_outline_cut_rows(B, L, 250, 0, outlined, upto);
+        outlined = std::max(outlined, upto);
+      }
+    });
+    if (split) {
+      const int32_t mid = row_bands_mid(h);
+      luma_outline_cut_rows(B, L, 250, 0, mid - 1, mid + 1);
     }
-  });
-  if (split) {
-    const int32_t mid = row_bands_mid(h);
-    luma_outline_cut_rows(B, L, 250, 0, mid - 1, mid + 1);
   }
   // frame = old B, buf_a = old F, buf_b = old A.
   swap_ptr(fp, buf_b);
@@ -658,6 +676,238 @@ void logo_upscale_rows(uint32_t* dst, const uint32_t* src, int32_t first, int32_
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   gfx_resample_bilinear_rgb_rows(dst, w, h, src, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h), w, w, first,
                                  end);
+}
+
+namespace {
+
+// luma_outline_cut_rows(.., 250, ..)'s threshold on b + g + r.
+constexpr int32_t LOGO_CUT_T = 765 - 3 * 250;
+
+// Key bytes of n upscaled pixels (logo_keys_avx2's twins), sixteen a step.
+void logo_keys(uint8_t* key, const uint32_t* u, int32_t n, uint8_t path) {
+  int32_t x = 0;
+  if (path == PIX_PATH_AVX2) x = logo_keys_avx2(key, u, n, LOGO_CUT_T);
+  if (path != PIX_PATH_SCALAR) {
+    const __m128i byte = _mm_set1_epi32(255), t = _mm_set1_epi32(LOGO_CUT_T);
+    auto keyed = [&](int32_t at) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+      const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(p, byte), _mm_and_si128(_mm_srli_epi32(p, 8), byte)),
+                                      _mm_and_si128(_mm_srli_epi32(p, 16), byte));
+      return _mm_cmpgt_epi32(s, t);
+    };
+    for (; x + 16 <= n; x += 16) {
+      const __m128i lo = _mm_packs_epi32(keyed(x), keyed(x + 4)), hi = _mm_packs_epi32(keyed(x + 8), keyed(x + 12));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(key + x), _mm_packs_epi16(lo, hi));
+    }
+  }
+  for (; x < n; ++x) {
+    const uint32_t p = u[x];
+    key[x] = (p & 255) + (p >> 8 & 255) + (p >> 16 & 255) > uint32_t(LOGO_CUT_T) ? 255 : 0;
+  }
+}
+
+// One row of the cut and outline (logo_cut_row_avx2's twins): sixteen
+// pixels a step, and a step whose pixels nothing keys stores nothing.
+void logo_cut_row(uint32_t* dst, const uint32_t* u, const uint32_t* fourth, const uint8_t* key, int32_t w,
+                  uint8_t outline, uint8_t path) {
+  int32_t x = 0;
+  if (path == PIX_PATH_AVX2) x = logo_cut_row_avx2(dst, u, fourth, key, w, outline);
+  if (path != PIX_PATH_SCALAR) {
+    auto ld = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    const __m128i on = _mm_set1_epi8(char(outline)), rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 16 <= w; x += 16) {
+      const __m128i k = ld(key + x);
+      const __m128i nb = _mm_and_si128(
+          _mm_or_si128(_mm_or_si128(ld(key + x - 1), ld(key + x + 1)), _mm_or_si128(ld(key + x - w), ld(key + x + w))),
+          on);
+      if (_mm_movemask_epi8(_mm_or_si128(k, nb)) == 0) continue;
+      // Each key byte spread over its pixel's four bytes.
+      const __m128i k16[2] = {_mm_unpacklo_epi8(k, k), _mm_unpackhi_epi8(k, k)};
+      const __m128i n16[2] = {_mm_unpacklo_epi8(nb, nb), _mm_unpackhi_epi8(nb, nb)};
+      for (int g = 0; g < 4; ++g) {
+        const __m128i km =
+            g & 1 ? _mm_unpackhi_epi16(k16[g >> 1], k16[g >> 1]) : _mm_unpacklo_epi16(k16[g >> 1], k16[g >> 1]);
+        const __m128i nm =
+            g & 1 ? _mm_unpackhi_epi16(n16[g >> 1], n16[g >> 1]) : _mm_unpacklo_epi16(n16[g >> 1], n16[g >> 1]);
+        auto* out = reinterpret_cast<__m128i*>(dst + x + 4 * g);
+        const __m128i cut =
+            _mm_or_si128(_mm_and_si128(ld(u + x + 4 * g), rgb), _mm_andnot_si128(rgb, ld(fourth + x + 4 * g)));
+        const __m128i kept = _mm_andnot_si128(nm, _mm_loadu_si128(out));
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(km, cut), _mm_andnot_si128(km, kept)));
+      }
+    }
+  }
+  for (; x < w; ++x) {
+    if (key[x])
+      dst[x] = (u[x] & 0x00FFFFFFu) | (fourth[x] & 0xFF000000u);
+    else if ((key[x - 1] | key[x + 1] | key[x - w] | key[x + w]) & outline)
+      dst[x] = 0;
+  }
+}
+
+}  // namespace
+
+bool logo_cut_ready() {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  if (w < 1 || h < 1) return false;
+  for (logo_cut_scratch& c : tavrel.logo_cut) {
+    if (c.rows && c.width >= w && c.height >= h) continue;
+    logo_cut_free(c);
+    const size_t n = size_t(LOGO_CHUNK_ROWS + 2) * size_t(w);
+    // Zeroed: the rows' fourth bytes are never read, but are then defined.
+    c.rows = static_cast<uint32_t*>(std::calloc(n, 4));
+    c.keys = static_cast<uint8_t*>(std::calloc(n, 1));
+    c.view_lit = static_cast<int8_t*>(std::malloc(size_t(h)));
+    c.cols = static_cast<uint32_t*>(std::malloc(size_t(w) * 4));
+    c.spans = static_cast<int32_t*>(std::malloc((size_t(w) + 1) * 2 * sizeof(int32_t)));
+    if (!c.rows || !c.keys || !c.view_lit || !c.cols || !c.spans) {
+      logo_cut_free(c);
+      return false;
+    }
+    c.width = w;
+    c.height = h;
+  }
+  return true;
+}
+
+bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, int32_t first, int32_t end,
+                           int32_t band) {
+  const int32_t w = gfx_frame_width, h = gfx_frame_height;
+  logo_cut_scratch& c = tavrel.logo_cut[band];
+  if (!c.rows || c.width < w || c.height < h) return false;
+  first = std::max(first, 0);
+  end = std::min(end, h);
+  const int32_t sw = std::min(LOGO_VIEW_W, w), sh = std::min(LOGO_VIEW_H, h);
+  const uint8_t path = pix_kernels.path;
+  // An upscaled row whose two source rows hold no colour is black: its
+  // bytes are never resampled and its keys are 0.
+  std::memset(c.view_lit, -1, size_t(sh));
+  auto lit = [&](int32_t r) {
+    if (c.view_lit[r] < 0) c.view_lit[r] = logo_row_coloured(view + size_t(r) * w, sw) ? 1 : 0;
+    return c.view_lit[r] == 1;
+  };
+  auto source = [&](int32_t y) { return gfx_resample_bilinear_rgb_source(h, sh, y); };
+  auto coloured = [&](int32_t y) { return lit(source(y)) || (sh >= 2 && lit(source(y) + 1)); };
+  // The output columns of rows y..y_end-1 that weigh a source pixel with
+  // colour, widened to whole steps of eight and joined where they touch:
+  // the others are black in all those rows. Returns the number of spans.
+  const int32_t dx = sw >= 2 ? 1 : 0;
+  auto spans = [&](int32_t y, int32_t y_end) {
+    const int32_t r_end = std::min(sh, source(y_end - 1) + 2);
+    std::memset(c.cols, 0, size_t(sw) * 4);
+    for (int32_t r = source(y); r < r_end; ++r) {
+      if (!lit(r)) continue;
+      const uint32_t* v = view + size_t(r) * w;
+      // Four columns a step by hand: the compiler, not knowing that the
+      // scratch and the picture lie apart, keeps the plain loop narrow.
+      int32_t x = 0;
+      for (; x + 4 <= sw; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(c.cols + x);
+        _mm_storeu_si128(at,
+                         _mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + x))));
+      }
+      for (; x < sw; ++x) c.cols[x] |= v[x];
+    }
+    int32_t n = 0;
+    for (int32_t a = 0; a < sw;) {
+      if (!(c.cols[a] & 0x00FFFFFFu)) {
+        ++a;
+        continue;
+      }
+      int32_t b = a + 1;
+      while (b < sw && (c.cols[b] & 0x00FFFFFFu)) ++b;
+      const int32_t lo = gfx_resample_bilinear_rgb_first_from(w, sw, a - dx) & ~7;
+      const int32_t hi = std::min(w, (gfx_resample_bilinear_rgb_first_from(w, sw, b) + 7) & ~7);
+      if (n > 0 && lo <= c.spans[2 * n - 1]) {
+        c.spans[2 * n - 1] = hi;
+      } else {
+        c.spans[2 * n] = lo;
+        c.spans[2 * n + 1] = hi;
+        ++n;
+      }
+      a = b;
+    }
+    return n;
+  };
+  // Slot s of the scratch holds row base + s; slot 0 the row above the
+  // chunk, the last one the row below it (zero keys beyond the frame).
+  bool black[LOGO_CHUNK_ROWS + 2];
+  // A slot's keys once cleared stay 0 until a coloured row takes the slot,
+  // so a run of black chunks clears each slot once.
+  bool cleared[LOGO_CHUNK_ROWS + 2] = {};
+  auto make_black = [&](int32_t s) {
+    black[s] = true;
+    if (!cleared[s]) std::memset(c.keys + size_t(s) * w, 0, size_t(w));
+    cleared[s] = true;
+  };
+  auto make = [&](int32_t base, int32_t s, int32_t s_end) {
+    while (s < s_end) {
+      const int32_t y = base + s;
+      if (y < 0 || y >= h || !coloured(y)) {
+        make_black(s++);
+        continue;
+      }
+      int32_t run = s + 1;
+      while (run < s_end && base + run < h && coloured(base + run)) ++run;
+      const int32_t n = spans(y, base + run);
+      // The columns between the spans are black.
+      for (int32_t k = s; k < run; ++k) {
+        uint32_t* u = c.rows + size_t(k) * w;
+        int32_t from = 0;
+        for (int32_t i = 0; i <= n; ++i) {
+          const int32_t to = i < n ? c.spans[2 * i] : w;
+          if (to > from) std::memset(u + from, 0, size_t(to - from) * 4);
+          if (i < n) from = c.spans[2 * i + 1];
+        }
+      }
+      gfx_resample_bilinear_rgb_rows_at(c.rows + size_t(s) * w, w, h, view, sw, sh, w, w, y, base + run, c.spans, n);
+      for (; s < run; ++s) {
+        black[s] = cleared[s] = false;
+        logo_keys(c.keys + size_t(s) * w, c.rows + size_t(s) * w, w, path);
+      }
+    }
+  };
+  for (int32_t y0 = first; y0 < end; y0 += LOGO_CHUNK_ROWS) {
+    const int32_t y1 = std::min(end, y0 + LOGO_CHUNK_ROWS), base = y0 - 1;
+    if (y0 == first) {
+      make(base, 0, 2);
+    } else {
+      // The last two rows of the chunk above are this one's first two.
+      for (int32_t s = 0; s < 2; ++s) {
+        const int32_t from = LOGO_CHUNK_ROWS + s;
+        if (black[from]) {
+          make_black(s);
+          continue;
+        }
+        black[s] = cleared[s] = false;
+        std::memcpy(c.keys + size_t(s) * w, c.keys + size_t(from) * w, size_t(w));
+        std::memcpy(c.rows + size_t(s) * w, c.rows + size_t(from) * w, size_t(w) * 4);
+      }
+    }
+    make(base, 2, y1 - base + 1);
+    for (int32_t y = y0; y < y1; ++y) {
+      const int32_t s = y - base;
+      // The next frame's streaks go over whole pixel pairs of every row but
+      // an odd last one: the pixels they leave (each row's last, the last
+      // row when the rows are odd) still hold the upscaled picture there,
+      // and its glow and mixes read them.
+      uint32_t* l = logo + size_t(y) * w;
+      const uint32_t* u = c.rows + size_t(s) * w;
+      for (int32_t x = y == h - 1 ? 0 : w - 1; x < w; ++x)
+        l[x] = (black[s] ? 0 : u[x] & 0x00FFFFFFu) | (l[x] & 0xFF000000u);
+      if (black[s - 1] && black[s] && black[s + 1]) continue;
+      uint32_t* d = dst + size_t(y) * w;
+      // The outline covers pixels w + 1 to (h - 1) x w - 2: rows 1 to h - 2
+      // but for the first pixel of row 1 and the last of row h - 2, which
+      // take only the cut.
+      const uint32_t head = d[0], tail = d[w - 1];
+      const uint8_t* k = c.keys + size_t(s) * w;
+      logo_cut_row(d, u, l, k, w, y >= 1 && y <= h - 2 ? 255 : 0, path);
+      if (y == 1 && !k[0]) d[0] = head;
+      if (y == h - 2 && !k[w - 1]) d[w - 1] = tail;
+    }
+  }
+  return true;
 }
 
 void tavrel_reset() { logo_release(); }

@@ -23,6 +23,20 @@ constexpr int32_t LOGO_TEX_WIDTH = 256;
 constexpr int32_t LOGO_TEX_WINDOW = 128;  // rows the textured pass sees
 constexpr int32_t LOGO_TEX_MIN_ROWS = 255;
 
+// The last step's scratch of one band of rows (each band has its own): the
+// upscaled rows of a chunk with the row above and below it, contiguous so
+// that a row's first and last pixels find their neighbours in memory order,
+// their key bytes, which rows of the shown region hold colour, and which of
+// its columns do over the rows that some upscaled rows weigh.
+struct logo_cut_scratch {
+  uint32_t* rows;
+  uint8_t* keys;
+  int8_t* view_lit;  // -1: not looked at yet this frame
+  uint32_t* cols;    // a row: the colour bytes of those rows or-ed together
+  int32_t* spans;    // the output columns that weigh some colour, as pairs
+  int32_t width, height;  // the largest frame they have room for
+};
+
 struct tavrel_module {
   logo_state templ;
   mesh_list logo_mesh;
@@ -48,6 +62,7 @@ struct tavrel_module {
   // for logo_wire_room faces, kept from frame to frame.
   int32_t* logo_wire_ends;
   int32_t logo_wire_room;
+  logo_cut_scratch logo_cut[2];  // the upper band's, the lower band's
 };
 extern tavrel_module tavrel;
 
@@ -99,3 +114,27 @@ void logo_text_layer(uint32_t* buf, const char* const* lines);
 void logo_upscale(uint32_t* dst, const uint32_t* src);
 // Rows first..end-1 of that.
 void logo_upscale_rows(uint32_t* dst, const uint32_t* src, int32_t first, int32_t end);
+// The frame's last step on rows first..end-1 of dst, with the bytes of
+// logo_upscale(logo, view) followed by luma_outline_cut_rows(dst, logo, 250,
+// 0, first, end) (the upscale keeping logo's fourth bytes), writing into
+// logo only each row's last pixel and the whole last row, the pixels the
+// next frame reads again: each upscaled row is made once, in band's
+// scratch, with the rows around it that the outline reads; rows of the
+// shown region without colour are not resampled, and dst rows that nothing
+// keys are left alone. False, with nothing done, when the scratch cannot be
+// had (logo_cut_ready).
+bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, int32_t first, int32_t end,
+                           int32_t band);
+// Room in both bands' scratch for the frame as it is; false when the heap
+// refuses.
+bool logo_cut_ready();
+// Key bytes of n upscaled pixels: 255 where b + g + r is above t, else 0
+// (AVX2, 32 pixels a step); returns where it stopped.
+int32_t logo_keys_avx2(uint8_t* key, const uint32_t* u, int32_t n, int32_t t);
+// The cut and outline of one row of w pixels from its upscaled row u, the
+// fourth bytes of `fourth` and the key bytes of the row (key; the rows above
+// and below at key - w and key + w): keyed pixels take u's colour and
+// fourth's fourth byte, the others with a keyed neighbour (when `outline`
+// is 255) become 0 (AVX2, 32 pixels a step); returns where it stopped.
+int32_t logo_cut_row_avx2(uint32_t* dst, const uint32_t* u, const uint32_t* fourth, const uint8_t* key, int32_t w,
+                          uint8_t outline);

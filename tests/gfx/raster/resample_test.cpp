@@ -104,6 +104,25 @@ TEST_F(Resample, BilinearMatchesTheFormulasOnRandomBlocks) {
         gfx_resample_bilinear_rgb_rows(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp, 0, split);
         EXPECT_EQ(d, keep) << "split at " << split;
       }
+      // Rows 1 on into a buffer of their own, only in column spans (one of
+      // a pixel, one past the row): those pixels, the others left.
+      if (c.dh >= 2) {
+        const int32_t spans[] = {0, 1, c.dw / 3, c.dw / 2 + 3, c.dw - 1, c.dw + 5};
+        std::vector<uint32_t> rows(dst0.begin() + dp, dst0.end());
+        gfx_resample_bilinear_rgb_rows_at(rows.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp, 1, c.dh,
+                                          spans, 3);
+        for (int j = 1; j < c.dh; ++j)
+          for (int i = 0; i < c.dw; ++i) {
+            const bool in = i < 1 || (i >= c.dw / 3 && i < c.dw / 2 + 3) || i >= c.dw - 1;
+            ASSERT_EQ(rows[size_t(j - 1) * dp + i], (in ? keep : dst0)[size_t(j) * dp + i]) << i << "," << j;
+          }
+      }
+      // The first output whose first source column is at or past each one.
+      for (int col = 0; col <= c.sw; ++col) {
+        const int i = gfx_resample_bilinear_rgb_first_from(c.dw, c.sw, col);
+        EXPECT_TRUE(i == c.dw || gfx_resample_bilinear_rgb_source(c.dw, c.sw, i) >= col) << col;
+        EXPECT_TRUE(i == 0 || gfx_resample_bilinear_rgb_source(c.dw, c.sw, i - 1) < col) << col;
+      }
       d = dst0;
       gfx_resample_bilinear_rgba(d.data(), c.dw, c.dh, src.data(), c.sw, c.sh, c.sp, c.dp);
       EXPECT_EQ(d, oracle_bilinear32(src, c.sw, c.sh, sp, c.dw, c.dh, dp, 2, rule::blend, dst0));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/raster/kernels.h"
+#include "mixer/modes/luma.h"
 #include "tests/sources/production/tavrel_fixture.h"
 
 namespace logo_test {
@@ -268,6 +269,51 @@ TEST_F(LogoTest, OnlyTheTopLeftOfTheTextLayerReachesTheScreen) {
   for (size_t i = size_t(640) * 340; i < size_t(640) * 360; ++i) v[i] = 0x00FFFFFFu;  // inside the region
   logo_upscale(u.data(), v.data());
   EXPECT_NE(u[size_t(470) * 640 + 320] & 0xFFFFFFu, 0u);
+}
+
+// The fused last step against the upscale into the logo followed by the
+// outline and cut, on every path, whole and in two bands: pictures with
+// black rows and columns (which it skips), colours on both sides of the key
+// and fourth bytes of their own; frame sizes odd, of one row or column, and
+// wider and taller than the shown region. The logo keeps the upscaled
+// pixels that the next frame reads again (each row's last, the last row).
+TEST_F(LogoTest, LastStepGivesTheBytesOfTheUpscaleThenTheOutlineAndCut) {
+  struct size {
+    int32_t w, h;
+  };
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const size sz : {size{203, 117}, size{641, 361}, size{33, 3}, size{1, 7}, size{37, 1}})
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2})
+      for (bool split : {false, true}) {
+        engine_at(sz.w, sz.h);
+        pix_path_set(path);
+        const int32_t w = sz.w, h = sz.h;
+        const size_t n = size_t(w) * size_t(h);
+        std::vector<uint32_t> view(n), logo(n), dst(n);
+        for (size_t i = 0; i < n; ++i) {
+          const int32_t x = int32_t(i % size_t(w)), y = int32_t(i / size_t(w));
+          const uint32_t r = next(), fourth = next() & 0xFF000000u;
+          const bool black = y % 5 == 2 || y % 7 == 3 || (x > w / 3 && x < w / 2) || (y % 4 == 0 && x % 29 > 3);
+          const uint32_t colour = r % 3 == 0 ? (r >> 8) & 0x00FFFFFFu : (r >> 8) & 0x00070707u;
+          view[i] = (black ? 0 : colour) | fourth;
+          logo[i] = next();
+          dst[i] = next();
+        }
+        std::vector<uint32_t> want_logo = logo, want = dst;
+        logo_upscale(want_logo.data(), view.data());
+        luma_outline_cut_rows(want.data(), want_logo.data(), 250, 0, 0, h);
+        ASSERT_TRUE(logo_cut_ready());
+        const int32_t mid = split ? h / 2 : h;
+        EXPECT_TRUE(logo_upscale_cut_rows(dst.data(), logo.data(), view.data(), 0, mid, 0));
+        EXPECT_TRUE(logo_upscale_cut_rows(dst.data(), logo.data(), view.data(), mid, h, 1));
+        const std::string at = std::to_string(w) + "x" + std::to_string(h) + " path " + std::to_string(path) +
+                               (split ? " split" : " whole");
+        EXPECT_EQ(dst, want) << at;
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = y == h - 1 ? 0 : w - 1; x < w; ++x)
+            ASSERT_EQ(logo[size_t(y) * w + x], want_logo[size_t(y) * w + x]) << at << " at " << x << "," << y;
+      }
 }
 
 TEST_F(LogoTest, RenderRotatesItsThreeBuffers) {
