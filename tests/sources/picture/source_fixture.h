@@ -34,6 +34,7 @@
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gfx/picture.h"
+#include "gfx/raster/line.h"
 #include "gfx/tables.h"
 #include "mixer/modes/fader.h"
 #include "sources/picture/frame.h"
@@ -139,6 +140,9 @@ class SourceTest : public ::testing::Test {
     saved_w_ = gfx_frame_width, saved_h_ = gfx_frame_height;
     saved_frame_ = gfx_frame, saved_table_ = gfx_mul_table;
     gfx_frame_width = w, gfx_frame_height = h;
+    // The line drawer finds its rows through the row table: it must be the
+    // table of this size, whatever test ran before.
+    gfx_row_table_init();
     table_.assign(GFX_MUL_ROWS * 256, 0);
     gfx_mul_table_build(table_.data());
     gfx_mul_table = table_.data();
@@ -164,6 +168,7 @@ class SourceTest : public ::testing::Test {
     log_.reset();
     clean();
     gfx_frame_width = saved_w_, gfx_frame_height = saved_h_;
+    gfx_row_table_init();
     gfx_frame = saved_frame_, gfx_mul_table = saved_table_;
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
