@@ -12,6 +12,7 @@
 // ones an AVX2 form used where the processor has AVX2; all give the same
 // bytes. pix_path_set chooses the path for all kernels at once (the AVX2
 // path runs the per-pixel kernels on SSE2).
+#include <climits>
 #include <cstdint>
 
 enum : uint8_t { PIX_PATH_SCALAR = 0, PIX_PATH_SSE2 = 1, PIX_PATH_AVX2 = 2 };
@@ -83,6 +84,10 @@ void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mo
 // Only rows first..end-1 of those n, with the same bytes: threads can share
 // the rows.
 void pix_rows_ramp_rows(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t first, int32_t end);
+// Row k of those n alone, into the row at dst (n < 1 divides nothing: no
+// row); only its pixels x0..x1-1 of those the row's ramp writes.
+void pix_ramp_row(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t k, int32_t x0 = 0,
+                  int32_t x1 = INT32_MAX);
 void pix_glyph_cell(const uint8_t* glyph_base, int32_t glyph_offset, uint8_t* dst_base,
                     int32_t pitch, int32_t dst_offset, uint32_t ink, uint32_t paper);
 // Clear bits show the output frame's block at backdrop_offset, each colour

@@ -109,22 +109,25 @@ void pix_rows_ramp(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mo
 }
 
 void pix_rows_ramp_rows(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t first, int32_t end) {
-  mode &= 255;
-  if (n < 1 || mode > 2) return;  // n < 1 would divide by zero
-  const int32_t step = RAMP_TOP / n;
   const int64_t w = gfx_width();
-  if (w < 1) return;
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(src_row);
-  for (int64_t k = std::max(first, 0); k < std::min(end, n); k++) {
-    uint8_t* d = reinterpret_cast<uint8_t*>(dst + k * w);
-    if (mode == 0) {
-      std::memmove(d, s, size_t(w) * 4);
-      continue;
-    }
-    // The ramped rows go two pixels a step; the source row is read afresh.
-    const int r = ramp_brightness(mode, step, k);
-    each_byte(d, s, s, pair_pixels(w) * 4, op_scale{{r, 0, 0}});
+  for (int64_t k = std::max(first, 0); k < std::min(end, n); k++) pix_ramp_row(dst + k * w, src_row, n, mode, int32_t(k));
+}
+
+void pix_ramp_row(uint32_t* dst, const uint32_t* src_row, int32_t n, int32_t mode, int32_t k, int32_t x0, int32_t x1) {
+  mode &= 255;
+  const int64_t w = gfx_width();
+  if (n < 1 || mode > 2 || w < 1 || k < 0 || k >= n) return;
+  // The ramped rows go two pixels a step; the source row is read afresh.
+  const int64_t a = std::max(x0, 0), b = std::min<int64_t>(x1, mode == 0 ? w : pair_pixels(w));
+  if (a >= b) return;
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(src_row + a);
+  uint8_t* d = reinterpret_cast<uint8_t*>(dst + a);
+  if (mode == 0) {
+    std::memmove(d, s, size_t(b - a) * 4);
+    return;
   }
+  const int r = ramp_brightness(mode, RAMP_TOP / n, k);
+  each_byte(d, s, s, (b - a) * 4, op_scale{{r, 0, 0}});
 }
 
 void pix_glyph_cell(const uint8_t* glyph_base, int32_t glyph_offset, uint8_t* dst_base,

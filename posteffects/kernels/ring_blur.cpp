@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <type_traits>
 
@@ -153,24 +154,32 @@ void ring_fill(const ring_frames& r, int32_t first, int32_t end) {
 // Rings that reach no edge are summed inline from the eighths copy, others
 // collapse. Direct: the rings take their samples from f itself, divided as
 // they are read, with the same sums (the eighths copy is not read).
+// Only columns xs.first..xs.end-1 are written; with xs.row set, a single
+// row's pixels go there (its column x at xs.row[x]) instead of into d.
+struct ring_span {
+  int32_t first = 0, end = INT32_MAX;
+  uint32_t* row = nullptr;
+};
 template <int Rings, class K, bool Direct = false>
-void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t first, int32_t end) {
+void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t first, int32_t end,
+               const ring_span& xs = {}) {
   const int32_t w = gfx_frame_width, h = gfx_frame_height;
   const uint32_t* f = rf.f;
-  uint32_t* d = rf.d;
   const int64_t pitch = Direct ? w : rf.pitch;
   const uint32_t* e = Direct ? rf.f : rf.e;
   using Src = std::conditional_t<Direct, frame_src, eighths_src>;
   const uint32_t mask[3] = {Rings == 1 ? 0x00FFFFFFu : 0xFFu, 0xFF00u, 0xFF0000u};
-  auto inner = [&](int64_t i, const uint32_t* c, const int32_t* r) {
-    uint32_t out = d[i] & 0xFF000000u;
+  // The row being written, indexed by column.
+  uint32_t* d = nullptr;
+  auto inner = [&](int32_t x, const uint32_t* c, const int32_t* r) {
+    uint32_t out = d[x] & 0xFF000000u;
     for (int k = 0; k < Rings; ++k) out |= ring_sum<Src>(c, r[k], r[k] * pitch) & mask[k];
-    d[i] = out;
+    d[x] = out;
   };
-  auto collapsing = [&](auto src, int32_t x, int32_t y, int64_t i, const int32_t* r) {
-    uint32_t out = d[i] & 0xFF000000u;
+  auto collapsing = [&](auto src, int32_t x, int32_t y, const int32_t* r) {
+    uint32_t out = d[x] & 0xFF000000u;
     for (int k = 0; k < Rings; ++k) out |= ring(x, y, r[k], w, h, src.pitch).mean(src, mask[k]);
-    d[i] = out;
+    d[x] = out;
   };
   // Near the edges each pixel checks its own rings.
   auto edge_at = [&](int32_t x, int32_t y) {
@@ -179,21 +188,25 @@ void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t
     k.distances(r, f, i, w);
     const int32_t far = *std::max_element(r, r + Rings);
     if (!e)
-      collapsing(frame_src{f, w}, x, y, i, r);
+      collapsing(frame_src{f, w}, x, y, r);
     else if (x < far || x + int64_t(far) >= w || y < far || y + int64_t(far) >= h)
-      collapsing(Src{e, pitch}, x, y, i, r);
+      collapsing(Src{e, pitch}, x, y, r);
     else
-      inner(i, e + y * pitch + x, r);
+      inner(x, e + y * pitch + x, r);
   };
+  const int32_t lo = std::max(edge, xs.first), hi = std::min(w - edge, xs.end);
   for (int32_t y = std::max(edge, first); y < std::min(h - edge, end); ++y) {
     int32_t a = std::max(edge, reach), b = w - a;
     if (!e || y < reach || y >= h - reach || a >= b) a = b = edge;
-    int32_t x = edge;
+    a = std::clamp(a, lo, std::max(lo, hi));
+    b = std::clamp(b, a, std::max(lo, hi));
+    int32_t x = lo;
     const int64_t row = int64_t(y) * w;
     const uint32_t* erow = e + y * pitch;
+    d = xs.row ? xs.row : rf.d + row;
     if constexpr (requires { k.row(d, f, erow, pitch, x, w, y, w, h, Direct); })
-      if (e) {
-        x += k.row(d + row, f + row, erow, pitch, x, w - edge - x, y, w, h, Direct);
+      if (e && x < hi) {
+        x += k.row(d, f + row, erow, pitch, x, hi - x, y, w, h, Direct);
         a = std::max(a, x);
         b = std::max(b, x);
       }
@@ -207,11 +220,11 @@ void ring_rows(const ring_frames& rf, int32_t edge, int32_t reach, K& k, int32_t
           k.prepared(r, j);
         else
           k.distances(r, f, row + x + j, w);
-        inner(row + x + j, erow + x + j, r);
+        inner(x + j, erow + x + j, r);
       }
     }
     x = b;
-    for (; x < w - edge; ++x) edge_at(x, y);
+    for (; x < hi; ++x) edge_at(x, y);
   }
 }
 
@@ -300,6 +313,11 @@ void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end) {
 void luma_blur_rows_direct(const luma_blur_job& job, int32_t first, int32_t end) {
   luma_ring_kernel k{job.rings};
   ring_rows<1, luma_ring_kernel, true>(frames_of(job), 0, job.rings.reach, k, first, end);
+}
+
+void luma_blur_span_direct(const luma_blur_job& job, int32_t y, int32_t x0, int32_t x1, uint32_t* out) {
+  luma_ring_kernel k{job.rings};
+  ring_rows<1, luma_ring_kernel, true>(frames_of(job), 0, job.rings.reach, k, y, y + 1, ring_span{x0, x1, out});
 }
 
 void luma_blur_end(const luma_blur_job& job) { swap_ptr(job.frame, job.swap); }

@@ -15,6 +15,23 @@ inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
 // Each byte over 8, as the eighths copy holds it.
 inline __m256i eighths(__m256i v) { return _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi8(0x1F)); }
 
+// The smallest and the largest of eight lanes.
+inline int32_t hmin(__m256i v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+inline int32_t hmax(__m256i v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+
+// Eight pixels whose distances lie within this many of each other take
+// their rings as plain loads, one set for each distance, rather than
+// gathered.
+constexpr int32_t RING_SPREAD = 3;
+
 // Samples from the eighths copy, or from the frame itself divided as they
 // are read (Divide).
 template <bool Divide>
@@ -51,6 +68,19 @@ int32_t ring_luma_row(uint32_t* d, const uint32_t* f, const uint32_t* e, int64_t
       const uint32_t* c = e + x;
       sum = add(add(add(load(c - l), load(c + rt)), add(load(c - up), load(c - l - up))),
                 add(add(load(c + rt - up), load(c - l + dn)), add(load(c + dn), load(c + rt + dn))));
+    } else if (const int32_t lo = hmin(r), hi = hmax(r);
+               hi - lo <= RING_SPREAD && x >= hi && x + 7 + hi < w && y >= hi && y + hi < h) {
+      // A few distances and no ring near an edge (most of a picture that
+      // shades smoothly): the rings of each distance as plain loads, each
+      // pixel taking those of its own.
+      sum = _mm256_setzero_si256();
+      const uint32_t* c = e + x;
+      for (int32_t d = lo; d <= hi; ++d) {
+        const int64_t dy = int64_t(d) * pitch;
+        const __m256i ring = add(add(add(load(c - d), load(c + d)), add(load(c - dy), load(c - d - dy))),
+                                 add(add(load(c + d - dy), load(c - d + dy)), add(load(c + dy), load(c + d + dy))));
+        sum = _mm256_blendv_epi8(sum, ring, _mm256_cmpeq_epi32(r, _mm256_set1_epi32(d)));
+      }
     } else {
       // Each ring's offsets towards a near edge collapse to 0.
       const __m256i xs = add(_mm256_set1_epi32(x), lanes), dy = _mm256_mullo_epi32(r, pitch8);

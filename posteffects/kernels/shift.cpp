@@ -2,10 +2,13 @@
 // elements a step for rows.
 #include "posteffects/kernels/shift.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "gfx/picture.h"
+#include "gfx/raster/kernels.h"
 
 namespace {
 
@@ -22,6 +25,20 @@ void channel_copy(const uint8_t* src, uint8_t* dst, int32_t n) {
     dst[4 * i + 4] = src[4 * i + 4];
   }
   if (i < n) dst[4 * i] = src[4 * i];
+}
+
+// dst's fourth bytes with src's colour bytes, n pixels, four a step.
+void colour_merge(uint32_t* dst, const uint32_t* src, int32_t n) {
+  int32_t i = 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= n; i += 4) {
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_and_si128(s, colour), _mm_andnot_si128(colour, d)));
+    }
+  }
+  for (; i < n; ++i) dst[i] = (dst[i] & 0xFF000000u) | (src[i] & 0x00FFFFFFu);
 }
 
 void channel_zero(uint8_t* dst, int32_t n) {
@@ -55,7 +72,9 @@ void row_shift_wrap_rgb(const uint32_t* src, uint32_t* dst, int32_t shift, int32
   const int64_t from = w - s > s ? s : int64_t(s) - w;
   int32_t x = 0;
   for (; x < std::min(lo, n); ++x) dst[x] &= 0xFF000000u;
-  for (; x < std::min(hi, n); ++x) dst[x] = (dst[x] & 0xFF000000u) | (src[x + from] & 0x00FFFFFFu);
+  const int32_t mid = std::max(0, std::min(hi, n) - x);
+  colour_merge(dst + x, src + x + from, mid);
+  x += mid;
   for (; x < n; ++x) dst[x] &= 0xFF000000u;
 }
 

@@ -83,6 +83,14 @@ TEST_F(CellKernels, RampsFollowTheAccumulatorOnEveryPath) {
       pix_rows_ramp_rows(parts.data(), row.data(), n, mode, -2, cut);
       pix_rows_ramp_rows(parts.data(), row.data(), n, mode, cut, n + 3);
       EXPECT_EQ(parts, rows_want) << "n " << n << " mode " << mode << " cut " << cut << " path " << int(path);
+      // One of the rows alone, in two column ranges that meet anywhere.
+      const int32_t k = trial % n, x_cut = trial % (w + 1);
+      std::vector<uint32_t> one(size_t(w) + 1, 9), one_want(rows_want.begin() + size_t(k) * w,
+                                                            rows_want.begin() + size_t(k + 1) * w);
+      one_want.push_back(9);
+      pix_ramp_row(one.data(), row.data(), n, mode, k, -3, x_cut);
+      pix_ramp_row(one.data(), row.data(), n, mode, k, x_cut, w + 5);
+      EXPECT_EQ(one, one_want) << "n " << n << " mode " << mode << " row " << k << " cut " << x_cut;
     }
   }
 }

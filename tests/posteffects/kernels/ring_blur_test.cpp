@@ -96,6 +96,21 @@ void luma_blur_in_bands(uint32_t** p, int32_t mode, int32_t size, bool direct) {
   luma_blur_end(job);
 }
 
+// The luma blur sampling the frame itself, each row in two spans of
+// columns cut somewhere along it, written into the swap frame's row.
+void luma_blur_in_spans(uint32_t** p, int32_t mode, int32_t size) {
+  luma_blur_job job;
+  if (!luma_blur_begin(&job, p, 1, mode, size)) return;
+  const int32_t w = gfx_frame_width;
+  for (int32_t y = 0; y < gfx_frame_height; ++y) {
+    const int32_t cut = (y * 7) % (w + 1);
+    uint32_t* row = job.dst + size_t(y) * size_t(w);
+    luma_blur_span_direct(job, y, cut, w + 3, row);
+    luma_blur_span_direct(job, y, -2, cut, row);
+  }
+  luma_blur_end(job);
+}
+
 class RingBlurPlain : public RingBlur {
  protected:
   void TearDown() override {
@@ -104,7 +119,7 @@ class RingBlurPlain : public RingBlur {
     RingBlur::TearDown();
   }
   // Runs kind 0-2 (3: the luma blur in bands, 4: the same sampling the
-  // frame itself) on every path (and once with the heap refusing the eighths
+  // frame itself, 5: that in spans of columns) on every path (and once with the heap refusing the eighths
   // copy) and expects the plain form's bytes.
   void check(int kind, int32_t mode, int32_t size) { check_on(random_frame(), kind, mode, size); }
   void check_on(const std::vector<uint32_t>& src, int kind, int32_t mode, int32_t size) {
@@ -113,7 +128,8 @@ class RingBlurPlain : public RingBlur {
                                mode, size);
     auto kernel = [&](uint32_t** p) {
       if (kind == 0) luma_blur_apply(p, 1, mode, size);
-      if (kind >= 3) luma_blur_in_bands(p, mode, size, kind == 4);
+      if (kind == 3 || kind == 4) luma_blur_in_bands(p, mode, size, kind == 4);
+      if (kind == 5) luma_blur_in_spans(p, mode, size);
       if (kind == 1) luma_blur_rgb(p, 1, mode, size);
       if (kind == 2) emboss_blur_kernel(p, 1, size);
     };
@@ -134,7 +150,7 @@ class RingBlurPlain : public RingBlur {
 TEST_F(RingBlurPlain, MatchesThePlainFormOnOddFrames) {
   for (auto [w, h] : ODD_SIZES) {
     size(w, h);
-    for (int kind = 0; kind < 5; ++kind)
+    for (int kind = 0; kind < 6; ++kind)
       for (int32_t sz : {0, 1, 5, 32, 255, 100000})
         for (int32_t mode = 0; mode < (kind == 2 ? 1 : 2); ++mode) {
           SCOPED_TRACE(::testing::Message() << w << "x" << h);
@@ -155,7 +171,21 @@ TEST_F(RingBlurPlain, DarkPicturesWithSpotsMatchThePlainForm) {
   }
   for (int32_t sz : {3, 9, 20, 32})
     for (int32_t mode = 0; mode < 2; ++mode)
-      for (int kind : {0, 3, 4}) check_on(f, kind, mode, sz);
+      for (int kind : {0, 3, 4, 5}) check_on(f, kind, mode, sz);
+}
+
+// Pictures that shade smoothly, as a textured face does: eight pixels side
+// by side take ring distances a few apart, and near the edges they collapse.
+TEST_F(RingBlurPlain, SmoothPicturesMatchThePlainForm) {
+  size(130, 66);
+  auto f = random_frame();
+  for (int32_t i = 0; i < 130 * 66; ++i) {
+    const uint32_t x = uint32_t(i % 130), y = uint32_t(i / 130);
+    f[size_t(i)] = (f[size_t(i)] & 0xFF000000u) | (x * 2) << 16 | (y * 3) << 8 | ((x + y) & 255);
+  }
+  for (int32_t sz : {9, 32, 96})
+    for (int32_t mode = 0; mode < 2; ++mode)
+      for (int kind : {0, 3, 4, 5}) check_on(f, kind, mode, sz);
 }
 
 TEST_F(RingBlurPlain, NegativeSizeActsAsZero) {

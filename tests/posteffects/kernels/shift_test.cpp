@@ -64,15 +64,17 @@ TEST_F(Shift, RowShiftFillsWhatItUncoversWithZero) {
 TEST_F(Shift, RowShiftOfThreeBytesMatchesTheChannelForm) {
   auto src = random_frame();
   for (int shift : {3, -3, 8, 7, 9, 0, 16 + 2, -16, INT32_MIN, 15, -15})
-    for (int count : {16, 11, 4, 0}) {
-      auto want = random_frame(), got = want;
-      const auto row = [](std::vector<uint32_t>& f) { return reinterpret_cast<uint8_t*>(f.data() + 16); };
-      const auto* from = reinterpret_cast<const uint8_t*>(src.data() + 16);
-      for (int c = 0; c < 3; ++c) row_shift_wrap(from + c, row(want) + c, shift);
-      for (int i = count; i < 16; ++i) want[size_t(16 + i)] = got[size_t(16 + i)];
-      row_shift_wrap_rgb(src.data() + 16, got.data() + 16, shift, count);
-      ASSERT_EQ(got, want) << shift << " count " << count;
-    }
+    for (int count : {16, 11, 4, 0})
+      for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2}) {
+        pix_path_set(path);
+        auto want = random_frame(), got = want;
+        const auto row = [](std::vector<uint32_t>& f) { return reinterpret_cast<uint8_t*>(f.data() + 16); };
+        const auto* from = reinterpret_cast<const uint8_t*>(src.data() + 16);
+        for (int c = 0; c < 3; ++c) row_shift_wrap(from + c, row(want) + c, shift);
+        for (int i = count; i < 16; ++i) want[size_t(16 + i)] = got[size_t(16 + i)];
+        row_shift_wrap_rgb(src.data() + 16, got.data() + 16, shift, count);
+        ASSERT_EQ(got, want) << shift << " count " << count << " path " << int(path);
+      }
 }
 
 }  // namespace
