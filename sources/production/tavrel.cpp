@@ -96,6 +96,7 @@ void logo_attach() {
   mat4_translate(s.logo_camera, 0, 0, -200);
   if (tavrel.logo_fire)
     std::memset(tavrel.logo_fire, 0, size_t(gfx_frame_width) * size_t(gfx_frame_height) * 4);
+  tavrel.logo_fire_ext_valid = false;
 }
 
 void logo_cut_free(logo_cut_scratch& c) {
@@ -122,6 +123,9 @@ void logo_release() {
   std::free(tavrel.logo_tris);
   std::free(tavrel.logo_covered);
   std::free(tavrel.logo_fire_edge);
+  std::free(tavrel.logo_rows);
+  std::free(tavrel.logo_spans);
+  std::free(tavrel.logo_fire_ext);
   std::free(tavrel.logo_wire_ends);
   for (logo_cut_scratch& c : tavrel.logo_cut) logo_cut_free(c);
   tavrel = tavrel_module{};
@@ -205,6 +209,44 @@ bool logo_covered_ready() {
   return m.logo_covered != nullptr;
 }
 
+// Room for the walk's rows of both bands at the frame's size; false when
+// the heap refuses.
+bool logo_walk_ready(int32_t w, int32_t h) {
+  tavrel_module& m = tavrel;
+  const int64_t rows = 2 * 2 * int64_t(w), spans = 2 * 2 * int64_t(h);
+  if (m.logo_rows_room < rows) {
+    std::free(m.logo_rows);
+    m.logo_rows = static_cast<uint32_t*>(std::malloc(size_t(rows) * 4));
+    m.logo_rows_room = m.logo_rows ? rows : 0;
+  }
+  if (m.logo_spans_room < spans) {
+    std::free(m.logo_spans);
+    m.logo_spans = static_cast<int32_t*>(std::malloc(size_t(spans) * 4));
+    m.logo_spans_room = m.logo_spans ? spans : 0;
+  }
+  return m.logo_rows && m.logo_spans;
+}
+
+// The fire's lit columns for the frame's size, every column of every row
+// when they are not known; null when the heap refuses (the walk then works
+// on whole rows).
+int32_t* logo_fire_ext_ready(int32_t w, int32_t h) {
+  tavrel_module& m = tavrel;
+  const int64_t n = 2 * int64_t(h);
+  if (m.logo_fire_ext_room < n) {
+    std::free(m.logo_fire_ext);
+    m.logo_fire_ext = static_cast<int32_t*>(std::malloc(size_t(n) * 4));
+    m.logo_fire_ext_room = m.logo_fire_ext ? n : 0;
+    m.logo_fire_ext_valid = false;
+  }
+  if (!m.logo_fire_ext) return nullptr;
+  if (m.logo_fire_ext_width != w) m.logo_fire_ext_valid = false;
+  m.logo_fire_ext_width = w;
+  if (!m.logo_fire_ext_valid)
+    for (int32_t y = 0; y < h; ++y) m.logo_fire_ext[2 * y] = 0, m.logo_fire_ext[2 * y + 1] = w - 1;
+  return m.logo_fire_ext;
+}
+
 // This frame's coverage mark. Every byte holds 0 or an earlier frame's
 // mark, so none is taken before the frame's faces are drawn, in any layout
 // of the frame, and the bytes need no clearing between frames; only when
@@ -267,6 +309,7 @@ void logo_wire_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int
   if (count > m.logo_wire_room) {
     auto* grown = static_cast<int32_t*>(std::realloc(m.logo_wire_ends, size_t(count) * 12 * sizeof(int32_t)));
     if (!grown) {
+      m.logo_wire_lines = -1;
       for (int32_t i = 0; i < count; ++i) {
         r3d_shrink_face(entries[i].face, s);
         gfx_wire_triangle(frame, &r3d_scratch_face, logo_wire_rgb);
@@ -283,7 +326,34 @@ void logo_wire_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int
     const int32_t ends[12] = {a->sx, a->sy, b->sx, b->sy, a->sx, a->sy, c->sx, c->sy, c->sx, c->sy, b->sx, b->sy};
     std::memcpy(e, ends, sizeof ends);
   }
+  m.logo_wire_lines = 3 * count;
   gfx_lines_aa(frame, m.logo_wire_ends, 3 * count, logo_wire_rgb, 255, 0);
+}
+
+// The rectangle outside of which L is black, every byte 0: the corners of
+// the textured faces and the ends of the wireframe's lines, two pixels
+// wider all round (a face's edge pixels and a smoothed line's second
+// pixel), held to the frame; x1 < x0 when nothing was drawn. The whole
+// frame when the wireframe was drawn without its list.
+// The rectangle widened by margin all round and held to the frame.
+logo_box logo_box_held(logo_box b, int32_t margin) {
+  const int64_t w = gfx_frame_width, h = gfx_frame_height;
+  if (b.x1 < b.x0 || b.y1 < b.y0) return {0, 0, -1, -1};
+  return {int32_t(std::max<int64_t>(0, int64_t(b.x0) - margin)), int32_t(std::max<int64_t>(0, int64_t(b.y0) - margin)),
+          int32_t(std::min<int64_t>(w - 1, int64_t(b.x1) + margin)), int32_t(std::min<int64_t>(h - 1, int64_t(b.y1) + margin))};
+}
+
+logo_box logo_drawn_box(int32_t w, int32_t h) {
+  const tavrel_module& m = tavrel;
+  if (m.logo_wire_lines < 0) return {0, 0, w - 1, h - 1};
+  logo_box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  auto take = [&b](int32_t x, int32_t y) {
+    b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+    b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+  };
+  for (int32_t i = 0; i < 3 * m.logo_tri_count; ++i) take(m.logo_tris[i].sx, m.logo_tris[i].sy);
+  for (int32_t i = 0; i < 2 * m.logo_wire_lines; ++i) take(m.logo_wire_ends[2 * i], m.logo_wire_ends[2 * i + 1]);
+  return logo_box_held(b, 2);
 }
 
 // Pushes a projected corner away from (320, 240); the renderer's own bound
@@ -300,6 +370,7 @@ int32_t logo_push(int32_t v, int32_t centre, float k) {
 void logo_dotted_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int32_t count) {
   const float k = float(1.2 + std::sin(double(st().pulse_phase)) / 6);
   const int32_t step = logo_dot_step(st());
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     const mesh_face* face = entries[i].face;
     uint8_t rgb[3];
@@ -310,14 +381,29 @@ void logo_dotted_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, i
     for (mesh_vertex* p : v) {
       p->sx = logo_push(p->sx, 320, k);
       p->sy = logo_push(p->sy, 240, k);
+      x0 = std::min(x0, p->sx), x1 = std::max(x1, p->sx);
+      y0 = std::min(y0, p->sy), y1 = std::max(y1, p->sy);
     }
     gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[1]->sx, v[1]->sy, step, rgb);
     gfx_line_dotted(frame, v[0]->sx, v[0]->sy, v[2]->sx, v[2]->sy, step, rgb);
     gfx_line_dotted(frame, v[2]->sx, v[2]->sy, v[1]->sx, v[1]->sy, step, rgb);
   }
+  // A line's dots lie between its ends (a clipped end rounds to a pixel
+  // next to the line).
+  if (count > 0) tavrel.logo_dots_box = logo_box_held({x0, y0, x1, y1}, 2);
 }
 
 // ---- fire step ------------------------------------------------------------------
+
+// The walk reads its rows from frames too large for the cache: it asks for
+// the rows this far below the one at hand ahead of reaching them.
+constexpr int32_t LOGO_AHEAD_ROWS = 4;
+
+// Asks the cache for the n pixels at p.
+void logo_prefetch(const uint32_t* p, int32_t n) {
+  const char* b = reinterpret_cast<const char*>(p);
+  for (int64_t i = 0; i < int64_t(n) * 4; i += 64) _mm_prefetch(b + i, _MM_HINT_T0);
+}
 
 inline uint32_t fire_byte(const uint32_t* row, const uint32_t* below, int32_t x, int k) {
   auto b = [k](uint32_t p) { return (p >> (8 * k)) & 255u; };
@@ -365,6 +451,34 @@ void logo_mix_twice(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const 
   mix_add_pixels(dst + i, s2 + i, dst + i, 127, n - i);
 }
 
+void logo_mix_four(uint32_t* out, const uint32_t* fire, const uint32_t* s, const uint32_t* g, const uint32_t* l,
+                   int64_t n) {
+  int64_t i = pix_kernels.path == PIX_PATH_AVX2 ? logo_mix_four_avx2(out, fire, s, g, l, n) : 0;
+  if (pix_kernels.path != PIX_PATH_SCALAR) {
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    const __m128i fourth = _mm_set1_epi32(int32_t(0xFF000000u));
+    auto ld = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto mix = [&](__m128i a, __m128i v) {
+      const __m128i u = _mm_subs_epu8(v, one);
+      return _mm_adds_epu8(a, _mm_add_epi8(u, _mm_cmpgt_epi8(zero, u)));
+    };
+    for (; i + 4 <= n; i += 4) {
+      const __m128i sv = ld(s + i);
+      const __m128i gv = g ? ld(g + i) : _mm_and_si128(sv, fourth);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       mix(l ? ld(l + i) : zero, mix(gv, mix(sv, mix(sv, ld(fire + i))))));
+    }
+  }
+  auto mix = [](uint32_t a, uint32_t v, int k) {
+    return uint32_t(std::min(255u, ((a >> (8 * k)) & 255u) + (((v >> (8 * k)) & 255u) * 127u >> 7))) << (8 * k);
+  };
+  auto mix4 = [&mix](uint32_t a, uint32_t v) { return mix(a, v, 0) | mix(a, v, 1) | mix(a, v, 2) | mix(a, v, 3); };
+  for (; i < n; ++i) {
+    const uint32_t gv = g ? g[i] : s[i] & 0xFF000000u;
+    out[i] = mix4(l ? l[i] : 0, mix4(gv, mix4(s[i], mix4(s[i], fire[i]))));
+  }
+}
+
 namespace {
 
 // The pixels of row y of a w x h frame that a whole-frame mix covers: it
@@ -372,17 +486,6 @@ namespace {
 // pixel out.
 int64_t mixed_in_row(int32_t y, int32_t w, int32_t h) {
   return std::clamp<int64_t>(pixk::pair_pixels(int64_t(w) * h) - int64_t(y) * w, 0, w);
-}
-
-// pix_mix_add(out, first, 128, -1), then pix_mix_add(out, second, 128, -1),
-// a row at a time; only rows y0..y1-1.
-void mix_add_twice(uint32_t* out, const uint32_t* first, const uint32_t* second, int32_t w, int32_t h, int32_t y0,
-                   int32_t y1) {
-  for (int32_t y = y0; y < y1; ++y) {
-    const size_t at = size_t(y) * size_t(w);
-    const int64_t n = mixed_in_row(y, w, h);
-    logo_mix_twice(out + at, out + at, first + at, second + at, n);
-  }
 }
 
 // The fire's frame-wide passes done a row at a time, while the rows are in
@@ -405,7 +508,30 @@ struct fire_frame {
   uint32_t* out;
   int32_t w, h;
   uint8_t path;
+  // Each fire row's columns that may hold a non-zero byte (logo_fire_ext's
+  // layout), kept up to date by the walk, which then works only inside them
+  // and where the dots may lie; null: every column of every row.
+  int32_t* ext = nullptr;
+  logo_box dots_box{0, 0, -1, -1};
 };
+
+// Columns lo..hi of a row; hi < lo: none.
+struct col_span {
+  int32_t lo, hi;
+  bool empty() const { return hi < lo; }
+};
+col_span span_union(col_span a, col_span b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+}
+
+// The first and last pixels of row[lo..hi] with a byte set.
+col_span logo_row_nonzero(const uint32_t* row, col_span c) {
+  while (c.lo <= c.hi && !row[c.lo]) ++c.lo;
+  while (c.hi >= c.lo && !row[c.hi]) --c.hi;
+  return c;
+}
 
 // The fire takes the dots into row y of dst (a fire row or its copy).
 void fire_take_dots(const fire_frame& k, uint32_t* dst, const uint32_t* fire_row, int32_t y) {
@@ -430,12 +556,18 @@ void fire_edge(const fire_frame& k, int32_t end, uint32_t* edge) {
 }
 
 // What a caller does around each row of out as the walk makes it final:
-// before(y) ahead of row y's mixes (out's row y is not yet written), after(y)
-// once it is. Rows come in order, each once.
+// before(y) ahead of row y's mixes (out's row y is not yet written), giving
+// the row of streaks to add (null: row y of streaks), after(y) once it is.
+// Rows come in order, each once.
 struct fire_no_row {
-  void operator()(int32_t) const {}
+  const uint32_t* operator()(int32_t) const { return nullptr; }
 };
 
+// With k.ext, a fire byte outside its row's columns is 0 and stays 0 unless
+// a dot lands on it or a neighbour above the row below, or beside it in its
+// own row, is lit: the dots go in only inside the row's columns and the
+// dots' rectangle, each step only one column beyond its two rows' columns,
+// and each row's columns are narrowed to what the step left lit.
 template <class Before = fire_no_row, class After = fire_no_row>
 void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* edge, const Before& before = {},
                const After& after = {}) {
@@ -444,34 +576,80 @@ void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* 
   auto mixed = [&](int32_t y) { return mixed_in_row(y, w, h); };
   auto at = [w](auto* p, int32_t y) { return p + size_t(y) * size_t(w); };
   auto in = [&](int32_t y) -> const uint32_t* { return y < end ? at(k.fire, y) : edge + size_t(y - end) * w; };
+  const col_span whole{0, w - 1};
+  // The rows beyond the band (the edge copy) count as lit throughout.
+  auto cols = [&](int32_t y) { return k.ext && y < end ? col_span{k.ext[2 * y], k.ext[2 * y + 1]} : whole; };
+  auto set_cols = [&](int32_t y, col_span c) {
+    if (k.ext) k.ext[2 * y] = c.lo, k.ext[2 * y + 1] = c.hi;
+  };
   auto take_dots = [&](int32_t y) {
-    if (k.dots && y < h && y < end) fire_take_dots(k, at(k.fire, y), at(k.fire, y), y);
+    if (!k.dots || y >= h || y >= end) return;
+    uint32_t* f = at(k.fire, y);
+    if (!k.ext) {
+      fire_take_dots(k, f, f, y);
+      return;
+    }
+    const logo_box& d = k.dots_box;
+    const col_span c = span_union(cols(y), y >= d.y0 && y <= d.y1 ? col_span{d.x0, d.x1} : col_span{0, -1});
+    const int64_t n = std::min<int64_t>(c.hi + 1, mixed(y));
+    if (c.lo < n) mix_add_pixels(f + c.lo, at(k.dots, y) + c.lo, f + c.lo, 125, n - c.lo);
+    set_cols(y, c);
   };
   // Row y of the fire is final: its ends cleared, the first and last rows
   // whole; then its row of out.
   auto finish = [&](int32_t y) {
     uint32_t* f = at(k.fire, y);
-    if (y == 0 || y == h - 1) std::memset(f, 0, size_t(w) * 4);
+    if (y == 0 || y == h - 1) {
+      const col_span c = cols(y);
+      if (!c.empty()) std::memset(f + c.lo, 0, size_t(c.hi - c.lo + 1) * 4);
+      set_cols(y, {0, -1});
+    }
     f[0] = f[w - 1] = 0;
-    before(y);
+    const col_span c = cols(y);
+    set_cols(y, {std::max(c.lo, 1), std::min(c.hi, w - 2)});
+    const uint32_t* streaks = before(y);
+    if (!streaks && k.streaks) streaks = at(k.streaks, y);
     if (k.out) {
       const int64_t n = mixed(y);
       std::memcpy(at(k.out, y) + n, f + n, size_t(w - n) * 4);
-      logo_mix_twice(at(k.out, y), f, at(k.streaks, y), at(k.streaks, y), n);
+      logo_mix_twice(at(k.out, y), f, streaks, streaks, n);
     }
     after(y);
   };
   take_dots(first);
   take_dots(first + 1);
   for (int32_t y = first + 1; y + 1 < h && y - 1 < end; ++y) {
+    if (y + LOGO_AHEAD_ROWS < end) {
+      const col_span c = cols(y + LOGO_AHEAD_ROWS);
+      if (!c.empty()) logo_prefetch(at(k.fire, y + LOGO_AHEAD_ROWS) + c.lo, c.hi - c.lo + 1);
+      const logo_box& d = k.dots_box;
+      if (k.dots && !k.ext) logo_prefetch(at(k.dots, y + LOGO_AHEAD_ROWS), w);
+      else if (k.dots && y + LOGO_AHEAD_ROWS >= d.y0 && y + LOGO_AHEAD_ROWS <= d.y1)
+        logo_prefetch(at(k.dots, y + LOGO_AHEAD_ROWS) + d.x0, d.x1 - d.x0 + 1);
+    }
     take_dots(y + 1);
     uint32_t* above = at(k.fire, y - 1);
     const uint32_t* row = in(y);
     const uint32_t* below = in(y + 1);
-    int32_t x = 1;
-    if (k.path == PIX_PATH_AVX2) x = logo_fire_row_avx2(above, row, below, x, w);
-    if (k.path != PIX_PATH_SCALAR) x = fire_row_sse2(above, row, below, x, w);
-    for (; x + 1 < w; ++x) above[x] = fire_pixel(row, below, x);
+    // The step's columns: one beyond the lit columns of its two rows.
+    const col_span lit = span_union(cols(y), cols(y + 1));
+    const col_span step = lit.empty() ? lit : col_span{std::max(1, lit.lo - 1), std::min(w - 2, lit.hi + 1)};
+    const col_span old = cols(y - 1);
+    if (!step.empty()) {
+      const int32_t stop = step.hi + 2;
+      int32_t x = step.lo;
+      if (k.path == PIX_PATH_AVX2) x = logo_fire_row_avx2(above, row, below, x, stop);
+      if (k.path != PIX_PATH_SCALAR) x = fire_row_sse2(above, row, below, x, stop);
+      for (; x + 1 < stop; ++x) above[x] = fire_pixel(row, below, x);
+    }
+    // What the row above held beyond the step's columns goes dark.
+    if (!old.empty()) {
+      const int32_t left = step.empty() ? old.hi : std::min(old.hi, step.lo - 1);
+      if (left >= old.lo) std::memset(above + old.lo, 0, size_t(left - old.lo + 1) * 4);
+      const int32_t right = step.empty() ? old.hi + 1 : std::max(old.lo, step.hi + 1);
+      if (right <= old.hi) std::memset(above + right, 0, size_t(old.hi - right + 1) * 4);
+    }
+    if (k.ext) set_cols(y - 1, logo_row_nonzero(above, step));
     finish(y - 1);
   }
   for (int32_t y = std::max({h - 2, first, 0}); y < std::min(h, end); ++y) finish(y);
@@ -479,21 +657,33 @@ void fire_rows(const fire_frame& k, int32_t first, int32_t end, const uint32_t* 
 
 void fire_pass(uint32_t* fire, const uint32_t* dots, const uint32_t* streaks, uint32_t* out, int32_t w, int32_t h,
                uint8_t path) {
+  if (fire == tavrel.logo_fire) tavrel.logo_fire_ext_valid = false;
   fire_rows(fire_frame{fire, dots, streaks, out, w, h, path}, 0, h, nullptr);
 }
 
 // ---- render -------------------------------------------------------------------
 
-// Whether any of the w pixels has a colour byte set.
-bool logo_row_coloured(const uint32_t* row, int32_t w) {
-  uint32_t any = 0;
-  for (int32_t x = 0; x < w; ++x) any |= row[x];
-  return (any & 0x00FFFFFFu) != 0;
+// The first and last of the w pixels with a colour byte set into span[0]
+// and span[1]; w and -1 for a row without colour.
+void logo_row_span(const uint32_t* row, int32_t w, int32_t* span) {
+  constexpr int32_t BLOCK = 16;  // pixels tested at once
+  auto dark = [row](int32_t x) {
+    uint32_t any = 0;
+    for (int32_t j = 0; j < BLOCK; ++j) any |= row[x + j];
+    return !(any & 0x00FFFFFFu);
+  };
+  int32_t lo = 0, hi = w - 1;
+  while (lo + BLOCK <= w && dark(lo)) lo += BLOCK;
+  while (lo < w && !(row[lo] & 0x00FFFFFFu)) ++lo;
+  while (hi - BLOCK >= lo && dark(hi - BLOCK + 1)) hi -= BLOCK;
+  while (hi > lo && !(row[hi] & 0x00FFFFFFu)) --hi;
+  span[0] = lo;
+  span[1] = lo < w ? hi : -1;
 }
 
-// The row's colour bytes cleared, its fourth bytes kept.
-void logo_row_keep_fourth(uint32_t* row, int32_t w) {
-  for (int32_t x = 0; x < w; ++x) row[x] &= 0xFF000000u;
+// n pixels of src's fourth bytes into dst, the colour bytes cleared.
+void logo_keep_fourth(uint32_t* dst, const uint32_t* src, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) dst[x] = src[x] & 0xFF000000u;
 }
 
 void logo_place_object(mesh_object* o) {
@@ -504,6 +694,20 @@ void logo_place_object(mesh_object* o) {
   mat4_translate(o->matrix, 0, 0, 100);
   mat4_rotate_x(o->matrix, s.rot_x);
 }
+
+// The wobble a row at a time, the rows in order from the first: each row's
+// shift follows the probe's brightness in the rows down to it.
+struct logo_wobble_rows {
+  int32_t acc = 0;
+  void row(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp, int32_t cols, int32_t y) {
+    const int32_t w = gfx_frame_width;
+    const uint32_t p = probe[size_t(y) * w + std::min(LOGO_PROBE_X, w - 1)];
+    const int32_t lum = int32_t(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
+    acc = (acc - lum + 24) / 2;
+    const int32_t shift = (amp * acc) >> 10;
+    row_shift_wrap_rgb(src + size_t(y) * w, dst + size_t(y) * w, shift, cols);
+  }
+};
 
 // The passes that cover the frame run in two bands of rows, the lower on the
 // helper thread, with the pixels of one whole pass.
@@ -517,12 +721,13 @@ void logo_render(source_call* rec) {
   const size_t row_bytes = size_t(w) * 4;
   logo_state& s = st();
   uint32_t* const F = *fp;
-  uint32_t* const A = *buf_a;
   uint32_t* const B = *buf_b;
   mesh_object* obj = tavrel.logo_mesh.object_count > 0 ? &tavrel.logo_mesh.objects[0] : nullptr;
 
   // L: the logo, textured and as a wireframe.
   tavrel.logo_tri_count = 0;
+  tavrel.logo_wire_lines = 0;
+  tavrel.logo_dots_box = {0, 0, -1, -1};
   if (obj) {
     logo_place_object(obj);
     r3d_set_near(slot, 100);
@@ -552,49 +757,135 @@ void logo_render(source_call* rec) {
   const int32_t half = h / 2;
   const int32_t level = int32_t((0.5 + 0.5 * std::sin(double(s.glow_phase))) * 64 + 32);
   luma_blur_job glow;
-  const bool glowing = luma_blur_begin(&glow, fp, slot, 0, uint8_t(level));
+  // Without room for the walk's rows (the heap refused a few rows) the
+  // frame shows the logo alone.
+  if (!luma_blur_begin(&glow, fp, slot, 0, uint8_t(level)) || !logo_walk_ready(w, h)) return;
   // Then one walk down the rows of each band while they are in the cache:
-  // S, streaks from L's middle row, lands in A just ahead of the fire's row
-  // of C (the fire with the streaks) that reads it; G, the glow of L, then
-  // takes A's row (the frame pointer moves to it at the end; buf_a then
-  // holds L), and C takes G and L twice. The glow's rings sample L itself
-  // (a copy of L divided by 8 would cost a pass of its own), which the walk
-  // leaves alone, so every row's bytes are those of the passes one after
-  // the other over the whole frame.
-  const fire_frame fire{tavrel.logo_fire, B, A, B, w, h, pix_kernels.path};
+  // S, streaks from L's middle row, in a row of the band's own; as the
+  // fire's row is done, G, the glow of L, in another row of the band's with
+  // S's fourth bytes, and C, the fire with S twice, then G and L, in B. The
+  // glow's rings sample L itself (a copy of L divided by 8 would cost a
+  // pass of its own), which the walk leaves alone, so every row's bytes are
+  // those of the passes one after the other over the whole frame, with S
+  // and G in whole frames of their own. The walk works only where a layer
+  // can be lit: the fire's lit columns, the dots', the glow's, L's box. The
+  // glow's frame (A, which the frame pointer moves to at the end) keeps
+  // what it held but for the wobble's rows.
+  int32_t* const ext = logo_fire_ext_ready(w, h);
+  const logo_box dots_box = tavrel.logo_dots_box;
+  const fire_frame fire{tavrel.logo_fire, B, nullptr, nullptr, w, h, pix_kernels.path, ext, dots_box};
   fire_edge(fire, row_bands_mid(h), tavrel.logo_fire_edge);
-  uint32_t* const G = glowing ? glow.dst : F;
-  uint32_t* const L = glowing ? F : A;
+  uint32_t* const G = glow.dst;
+  uint32_t* const L = F;
   const uint32_t* const mid = half >= 1 ? F + size_t(half - 1) * w : nullptr;
-  auto streak_rows = [&](int32_t first, int32_t end) {
-    if (!mid) return;
-    pix_rows_ramp_rows(A, mid, half, 1, first, end);
-    pix_rows_ramp_rows(A + size_t(half) * w, mid, half, 2, first - half, end - half);
-  };
-  // A ring never leaves the rows within the glow's reach of its pixel, and
-  // the sum of rings on black is black: a row whose reach holds no colour
-  // in L takes only its fourth bytes from A. Each band notes L's rows with
-  // colour as its walk comes within reach of them.
-  const int32_t reach = glowing ? glow.rings.reach : 0;
-  row_bands_split(h, [&](int32_t first, int32_t end) {
-    int32_t seen = std::max(0, first - reach), lit = -1;
-    auto glow_and_mix_row = [&](int32_t y) {
-      if (glowing) {
-        for (const int32_t upto = int32_t(std::min<int64_t>(h, int64_t(y) + reach + 1)); seen < upto; ++seen)
-          if (logo_row_coloured(F + size_t(seen) * w, w)) lit = seen;
-        if (lit >= 0 && lit >= int64_t(y) - reach)
-          luma_blur_rows_direct(glow, y, y + 1);
-        else
-          logo_row_keep_fourth(G + size_t(y) * w, w);
-      }
-      mix_add_twice(B, G, L, w, h, y, y + 1);
-    };
-    fire_rows(fire, first, end, tavrel.logo_fire_edge, [&](int32_t y) { streak_rows(y, y + 1); }, glow_and_mix_row);
-  });
-  if (glowing) luma_blur_end(glow);
-  // V over G: L wobbled by C's brightness, with the text layer.
+  const int64_t pairs = pixk::pair_pixels(w);
+  // A ring never leaves the rows and columns within the glow's reach of its
+  // pixel, and the sum of rings on black is black: only the columns whose
+  // rings can meet L's colour take the rings, the rest of G is black with
+  // S's fourth bytes. Each band notes the coloured columns of L's rows as
+  // its walk comes within reach of them.
+  const int32_t reach = glow.rings.reach, d0 = glow.rings.dist[0];
+  const logo_box box = logo_drawn_box(w, h);
+  const int32_t box_w = std::max(0, box.x1 - box.x0 + 1);
+  const bool mid_boxed = half - 1 >= box.y0 && half - 1 <= box.y1;
   const int32_t amp = std::abs(int32_t(std::sin(double(s.glow_phase)) * 256)) + 256;
-  logo_wobble(G, L, B, amp, std::min(LOGO_VIEW_W, w), std::min(LOGO_VIEW_H, h));
+  const int32_t view_cols = std::min(LOGO_VIEW_W, w), view_rows = std::min(LOGO_VIEW_H, h);
+  bool wobbled = false;
+  row_bands_split(h, [&](int32_t first, int32_t end) {
+    const size_t band = first == 0 ? 0 : 1;
+    uint32_t* const srow = tavrel.logo_rows + band * 2 * size_t(w);
+    uint32_t* const grow = srow + w;
+    int32_t* const spans = tavrel.logo_spans + band * 2 * size_t(h);
+    int32_t seen = std::max(0, first - reach);
+    // The ramps write the pixel pairs of rows 0..2 x half - 1: what they
+    // leave is A's as it was. L's middle row is black outside the box, and
+    // so are its ramps: the row is cleared once and ramped inside the box.
+    bool srow_black = false;
+    auto streak_row = [&](int32_t y) {
+      const uint32_t* a = G + size_t(y) * w;
+      if (mid && y < 2 * half) {
+        if (!srow_black) std::memset(srow, 0, size_t(pairs) * 4);
+        srow_black = true;
+        if (mid_boxed) pix_ramp_row(srow, mid, half, y < half ? 1 : 2, y < half ? y : y - half, box.x0, box.x1 + 1);
+        std::memcpy(srow + pairs, a + pairs, size_t(w - pairs) * 4);
+      } else {
+        std::memcpy(srow, a, size_t(w) * 4);
+        srow_black = false;
+      }
+    };
+    // Row y of C once the fire's row is final: S, G, then the mixes.
+    auto out_row = [&](int32_t y) {
+      for (const int32_t upto = int32_t(std::min<int64_t>(h, int64_t(y) + reach + 1)); seen < upto; ++seen) {
+        int32_t* const span = spans + 2 * size_t(seen);
+        span[0] = w, span[1] = -1;
+        if (seen < box.y0 || seen > box.y1) continue;
+        if (seen + LOGO_AHEAD_ROWS <= box.y1) logo_prefetch(F + size_t(seen + LOGO_AHEAD_ROWS) * w + box.x0, box_w);
+        logo_row_span(F + size_t(seen) * w + box.x0, box_w, span);
+        if (span[1] >= 0) span[0] += box.x0, span[1] += box.x0;
+        else span[0] = w;
+      }
+      // The pixels with colour ring themselves; a dark one (distance d0)
+      // reads only rows y and y -+ d0 (y where they leave the frame), at
+      // columns x and x -+ d0.
+      int32_t lo = spans[2 * y], hi = spans[2 * y + 1];
+      for (const int32_t r : {y >= d0 ? y - d0 : y, y, y + d0 < h ? y + d0 : y})
+        if (spans[2 * r + 1] >= 0) {
+          lo = std::min(lo, spans[2 * r] - d0);
+          hi = std::max(hi, spans[2 * r + 1] + d0);
+        }
+      streak_row(y);
+      const size_t at = size_t(y) * size_t(w);
+      const uint32_t* const f = tavrel.logo_fire + at;
+      const int64_t n = mixed_in_row(y, w, h);
+      uint32_t* const c = B + at;
+      const int32_t x0 = std::max(0, lo), x1 = hi < 0 ? 0 : std::min(w, hi + 1);
+      if (x0 < x1) {
+        logo_keep_fourth(grow + x0, srow + x0, x1 - x0);
+        luma_blur_span_direct(glow, y, x0, x1, grow);
+      }
+      const bool boxed = y >= box.y0 && y <= box.y1;
+      // Outside the lit fire, the dots, the glow, L's box and S (L's
+      // middle row within the box, A's pixels where the ramps leave them)
+      // every layer is black: C is black there, as B already is.
+      col_span touched = ext ? col_span{ext[2 * y], ext[2 * y + 1]} : col_span{0, w - 1};
+      if (y >= dots_box.y0 && y <= dots_box.y1) touched = span_union(touched, {dots_box.x0, dots_box.x1});
+      if (x0 < x1) touched = span_union(touched, {x0, x1 - 1});
+      if (boxed || mid_boxed) touched = span_union(touched, {box.x0, box.x1});
+      if (!mid || y >= 2 * half) touched = {0, w - 1};
+      if (pairs < w) touched = span_union(touched, {w - 1, w - 1});
+      if (n < w) touched = span_union(touched, {int32_t(n), w - 1});
+      if (touched.empty()) return;
+      std::memcpy(c + n, f + n, size_t(w - n) * 4);
+      // The mixes in runs: the glow's columns (none where nothing glows)
+      // and L's box (none outside its rows) cut the touched columns.
+      const int64_t t0 = std::min<int64_t>(touched.lo, n), t1 = std::min<int64_t>(touched.hi + 1, n);
+      int64_t cut[6] = {t0, x0, x1, boxed ? box.x0 : t0, boxed ? box.x1 + 1 : t0, t1};
+      for (int64_t& x : cut) x = std::clamp<int64_t>(x, t0, t1);
+      std::sort(cut, cut + 6);
+      for (int k = 0; k < 5; ++k) {
+        const int64_t a = cut[k], b = cut[k + 1];
+        if (a >= b) continue;
+        const bool glowing = a >= x0 && b <= x1, logo = boxed && a >= box.x0 && b <= box.x1 + 1;
+        logo_mix_four(c + a, f + a, srow + a, glowing ? grow + a : nullptr, logo ? L + at + a : nullptr, b - a);
+      }
+    };
+    // The band that holds every row of V wobbles each of them as soon as
+    // its row of C is final, while L's row is still in the cache.
+    if (first == 0 && end >= view_rows) {
+      logo_wobble_rows wobble;
+      fire_rows(fire, first, end, tavrel.logo_fire_edge, fire_no_row{}, [&](int32_t y) {
+        out_row(y);
+        if (y < view_rows) wobble.row(G, L, B, amp, view_cols, y);
+      });
+      wobbled = true;
+    } else {
+      fire_rows(fire, first, end, tavrel.logo_fire_edge, fire_no_row{}, out_row);
+    }
+  });
+  luma_blur_end(glow);
+  tavrel.logo_fire_ext_valid = ext != nullptr;
+  // V over G: L wobbled by C's brightness, with the text layer.
+  if (!wobbled) logo_wobble(G, L, B, amp, view_cols, view_rows);
   logo_text_layer(G, logo_credits);
   // U, then the final image on C: each band upscales its rows a chunk at a
   // time into its own scratch, with the rows just beyond it that its outline
@@ -644,17 +935,9 @@ void logo_fire_feed(uint32_t* fire, const uint32_t* dots, const uint32_t* streak
 }
 
 void logo_wobble(uint32_t* dst, const uint32_t* src, const uint32_t* probe, int32_t amp, int32_t cols, int32_t rows) {
-  const int32_t w = gfx_frame_width, h = std::min(gfx_frame_height, rows);
-  if (w < 1) return;
-  const int32_t px = std::min(LOGO_PROBE_X, w - 1);
-  int32_t acc = 0;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint32_t p = probe[size_t(y) * w + px];
-    const int32_t lum = int32_t(((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) >> 4);
-    acc = (acc - lum + 24) / 2;
-    const int32_t shift = (amp * acc) >> 10;
-    row_shift_wrap_rgb(src + size_t(y) * w, dst + size_t(y) * w, shift, cols);
-  }
+  if (gfx_frame_width < 1) return;
+  logo_wobble_rows wobble;
+  for (int32_t y = 0; y < std::min(gfx_frame_height, rows); ++y) wobble.row(dst, src, probe, amp, cols, y);
 }
 
 void logo_text_layer(uint32_t* buf, const char* const* lines) {
@@ -783,7 +1066,11 @@ bool logo_upscale_cut_rows(uint32_t* dst, uint32_t* logo, const uint32_t* view, 
   // bytes are never resampled and its keys are 0.
   std::memset(c.view_lit, -1, size_t(sh));
   auto lit = [&](int32_t r) {
-    if (c.view_lit[r] < 0) c.view_lit[r] = logo_row_coloured(view + size_t(r) * w, sw) ? 1 : 0;
+    if (c.view_lit[r] < 0) {
+      int32_t span[2];
+      logo_row_span(view + size_t(r) * w, sw, span);
+      c.view_lit[r] = span[1] >= 0 ? 1 : 0;
+    }
     return c.view_lit[r] == 1;
   };
   auto source = [&](int32_t y) { return gfx_resample_bilinear_rgb_source(h, sh, y); };

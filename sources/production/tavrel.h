@@ -37,6 +37,11 @@ struct logo_cut_scratch {
   int32_t width, height;  // the largest frame they have room for
 };
 
+// A rectangle of the frame, corners included; x1 < x0 when empty.
+struct logo_box {
+  int32_t x0, y0, x1, y1;
+};
+
 struct tavrel_module {
   logo_state templ;
   mesh_list logo_mesh;
@@ -58,10 +63,26 @@ struct tavrel_module {
   int64_t logo_covered_room;
   uint8_t logo_covered_mark;  // the last frame's; 0: none yet
   int64_t logo_fire_room;  // bytes of logo_fire
+  // Each band's rows of the walk down the frame: the streaks and the glow
+  // of the row at hand (two rows of the frame's width), and each logo row's
+  // first and last coloured column (two numbers a frame row).
+  uint32_t* logo_rows;
+  int32_t* logo_spans;
+  int64_t logo_rows_room;   // pixels
+  int64_t logo_spans_room;  // numbers
   // The wireframe's lines of this frame, four ends each, three a face: room
   // for logo_wire_room faces, kept from frame to frame.
   int32_t* logo_wire_ends;
   int32_t logo_wire_room;
+  int32_t logo_wire_lines;  // listed this frame; -1: drawn without the list
+  logo_box logo_dots_box;   // where this frame's dots may lie
+  // Each fire row's columns that may hold a non-zero byte, first and last
+  // (two numbers a row; the last below the first: none), as the render left
+  // them; not valid once anything else wrote the fire.
+  int32_t* logo_fire_ext;
+  int64_t logo_fire_ext_room;  // numbers
+  int32_t logo_fire_ext_width;  // the frame width they were made for
+  bool logo_fire_ext_valid;
   logo_cut_scratch logo_cut[2];  // the upper band's, the lower band's
 };
 extern tavrel_module tavrel;
@@ -102,6 +123,17 @@ int32_t logo_fire_row_avx2(uint32_t* above, const uint32_t* row, const uint32_t*
 // the two steps in turn.
 void logo_mix_twice(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n);
 int64_t logo_mix_twice_avx2(uint32_t* dst, const uint32_t* x, const uint32_t* s1, const uint32_t* s2, int64_t n);
+
+// out = l + f(G + f(s + f(s + f(fire)))) with f(v) = floor(v x 127 / 128),
+// each sum saturated, byte for byte, n pixels, where G is g, or s's fourth
+// bytes alone (colour bytes 0) where g is null, and l is black where null:
+// the walk's two
+// logo_mix_twice steps (the streaks, then the glow and the logo) in one.
+// The AVX2 form does eight pixels a step and returns how many it did.
+void logo_mix_four(uint32_t* out, const uint32_t* fire, const uint32_t* s, const uint32_t* g, const uint32_t* l,
+                   int64_t n);
+int64_t logo_mix_four_avx2(uint32_t* out, const uint32_t* fire, const uint32_t* s, const uint32_t* g,
+                           const uint32_t* l, int64_t n);
 
 // The wobble: every row of src moved sideways into dst by an amount that
 // follows the brightness of column min(320, W - 1) of probe down the rows.

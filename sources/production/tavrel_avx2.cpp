@@ -38,3 +38,24 @@ int64_t logo_mix_twice_avx2(uint32_t* dst, const uint32_t* x, const uint32_t* s1
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), mix(ld(s2 + i), mix(ld(s1 + i), ld(x + i))));
   return i;
 }
+
+int64_t logo_mix_four_avx2(uint32_t* out, const uint32_t* fire, const uint32_t* s, const uint32_t* g,
+                           const uint32_t* l, int64_t n) {
+  const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
+  const __m256i fourth = _mm256_set1_epi32(int32_t(0xFF000000u));
+  auto ld = [](const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); };
+  // a + floor(v x 127 / 128), saturated: v less 1 when above 0, less 1 more
+  // when above 128 (u = v - 1 then has its top bit set).
+  auto mix = [&](__m256i a, __m256i v) {
+    const __m256i u = _mm256_subs_epu8(v, one);
+    return _mm256_adds_epu8(a, _mm256_add_epi8(u, _mm256_cmpgt_epi8(zero, u)));
+  };
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sv = ld(s + i);
+    const __m256i gv = g ? ld(g + i) : _mm256_and_si256(sv, fourth);
+    const __m256i c = mix(l ? ld(l + i) : zero, mix(gv, mix(sv, mix(sv, ld(fire + i)))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), c);
+  }
+  return i;
+}

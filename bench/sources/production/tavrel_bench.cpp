@@ -1,9 +1,10 @@
 // The maker-logo screen: one whole frame (message 2, then message 4, as the
 // mixer frame sends them) at 1280 x 720 and 1920 x 1080 with a mesh of
 // 2,048 faces, with its helper thread and without, and its passes alone at
-// the same sizes (what the groups leave of the whole frame is the 3D passes
-// and the clears). "ms" is the
-// fastest run, "budget" its share of a 60 Hz frame (16.7 ms).
+// the same sizes as whole-frame passes (the frame itself does them row by
+// row, fused, and only where a layer can be lit, so the groups no longer
+// add up to it). "ms" is the fastest run, "budget" its share of a 60 Hz
+// frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

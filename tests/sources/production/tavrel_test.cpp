@@ -194,6 +194,36 @@ TEST_F(LogoTest, MixTwiceGivesTheBytesOfTwoMixesInTurn) {
       }
 }
 
+// The walk's one mix gives the bytes of its two mixes in turn on every
+// path: the streaks twice, then the glow (or the streaks' fourth bytes
+// alone) and the logo (or black), for counts around the vector widths.
+TEST_F(LogoTest, MixFourGivesTheBytesOfTheStreaksThenTheGlowAndTheLogo) {
+  for (const int32_t n : {1, 3, 4, 7, 8, 9, 17, 100})
+    for (const bool glow : {false, true})
+      for (const bool logo : {false, true}) {
+        engine_at(n, 1);
+        const size_t m = size_t(n);
+        std::vector<uint32_t> fire(m), s(m), g(m), l(m);
+        crt_srand(uint32_t(n));
+        for (auto* v : {&fire, &s, &g, &l})
+          for (uint32_t& p : *v) p = uint32_t(crt_rand()) << 17 ^ uint32_t(crt_rand()) << 2 ^ uint32_t(crt_rand());
+        std::vector<uint32_t> gv = g, lv = l, want(m);
+        for (int32_t i = 0; i < n; ++i) {
+          if (!glow) gv[size_t(i)] = s[size_t(i)] & 0xFF000000u;
+          if (!logo) lv[size_t(i)] = 0;
+        }
+        pix_path_set(PIX_PATH_SCALAR);
+        logo_mix_twice(want.data(), fire.data(), s.data(), s.data(), n);
+        logo_mix_twice(want.data(), want.data(), gv.data(), lv.data(), n);
+        for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_SSE2, PIX_PATH_AVX2}) {
+          pix_path_set(path);
+          std::vector<uint32_t> got(size_t(n), 0xDEADBEEFu);
+          logo_mix_four(got.data(), fire.data(), s.data(), glow ? g.data() : nullptr, logo ? l.data() : nullptr, n);
+          EXPECT_EQ(got, want) << n << " pixels, path " << int(path) << (glow ? ", glow" : "") << (logo ? ", logo" : "");
+        }
+      }
+}
+
 TEST_F(LogoTest, FireAndCompositeMixesTakeTheirWeights) {
   // The fire mix: D + ((fire x 125) >> 7); the composite: S + ((C x 127) >> 7); saturated.
   uint32_t fire[2] = {0x00FF8040u, 0x00102030u}, dots[2] = {0x00101010u, 0x00F0F0F0u};
@@ -379,6 +409,35 @@ TEST_F(LogoTest, FramesKeepTheirPixelsOnEveryPath) {
         mix(tavrel.logo_fire, n);
         EXPECT_EQ(h, r.hash) << r.w << "x" << r.h << " path " << int(path) << (worn ? ", worn bytes" : "");
       }
+}
+
+
+// Many frames in a row, as the show plays them: the fire rises and spreads
+// and the logo turns, so the columns the fire lights change from frame to
+// frame. One hash over the frames and the fire, against the bytes of the
+// render before its walk kept the fire's lit columns.
+TEST_F(LogoTest, LongRunsKeepTheirPixels) {
+  struct row {
+    int32_t w, h;
+    uint64_t hash;
+  } rows[] = {{160, 120, 17378075141479225639ull}, {203, 117, 1397708430813658055ull}};
+  for (const row& r : rows)
+    for (uint8_t path : {PIX_PATH_SCALAR, PIX_PATH_AVX2}) {
+      start(r.w, r.h);
+      pix_path_set(path);
+      call(MSG_ATTACH);
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](const uint32_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+      };
+      const size_t n = size_t(r.w) * size_t(r.h);
+      for (int f = 0; f < 60; ++f) {
+        frame(uint8_t(5 + (f * 7) % 40));
+        mix(gfx_frame2, n);
+      }
+      mix(tavrel.logo_fire, n);
+      EXPECT_EQ(h, r.hash) << r.w << "x" << r.h << " path " << int(path);
+    }
 }
 
 }  // namespace
