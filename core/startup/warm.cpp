@@ -70,8 +70,9 @@ void frames_warm_start() {
     if (f) held[n++] = f;
   if (n == 0) return;
   const size_t bytes = size_t(gfx_frame_width) * 4 * size_t(gfx_frame_height + 1);
-  // The logo screen's glow blurs on slot 0 from the first frame on: its
-  // copy of the frame, made now, is first touched here too.
+  // Slot 0's ring blurs read a copy of the frame divided by 8, made now
+  // and first touched here too. The logo screen's glow on slot 0 samples
+  // the frame itself; the first deck's blur effects read the copy.
   size_t blur_bytes = 0;
   uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
   // Its coverage bytes, which the logo clears band by band in its first

@@ -310,11 +310,6 @@ void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end) {
   ring_rows<1>(frames_of(job), 0, job.rings.reach, k, first, end);
 }
 
-void luma_blur_rows_direct(const luma_blur_job& job, int32_t first, int32_t end) {
-  luma_ring_kernel k{job.rings};
-  ring_rows<1, luma_ring_kernel, true>(frames_of(job), 0, job.rings.reach, k, first, end);
-}
-
 void luma_blur_span_direct(const luma_blur_job& job, int32_t y, int32_t x0, int32_t x1, uint32_t* out) {
   luma_ring_kernel k{job.rings};
   ring_rows<1, luma_ring_kernel, true>(frames_of(job), 0, job.rings.reach, k, y, y + 1, ring_span{x0, x1, out});

@@ -53,12 +53,11 @@ struct luma_blur_job {
 bool luma_blur_begin(luma_blur_job* job, uint32_t** frame, int deck, int32_t mode, int32_t size);
 void luma_blur_eighths(const luma_blur_job& job, int32_t first, int32_t end);
 void luma_blur_rows(const luma_blur_job& job, int32_t first, int32_t end);
-// The blur of rows first..end-1 with the rings sampling the frame itself,
-// divided as they are read: the same pixels, with no eighths made first
-// (for a caller whose rows leave the cache between the two).
-void luma_blur_rows_direct(const luma_blur_job& job, int32_t first, int32_t end);
-// Columns x0..x1-1 of row y of that, written into out[x0..x1-1] (a row of
-// its own: out[x] takes the pixel of column x, its fourth byte kept).
+// Columns x0..x1-1 of row y of the blur with the rings sampling the frame
+// itself, divided as they are read (the same pixels, with no eighths made
+// first, for a caller whose rows leave the cache between the two), written
+// into out[x0..x1-1] (a row of its own: out[x] takes the pixel of column x,
+// its fourth byte kept).
 void luma_blur_span_direct(const luma_blur_job& job, int32_t y, int32_t x0, int32_t x1, uint32_t* out);
 void luma_blur_end(const luma_blur_job& job);
 // d per channel by its value: mode 0 size x (255 - c) / 255, mode 1 size x c / 255.

@@ -194,18 +194,24 @@ void logo_face_textured(uint32_t*, int32_t, mesh_face* face) {
   v[2] = *face->c;
 }
 
+// Room for n elements at p (room: how many it has), zeroed when it is
+// made; true when it was made anew (p is null when the heap refused).
+template <class T>
+bool logo_grow(T*& p, int64_t& room, int64_t n) {
+  if (room >= n) return false;
+  std::free(p);
+  p = static_cast<T*>(std::calloc(size_t(n), sizeof(T)));
+  room = p ? n : 0;
+  return true;
+}
+
 // Room for a coverage byte for each pixel of the frame; false when the heap
 // refuses (the faces are then drawn in order, overdrawing). New bytes are
 // 0, which no frame's mark is.
 bool logo_covered_ready() {
   tavrel_module& m = tavrel;
-  const int64_t n = int64_t(gfx_frame_width) * gfx_frame_height;
-  if (m.logo_covered_room < n) {
-    std::free(m.logo_covered);
-    m.logo_covered = static_cast<uint8_t*>(std::calloc(size_t(n), 1));
-    m.logo_covered_room = m.logo_covered ? n : 0;
+  if (logo_grow(m.logo_covered, m.logo_covered_room, int64_t(gfx_frame_width) * gfx_frame_height))
     m.logo_covered_mark = 0;
-  }
   return m.logo_covered != nullptr;
 }
 
@@ -213,17 +219,8 @@ bool logo_covered_ready() {
 // the heap refuses.
 bool logo_walk_ready(int32_t w, int32_t h) {
   tavrel_module& m = tavrel;
-  const int64_t rows = 2 * 2 * int64_t(w), spans = 2 * 2 * int64_t(h);
-  if (m.logo_rows_room < rows) {
-    std::free(m.logo_rows);
-    m.logo_rows = static_cast<uint32_t*>(std::malloc(size_t(rows) * 4));
-    m.logo_rows_room = m.logo_rows ? rows : 0;
-  }
-  if (m.logo_spans_room < spans) {
-    std::free(m.logo_spans);
-    m.logo_spans = static_cast<int32_t*>(std::malloc(size_t(spans) * 4));
-    m.logo_spans_room = m.logo_spans ? spans : 0;
-  }
+  logo_grow(m.logo_rows, m.logo_rows_room, 2 * 2 * int64_t(w));
+  logo_grow(m.logo_spans, m.logo_spans_room, 2 * 2 * int64_t(h));
   return m.logo_rows && m.logo_spans;
 }
 
@@ -232,13 +229,7 @@ bool logo_walk_ready(int32_t w, int32_t h) {
 // on whole rows).
 int32_t* logo_fire_ext_ready(int32_t w, int32_t h) {
   tavrel_module& m = tavrel;
-  const int64_t n = 2 * int64_t(h);
-  if (m.logo_fire_ext_room < n) {
-    std::free(m.logo_fire_ext);
-    m.logo_fire_ext = static_cast<int32_t*>(std::malloc(size_t(n) * 4));
-    m.logo_fire_ext_room = m.logo_fire_ext ? n : 0;
-    m.logo_fire_ext_valid = false;
-  }
+  if (logo_grow(m.logo_fire_ext, m.logo_fire_ext_room, 2 * int64_t(h))) m.logo_fire_ext_valid = false;
   if (!m.logo_fire_ext) return nullptr;
   if (m.logo_fire_ext_width != w) m.logo_fire_ext_valid = false;
   m.logo_fire_ext_width = w;
@@ -330,11 +321,6 @@ void logo_wire_pass(uint32_t* frame, int32_t, const r3d_sort_entry* entries, int
   gfx_lines_aa(frame, m.logo_wire_ends, 3 * count, logo_wire_rgb, 255, 0);
 }
 
-// The rectangle outside of which L is black, every byte 0: the corners of
-// the textured faces and the ends of the wireframe's lines, two pixels
-// wider all round (a face's edge pixels and a smoothed line's second
-// pixel), held to the frame; x1 < x0 when nothing was drawn. The whole
-// frame when the wireframe was drawn without its list.
 // The rectangle widened by margin all round and held to the frame.
 logo_box logo_box_held(logo_box b, int32_t margin) {
   const int64_t w = gfx_frame_width, h = gfx_frame_height;
@@ -343,6 +329,11 @@ logo_box logo_box_held(logo_box b, int32_t margin) {
           int32_t(std::min<int64_t>(w - 1, int64_t(b.x1) + margin)), int32_t(std::min<int64_t>(h - 1, int64_t(b.y1) + margin))};
 }
 
+// The rectangle outside of which L is black, every byte 0: the corners of
+// the textured faces and the ends of the wireframe's lines, two pixels
+// wider all round (a face's edge pixels and a smoothed line's second
+// pixel), held to the frame; x1 < x0 when nothing was drawn. The whole
+// frame when the wireframe was drawn without its list.
 logo_box logo_drawn_box(int32_t w, int32_t h) {
   const tavrel_module& m = tavrel;
   if (m.logo_wire_lines < 0) return {0, 0, w - 1, h - 1};

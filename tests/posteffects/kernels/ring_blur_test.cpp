@@ -92,7 +92,12 @@ void luma_blur_in_bands(uint32_t** p, int32_t mode, int32_t size, bool direct) {
   const int32_t cut[] = {0, one, std::max(one, h / 2), h};
   if (!direct)
     for (int b = 0; b < 3; ++b) luma_blur_eighths(job, cut[b], cut[b + 1]);
-  for (int b = 2; b >= 0; --b) (direct ? luma_blur_rows_direct : luma_blur_rows)(job, cut[b], cut[b + 1]);
+  for (int b = 2; b >= 0; --b)
+    if (!direct)
+      luma_blur_rows(job, cut[b], cut[b + 1]);
+    else
+      for (int32_t y = cut[b]; y < cut[b + 1]; ++y)
+        luma_blur_span_direct(job, y, 0, gfx_frame_width, job.dst + size_t(y) * size_t(gfx_frame_width));
   luma_blur_end(job);
 }
 
