@@ -75,8 +75,9 @@ void frames_warm_start() {
   // the frame itself; the first deck's blur effects read the copy.
   size_t blur_bytes = 0;
   uint32_t* blur = ring_blur_reserve(0, &blur_bytes);
-  // Its coverage bytes, which the logo clears band by band in its first
-  // frame, made now too.
+  // Its coverage bytes, made now too: the logo's faces first write them in
+  // its first frame, each under that frame's mark, and they are cleared only
+  // when the marks run out.
   size_t covered_bytes = 0;
   uint8_t* covered = tavrel_covered_reserve(&covered_bytes);
   // And its fire, which the logo clears when it attaches in that frame.
