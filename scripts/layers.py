@@ -543,7 +543,7 @@ def scan(tree):
             carried, source = layered[0]
         else:
             carried, source = None, None
-        where = f"{source}'s compile command" + ("" if source == rel else f" ({rel})")
+        where = f"{source}'s compile command" if source == rel else f"{rel}'s compile command, for {source}"
         for name in forced:
             # Looked for in the compile's folder first, then as a quoted include.
             target = walker.resolve(search, directory, name, True)

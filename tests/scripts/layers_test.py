@@ -71,7 +71,7 @@ target_sources(lv_gfx PRIVATE ${generated})
     "tests/t.cpp": '#include "core/startup/clock.h"\n#include "mixer/m.h"\nint main() { return 0; }\n',
 }
 
-# name, {file: text appended (a new file when the tree has none)}, what the report must say.
+# name, {file: text appended (a new file when the tree has none)}, what the report must say (a tuple: each).
 WAYS_UP = [
     ("include from the root", {"gfx/g.cpp": '#include "mixer/m.h"\n'}, "include of mixer/m.h"),
     ("include relative to the file", {"gfx/g.cpp": '#include "../mixer/m.h"\n'}, "include of mixer/m.h"),
@@ -108,10 +108,12 @@ WAYS_UP = [
      "gfx/g.cpp's compile command: forced include of mixer/m.h"),
     ("precompiled header",
      {"gfx/CMakeLists.txt": "target_precompile_headers(lv_gfx PRIVATE ${CMAKE_SOURCE_DIR}/mixer/m.h)\n"},
-     "include of mixer/m.h reaches up from 'gfx' to 'mixing' (reached from gfx/g.cpp's compile command)"),
+     "cmake_pch.hxx:5: include of mixer/m.h reaches up from 'gfx' to 'mixing' "
+     "(reached from gfx/g.cpp's compile command)"),
     ("precompiled header of a unity batch",
      {"core/decks/CMakeLists.txt": "target_precompile_headers(lv_core_decks PRIVATE <mixer/m.h>)\n"},
-     "include of mixer/m.h reaches up from 'engine' to 'mixing' (reached from core/decks/d.cpp's compile command)"),
+     ("cmake_pch.hxx:5: include of mixer/m.h reaches up from 'engine' to 'mixing'",
+      "unity_0_cxx.cxx's compile command, for core/decks/d.cpp)")),
     ("name that two targets' include paths resolve to different files",
      {"gfx/CMakeLists.txt": "target_include_directories(lv_gfx PRIVATE ${CMAKE_SOURCE_DIR}/mixer/inc)\n",
       "mixer/inc/cfg.h": "\n", "gfx/g.cpp": '#include "cfg.h"\n'}, "gfx/g.cpp:6: include of mixer/inc/cfg.h"),
@@ -175,7 +177,8 @@ class LayerCheck(unittest.TestCase):
             with self.subTest(name):
                 rc, out = self.results[name]
                 self.assertEqual(rc, 1, out)
-                self.assertIn(says, out)
+                for part in says if isinstance(says, tuple) else (says,):
+                    self.assertIn(part, out)
 
 
 if __name__ == "__main__":
