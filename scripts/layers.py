@@ -328,6 +328,8 @@ class Tree:
 def load_tree(root, build):
     if not answered(root, build):
         configure(root, build)
+        if not os.path.exists(os.path.join(build, COMMANDS)):
+            raise SystemExit(f"layer check: {build} has no {COMMANDS} (its generator writes none; Ninja's does)")
     return Tree(root, build)
 
 
@@ -536,8 +538,8 @@ def scan(tree):
                         for _, name, quoted in walker.includes(real)) if path]
         else:
             sources = [(real, rel, ours)]
-        layered = sorted((layer_of(source), source) for real_source, source, ours in sources
-                         if ours and not walker.transparent(source, real_source)
+        layered = sorted((layer_of(source), source) for real_source, source, source_ours in sources
+                         if source_ours and not walker.transparent(source, real_source)
                          and layer_of(source) is not None)
         if layered:
             carried, source = layered[0]
