@@ -10,11 +10,19 @@ names, in one of the code roots or in any other folder whose code a library
 of the build compiles: the folders tests/, bench/ and fuzz/ only are
 consumers, outside the layers.
 
-An include is resolved as the compiler resolves it: the quoted form in the
-including file's folder first, then both forms along the include paths of the
-build's targets; a file that resolves outside the project (a system header)
-is none of the check's business. Every file such an include reaches in the
-code roots is read too, whatever its suffix.
+An include is resolved as the compiler resolves it for each file it
+compiles, from that file's own compile command (compile_commands.json): the
+quoted form in the including file's folder first, then -iquote, -I, -isystem
+and -idirafter in their order, the angle form from -I on; the files the
+command forces in (-include, -imacros, and so a precompiled header's
+cmake_pch.hxx) count as included by the compiled file, and a unity batch
+counts as the files it includes. A symbolic link counts as the file it
+leads to. A file that resolves outside the project (a system header) is none
+of the check's business. Every file such an include reaches is read too,
+whatever its suffix: a header of the consumers or a file of the build tree
+that a layer's file reaches holds that layer's place, so what it includes is
+checked against it. A code file that no compile reaches is read with the
+include paths of all the targets.
 
 The links and the targets come from a configured build tree, as CMake itself
 evaluated them (variables, generator expressions, any CMakeLists.txt,
@@ -23,7 +31,8 @@ targets' sources, include paths and the place of each link from its file
 API. A target's layer is the highest of its sources' layers (the layer of
 its folder when it has no sources); a target defined under a consumer folder
 is a consumer. A link through a library of no layer counts as a link to
-what that library links.
+what that library links. A library fails that compiles a source of a layer
+above the one of the folder that defines it.
 
 The engine's libraries (ENGINE_LIBRARIES) and their test programs
 (ENGINE_TESTS) must not pull a mixing, GUI, source or host library into a
@@ -38,9 +47,10 @@ Usage: scripts/layers.py [--root DIR] [--build DIR] [--list] [--closure TARGET .
              than its last configure, or than a CMakeLists.txt or .cmake
              file, is configured again.
   --ask      prepares DIR for a configure that answers the check and prints
-             the extra cmake arguments, so a script that configures the tree
-             anyway (./test.sh) pays nothing for the check's answers.
-  --list     prints every upward include and link, one a line.
+             the extra cmake arguments (the link graph, the compile
+             commands), so a script that configures the tree anyway
+             (./test.sh) pays nothing for the check's answers.
+  --list     prints every upward include, link and source, one a line.
   --closure  prints the targets each named target links, transitively, with
              the layer of each.
 """
@@ -49,6 +59,7 @@ import glob
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -96,9 +107,20 @@ SUFFIXES = (".c", ".cc", ".cp", ".cpp", ".cxx", ".c++", ".C", ".CPP", ".ixx", ".
             ".hpp", ".hxx", ".h++", ".H", ".tcc", ".inl", ".inc", ".ipp", ".tpp", ".def", ".S")
 INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]+)"|<([^>]+)>)')
 DOT = "layers/links.dot"
+COMMANDS = "compile_commands.json"
+
+
+LAYER_OF = {}
 
 
 def layer_of(path):
+    known = LAYER_OF.get(path, -2)
+    if known == -2:
+        known = LAYER_OF[path] = find_layer(path)
+    return known
+
+
+def find_layer(path):
     best, best_len = None, -1
     for index, (_, prefixes) in enumerate(LAYERS):
         for prefix in prefixes:
@@ -112,7 +134,8 @@ def layer_name(layer):
 
 
 def inside(path, folder):
-    return os.path.commonpath([path, folder]) == folder
+    """Whether a path lies in a folder (both absolute and normalised)."""
+    return path == folder or path.startswith(folder.rstrip(os.sep) + os.sep)
 
 
 # ---- the configured tree ----------------------------------------------------
@@ -126,7 +149,7 @@ def ask(build):
     with open(os.path.join(build, "CMakeGraphVizOptions.cmake"), "w") as f:
         f.write("set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n")
     os.makedirs(os.path.join(build, os.path.dirname(DOT)), exist_ok=True)
-    return ["--graphviz=" + os.path.join(build, DOT)]
+    return ["--graphviz=" + os.path.join(build, DOT), "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"]
 
 
 def reply_index(build):
@@ -147,11 +170,11 @@ def newest_cmake_file(root, build):
 
 def answered(root, build):
     """Whether the tree's last configure wrote both answers and nothing changed since."""
-    index, dot = reply_index(build), os.path.join(build, DOT)
-    if not index or not os.path.exists(dot):
+    index, dot, commands = reply_index(build), os.path.join(build, DOT), os.path.join(build, COMMANDS)
+    if not index or not os.path.exists(dot) or not os.path.exists(commands):
         return False
-    # The graph and the reply come from one cmake run.
-    if abs(os.path.getmtime(index) - os.path.getmtime(dot)) > 60:
+    # The graph, the commands and the reply come from one cmake run.
+    if max(abs(os.path.getmtime(index) - os.path.getmtime(other)) for other in (dot, commands)) > 60:
         return False
     return os.path.getmtime(index) >= newest_cmake_file(root, build)
 
@@ -186,13 +209,15 @@ class Tree:
     """What the check needs of a configured tree."""
 
     def __init__(self, root, build):
-        self.root, self.build = root, build
+        self.root, self.build = os.path.realpath(root), os.path.realpath(build)
+        self.real = {}           # path -> the path with its symbolic links resolved
         reply = os.path.dirname(reply_index(build))
         with open(reply_index(build)) as f:
             index = json.load(f)
         with open(os.path.join(reply, index["reply"]["codemodel-v2"]["jsonFile"])) as f:
             config = json.load(f)["configurations"][0]
-        self.targets = {}        # name -> {"type", "sources", "folder", "defined", "deps": {name: where}}
+        # name -> {"type", "sources", "added": {source: where}, "folder", "defined", "deps": {name: where}}
+        self.targets = {}
         self.include_dirs = []   # project folders on the include path, in the order met
         system_dirs = []
         ids = {}
@@ -203,11 +228,12 @@ class Tree:
             ids[target["id"]] = target["name"]
             raw.append(target)
         for target in raw:
-            sources = []
+            sources, added = [], {}
             for source in target.get("sources", []):
                 path = self.project_path(source["path"])
                 if path:
                     sources.append(path)
+                    added[path] = self.frame(target, source.get("backtrace"))
             for group in target.get("compileGroups", []):
                 for include in group.get("includes", []):
                     path = os.path.normpath(os.path.join(root, include["path"]))
@@ -220,7 +246,7 @@ class Tree:
             for dep in target.get("dependencies", []):
                 deps[ids[dep["id"]]] = self.frame(target, dep.get("backtrace"))
             self.targets[target["name"]] = {
-                "type": target["type"], "sources": sources, "deps": deps,
+                "type": target["type"], "sources": sources, "added": added, "deps": deps,
                 "folder": os.path.relpath(os.path.normpath(os.path.join(root, target["paths"]["source"])), root),
                 "defined": self.frame(target, target.get("backtrace")),
             }
@@ -235,12 +261,18 @@ class Tree:
             if shapes[high] not in ("egg", "box"):
                 self.links[low].append(high)
 
+    def realpath(self, path):
+        real = self.real.get(path)
+        if real is None:
+            real = self.real[path] = os.path.realpath(path)
+        return real
+
     def project_path(self, path):
-        """The path relative to the root for a file of the project, else None."""
-        path = os.path.normpath(os.path.join(self.root, path))
+        """The path relative to the root for a file of the project (its links resolved), else None."""
+        path = self.realpath(os.path.join(self.root, path))
         if not inside(path, self.root) or inside(path, self.build) or path == self.root:
             return None
-        return os.path.relpath(path, self.root)
+        return path[len(self.root.rstrip(os.sep)) + 1:]
 
     def frame(self, target, backtrace):
         """'file:line' of the innermost CMakeLists.txt frame of a backtrace."""
@@ -296,19 +328,172 @@ class Tree:
 def load_tree(root, build):
     if not answered(root, build):
         configure(root, build)
+        if not os.path.exists(os.path.join(build, COMMANDS)):
+            raise SystemExit(f"layer check: {build} has no {COMMANDS} (its generator writes none; Ninja's does)")
     return Tree(root, build)
 
 
 # ---- includes ---------------------------------------------------------------
 
-def resolve(tree, path, name, quoted):
-    """The project file an include names, None for one outside the project (or not found)."""
-    folders = ([os.path.join(tree.root, os.path.dirname(path))] if quoted else []) + tree.include_dirs
-    for folder in folders:
-        candidate = os.path.normpath(os.path.join(folder, name))
-        if os.path.isfile(candidate):
-            return tree.project_path(candidate)
-    return None
+class Search:
+    """The folders a compile looks in: for the quoted form, for the angle form."""
+
+    def __init__(self, quoted, angled):
+        self.quoted, self.angled = tuple(quoted), tuple(angled)
+
+
+# Options that name a folder to search (the joined and the separate form),
+# and those that force a file in before the compiled one.
+SEARCH_OPTIONS = ("-iquote", "-isystem", "-idirafter", "-I")
+FORCED_OPTIONS = ("-include", "-imacros")
+
+
+def read_command(entry):
+    """(compiled file, Search, compile's folder, forced files as named) of a compile_commands.json entry."""
+    directory = entry["directory"]
+    args = entry.get("arguments")
+    if args is None:
+        command = entry["command"]
+        # Most commands quote nothing, and a plain split is many times faster.
+        args = shlex.split(command) if any(c in command for c in "'\"\\") else command.split()
+    # clang's driver passes its front end's options through -Xclang.
+    args = [arg for arg in args[1:] if arg != "-Xclang"]
+    found = {option: [] for option in SEARCH_OPTIONS + FORCED_OPTIONS}
+    index = 0
+    while index < len(args):
+        arg = args[index]
+        index += 1
+        if arg == "-include-pch":  # clang's binary header: its source is forced in by -include too
+            index += 1
+            continue
+        for option in SEARCH_OPTIONS + FORCED_OPTIONS:
+            if arg.startswith(option):
+                value = arg[len(option):]
+                if not value and index < len(args):
+                    value, index = args[index], index + 1
+                if option in FORCED_OPTIONS:
+                    found[option].append(value)
+                elif value and value != "-":  # "-I-" is the old split of the two forms' paths
+                    found[option].append(os.path.normpath(os.path.join(directory, value)))
+                break
+    # The system's own folders come between -isystem and -idirafter; a
+    # project folder given after them holds what no system header shadows.
+    quoted = found["-iquote"] + found["-I"] + found["-isystem"] + found["-idirafter"]
+    angled = found["-I"] + found["-isystem"] + found["-idirafter"]
+    compiled = os.path.normpath(os.path.join(directory, entry["file"]))
+    return compiled, Search(quoted, angled), directory, found["-include"] + found["-imacros"]
+
+
+class Scan:
+    """Walks the includes of compiles and files, each under its own search paths."""
+
+    def __init__(self, tree):
+        self.tree = tree
+        self.lines = {}       # real path -> [(line, name, quoted)]
+        self.exists = {}      # path -> whether it is a file
+        self.places = {}      # opened path -> what place() tells of it
+        self.found = {}       # (where, key) -> (where, key, message)
+        self.orphans = set()
+        self.reached = set()  # real paths of the files a compile reaches
+
+    def includes(self, real):
+        lines = self.lines.get(real)
+        if lines is None:
+            lines = []
+            try:
+                with open(real, errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m:
+                            lines.append((number, m.group(1) or m.group(2), m.group(1) is not None))
+            except OSError:
+                pass
+            self.lines[real] = lines
+        return lines
+
+    def isfile(self, path):
+        known = self.exists.get(path)
+        if known is None:
+            known = self.exists[path] = os.path.isfile(path)
+        return known
+
+    def resolve(self, search, folder, name, quoted):
+        """The path the compiler opens for an include, None when no folder holds it."""
+        if os.path.isabs(name):
+            return os.path.normpath(name) if self.isfile(name) else None
+        folders = ((folder,) + search.quoted) if quoted else search.angled
+        for base in folders:
+            candidate = os.path.normpath(os.path.join(base, name))
+            if self.isfile(candidate):
+                return candidate
+        return None
+
+    def place(self, opened):
+        """(real path, path relative to the root or None, whether the file is the check's)."""
+        known = self.places.get(opened)
+        if known is None:
+            tree = self.tree
+            real = tree.realpath(opened)
+            if inside(real, tree.build):
+                known = real, os.path.relpath(real, tree.root) if inside(real, tree.root) else real, True
+            else:
+                rel = tree.project_path(real)
+                known = real, rel, rel is not None
+            self.places[opened] = known
+        return known
+
+    def transparent(self, rel, real):
+        """Whether a file holds the place of the layer's file that reaches it: a header of the
+        consumers, a file of the build tree (a unity batch, a precompiled header's list)."""
+        return inside(real, self.tree.build) or rel.split("/")[0] in CONSUMERS
+
+    def check(self, own, target, where, origin, what="include"):
+        """Reports the include of target (the path opened) from a file answering to layer own."""
+        real, rel, ours = self.place(target)
+        if not ours or own is None or own < 0 or self.transparent(rel, real):
+            return
+        other = layer_of(rel)
+        if other is None or other <= own:
+            return
+        opened = os.path.relpath(target, self.tree.root)
+        shown = rel if opened == rel else f"{rel} (as {opened})"
+        message = f"{where}: {what} of {shown} reaches up from '{layer_name(own)}' to '{layer_name(other)}'"
+        if origin and origin[1] != where:
+            message += f" (reached from {origin[1]})"
+        key = f"include {origin[0] if origin else where.split(':')[0]} {rel}"
+        self.found.setdefault((where, key), (where, key, message))
+
+    def walk(self, search, starts, stop=frozenset()):
+        """Follows every include from starts, each (opened path, carried layer, origin): the layer a
+        transparent file answers to (None: only consumers reach it; -1: a file of no layer does),
+        and the layer's file and the place that brought it."""
+        seen = set()
+        queue = list(starts)
+        while queue:
+            opened, carried, origin = queue.pop()
+            real, rel, ours = self.place(opened)
+            if not ours or (opened, carried) in seen or real in stop:
+                continue
+            seen.add((opened, carried))
+            if not stop:
+                self.reached.add(real)
+            if self.transparent(rel, real):
+                own = carried
+            else:
+                own = layer_of(rel)
+                if own is None:
+                    own = -1
+                    if carried is not None:
+                        self.orphans.add(rel)
+                origin = None
+            folder = os.path.dirname(opened)
+            for number, name, quoted in self.includes(real):
+                target = self.resolve(search, folder, name, quoted)
+                if target is None:
+                    continue
+                where = f"{rel}:{number}"
+                self.check(own, target, where, origin)
+                queue.append((target, own, origin or (rel, where)))
 
 
 def code_files(tree):
@@ -330,34 +515,58 @@ def code_files(tree):
 
 
 def scan(tree):
-    """(upward includes, files of no layer)."""
-    upward, orphans = [], []
-    queue = sorted(code_files(tree))
-    seen = set(queue)
-    while queue:
-        path = queue.pop(0)
-        own = layer_of(path)
-        if own is None:
-            orphans.append(path)
-        try:
-            with open(os.path.join(tree.root, path), errors="replace") as f:
-                lines = list(f)
-        except OSError:
+    """(upward includes as (where, key, message), files of no layer)."""
+    walker = Scan(tree)
+    with open(os.path.join(tree.build, COMMANDS)) as f:
+        entries = json.load(f)
+    walks = {}  # compiles with the same search paths share one walk
+    for entry in entries:
+        compiled, search, directory, forced = read_command(entry)
+        starts = walks.setdefault((search.quoted, search.angled), (search, []))[1]
+        real, rel, ours = walker.place(compiled)
+        if not ours:
             continue
-        for number, line in enumerate(lines, 1):
-            m = INCLUDE.match(line)
-            if not m:
-                continue
-            target = resolve(tree, path, m.group(1) or m.group(2), m.group(1) is not None)
+        starts.append((compiled, None, None))
+        if not forced:
+            continue
+        # What a compile forces in reaches each file the compile stands for
+        # (a unity batch: the files it includes) and answers to the lowest
+        # of their layers.
+        if inside(real, tree.build):
+            sources = [walker.place(path) for path in
+                       (walker.resolve(search, os.path.dirname(compiled), name, quoted)
+                        for _, name, quoted in walker.includes(real)) if path]
+        else:
+            sources = [(real, rel, ours)]
+        layered = sorted((layer_of(source), source) for real_source, source, source_ours in sources
+                         if source_ours and not walker.transparent(source, real_source)
+                         and layer_of(source) is not None)
+        if layered:
+            carried, source = layered[0]
+        else:
+            carried, source = None, None
+        where = f"{source}'s compile command" if source == rel else f"{rel}'s compile command, for {source}"
+        for name in forced:
+            # Looked for in the compile's folder first, then as a quoted include.
+            target = walker.resolve(search, directory, name, True)
             if target is None:
                 continue
-            if target.split("/")[0] not in CONSUMERS and target not in seen:
-                seen.add(target)
-                queue.append(target)
-            other = layer_of(target)
-            if own is not None and other is not None and other > own:
-                upward.append((f"include {path} {target}", f"{path}:{number}", own, other))
-    return upward, sorted(orphans)
+            walker.check(carried, target, where, None, "forced include")
+            starts.append((target, carried, (source, where) if source else None))
+    for search, starts in walks.values():
+        walker.walk(search, starts)
+    # Code that no compile reaches, with every target's include paths.
+    union = Search(tree.include_dirs, tree.include_dirs)
+    rest = []
+    for path in sorted(code_files(tree)):
+        opened = os.path.join(tree.root, path)
+        real, rel, ours = walker.place(opened)
+        if ours and not walker.transparent(rel, real) and layer_of(rel) is None:
+            walker.orphans.add(rel)
+        if real not in walker.reached:
+            rest.append((opened, -1, None))
+    walker.walk(union, rest, stop=frozenset(walker.reached))
+    return sorted(walker.found.values()), sorted(walker.orphans)
 
 
 # ---- links ------------------------------------------------------------------
@@ -374,7 +583,26 @@ def upward_links(tree):
                 # Inside a ring of libraries CMake moves the build orders
                 # about, and the file API may not give the link's own place.
                 where = tree.targets[name]["deps"].get(via) or tree.targets[name]["defined"]
-                found.append((f"link {name} {dep}", where or "CMakeLists.txt", own, other))
+                found.append((where or "CMakeLists.txt", f"link {name} {dep}",
+                              f"{where or 'CMakeLists.txt'}: link of {dep} reaches up from '{layer_name(own)}' "
+                              f"to '{layer_name(other)}'"))
+    return found
+
+
+def upward_sources(tree):
+    """Libraries that compile a source of a layer above the one of the folder that defines them."""
+    found = []
+    for name, target in sorted(tree.targets.items()):
+        own = layer_of(target["folder"] + "/")
+        if not target["type"].endswith("_LIBRARY") or tree.consumer(name) or own is None:
+            continue
+        for path in target["sources"]:
+            other = layer_of(path)
+            if other is not None and other > own:
+                where = target["added"].get(path) or target["defined"] or "CMakeLists.txt"
+                found.append((where, f"source {name} {path}",
+                              f"{where}: library {name} compiles {path}, which reaches up from "
+                              f"'{layer_name(own)}' to '{layer_name(other)}'"))
     return found
 
 
@@ -435,22 +663,21 @@ def main():
                 print(f"  {dep} ({layer_name(tree.layer(dep))})")
         return 0
     includes, orphans = scan(tree)
-    found = includes + upward_links(tree)
+    found = includes + upward_links(tree) + upward_sources(tree)
     if args.list:
-        for key in sorted({key for key, _, _, _ in found}):
+        for key in sorted({key for _, key, _ in found}):
             print(key)
         return 0
     for path in orphans:
         print(f"{path}: a code file that no layer names")
-    for key, where, own, other in found:
-        what = key.split(" ", 1)[0]
-        target = key.split()[-1]
-        print(f"{where}: {what} of {target} reaches up from '{layer_name(own)}' to '{layer_name(other)}'")
+    for _, _, message in found:
+        print(message)
     breaches = closure_breaches(tree)
     for lib, (low, high), chain, count in breaches:
         print(f"{lib} reaches above '{CLOSURE_CEILING}' where {low} links {high} ({chain}; {count} librar"
               f"{'y' if count == 1 else 'ies'} that way)")
-    print(f"layer check: {len(found)} upward include(s) or link(s), {len(orphans)} code file(s) of no layer, "
+    print(f"layer check: {len(found)} upward include(s), link(s) or source(s), "
+          f"{len(orphans)} code file(s) of no layer, "
           f"{len(breaches)} link(s) leading the engine's libraries above '{CLOSURE_CEILING}'")
     return 1 if found or orphans or breaches else 0
 

@@ -24,27 +24,39 @@ foreach(d plat gfx core/decks mixer core/startup tools/gen tests)
 endforeach()
 """
 
+class Link(str):
+    """A symbolic link to the path it holds."""
+
+
 # A tree whose layers run one way, with what a layer may do: include its own
 # folder's and lower files in every form, include system headers, build with
 # a higher layer's tool (an order, not a link), compile a generated file,
-# hold a header that sits in a lower layer than its folder; the tests use
-# everything.
+# hold a header that sits in a lower layer than its folder, include a lower
+# header through a symbolic link or a private include path of a lower folder,
+# batch its files in a unity build, precompile lower headers; the tests use
+# everything, precompiled too.
 CLEAN = {
     "CMakeLists.txt": TOP,
     "plat/CMakeLists.txt": "lv_library(plat)\n",
     "plat/p.h": "#include <cstdint>\n",
     "plat/p.cpp": '#include "p.h"\n',
+    "plat/inc/cfg.h": "\n",
     "gfx/CMakeLists.txt": """lv_library(gfx DEPS lv_plat)
 set(generated ${CMAKE_CURRENT_BINARY_DIR}/table.cpp)
 add_custom_command(OUTPUT ${generated} COMMAND lv_gen ${generated} DEPENDS lv_gen)
 target_sources(lv_gfx PRIVATE ${generated})
 """,
     "gfx/g.h": '#include "../plat/p.h"\n',
-    "gfx/g.cpp": '#include "g.h"\n#include <plat/p.h>\n#include "plat/p.h"\n#include <vector>\n',
-    "core/decks/CMakeLists.txt": "lv_library(core_decks DEPS lv_gfx)\n",
+    "gfx/g.cpp": '#include "g.h"\n#include <plat/p.h>\n#include "plat/p.h"\n#include <vector>\n#include "down.h"\n',
+    "gfx/down.h": Link("../plat/p.h"),
+    "core/decks/CMakeLists.txt": "lv_library(core_decks DEPS lv_gfx)\n"
+                                 "set_target_properties(lv_core_decks PROPERTIES UNITY_BUILD ON)\n"
+                                 "target_include_directories(lv_core_decks PRIVATE ${CMAKE_SOURCE_DIR}/plat/inc)\n",
     "core/decks/d.h": '#include "gfx/g.h"\n',
-    "core/decks/d.cpp": '#include "d.h"\n',
-    "mixer/CMakeLists.txt": "lv_library(mixer DEPS lv_core_decks)\n",
+    "core/decks/d.cpp": '#include "d.h"\n#include "cfg.h"\n',
+    "core/decks/e.cpp": '#include "d.h"\n',
+    "mixer/CMakeLists.txt": "lv_library(mixer DEPS lv_core_decks)\n"
+                            "target_precompile_headers(lv_mixer PRIVATE <vector> ${CMAKE_SOURCE_DIR}/core/decks/d.h)\n",
     "mixer/m.h": '#include "state.h"\n',
     "mixer/m.cpp": '#include "m.h"\n#include "../core/decks/d.h"\n',
     "mixer/state.h": '#include "../gfx/g.h"\n',
@@ -54,11 +66,12 @@ target_sources(lv_gfx PRIVATE ${generated})
     "tools/gen/CMakeLists.txt": "add_executable(lv_gen gen.cpp)\ntarget_link_libraries(lv_gen PRIVATE lv_plat)\n",
     "tools/gen/gen.cpp": "int main() { return 0; }\n",
     "tests/CMakeLists.txt": "add_executable(t t.cpp)\ntarget_include_directories(t PRIVATE ${CMAKE_SOURCE_DIR})\n"
-                            "target_link_libraries(t PRIVATE lv_core_startup)\n",
+                            "target_link_libraries(t PRIVATE lv_core_startup)\n"
+                            "target_precompile_headers(t PRIVATE <mixer/m.h>)\n",
     "tests/t.cpp": '#include "core/startup/clock.h"\n#include "mixer/m.h"\nint main() { return 0; }\n',
 }
 
-# name, {file: text appended (a new file when the tree has none)}, what the report must say.
+# name, {file: text appended (a new file when the tree has none)}, what the report must say (a tuple: each).
 WAYS_UP = [
     ("include from the root", {"gfx/g.cpp": '#include "mixer/m.h"\n'}, "include of mixer/m.h"),
     ("include relative to the file", {"gfx/g.cpp": '#include "../mixer/m.h"\n'}, "include of mixer/m.h"),
@@ -87,15 +100,43 @@ WAYS_UP = [
     ("engine library's closure above the engine",
      {"core/decks/CMakeLists.txt": "target_link_libraries(lv_core_decks PUBLIC lv_core_startup)\n"},
      "lv_core_decks reaches above 'engine' where lv_core_decks links lv_core_startup"),
+    # What the compiler takes beyond the targets' include paths.
+    ("include path given as a compile option",
+     {"gfx/CMakeLists.txt": "target_compile_options(lv_gfx PRIVATE -I${CMAKE_SOURCE_DIR}/mixer)\n",
+      "gfx/g.cpp": '#include "m.h"\n'}, "gfx/g.cpp:6: include of mixer/m.h"),
+    ("forced include", {"gfx/CMakeLists.txt": 'target_compile_options(lv_gfx PRIVATE "SHELL:-include mixer/m.h")\n'},
+     "gfx/g.cpp's compile command: forced include of mixer/m.h"),
+    ("precompiled header",
+     {"gfx/CMakeLists.txt": "target_precompile_headers(lv_gfx PRIVATE ${CMAKE_SOURCE_DIR}/mixer/m.h)\n"},
+     "cmake_pch.hxx:5: include of mixer/m.h reaches up from 'gfx' to 'mixing' "
+     "(reached from gfx/g.cpp's compile command)"),
+    ("precompiled header of a unity batch",
+     {"core/decks/CMakeLists.txt": "target_precompile_headers(lv_core_decks PRIVATE <mixer/m.h>)\n"},
+     ("cmake_pch.hxx:5: include of mixer/m.h reaches up from 'engine' to 'mixing'",
+      "unity_0_cxx.cxx's compile command, for core/decks/d.cpp)")),
+    ("name that two targets' include paths resolve to different files",
+     {"gfx/CMakeLists.txt": "target_include_directories(lv_gfx PRIVATE ${CMAKE_SOURCE_DIR}/mixer/inc)\n",
+      "mixer/inc/cfg.h": "\n", "gfx/g.cpp": '#include "cfg.h"\n'}, "gfx/g.cpp:6: include of mixer/inc/cfg.h"),
+    ("header reached through a symbolic link", {"gfx/up.h": Link("../mixer/m.h"), "gfx/g.cpp": '#include "up.h"\n'},
+     "gfx/g.cpp:6: include of mixer/m.h (as gfx/up.h)"),
+    ("header of the tests that includes a higher layer",
+     {"gfx/g.cpp": '#include "tests/helper.h"\n', "tests/helper.h": '#include "mixer/m.h"\n'},
+     "tests/helper.h:1: include of mixer/m.h reaches up from 'gfx' to 'mixing' (reached from gfx/g.cpp:6)"),
+    ("library that compiles a higher layer's source",
+     {"core/decks/CMakeLists.txt": "target_sources(lv_core_decks PRIVATE ${CMAKE_SOURCE_DIR}/mixer/m.cpp)\n"},
+     "core/decks/CMakeLists.txt:4: library lv_core_decks compiles mixer/m.cpp"),
 ]
 
 
 def write_tree(root, extra):
     files = dict(CLEAN)
     for path, text in extra.items():
-        files[path] = files.get(path, "") + text
+        files[path] = files[path] + text if path in files else text
     for path, text in files.items():
         os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        if isinstance(text, Link):
+            os.symlink(text, os.path.join(root, path))
+            continue
         with open(os.path.join(root, path), "w") as f:
             f.write(text)
 
@@ -136,7 +177,8 @@ class LayerCheck(unittest.TestCase):
             with self.subTest(name):
                 rc, out = self.results[name]
                 self.assertEqual(rc, 1, out)
-                self.assertIn(says, out)
+                for part in says if isinstance(says, tuple) else (says,):
+                    self.assertIn(part, out)
 
 
 if __name__ == "__main__":
