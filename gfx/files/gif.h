@@ -98,7 +98,7 @@ bool gif_append_block(gif_record* rec, gif_block* block);
 bool gif_image_alloc_rows(gif_image* img);
 
 // --- reader ---
-// An image keeps no rows when the rest of the file could not carry its
+// An image keeps no rows when its own data sub-blocks could not carry its
 // pixels (data a short file lacks decodes as zeros, so its size alone would
 // decide the memory). Null when the file cannot be opened or does not start
 // with "GIF".

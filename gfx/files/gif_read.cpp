@@ -12,11 +12,14 @@ constexpr int32_t CODE_NONE = 4098;  // "no previous code" and "prefix not defin
 constexpr int32_t TABLE_SIZE = 4096;
 constexpr int32_t MAX_CODE_SIZE = 8;  // larger code sizes do not fit byte pixels
 
-// An image's rows are allocated from its descriptor, before any data is read,
-// and data the file lacks decodes as zeros; so an image is given rows only
-// when the bytes left in the file could carry its pixels. A code of w bits
-// stands for at most 2^w pixels, so LZW data holds at most 4,096 pixels in
-// 12 bits: 8,192 pixels in 3 bytes.
+// An image's rows are allocated from its descriptor, before any data is
+// decoded, and data the file lacks decodes as zeros; so an image is given rows
+// only when its own data sub-blocks could carry its pixels. Measured against
+// every byte left in the file instead, each of many images without data would
+// be given rows for all the bytes after it, and the rows of a file would grow
+// with the square of its size. A code of w bits stands for at most 2^w
+// pixels, so LZW data holds at most 4,096 pixels in 12 bits: 8,192 pixels in
+// 3 bytes.
 constexpr int64_t LZW_PIXELS_PER_3_BYTES = 8192;
 
 template <class T>
@@ -58,10 +61,14 @@ void read_fill(FILE* f, uint8_t* dst, int32_t len) {
   (void)got;
 }
 
-// Reads data sub-blocks up to and including the terminating size byte 0.
-void skip_sub_blocks(FILE* f) {
+// Reads data sub-blocks up to and including the terminating size byte 0;
+// gives the bytes of them that the file holds.
+int64_t skip_sub_blocks(FILE* f) {
   uint8_t scratch[255];
-  for (int32_t size = read_u8(f); size != 0; size = read_u8(f)) read_fill(f, scratch, size);
+  int64_t held = 0;
+  for (int32_t size = read_u8(f); size != 0; size = read_u8(f))
+    held += static_cast<int64_t>(std::fread(scratch, 1, static_cast<size_t>(size), f));
+  return held;
 }
 
 bool read_palette(FILE* f, gif_palette* pal, int32_t bits) {
@@ -272,25 +279,25 @@ bool decode_image(FILE* f, gif_image* img) {
   return true;
 }
 
-// Whether the bytes from the stream's position to end could carry the
-// image's pixels; any size passes when the end is not known (-1).
-bool data_can_carry(FILE* f, int64_t end, const gif_image* img) {
-  if (end < 0) return true;
+// The bytes of the data sub-blocks from the stream's position (the code size
+// byte) that the file holds, the stream left where it was; -1 when the
+// stream cannot tell or regain its position.
+int64_t data_bytes(FILE* f) {
   const long at = std::ftell(f);
-  const int64_t left = at < 0 || at > end ? 0 : end - at;
-  return static_cast<int64_t>(img->width) * img->height * 3 <= left * LZW_PIXELS_PER_3_BYTES;
+  if (at < 0) return -1;
+  read_u8(f);
+  const int64_t held = skip_sub_blocks(f);
+  return std::fseek(f, at, SEEK_SET) == 0 ? held : -1;
 }
 
-// The stream's length, or -1 when it cannot be found.
-int64_t stream_end(FILE* f) {
-  const long at = std::ftell(f);
-  if (at < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(f);
-  if (std::fseek(f, at, SEEK_SET) != 0) return -1;
-  return end;
+// Whether the image's own data could carry its pixels; any size passes on a
+// stream whose data cannot be measured ahead.
+bool data_can_carry(FILE* f, const gif_image* img) {
+  const int64_t held = data_bytes(f);
+  return held < 0 || static_cast<int64_t>(img->width) * img->height * 3 <= held * LZW_PIXELS_PER_3_BYTES;
 }
 
-bool read_image(FILE* f, int64_t end, gif_image* img) {
+bool read_image(FILE* f, gif_image* img) {
   img->left = read_u16(f);
   img->top = read_u16(f);
   img->width = read_u16(f);
@@ -304,9 +311,9 @@ bool read_image(FILE* f, int64_t end, gif_image* img) {
     img->palette_bits = (flags & 7) + 1;
     if (!read_palette(f, img->palette, img->palette_bits)) return false;
   }
-  if (img->width > 0 && img->height > 0 && data_can_carry(f, end, img) && gif_image_alloc_rows(img))
+  if (img->width > 0 && img->height > 0 && data_can_carry(f, img) && gif_image_alloc_rows(img))
     return decode_image(f, img);
-  // No pixels to decode (empty, oversized, more than the file holds or no
+  // No pixels to decode (empty, oversized, more than its data carries or no
   // memory): pass over the data.
   read_u8(f);
   skip_sub_blocks(f);
@@ -314,11 +321,11 @@ bool read_image(FILE* f, int64_t end, gif_image* img) {
 }
 
 // Reads one block; false when memory ran out while reading it.
-bool read_block(FILE* f, int64_t end, gif_block* block) {
+bool read_block(FILE* f, gif_block* block) {
   block->introducer = read_u8(f);
   if (block->introducer == GIF_INTRO_IMAGE) {
     block->image = gif_new_image();
-    return block->image && read_image(f, end, block->image);
+    return block->image && read_image(f, block->image);
   }
   if (block->introducer == GIF_INTRO_EXTENSION) {
     block->extension = alloc_zero<gif_extension>(1);
@@ -334,11 +341,10 @@ void read_stream(FILE* f, gif_record* rec, bool first_image_only) {
   std::memcpy(rec->signature, sig, 6);
   if (std::memcmp(sig, "GIF", 3) != 0) return;
   if (!read_screen(f, rec->screen)) return;
-  const int64_t end = stream_end(f);
   for (;;) {
     gif_block* block = gif_new_block();
     if (!block) return;
-    bool ok = read_block(f, end, block);
+    bool ok = read_block(f, block);
     int32_t intro = block->introducer;
     bool keep = ok && (intro == GIF_INTRO_IMAGE || intro == GIF_INTRO_EXTENSION);
     if (!keep || !gif_append_block(rec, block)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -218,21 +219,40 @@ TEST(GifRead, BadInput) {
   for (const auto& c : cases) run(c);
 }
 
+// An image's data of n bytes: the codes clear, 1, end (two bytes at code
+// size 2), then zeros, in sub-blocks of 255.
+std::vector<uint8_t> data_of(size_t n) {
+  const std::vector<uint8_t> codes = lzw_codes(2, {4, 1, 5});
+  std::vector<uint8_t> bytes(codes.begin() + 2, codes.end() - 1);
+  bytes.resize(n);
+  gif_stream out;
+  out.u8(2);
+  for (size_t i = 0; i < n; i += 255) {
+    const size_t len = std::min<size_t>(n - i, 255);
+    out.u8(static_cast<int>(len));
+    for (size_t j = i; j < i + len; ++j) out.u8(bytes[j]);
+  }
+  return out.u8(0).b;
+}
+
 // Data a file lacks decodes as zeros, so rows are only given to an image
-// whose pixels the rest of the file could carry: 8,192 pixels in 3 bytes.
-TEST(GifRead, ImagesKeepRowsOnlyForWhatTheFileCouldCarry) {
+// whose pixels its own data could carry: 8,192 pixels in 3 bytes. What
+// follows the image, however long, does not count.
+TEST(GifRead, ImagesKeepRowsOnlyForWhatTheirDataCouldCarry) {
   struct size_case {
     int width, height;
+    size_t data;
     bool rows;
-  } cases[] = {{128, 128, true}, {129, 128, false}, {1, 16384, true}, {16384, 16384, false}};
+  } cases[] = {{5461, 1, 2, true},  {5462, 1, 2, false},      {128, 128, 6, true},    {128, 128, 5, false},
+               {1, 16384, 6, true}, {16384, 16384, 2, false}, {4096, 200, 301, true}, {4096, 201, 301, false}};
+  std::string after(250, 'x');
   for (const size_case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    // Six bytes after the descriptor: code size, sub-block, two data bytes,
-    // terminator and trailer.
-    std::vector<uint8_t> bytes =
-        gif_stream().head(1, 1, 1).image(0, 0, c.width, c.height).add(lzw_codes(2, {4, 1, 5})).u8(0x3B).b;
-    gif_record* rec = gif_from_bytes(bytes);
-    ASSERT_EQ(rec->block_count, 1);
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " in " + std::to_string(c.data));
+    gif_stream s;
+    s.head(1, 1, 1).image(0, 0, c.width, c.height).add(data_of(c.data));
+    for (int i = 0; i < 8; ++i) s.comment(after.c_str());  // 2 KB the image cannot use
+    gif_record* rec = gif_from_bytes(s.u8(0x3B).b);
+    ASSERT_EQ(rec->block_count, 9);
     const gif_image* img = image_at(rec, 0);
     EXPECT_EQ(img->width, c.width);
     if (c.rows) {
@@ -244,11 +264,40 @@ TEST(GifRead, ImagesKeepRowsOnlyForWhatTheFileCouldCarry) {
     }
     gif_delete(rec);
   }
-  // Passed over, an image leaves the blocks after it readable.
-  gif_record* rec = gif_from_bytes(
-      gif_stream().head(2, 2, 1).image(0, 0, 16384, 16384).add(lzw_codes(2, {4, 1, 5})).comment("x").u8(0x3B).b);
-  ASSERT_EQ(rec->block_count, 2);
-  EXPECT_EQ(rec->blocks[1]->extension->label, 0xFE);
+}
+
+// Many images without data, each naming a size the bytes after it could carry,
+// ahead of a large image whose data does carry its pixels: only the last is
+// given rows, so the rows of a file keep within what its bytes can carry
+// however many images it has. The empty images have code size 9, whose rows
+// would never be written.
+TEST(GifRead, ImagesWithoutDataGetNoRowsBesideOneThatDecodes) {
+  constexpr int side = 2048;
+  std::vector<int> codes = {4, 1};  // clear, then one pixel of 1
+  for (int64_t made = 1, code = 6; made < int64_t{side} * side; made += code - 4, ++code)
+    codes.push_back(static_cast<int>(code));  // each one pixel longer than the one before
+  codes.push_back(5);
+  gif_stream s;
+  s.head(side, side, 1);
+  for (int i = 0; i < 128; ++i) s.image(0, 0, 1024, 1024).u8(9).u8(0);
+  std::vector<uint8_t> bytes = s.image(0, 0, side, side).add(lzw_codes(2, codes)).u8(0x3B).b;
+
+  gif_record* rec = gif_from_bytes(bytes);
+  ASSERT_EQ(rec->block_count, 129);
+  int64_t given = 0;
+  int32_t empty_with_rows = 0;
+  for (int i = 0; i < 129; ++i) {
+    const gif_image* img = image_at(rec, i);
+    if (!img->rows) continue;
+    given += int64_t{img->width} * img->height;
+    if (i < 128) empty_with_rows++;
+  }
+  EXPECT_EQ(empty_with_rows, 0);
+  EXPECT_LE(given * 3, static_cast<int64_t>(bytes.size()) * 8192);
+  const gif_image* big = image_at(rec, 128);
+  ASSERT_NE(big->rows, nullptr);
+  const std::vector<uint8_t> px = image_pixels(big);
+  EXPECT_EQ(std::count(px.begin(), px.end(), 1), int64_t{side} * side);
   gif_delete(rec);
 }
 
