@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/base/alloc.h"
+#include "gfx/files/tga.h"
 #include "gfx/raster/resample.h"
 
 int32_t gfx_frame_width = 640;
@@ -61,17 +62,23 @@ void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h) {
   gfx_picture_fit_to(pic, full_w, full_h, gfx_frame_width, gfx_frame_height);
 }
 
-void gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t W, int32_t H) {
+int32_t gfx_picture_fit_rows(int32_t full_w, int32_t full_h, int32_t fw) {
+  if (full_w < 1 || full_h < 1) return -1;
+  const int64_t n = static_cast<int64_t>(full_h) * fw / full_w;
+  if (n > TGA_MAX_SIDE) return -1;
+  return n < 1 ? 1 : static_cast<int32_t>(n);
+}
+
+int gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t W, int32_t H) {
   const int32_t w = pic->width, h = pic->height;
-  if (w == W && h == H) return;
-  if (w < 1 || h < 1 || full_w < 1 || full_h < 1 || !pic->pixels) return;
-  // A picture far wider than the frame still gets one row.
-  int64_t n64 = static_cast<int64_t>(full_h) * W / full_w;
-  int32_t n = n64 < 1 ? 1 : static_cast<int32_t>(n64);
+  if (w == W && h == H) return 1;
+  if (w < 1 || h < 1 || full_w < 1 || full_h < 1 || !pic->pixels) return 0;
+  const int32_t n = gfx_picture_fit_rows(full_w, full_h, W);
+  if (n < 0) return -1;
   int32_t rows = n > H ? n : H;
   int bpp = pic->type == PIC_32BIT ? 4 : 1;
   uint8_t* out = alloc_pixels(W, rows, bpp);
-  if (!out) return;  // the picture keeps its old pixels
+  if (!out) return 0;  // the picture keeps its old pixels
   int32_t band = n < H ? (H - n) / 2 : 0;
   if (bpp == 4)
     gfx_resample_bilinear_rgb(reinterpret_cast<uint32_t*>(out) + static_cast<int64_t>(band) * W,
@@ -83,6 +90,7 @@ void gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t W,
   pic->width = W;
   pic->height = rows;
   pic->pixels = out;
+  return 1;
 }
 
 void gfx_picture_set_alpha(picture* pic, uint8_t alpha) {

@@ -60,8 +60,18 @@ void gfx_picture_fit_frame(picture* pic);
 // reduced JPEG): it gets the rows the full-size picture would.
 void gfx_picture_fit_frame_from(picture* pic, int32_t full_w, int32_t full_h);
 // The same for a frame of fw x fh given here, for a thread other than the
-// one that may change the frame's size.
-void gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t fw, int32_t fh);
+// one that may change the frame's size. 1 when the picture is fw columns wide
+// now; 0 when it could not be fitted (no pixels, a side below 1, no memory)
+// and -1 when its fitted rows would pass gfx_picture_fit_rows' bound: both
+// leave the picture as it was.
+int gfx_picture_fit_to(picture* pic, int32_t full_w, int32_t full_h, int32_t fw, int32_t fh);
+// The rows a picture of full_w x full_h takes fitted to fw columns with its
+// aspect kept (at least one: a picture far wider than the frame still gets a
+// row), or -1 for a side below 1 or rows past TGA_MAX_SIDE, the side limit
+// the picture readers keep: a fit makes no picture taller than a reader
+// would hand over, where a picture one pixel wide and a few hundred bytes
+// long would otherwise be stretched into gigabytes.
+int32_t gfx_picture_fit_rows(int32_t full_w, int32_t full_h, int32_t fw);
 void gfx_picture_set_alpha(picture* pic, uint8_t alpha);
 // Alpha byte i of dst = byte i of src (dst width x height pixels). keep = 0
 // releases src's pixels afterwards (fields left as they were).

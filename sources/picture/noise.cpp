@@ -24,6 +24,7 @@
 #include "core/startup/clock.h"
 #include "gfx/files/packed.h"
 #include "gfx/frames.h"
+#include "gfx/picture.h"
 #include "gfx/raster/div127.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/raster_ops.h"
@@ -165,10 +166,11 @@ void noise_list_name(char (&list)[N]) {
 }
 
 // The height a picture that does not cover the frame is scaled to (the
-// frame's width, its aspect kept), or -1 when it cannot serve.
+// frame's width, its aspect kept, as any fit to the frame), or -1 when it
+// cannot serve: shorter than the frame, or taller than a fit may make it.
 int64_t noise_scaled_height(const picture& p, int32_t fw, int32_t fh) {
-  const int64_t h = p.width > 0 ? int64_t(fw) * p.height / p.width : 0;
-  return h < fh || h > INT32_MAX || p.type != PIC_32BIT ? -1 : h;
+  const int32_t h = gfx_picture_fit_rows(p.width, p.height, fw);
+  return h < fh || p.type != PIC_32BIT ? -1 : h;
 }
 
 // Scales a picture into a zeroed fw x h block, a helper taking the lower

@@ -259,7 +259,8 @@ bool picture_load(const char* path, int32_t fw, int32_t fh, picture* pic) {
     return false;
   }
   gfx_picture_to_rgb(pic);
-  gfx_picture_fit_to(pic, full_w, full_h, fw, fh);
+  if (gfx_picture_fit_to(pic, full_w, full_h, fw, fh) < 0)
+    log_printf("!slider! picture %s too tall to fit the frame", path);
   // A picture the fit could not bring to the frame width is not drawable.
   if (pic->type != PIC_32BIT || pic->width != fw || pic->height < fh) {
     if (pic->pixels) free_loaded(pic);

@@ -134,6 +134,41 @@ TEST_F(PictureMemory, FitToTheFrame) {
   }
 }
 
+// A fit stops at the rows a picture reader would hand over (16384): a thin
+// picture whose fit passes them keeps its pixels and costs no allocation,
+// while one at the limit and the usual shapes are fitted as before.
+TEST_F(PictureMemory, AFitTallerThanTheReadersSideLimitIsRefused) {
+  gfx_frame_width = 128;
+  gfx_frame_height = 96;
+  struct {
+    int w, h;
+    uint8_t type;
+    int rows;  // 0: refused, the picture left as it was
+  } cases[] = {
+      {128, 96, PIC_32BIT, 96},   {64, 40, PIC_32BIT, 96}, {32, 96, PIC_32BIT, 384},
+      {1, 128, PIC_8BIT, 16384},  {1, 129, PIC_8BIT, 0},   {1, 145, PIC_32BIT, 0},
+      {2, 290, PIC_32BIT, 0},     {300, 1, PIC_8BIT, 96},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    picture p{};
+    ASSERT_EQ(c.type == PIC_32BIT ? gfx_picture_alloc32(&p, c.w, c.h) : gfx_picture_alloc8(&p, c.w, c.h), 1);
+    const uint8_t* before = p.pixels;
+    const int64_t bytes = gfx_image_bytes.load();
+    gfx_picture_fit_frame(&p);
+    if (c.rows) {
+      EXPECT_EQ(p.width, 128);
+      EXPECT_EQ(p.height, c.rows);
+    } else {
+      EXPECT_EQ(p.pixels, before);
+      EXPECT_EQ(p.width, c.w);
+      EXPECT_EQ(p.height, c.h);
+      EXPECT_EQ(gfx_image_bytes.load(), bytes);
+    }
+    release(p);
+  }
+}
+
 TEST_F(PictureMemory, FrameSizedPictureIsNotTouched) {
   picture p{};
   ASSERT_EQ(gfx_picture_alloc32(&p, 640, 480), 1);

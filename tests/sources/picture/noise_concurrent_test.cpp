@@ -15,12 +15,15 @@ using NoiseEarly = SourceTest;
 TEST_F(NoiseEarly, DecodedPicturesAreTheLoadsOwn) {
   auto fill_pack = [&] {
     items.clear();
-    pack_text("noise\\list.txt", "# c\nbig.tga\nnarrow.tga\ngrey.tga\nnarrowgrey.tga\nmissing.tga\nwide.tga\n");
+    pack_text("noise\\list.txt",
+              "# c\nbig.tga\nnarrow.tga\ngrey.tga\nnarrowgrey.tga\nmissing.tga\nwide.tga\nthin.tga\n");
     pack_tga("noise\\big.tga", W + 6, H + 2, true, [](int32_t x, int32_t y) { return place(x, y, 1); });
     pack_tga("noise\\narrow.tga", W / 2 + 3, H / 2 + 5, true, [](int32_t x, int32_t y) { return place(x, y, 2); });
     pack_tga("noise\\grey.tga", W, H, false, [](int32_t x, int32_t y) { return place(x, y, 3); });
     pack_tga("noise\\narrowgrey.tga", W / 2, H, false, [](int32_t x, int32_t y) { return place(x, y); });
     pack_tga("noise\\wide.tga", W / 4, H / 4 + 1, true, [](int32_t x, int32_t y) { return place(x, y, 4); });
+    // Fitted to 64 x 19,200: past the rows a picture reader hands over.
+    pack_tga("noise\\thin.tga", 1, 300, true, [](int32_t x, int32_t y) { return place(x, y, 5); });
     open_pack();
     ini_add_line("source_noise");
   };
@@ -41,6 +44,7 @@ TEST_F(NoiseEarly, DecodedPicturesAreTheLoadsOwn) {
   const loaded_state serial = load_with(helper::none);
   EXPECT_EQ(serial.pictures.size(), 4u);
   EXPECT_TRUE(logged("can't load noise\\narrowgrey.tga to noise source"));
+  EXPECT_TRUE(logged("can't load noise\\thin.tga to noise source"));
   EXPECT_EQ(load_with(helper::taken), serial);
   EXPECT_EQ(load_with(helper::other_size), serial);
 

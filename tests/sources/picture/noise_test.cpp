@@ -83,6 +83,41 @@ TEST_F(Noise, LoadingKeepsScalesOrSkipsEachListedPicture) {
   EXPECT_EQ(imgcache_count(), 3);
 }
 
+// A narrower picture is fitted to the frame's width, but to no more rows
+// than a picture reader hands over: a thin one whose fit passes them is
+// refused with the list's line and costs no pixels.
+TEST_F(Noise, APictureFittedPastTheReadersSideLimitIsRefused) {
+  finish();
+  start(128, 96);  // 1 x 145 fits to 128 x 18,560 here, past 16,384 rows
+  struct {
+    const char* name;
+    int32_t w, h;
+    int32_t rows;  // 0: refused
+  } cases[] = {{"frame", 128, 96, 96}, {"narrow", 64, 60, 120}, {"thin", 1, 145, 0}, {"edge", 1, 128, 16384}};
+  std::string list;
+  for (auto& c : cases) {
+    pack_tga(std::string("noise\\") + c.name + ".tga", c.w, c.h, true,
+             [](int32_t x, int32_t y) { return place(x, y); });
+    list += std::string(c.name) + ".tga\n";
+  }
+  pack_text("noise\\list.txt", list);
+  open_pack();
+  ready();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("noise\\") + c.name + ".tga";
+    const picture* p = imgcache_find(name.c_str());
+    EXPECT_EQ(logged("can't load " + name + " to noise source"), !c.rows);
+    if (!c.rows) {
+      EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 128);
+    EXPECT_EQ(p->height, c.rows);
+  }
+}
+
 TEST_F(Noise, TheConfiguredListIsReadAndAMissingOneIsReported) {
   pack_text("noise\\other.txt", "a.tga\n");
   pack_tga("noise\\a.tga", W, H, true, [](int32_t x, int32_t y) { return place(x, y); });

@@ -326,6 +326,49 @@ TEST_F(SliderTest, TallPicturesScrollOverTheCycleOrShowTheirMiddle) {
   }
 }
 
+// A picture is fitted to the frame's width, but to no more rows than a
+// picture reader hands over: a thin one whose fit passes them is refused
+// with a line, holding no pixels, while the frame-sized and narrower ones of
+// the same frame play.
+TEST_F(SliderTest, APictureFittedPastTheReadersSideLimitIsRefused) {
+  finish();
+  start(128, 96);  // 1 x 145 fits to 128 x 18,560 here, past 16,384 rows
+  struct {
+    const char* name;
+    int32_t w, h;
+    int32_t rows;  // 0: refused
+  } cases[] = {{"frame", 128, 96, 96}, {"narrow", 64, 60, 120}, {"thin", 1, 145, 0}};
+  std::string main_list;
+  int k = 1;
+  for (auto& c : cases) {
+    slide(std::string("slider\\") + c.name + "\\p.tga", c.w, c.h, k);
+    list_file(c.name, "p.tga\n");
+    main_list += std::to_string(k++) + " " + c.name + " 400 0\n";
+  }
+  ready(main_list);
+  attach(0, "slider");
+  const int64_t none = gfx_image_bytes.load();
+  k = 1;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    key(0, char('0' + k++));
+    step(0, 20);
+    render(0);
+    const std::string line =
+        std::string("!slider! picture slider\\") + c.name + "\\p.tga too tall to fit the frame";
+    if (c.rows) {
+      ASSERT_NE(st(0)->cur_index, -1);
+      EXPECT_EQ(st(0)->cur_pic.width, 128);
+      EXPECT_EQ(st(0)->cur_pic.height, c.rows);
+      EXPECT_FALSE(logged(line));
+    } else {
+      EXPECT_EQ(st(0)->cur_index, -1);
+      EXPECT_EQ(gfx_image_bytes.load(), none);
+      EXPECT_TRUE(logged(line));
+    }
+  }
+}
+
 // ---- input and state lines -----------------------------------------------------------
 
 TEST_F(SliderTest, KeysSelectBanksAndSetBlendsEncodersSetTimes) {
