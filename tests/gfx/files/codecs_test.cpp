@@ -469,9 +469,10 @@ bytes named(bytes b, int w, int h) {
 TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
   scratch_dir dir("jpeg_limits");
   const bytes huge = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 16000, 16000);
-  bytes part(1 << 20, 0x99);  // a file far bigger than the picture inside it
-  part.insert(part.end(), huge.begin(), huge.end());
-  part.insert(part.end(), 1 << 20, 0x99);
+  const bytes inside = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 4096, 4096);
+  bytes part(1 << 20, 0x99);  // a file far bigger than the picture inside it, before and after it
+  part.insert(part.end(), inside.begin(), inside.end());
+  part.insert(part.end(), 64 << 10, 0x99);
   scratch_dir::write("solid.jpg", jpeg(1024, 1024, JCS_GRAYSCALE, 1, {90}));
   scratch_dir::write("huge.jpg", huge);
   scratch_dir::write("part.bin", part);
@@ -481,7 +482,7 @@ TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
     bool loads;
   } cases[] = {{"solid.jpg", 0, 0, true},
                {"huge.jpg", 0, 0, false},
-               {"part.bin", int32_t(huge.size()) + (1 << 20), int32_t(huge.size()), false}};
+               {"part.bin", int32_t(inside.size()) + (64 << 10), int32_t(inside.size()), false}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_capture cap;
