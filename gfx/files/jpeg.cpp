@@ -219,6 +219,14 @@ int jpeg_load_reduced(const char* path, int32_t offset, int32_t size, picture* p
     jpeg_job_release(job);
     return 0;
   }
+  // Colour or grey; CMYK and the like are refused before their decode is
+  // set up, so what it would hold is never allocated.
+  const bool rgb = job->cinfo.out_color_space == JCS_RGB && job->cinfo.num_components == 3;
+  const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.num_components == 1;
+  if (!rgb && !grey) {
+    jpeg_job_release(job);
+    return 0;
+  }
   // Past the checks the picture's size is tied to its bytes, so its decode
   // gets what that size needs, as a baseline file of that size would.
   job->cinfo.mem->max_memory_to_use = static_cast<long>(jpeg_decode_memory(job->cinfo));
@@ -230,16 +238,10 @@ int jpeg_load_reduced(const char* path, int32_t offset, int32_t size, picture* p
   job->cinfo.scale_denom = reduced_denominator(image_w, image_h, min_w, min_h);
   // Colour comes out as the picture's B, G, R, 255 bytes straight from
   // libjpeg-turbo's converter: the same values as its RGB output reordered.
-  const bool rgb = job->cinfo.out_color_space == JCS_RGB && job->cinfo.num_components == 3;
   if (rgb) job->cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job->cinfo);
 
   const int64_t w = job->cinfo.output_width, h = job->cinfo.output_height;
-  const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.output_components == 1;
-  if (!rgb && !grey) {
-    jpeg_job_release(job);  // CMYK and the like
-    return 0;
-  }
   const int64_t pitch = w * (rgb ? 4 : 1);
   job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pitch * h)));
   if (!job->pixels) {

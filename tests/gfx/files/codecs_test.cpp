@@ -690,6 +690,8 @@ TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   scratch_dir::write("cmyk.jpg", jpeg(8, 8, JCS_CMYK, 4, {1, 2, 3, 4}));
   scratch_dir::write("text.jpg", bytes(200, 'x'));
   scratch_dir::write("head.jpg", bytes(rgb.begin(), rgb.begin() + 100));
+  // CMYK is refused before its decode is set up: the decode would hold its
+  // four components for nothing.
   struct {
     const char* name;
     bool logged;
@@ -697,7 +699,9 @@ TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   for (auto& c : cases) {
     log_capture cap;
     fresh();
+    decodes_started = 0;
     EXPECT_EQ(jpeg_load_file(c.name, 0, 0, &pic), 0) << c.name;
+    EXPECT_EQ(decodes_started, 0) << c.name;
     EXPECT_EQ(pic.pixels, nullptr);
     bool jpeg_error = false;
     for (auto& m : cap.messages()) jpeg_error |= m.rfind("JPEG Error: ", 0) == 0;
