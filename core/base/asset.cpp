@@ -19,8 +19,10 @@ namespace {
 
 int32_t fail_path(const char*, int32_t, picture*) { return -1; }
 int32_t fail_packed(const char*, int32_t, int32_t, picture*) { return -1; }
-int32_t fail_jpeg(const char*, int32_t, picture*) { return 0; }
-int32_t fail_jpeg_reduced(const char*, int32_t, picture*, int32_t, int32_t, int32_t*, int32_t*) { return 0; }
+int32_t fail_jpeg(const char*, int32_t, int32_t, picture*) { return 0; }
+int32_t fail_jpeg_reduced(const char*, int32_t, int32_t, picture*, int32_t, int32_t, int32_t*, int32_t*) {
+  return 0;
+}
 void no_resample_rgb(uint32_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, int32_t) {}
 void no_resample8(uint8_t*, int32_t, int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t) {}
 
@@ -173,8 +175,9 @@ bool read_picture(const pic_source& src, pic_kind kind, picture* pic, int32_t mi
       if ((packed ? r.pic_load_packed_tga(path, offset, size, pic) : r.tga_read(path, 0, pic)) == -1) return false;
       break;
     case PIC_KIND_JPEG:
-      if (min_w > 0 || min_h > 0) return r.jpeg_load_reduced(path, offset, pic, min_w, min_h, full_w, full_h) != 0;
-      if (r.jpeg_load_file(path, offset, pic) == 0) return false;
+      if (min_w > 0 || min_h > 0)
+        return r.jpeg_load_reduced(path, offset, size, pic, min_w, min_h, full_w, full_h) != 0;
+      if (r.jpeg_load_file(path, offset, size, pic) == 0) return false;
       break;
     case PIC_KIND_STB:
       if ((packed ? r.pic_load_packed_stb(path, offset, size, pic) : r.pic_load_stb(path, 0, pic)) < 0) return false;

@@ -46,7 +46,9 @@ int32_t load_picture_header(const char* name, picture* pic);
 // reader fails. Results as the readers give them: 0 or -1 (a packed or plain
 // TGA read answers anything but -1 for a loaded picture), and 1 or 0 for
 // jpeg_load_file. Offsets count back from the end of the file, 0 = from the
-// start. Pixel blocks come from the C heap.
+// start; a size is a pack entry's own bytes, which its reader reads and
+// measures the entry by (the rest of the pack is not the picture's). Pixel
+// blocks come from the C heap.
 struct picture_readers {
   int32_t (*tga_read)(const char* path, int32_t offset, picture* pic);
   int32_t (*tga_read_header)(const char* path, int32_t offset, picture* pic);
@@ -54,16 +56,16 @@ struct picture_readers {
   int32_t (*pic_load_packed_stb)(const char* path, int32_t offset, int32_t size, picture* pic);
   int32_t (*pic_load_stb)(const char* path, int32_t offset, picture* pic);
   int32_t (*pic_info_stb)(const char* path, int32_t offset, picture* pic);
-  int32_t (*jpeg_load_file)(const char* path, int32_t offset, picture* pic);
+  int32_t (*jpeg_load_file)(const char* path, int32_t offset, int32_t size, picture* pic);
   // (dst, dst w, dst h, src, src w, src h, src row length or 0, dst row length or 0)
   void (*gfx_resample_bilinear_rgb)(uint32_t* dst, int32_t dw, int32_t dh, const uint32_t* src,
                                     int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
   void (*gfx_resample_bilinear8)(uint8_t* dst, int32_t dw, int32_t dh, const uint8_t* src,
                                  int32_t sw, int32_t sh, int32_t src_row, int32_t dst_row);
-  // jpeg_load_file decoding at a reduced scale: (path, offset, pic, min w,
-  // min h, full w out, full h out); 1 or 0.
-  int32_t (*jpeg_load_reduced)(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
-                               int32_t* full_w, int32_t* full_h);
+  // jpeg_load_file decoding at a reduced scale: (path, offset, size, pic,
+  // min w, min h, full w out, full h out); 1 or 0.
+  int32_t (*jpeg_load_reduced)(const char* path, int32_t offset, int32_t size, picture* pic, int32_t min_w,
+                               int32_t min_h, int32_t* full_w, int32_t* full_h);
 };
 
 // Installs readers (copied); a null entry, or a null table, fails.

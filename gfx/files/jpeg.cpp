@@ -7,6 +7,7 @@
 
 // clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include "core/base/log.h"
@@ -14,6 +15,15 @@
 #include "plat/fs.h"
 
 namespace {
+
+// The decoder's source: the picture's own bytes of the file and no more, so
+// a pack entry ends where the entry does, whatever the pack holds after it.
+struct jpeg_bytes_source {
+  jpeg_source_mgr pub;
+  int64_t left;  // bytes of the picture not yet handed to libjpeg
+  bool started;
+  JOCTET buffer[4096];
+};
 
 // Everything a read holds, on the heap: after a jump back from the error exit
 // the locals of the reading frame are not to be trusted, this record is.
@@ -24,7 +34,59 @@ struct jpeg_job {
   FILE* file;
   uint8_t* pixels;
   bool created;
+  jpeg_bytes_source src;
+  const char* path;
 };
+
+jpeg_job* job_of(j_common_ptr cinfo) {
+  return reinterpret_cast<jpeg_job*>(cinfo);  // cinfo is the job's first member
+}
+
+void source_start(j_decompress_ptr) {}
+void source_end(j_decompress_ptr) {}
+
+// As libjpeg's own file source: a file that ends early is warned about and
+// ended with an end-of-image marker, so the rest of the picture is filled.
+boolean source_fill(j_decompress_ptr cinfo) {
+  jpeg_job* job = job_of(reinterpret_cast<j_common_ptr>(cinfo));
+  jpeg_bytes_source& src = job->src;
+  const size_t want = static_cast<size_t>(std::min<int64_t>(src.left, sizeof src.buffer));
+  size_t got = want ? std::fread(src.buffer, 1, want, job->file) : 0;
+  src.left -= static_cast<int64_t>(got);
+  if (got == 0) {
+    if (!src.started) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src.buffer[0] = 0xFF;
+    src.buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  src.started = true;
+  src.pub.next_input_byte = src.buffer;
+  src.pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void source_skip(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr& pub = *cinfo->src;
+  if (count <= 0) return;
+  while (static_cast<size_t>(count) > pub.bytes_in_buffer) {
+    count -= static_cast<long>(pub.bytes_in_buffer);
+    source_fill(cinfo);
+  }
+  pub.next_input_byte += count;
+  pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void source_attach(jpeg_job* job, int64_t length) {
+  jpeg_bytes_source& src = job->src;
+  src.pub.init_source = source_start;
+  src.pub.fill_input_buffer = source_fill;
+  src.pub.skip_input_data = source_skip;
+  src.pub.resync_to_restart = jpeg_resync_to_restart;
+  src.pub.term_source = source_end;
+  src.left = length;
+  job->cinfo.src = &src.pub;
+}
 
 void output_message(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX];
@@ -32,9 +94,21 @@ void output_message(j_common_ptr cinfo) {
   log_printf("JPEG Error: %s", text);
 }
 
+// A decode that outgrows the memory its header was given says so: the size
+// checks passed it, the memory check refused it.
 [[noreturn]] void jpeg_error_exit(j_common_ptr cinfo) {
-  (*cinfo->err->output_message)(cinfo);
-  auto* job = reinterpret_cast<jpeg_job*>(cinfo);  // cinfo is the job's first member
+  jpeg_job* job = job_of(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    log_printf("JPEG Error: %s names %lld x %lld pixels, more than %lld bytes of decoder memory hold (%s)",
+               job->path, static_cast<long long>(job->cinfo.image_width),
+               static_cast<long long>(job->cinfo.image_height),
+               static_cast<long long>(cinfo->mem->max_memory_to_use), text);
+  } else {
+    (*cinfo->err->output_message)(cinfo);
+  }
   std::longjmp(job->jump, 1);
 }
 
@@ -46,12 +120,33 @@ void output_message(j_common_ptr cinfo) {
 constexpr int64_t JPEG_HUFFMAN_PIXELS_PER_BYTE = 512;
 constexpr int64_t JPEG_ARITH_PIXELS_PER_BYTE = 8 * 1032;
 
-// libjpeg's own memory: a progressive file holds the whole picture's
-// coefficients (two bytes a sample) from the start of the decode. 256 MB
-// holds them for a 7680 x 4320 picture with colour at full resolution; past
-// it the decode fails (libjpeg here has no backing store) instead of
-// growing. A backstop behind the size checks, which run first.
-constexpr long JPEG_MAX_MEMORY = 256L << 20;
+// libjpeg's own memory beside the coefficients: its tables, pools and the
+// few block rows of samples it works on (at most 4 x 8 lines a row, three
+// rows held for the context around a row and the upsampling's own). Until
+// the header has passed the size checks this is all it gets; libjpeg here
+// has no backing store, so a decode that wants more fails instead of
+// growing.
+constexpr int64_t JPEG_WORKING_BYTES = 16L << 20;
+constexpr int64_t JPEG_WORKING_LINES = 4 * 8 * 4;
+
+// What a decode of the header's picture may take. A progressive or
+// multi-scan file holds every coefficient of the picture from the start of
+// the decode: each component's blocks, padded to whole sampling units, of
+// 64 two-byte coefficients each. The sampling is the header's (libjpeg has
+// worked it out by the end of jpeg_read_header).
+int64_t jpeg_decode_memory(const jpeg_decompress_struct& cinfo) {
+  int64_t bytes = JPEG_WORKING_BYTES;
+  const int64_t max_h = std::max(cinfo.max_h_samp_factor, 1), max_v = std::max(cinfo.max_v_samp_factor, 1);
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    const int64_t hs = std::max(comp.h_samp_factor, 1), vs = std::max(comp.v_samp_factor, 1);
+    const int64_t bw = (int64_t{cinfo.image_width} * hs + max_h * DCTSIZE - 1) / (max_h * DCTSIZE);
+    const int64_t bh = (int64_t{cinfo.image_height} * vs + max_v * DCTSIZE - 1) / (max_v * DCTSIZE);
+    const int64_t blocks = (bw + hs - 1) / hs * hs * ((bh + vs - 1) / vs * vs);
+    bytes += blocks * int64_t{sizeof(JBLOCK)} + JPEG_WORKING_LINES * bw * DCTSIZE;
+  }
+  return bytes;
+}
 
 // Sides and pixels a file's header may name: checked on the header alone,
 // before libjpeg sets up a decode of that size. False (logged) for a file to
@@ -90,14 +185,19 @@ unsigned reduced_denominator(int64_t w, int64_t h, int32_t min_w, int32_t min_h)
 
 }  // namespace
 
-int jpeg_load_file(const char* path, int32_t offset, picture* pic) {
-  return jpeg_load_reduced(path, offset, pic, 0, 0, nullptr, nullptr);
+int jpeg_load_file(const char* path, int32_t offset, int32_t size, picture* pic) {
+  return jpeg_load_reduced(path, offset, size, pic, 0, 0, nullptr, nullptr);
 }
 
-int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
+int jpeg_load_reduced(const char* path, int32_t offset, int32_t size, picture* pic, int32_t min_w, int32_t min_h,
                       int32_t* full_w, int32_t* full_h) {
+  // A part of a file holds the picture whole or not at all.
+  if (offset && (size < 1 || size > offset)) return 0;
+  const int64_t length = offset ? size : fs_file_length(path);
+  if (length < 0) return 0;
   auto* job = static_cast<jpeg_job*>(std::calloc(1, sizeof(jpeg_job)));
   if (!job) return 0;
+  job->path = path;
   job->file = fs_fopen(path, "rb");
   if (!job->file || (offset && std::fseek(job->file, -static_cast<long>(offset), SEEK_END) != 0)) {
     jpeg_job_release(job);
@@ -112,13 +212,24 @@ int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t mi
   }
   jpeg_create_decompress(&job->cinfo);
   job->created = true;
-  job->cinfo.mem->max_memory_to_use = JPEG_MAX_MEMORY;
-  jpeg_stdio_src(&job->cinfo, job->file);
+  job->cinfo.mem->max_memory_to_use = JPEG_WORKING_BYTES;
+  source_attach(job, length);
   jpeg_read_header(&job->cinfo, TRUE);
-  if (!jpeg_size_fits(job->cinfo, path, offset ? offset : fs_file_length(path))) {
+  if (!jpeg_size_fits(job->cinfo, path, length)) {
     jpeg_job_release(job);
     return 0;
   }
+  // Colour or grey; CMYK and the like are refused before their decode is
+  // set up, so what it would hold is never allocated.
+  const bool rgb = job->cinfo.out_color_space == JCS_RGB && job->cinfo.num_components == 3;
+  const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.num_components == 1;
+  if (!rgb && !grey) {
+    jpeg_job_release(job);
+    return 0;
+  }
+  // Past the checks the picture's size is tied to its bytes, so its decode
+  // gets what that size needs, as a baseline file of that size would.
+  job->cinfo.mem->max_memory_to_use = static_cast<long>(jpeg_decode_memory(job->cinfo));
   job->cinfo.do_fancy_upsampling = FALSE;
   job->cinfo.quantize_colors = FALSE;
   // The file's own size decides what is refused, whatever the scale.
@@ -127,16 +238,10 @@ int jpeg_load_reduced(const char* path, int32_t offset, picture* pic, int32_t mi
   job->cinfo.scale_denom = reduced_denominator(image_w, image_h, min_w, min_h);
   // Colour comes out as the picture's B, G, R, 255 bytes straight from
   // libjpeg-turbo's converter: the same values as its RGB output reordered.
-  const bool rgb = job->cinfo.out_color_space == JCS_RGB && job->cinfo.num_components == 3;
   if (rgb) job->cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job->cinfo);
 
   const int64_t w = job->cinfo.output_width, h = job->cinfo.output_height;
-  const bool grey = job->cinfo.out_color_space == JCS_GRAYSCALE && job->cinfo.output_components == 1;
-  if (!rgb && !grey) {
-    jpeg_job_release(job);  // CMYK and the like
-    return 0;
-  }
   const int64_t pitch = w * (rgb ? 4 : 1);
   job->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(pitch * h)));
   if (!job->pixels) {

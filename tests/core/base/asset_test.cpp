@@ -148,15 +148,15 @@ int32_t fake_stb(const char* path, int32_t offset, picture* pic) {
   fill(pic);
   return 0;
 }
-int32_t fake_jpeg(const char* path, int32_t offset, picture* pic) {
-  calls.push_back({"jpeg_load_file", path, offset, 0});
+int32_t fake_jpeg(const char* path, int32_t offset, int32_t size, picture* pic) {
+  calls.push_back({"jpeg_load_file", path, offset, size});
   fill(pic);
   return 1;
 }
 // Decodes at half size whenever the half holds the size asked.
-int32_t fake_jpeg_reduced(const char* path, int32_t offset, picture* pic, int32_t min_w, int32_t min_h,
-                          int32_t* full_w, int32_t* full_h) {
-  calls.push_back({"jpeg_load_reduced " + std::to_string(min_w) + "x" + std::to_string(min_h), path, offset, 0});
+int32_t fake_jpeg_reduced(const char* path, int32_t offset, int32_t size, picture* pic, int32_t min_w,
+                          int32_t min_h, int32_t* full_w, int32_t* full_h) {
+  calls.push_back({"jpeg_load_reduced " + std::to_string(min_w) + "x" + std::to_string(min_h), path, offset, size});
   *full_w = fake_w;
   *full_h = fake_h;
   const bool half = fake_w >= 2 * min_w && fake_h >= 2 * min_h;
@@ -225,6 +225,7 @@ TEST_F(pictures, ReaderChosenByLastThreeCharacters) {
       ASSERT_EQ(calls.size(), 1u) << r.name;
       EXPECT_EQ(calls[0].reader, r.reader) << r.name;
       EXPECT_EQ(calls[0].offset, 0) << r.name;
+      EXPECT_EQ(calls[0].size, 0) << r.name;
     } else {
       EXPECT_EQ(result, 1) << r.name;
       EXPECT_TRUE(calls.empty()) << r.name;
@@ -239,19 +240,20 @@ TEST_F(pictures, PackEntriesReachThePackedReaders) {
                                        {"p\\b.gif", bytes_of("gif!"), PACK_FORM_PACKED},
                                        {"p\\c.jpg", bytes_of("jpeg data"), PACK_FORM_PLAIN}}));
   ASSERT_EQ(datapack_open(""), 0);
-  const char* names[] = {"P\\A.TGA", "p\\b.gif", "p\\c.jpg"};
-  const char* readers[] = {"pic_load_packed_tga", "pic_load_packed_stb", "jpeg_load_file"};
-  const char* lower[] = {"p\\a.tga", "p\\b.gif", "p\\c.jpg"};
-  for (int i = 0; i < 3; i++) {
+  // Each reader gets the entry's own size beside its place: what follows it
+  // in the pack is not the picture's.
+  const char* names[] = {"P\\A.TGA", "p\\b.gif", "p\\c.jpg", "p\\C.JPG"};
+  const int32_t want_h[] = {-1, -1, -1, 1};
+  const char* readers[] = {"pic_load_packed_tga", "pic_load_packed_stb", "jpeg_load_file", "jpeg_load_reduced 2x1"};
+  const char* lower[] = {"p\\a.tga", "p\\b.gif", "p\\c.jpg", "p\\c.jpg"};
+  for (int i = 0; i < 4; i++) {
     calls.clear();
-    EXPECT_EQ(load_picture(names[i], &pic, 0, -1), 0);
-    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(load_picture(names[i], &pic, 2, want_h[i]), 0);
+    ASSERT_GE(calls.size(), 1u);
     EXPECT_EQ(calls[0].reader, readers[i]);
     EXPECT_EQ(calls[0].path, "lumenvortex.dat");
     EXPECT_EQ(calls[0].offset, pack_entry_offset(lower[i]));
-    if (i < 2) {
-      EXPECT_EQ(calls[0].size, pack_entry_size(lower[i]));
-    }
+    EXPECT_EQ(calls[0].size, pack_entry_size(lower[i]));
     release();
   }
   EXPECT_TRUE(logged().empty());

@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
 #include "core/base/asset.h"
+#include "core/base/datapack.h"
 #include "core/base/pack_format.h"
 #include "gfx/files/jpeg.h"
 #include "gfx/files/packed.h"
@@ -24,6 +30,7 @@
 #include "tests/gfx/support/pictures.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
+#include "tools/mkpack/pack_writer.h"
 
 namespace {
 
@@ -57,13 +64,27 @@ int32_t write_pack(const char* path, const bytes& entry) {
 }
 
 // Counts the decodes the reader sets up: the link binds the reader's call
-// here, ahead of libjpeg, which the call is passed on to.
+// here, ahead of libjpeg, which the call is passed on to. It also sees the
+// memory libjpeg was given for the decode, and can stop the decode there
+// (as an error of libjpeg's would) or give it less memory.
 int decodes_started = 0;
+struct start_hook {
+  long memory_given = -1;  // max_memory_to_use at the start
+  bool stop = false;
+  long starve = 0;  // when not 0, the memory the decode gets instead
+};
+start_hook hook;
 
 }  // namespace
 
 extern "C" boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
   ++decodes_started;
+  hook.memory_given = cinfo->mem->max_memory_to_use;
+  if (hook.stop) {
+    cinfo->err->msg_code = JERR_NOTIMPL;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+  }
+  if (hook.starve) cinfo->mem->max_memory_to_use = hook.starve;
   using start_fn = boolean (*)(j_decompress_ptr);
   return reinterpret_cast<start_fn>(dlsym(RTLD_NEXT, "jpeg_start_decompress"))(cinfo);
 }
@@ -74,8 +95,12 @@ uint32_t px(const picture& p, int i) { return reinterpret_cast<const uint32_t*>(
 
 class Codecs : public ::testing::Test {
  protected:
-  void SetUp() override { core_services_reset(); }
+  void SetUp() override {
+    core_services_reset();
+    hook = start_hook{};
+  }
   void TearDown() override {
+    hook = start_hook{};
     std::free(pic.pixels);
     core_services_reset();
   }
@@ -297,9 +322,10 @@ TEST_F(Codecs, JpegColourSpaces) {
   bytes big(33, 0x99);
   bytes tail = jpeg(8, 8, JCS_GRAYSCALE, 1, {150});
   big.insert(big.end(), tail.begin(), tail.end());
+  big.insert(big.end(), 40, 0x77);
   scratch_dir::write("big.bin", big);
   log_capture cap;
-  ASSERT_EQ(jpeg_load_file("rgb.jpg", 0, &pic), 1);
+  ASSERT_EQ(jpeg_load_file("rgb.jpg", 0, 0, &pic), 1);
   EXPECT_EQ(pic.type, PIC_32BIT);
   EXPECT_EQ(pic.width, 16);
   EXPECT_EQ(pic.alpha_mode, 0);
@@ -308,24 +334,24 @@ TEST_F(Codecs, JpegColourSpaces) {
   EXPECT_NEAR(int(p >> 16 & 255), 200, 3);  // red
   EXPECT_NEAR(int(p & 255), 50, 3);         // blue
   fresh();
-  ASSERT_EQ(jpeg_load_file("grey.jpg", 0, &pic), 1);
+  ASSERT_EQ(jpeg_load_file("grey.jpg", 0, 0, &pic), 1);
   EXPECT_EQ(pic.type, PIC_8BIT);
   EXPECT_NEAR(pic.pixels[63], 77, 1);
   fresh();
-  ASSERT_EQ(jpeg_load_file("big.bin", int32_t(tail.size()), &pic), 1);
+  ASSERT_EQ(jpeg_load_file("big.bin", int32_t(tail.size() + 40), int32_t(tail.size()), &pic), 1);
   EXPECT_NEAR(pic.pixels[0], 150, 1);
   EXPECT_TRUE(cap.messages().empty());
 }
 
 // Smooth content, where a reduced decode and the resampler's point samples
 // of the full picture see the same thing: a slope and a slow wave.
-bytes smooth_jpeg(int w, int h, int comps) {
+bytes smooth_jpeg(int w, int h, int comps, bool progressive = false) {
   return fixture::jpeg_rows(w, h, comps == 3 ? JCS_RGB : JCS_GRAYSCALE, comps, [&](int y, bytes* row) {
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < comps; ++c)
         (*row)[size_t(x * comps + c)] =
             uint8_t(60 + x * 100 / w + y * 40 / h + c * 15 + int(30 * std::sin(6.2832 * (x + 2 * y) / w)));
-  });
+  }, 100, progressive);
 }
 
 // The largest channel difference of two pictures of one size and type.
@@ -357,7 +383,7 @@ TEST_F(Codecs, JpegReducedToTheSmallestScaleThatHoldsTheSize) {
     SCOPED_TRACE(testing::Message() << c.name << " " << c.min_w << " x " << c.min_h);
     fresh();
     int32_t full_w = 0, full_h = 0;
-    ASSERT_EQ(jpeg_load_reduced(c.name, 0, &pic, c.min_w, c.min_h, &full_w, &full_h), 1);
+    ASSERT_EQ(jpeg_load_reduced(c.name, 0, 0, &pic, c.min_w, c.min_h, &full_w, &full_h), 1);
     EXPECT_EQ(pic.width, c.w);
     EXPECT_EQ(pic.height, c.h);
     EXPECT_EQ(full_w, c.name[0] == 'a' ? 64 : 100);
@@ -382,7 +408,7 @@ TEST_F(Codecs, JpegReducedDecodeAgreesWithTheFullOne) {
     SCOPED_TRACE(name);
     const std::string path = std::string("dat/") + name;
     picture full{};
-    ASSERT_EQ(jpeg_load_file(path.c_str(), 0, &full), 1);
+    ASSERT_EQ(jpeg_load_file(path.c_str(), 0, 0, &full), 1);
     const bool rgb = full.type == PIC_32BIT;
     auto resampled = [&](int32_t w, int32_t h) {
       picture out{full.type, w, h, static_cast<uint8_t*>(std::calloc(size_t(w) * h, rgb ? 4 : 1)), nullptr,
@@ -443,21 +469,25 @@ bytes named(bytes b, int w, int h) {
 TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
   scratch_dir dir("jpeg_limits");
   const bytes huge = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 16000, 16000);
-  bytes packed(1 << 20, 0x99);  // a pack far bigger than the picture ahead of it
-  packed.insert(packed.end(), huge.begin(), huge.end());
+  const bytes inside = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 4096, 4096);
+  bytes part(1 << 20, 0x99);  // a file far bigger than the picture inside it, before and after it
+  part.insert(part.end(), inside.begin(), inside.end());
+  part.insert(part.end(), 64 << 10, 0x99);
   scratch_dir::write("solid.jpg", jpeg(1024, 1024, JCS_GRAYSCALE, 1, {90}));
   scratch_dir::write("huge.jpg", huge);
-  scratch_dir::write("pack.bin", packed);
+  scratch_dir::write("part.bin", part);
   struct {
     const char* name;
-    int32_t offset;
+    int32_t offset, size;
     bool loads;
-  } cases[] = {{"solid.jpg", 0, true}, {"huge.jpg", 0, false}, {"pack.bin", int32_t(huge.size()), false}};
+  } cases[] = {{"solid.jpg", 0, 0, true},
+               {"huge.jpg", 0, 0, false},
+               {"part.bin", int32_t(inside.size()) + (64 << 10), int32_t(inside.size()), false}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     log_capture cap;
     fresh();
-    EXPECT_EQ(jpeg_load_file(c.name, c.offset, &pic), c.loads ? 1 : 0);
+    EXPECT_EQ(jpeg_load_file(c.name, c.offset, c.size, &pic), c.loads ? 1 : 0);
     EXPECT_EQ(pic.pixels != nullptr, c.loads);
     bool logged = false;
     for (auto& m : cap.messages()) logged |= m.rfind("JPEG Error: ", 0) == 0;
@@ -465,27 +495,110 @@ TEST_F(Codecs, JpegRefusesPicturesAboveWhatItsBytesHold) {
   }
 }
 
+// A JPEG entry of the pack is its own bytes alone: measured by them and read
+// no further, whatever entries and directory follow it in the pack.
+TEST_F(Codecs, PackedJpegsAreTheirEntryAlone) {
+  scratch_dir dir("jpeg_pack");
+  pic_readers_connect();
+  const bytes huge = named(jpeg(8, 8, JCS_GRAYSCALE, 1, {77}), 4096, 4096);  // its bytes hold 4096 x 8
+  const bytes whole = jpeg(64, 64, JCS_RGB, 3, {1, 2, 3}, true);
+  const size_t half = whole.size() / 2;
+  const bytes cut(whole.begin(), whole.begin() + long(half)), rest(whole.begin() + long(half), whole.end());
+  const bytes filler(64 << 10, 0x5A);  // as much again as the picture needs
+  const std::string too_big = "names 4096 x 4096 pixels, more than its " + std::to_string(huge.size()) + " bytes hold";
+  struct {
+    const char* what;
+    std::vector<pack_item> items;
+    const char* name;
+    const char* logged;  // null: loads, no line
+    bool loads;
+  } cases[] = {
+      {"last entry", {{"huge.jpg", huge, PACK_FORM_PLAIN}}, "huge.jpg", too_big.c_str(), false},
+      {"entries after it",
+       {{"huge.jpg", huge, PACK_FORM_PLAIN}, {"after.bin", filler, PACK_FORM_PLAIN}},
+       "huge.jpg", too_big.c_str(), false},
+      {"entries around it",
+       {{"before.bin", filler, PACK_FORM_PLAIN}, {"huge.jpg", huge, PACK_FORM_PLAIN},
+        {"after.bin", filler, PACK_FORM_PACKED}},
+       "huge.jpg", too_big.c_str(), false},
+      {"a whole picture", {{"whole.jpg", whole, PACK_FORM_PLAIN}, {"after.bin", filler, PACK_FORM_PLAIN}},
+       "whole.jpg", nullptr, true},
+      // The next entry would end the cut scan; the entry's end ends it first.
+      {"a cut picture", {{"cut.jpg", cut, PACK_FORM_PLAIN}, {"rest.jpg", rest, PACK_FORM_PLAIN}},
+       "cut.jpg", "Premature end of JPEG file", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bytes pack;
+    std::string error;
+    ASSERT_TRUE(pack_build(c.items, &pack, &error)) << error;
+    scratch_dir::write("lumenvortex.dat", pack);
+    ASSERT_EQ(datapack_open(""), 0);
+    for (auto [w, h] : {std::pair{-1, -1}, std::pair{4, 4}}) {  // at its own size, and reduced
+      log_capture cap;
+      fresh();
+      EXPECT_EQ(load_picture(c.name, &pic, w, h), c.loads ? 0 : 1);
+      EXPECT_EQ(pic.pixels != nullptr, c.loads);
+      if (c.loads && w < 0) {
+        EXPECT_EQ(pic.width, 64);
+      }
+      bool logged = false;
+      for (auto& m : cap.messages()) logged |= c.logged && m.rfind("JPEG Error: ", 0) == 0 && m.find(c.logged) != m.npos;
+      EXPECT_EQ(logged, c.logged != nullptr);
+    }
+    datapack_reset();
+  }
+}
+
+// A part of a file that cannot hold a picture is refused before it is read.
+TEST_F(Codecs, JpegPartsOutsideTheirFileAreRefused) {
+  scratch_dir dir("jpeg_parts");
+  const bytes small = jpeg(8, 8, JCS_GRAYSCALE, 1, {150});
+  scratch_dir::write("small.jpg", small);
+  const int32_t n = int32_t(small.size());
+  struct {
+    int32_t offset, size;
+    bool loads;
+  } cases[] = {{n, n, true}, {n, 0, false}, {n, -1, false}, {n - 1, n, false}, {n + 1, n, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " " << c.size);
+    log_capture cap;
+    fresh();
+    EXPECT_EQ(jpeg_load_file("small.jpg", c.offset, c.size, &pic), c.loads ? 1 : 0);
+    EXPECT_EQ(pic.pixels != nullptr, c.loads);
+  }
+}
+
+// The file with its frame header naming each component's sampling ({h, v}
+// a component, as many as the file has).
+bytes sampled(bytes b, std::vector<std::pair<int, int>> sampling) {
+  for (size_t i = 0; i + 10 < b.size(); ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+      EXPECT_EQ(size_t(b[i + 9]), sampling.size());
+      for (size_t k = 0; k < sampling.size(); ++k)
+        b[i + 11 + 3 * k] = uint8_t(sampling[k].first << 4 | sampling[k].second);
+      return b;
+    }
+  ADD_FAILURE() << "no frame header";
+  return b;
+}
+
 // A progressive file's decode holds the whole picture's coefficients from
-// its start: a header naming a picture the checks refuse never reaches it,
-// and libjpeg's own memory is bounded behind them.
+// its start: a header naming a picture the checks refuse never reaches it.
 TEST_F(Codecs, ProgressiveJpegsAreRefusedBeforeTheirDecodeIsSetUp) {
   scratch_dir dir("jpeg_progressive");
   pic_readers_connect();
   const bytes small = fixture::jpeg_rows(
       8, 8, JCS_GRAYSCALE, 1, [](int, bytes* row) { std::fill(row->begin(), row->end(), uint8_t(77)); }, 100, true);
-  bytes deep = named(small, 16384, 16384);  // within the checks: 512 MB of coefficients
-  deep.resize(600000, 0);
   struct {
     const char* name;
     bytes file;
     const char* logged;
-    int decodes;  // times libjpeg's decode was set up
   } cases[] = {
-      {"small.jpg", small, nullptr, 1},
-      {"wide.jpg", named(small, 32792, 11024), "names 32792 x 11024 pixels, beyond 16384 a side", 0},
-      {"tall.jpg", named(small, 8, 16385), "names 8 x 16385 pixels, beyond 16384 a side", 0},
-      {"thin.jpg", named(small, 16000, 16000), "names 16000 x 16000 pixels, more than its", 0},
-      {"deep.jpg", deep, "JPEG Error: Backing store not supported", 1},
+      {"small.jpg", small, nullptr},
+      {"wide.jpg", named(small, 32792, 11024), "names 32792 x 11024 pixels, beyond 16384 a side"},
+      {"tall.jpg", named(small, 8, 16385), "names 8 x 16385 pixels, beyond 16384 a side"},
+      {"thin.jpg", named(small, 16000, 16000), "names 16000 x 16000 pixels, more than its"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +609,7 @@ TEST_F(Codecs, ProgressiveJpegsAreRefusedBeforeTheirDecodeIsSetUp) {
       decodes_started = 0;
       EXPECT_EQ(load_picture(c.name, &pic, w, h), c.logged ? 1 : 0);
       EXPECT_EQ(pic.pixels != nullptr, !c.logged);
-      EXPECT_EQ(decodes_started, c.decodes);
+      EXPECT_EQ(decodes_started, c.logged ? 0 : 1);
       bool logged = false;
       for (auto& m : cap.messages())
         logged |= c.logged && m.rfind("JPEG Error: ", 0) == 0 && m.find(c.logged) != m.npos;
@@ -505,12 +618,80 @@ TEST_F(Codecs, ProgressiveJpegsAreRefusedBeforeTheirDecodeIsSetUp) {
   }
 }
 
+// A header that passed the size checks is given the memory its picture's
+// coefficients take, and some for libjpeg's own rows and tables: what the
+// decode was given is seen as it starts, and the decode stopped there.
+TEST_F(Codecs, ProgressiveJpegsGetTheMemoryTheirCoefficientsTake) {
+  scratch_dir dir("jpeg_memory");
+  pic_readers_connect();
+  const bytes grey = fixture::jpeg_rows(
+      8, 8, JCS_GRAYSCALE, 1, [](int, bytes* row) { std::fill(row->begin(), row->end(), uint8_t(77)); }, 100, true);
+  const bytes colour = fixture::jpeg_rows(
+      16, 16, JCS_RGB, 3, [](int, bytes* row) { std::fill(row->begin(), row->end(), uint8_t(77)); }, 100, true);
+  struct {
+    const char* what;
+    bytes file;
+    int64_t coefficient_bytes;  // blocks of 128 bytes, each component padded to whole sampling units
+  } cases[] = {
+      {"8000 x 8000 at 4:4:4", sampled(named(colour, 8000, 8000), {{1, 1}, {1, 1}, {1, 1}}), 3 * 1000 * 1000 * 128LL},
+      {"8000 x 8000 at 4:2:0", sampled(named(colour, 8000, 8000), {{2, 2}, {1, 1}, {1, 1}}),
+       (1000 * 1000 + 2 * 500 * 500) * 128LL},
+      {"1001 x 999 at 4:2:0", sampled(named(colour, 1001, 999), {{2, 2}, {1, 1}, {1, 1}}),
+       (126 * 126 + 2 * 63 * 63) * 128LL},
+      {"1001 x 999 at 4:2:2", sampled(named(colour, 1001, 999), {{2, 1}, {1, 1}, {1, 1}}),
+       (126 * 125 + 2 * 63 * 125) * 128LL},
+      {"16384 x 16384 grey", named(grey, 16384, 16384), 2048 * 2048 * 128LL},
+      {"16384 x 16384 at 4:4:4", sampled(named(colour, 16384, 16384), {{1, 1}, {1, 1}, {1, 1}}),
+       3 * 2048 * 2048 * 128LL},
+  };
+  hook.stop = true;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bytes file = c.file;
+    file.resize(std::max<size_t>(file.size(), 16384 * 16384 / 512), 0);  // bytes that hold any of them
+    scratch_dir::write("dat/p.jpg", file);
+    log_capture cap;
+    fresh();
+    decodes_started = 0;
+    hook.memory_given = -1;
+    EXPECT_EQ(load_picture("p.jpg", &pic, -1, -1), 1);
+    EXPECT_EQ(decodes_started, 1);
+    EXPECT_TRUE(cap.has("JPEG Error: Requested features are incompatible"));
+    EXPECT_GE(hook.memory_given, c.coefficient_bytes);
+    EXPECT_LE(hook.memory_given, c.coefficient_bytes + (32 << 20));
+  }
+}
+
+// A progressive picture decodes as its baseline twin does; one whose decode
+// outgrows the memory it was given is refused with a line that says so.
+TEST_F(Codecs, ProgressiveJpegsDecodeAsTheirBaselineTwin) {
+  scratch_dir dir("jpeg_twins");
+  pic_readers_connect();
+  scratch_dir::write("dat/base.jpg", smooth_jpeg(640, 480, 3));
+  scratch_dir::write("dat/prog.jpg", smooth_jpeg(640, 480, 3, true));
+  picture base{};
+  ASSERT_EQ(load_picture("base.jpg", &base, -1, -1), 0);
+  ASSERT_EQ(load_picture("prog.jpg", &pic, -1, -1), 0);
+  EXPECT_EQ(max_difference(pic, base), 0);
+  free_loaded(&base);
+  hook.starve = 64 << 10;
+  log_capture cap;
+  fresh();
+  EXPECT_EQ(load_picture("prog.jpg", &pic, -1, -1), 1);
+  EXPECT_EQ(pic.pixels, nullptr);
+  EXPECT_TRUE(cap.has("JPEG Error: dat\\prog.jpg names 640 x 480 pixels, more than 65536 bytes of decoder memory hold "
+                      "(Backing store not supported)"))
+      << testing::PrintToString(cap.messages());
+}
+
 TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   scratch_dir dir("jpeg_bad");
   bytes rgb = jpeg(64, 64, JCS_RGB, 3, {1, 2, 3}, true);
   scratch_dir::write("cmyk.jpg", jpeg(8, 8, JCS_CMYK, 4, {1, 2, 3, 4}));
   scratch_dir::write("text.jpg", bytes(200, 'x'));
   scratch_dir::write("head.jpg", bytes(rgb.begin(), rgb.begin() + 100));
+  // CMYK is refused before its decode is set up: the decode would hold its
+  // four components for nothing.
   struct {
     const char* name;
     bool logged;
@@ -518,7 +699,9 @@ TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   for (auto& c : cases) {
     log_capture cap;
     fresh();
-    EXPECT_EQ(jpeg_load_file(c.name, 0, &pic), 0) << c.name;
+    decodes_started = 0;
+    EXPECT_EQ(jpeg_load_file(c.name, 0, 0, &pic), 0) << c.name;
+    EXPECT_EQ(decodes_started, 0) << c.name;
     EXPECT_EQ(pic.pixels, nullptr);
     bool jpeg_error = false;
     for (auto& m : cap.messages()) jpeg_error |= m.rfind("JPEG Error: ", 0) == 0;
@@ -528,7 +711,7 @@ TEST_F(Codecs, BadJpegsFailAndAreLogged) {
   scratch_dir::write("cut.jpg", bytes(rgb.begin(), rgb.begin() + long(rgb.size() / 2)));
   log_capture cap;
   fresh();
-  ASSERT_EQ(jpeg_load_file("cut.jpg", 0, &pic), 1);
+  ASSERT_EQ(jpeg_load_file("cut.jpg", 0, 0, &pic), 1);
   EXPECT_TRUE(cap.has("JPEG Error: Premature end of JPEG file"));
   EXPECT_EQ(px(pic, 64 * 64 - 1) >> 24, 255u);
 }
