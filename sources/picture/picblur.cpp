@@ -874,9 +874,9 @@ void picblur_early_start() {
   char list[600];
   list_path(dir, "", list, sizeof list);
   early_pictures_start(&picblur.early, {list, early_context(false, "")},
-                       [folder, has_dir](const char* line, const std::string& prefix, std::vector<std::string>* names,
+                       [folder, has_dir](const char* line, const std::string& context, std::vector<std::string>* names,
                                          std::vector<early_list>* lists) {
-                         early_line_names(has_dir ? folder.c_str() : nullptr, line, prefix, names, lists);
+                         early_line_names(has_dir ? folder.c_str() : nullptr, line, context, names, lists);
                        });
 }
 
