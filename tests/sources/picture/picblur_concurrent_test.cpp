@@ -173,7 +173,8 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
         pack_text(at + "list.txt", text);
         for (const char* p : {"p", "q", "r", "s"}) {
           ++tag;
-          pack_tga(at + p + ".tga", 3 + tag, 2 + tag % 5, true, [tag](int32_t x, int32_t y) { return place(x, y, tag); });
+          pack_tga(at + p + ".tga", 3 + tag, 2 + tag % 5, true,
+                   [tag](int32_t x, int32_t y) { return place(x, y, tag); });
         }
       }
       open_pack();
