@@ -4,7 +4,8 @@
 // folder "a", the rest that of folder "b", which bank lines open (and may
 // name over and over). Each folder holds a small packed picture "p.tga".
 // The load with the helper must make the plain load's entries and, unless
-// the table fills, read no more lists than it and leave no decoded picture
+// the table fills, read no more lists than it, decode no more pictures than
+// it takes whole (none of a "noload" bank's) and leave no decoded picture
 // untaken; then picblur loads from the built pack as at start-up.
 #include <cstdlib>
 #include <string>
@@ -55,8 +56,10 @@ int fuzz_picblur_early(const uint8_t* data, size_t size) {
     // tell which lines will make entries, reads on.
     const early_pictures& e = picblur.early;
     const bool full = picblur.count >= PICBLUR_MAX;
-    if (picblur_entries() != plain || picblur.lists_read != lists_read ||
-        (!full && (e.lists_read > lists_read || e.decoded > picblur.count || e.untaken != 0)))
+    int32_t whole = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) whole += !picblur.entries[i].deferred;
+    if (picblur_entries() != plain || picblur.lists_read != lists_read || picblur.lists_read > PICBLUR_LIST_READS ||
+        (!full && (e.lists_read > lists_read || e.decoded > whole || e.untaken != 0)))
       std::abort();
   }
   fuzz_engine_restore("picblur", picblur_reset);

@@ -160,18 +160,27 @@ line_kind line_split(const char* line, list_line_fields* f) {
   return LINE_BROWSE;
 }
 
-// What a line of a list read under prefix names for the early helper: the
-// pictures and bank lists the load will ask for, under the same names.
-void early_line_names(const char* dir, const char* line, const std::string& prefix, std::vector<std::string>* names,
+// The helper reads a list against its prefix and its bank's "noload" flag:
+// the flag's byte, then the prefix.
+std::string early_context(bool noload, const std::string& prefix) { return (noload ? "n" : "-") + prefix; }
+
+// What a line of a list read under context names for the early helper: the
+// pictures and bank lists the load will ask for, under the same names. A
+// "noload" bank's pictures are not named: the load reads their headers
+// itself, one at a time, and leaves their pixels for the decks to load.
+void early_line_names(const char* dir, const char* line, const std::string& context, std::vector<std::string>* names,
                       std::vector<early_list>* lists) {
   list_line_fields f;
   const line_kind kind = line_split(line, &f);
+  const bool noload = !context.empty() && context[0] == 'n';
+  const std::string prefix = context.empty() ? context : context.substr(1);
   if (kind == LINE_BANK) {
+    // As the load, by the bank line's own flag, whatever its list's.
     const std::string nested = std::string(f.folder) + "\\";
     char name[600];
     list_path(dir, nested.c_str(), name, sizeof name);
-    lists->push_back({name, nested});
-  } else if (kind == LINE_PICTURE) {
+    lists->push_back({name, early_context(!std::strcmp(f.flag, "noload"), nested)});
+  } else if (kind == LINE_PICTURE && !noload) {
     // The name the entry keeps, cut as the entry cuts it; the load reads a
     // GIF itself.
     char full[1200], path[sizeof picblur_entry::path];
@@ -189,8 +198,10 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
   field_copy(e->path, path);
   if (std::strstr(e->path, ".gif")) return entry_set_gif(e, e->path);
   if (noload) {
+    // The helper decodes none of these: taking one would take a picture it
+    // decoded for a later entry of the same name.
     picture head{};
-    if (!early_pictures_take_header(&picblur.early, e->path, &head) && load_picture_header(e->path, &head)) return 0;
+    if (load_picture_header(e->path, &head)) return 0;
     head.pixels = nullptr;
     e->pic = head;
     e->deferred = 1;
@@ -207,7 +218,7 @@ struct list_ctx {
 
 int list_line(const char* line, void* user) {
   const list_ctx* ctx = static_cast<const list_ctx*>(user);
-  if (entry_count_max()) return 0;
+  if (entry_count_max() || picblur.lists_capped) return 0;
   list_line_fields f;
   const line_kind kind = line_split(line, &f);
   if (kind == LINE_NONE) return 1;
@@ -352,6 +363,13 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
   std::string key = asset_lower_name(name);
   if (std::find(reading.begin(), reading.end(), key) != reading.end()) {
     log_printf("picblur: bank list %s is read already", name);
+    return;
+  }
+  // A list named by many paths is read once for each: the bound ends the
+  // load's reading where the helper's ends.
+  if (picblur.lists_read >= PICBLUR_LIST_READS) {
+    if (!picblur.lists_capped) log_printf("picblur: max list reads reached (%d) at %s", PICBLUR_LIST_READS, name);
+    picblur.lists_capped = 1;
     return;
   }
   reading.push_back(std::move(key));
@@ -789,6 +807,7 @@ void picblur_load() {
   for (int32_t i = 0; i < picblur.count; ++i) entry_clear(&picblur.entries[i]);
   picblur.count = 0;
   picblur.lists_read = 0;
+  picblur.lists_capped = 0;
   if (!ini_value_is("picblur_dir", "<none>")) picblur_load_list("", 0, 0);
   early_pictures_end(&picblur.early);
   picblur_work_alloc();
@@ -854,10 +873,10 @@ void picblur_early_start() {
   const bool has_dir = dir != nullptr;
   char list[600];
   list_path(dir, "", list, sizeof list);
-  early_pictures_start(&picblur.early, {list, ""},
-                       [folder, has_dir](const char* line, const std::string& prefix, std::vector<std::string>* names,
+  early_pictures_start(&picblur.early, {list, early_context(false, "")},
+                       [folder, has_dir](const char* line, const std::string& context, std::vector<std::string>* names,
                                          std::vector<early_list>* lists) {
-                         early_line_names(has_dir ? folder.c_str() : nullptr, line, prefix, names, lists);
+                         early_line_names(has_dir ? folder.c_str() : nullptr, line, context, names, lists);
                        });
 }
 
@@ -885,6 +904,7 @@ void picblur_reset() {
   picblur.max_logged = 0;
   picblur.lists_reading.clear();
   picblur.lists_read = 0;
+  picblur.lists_capped = 0;
   picblur.simd = 1;
   picblur.svc = picblur_default_svc;
   picblur.templ = picblur_state{};

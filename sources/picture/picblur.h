@@ -22,6 +22,11 @@
 
 constexpr int32_t PICBLUR_MAX = 1024;
 constexpr int32_t PICBLUR_DECKS = 4;
+// The list files one load reads at most, the main list counted: lists that
+// name each other over and over are read once for each bank line that names
+// them. The start-up's helper stops at as many, so it names what the load
+// takes.
+constexpr int32_t PICBLUR_LIST_READS = 256;
 
 struct picblur_entry {
   uint8_t is_folder;
@@ -93,6 +98,7 @@ struct picblur_module {
   // without end. And the list files the last load read, for the tests.
   std::vector<std::string> lists_reading;
   int32_t lists_read;
+  uint8_t lists_capped;  // the load reached PICBLUR_LIST_READS: it reads no further line
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

@@ -124,4 +124,83 @@ TEST_F(PicblurAtOnce, FourDecksOnAShippedLikePack) {
   EXPECT_GE(picblur.entries[dusk].users.load(), 1);
 }
 
+// The start-up's helper beside the load: it decodes only the pictures the
+// load takes whole, none of a "noload" bank's (each bank line's own flag
+// counts, a nested bank's too, a list named by a "noload" bank and a plain
+// one gives both kinds), and reads the lists the load reads, up to the same
+// bound. The load's entries are those of the load alone.
+TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
+  auto fan = [](const std::string& line) {
+    std::string s;
+    for (int k = 0; k < 10; ++k) s += line;
+    return s;
+  };
+  struct shape {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lists;  // folder, text
+    int32_t lists_read, whole, deferred;
+  };
+  const shape shapes[] = {
+      {"noload banks, nested and not",
+       {{"", "a p.tga\nbank,1,n,noload\nbank,5,n\n"},
+        {"n", "p p.tga\nq q.tga\nbank,2,nn,noload\nbank,3,plain\n"},
+        {"nn", "r r.tga\nbank,4,plain\n"},
+        {"plain", "s s.tga\n"}},
+       1 + 2 * 4,
+       7,
+       4},
+      {"lists naming the next ten times, six deep",
+       {{"", fan("bank,7,l1\n")},
+        {"l1", fan("bank,7,l2\n")},
+        {"l2", fan("bank,7,l3\n")},
+        {"l3", fan("bank,7,l4\n")},
+        {"l4", fan("bank,7,l5\n")},
+        {"l5", fan("bank,7,l6\n")},
+        {"l6", "p p.tga\n"}},
+       PICBLUR_LIST_READS,
+       226,
+       0},
+  };
+  for (const shape& sh : shapes) {
+    SCOPED_TRACE(sh.what);
+    auto load_with = [&](bool helper) {
+      finish();
+      start(W, H);
+      items.clear();
+      int tag = 0;
+      for (const auto& [folder, text] : sh.lists) {
+        const std::string at = folder.empty() ? "pictures\\" : "pictures\\" + folder + "\\";
+        pack_text(at + "list.txt", text);
+        for (const char* p : {"p", "q", "r", "s"}) {
+          ++tag;
+          pack_tga(at + p + ".tga", 3 + tag, 2 + tag % 5, true,
+                   [tag](int32_t x, int32_t y) { return place(x, y, tag); });
+        }
+      }
+      open_pack();
+      ini_add_line("source_picblur");
+      if (helper) sources_early_start();
+      sources_init();
+      std::vector<std::string> r = log_messages();
+      for (int32_t i = 0; i < picblur.count; ++i) {
+        const picblur_entry& e = picblur.entries[i];
+        r.push_back(std::string(e.path) + " " + std::to_string(e.bank) + " " + std::to_string(e.pic.width) + "x" +
+                    std::to_string(e.pic.height) + " " + std::to_string(e.deferred) + (e.pic.pixels ? " pixels" : ""));
+      }
+      return r;
+    };
+    const std::vector<std::string> alone = load_with(false);
+    EXPECT_EQ(picblur.lists_read, sh.lists_read);
+    EXPECT_EQ(load_with(true), alone);
+    int32_t whole = 0, deferred = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) (picblur.entries[i].deferred ? deferred : whole) += 1;
+    EXPECT_EQ(whole, sh.whole);
+    EXPECT_EQ(deferred, sh.deferred);
+    EXPECT_EQ(picblur.lists_read, sh.lists_read);
+    EXPECT_EQ(picblur.early.lists_read, sh.lists_read);
+    EXPECT_EQ(picblur.early.decoded, whole);
+    EXPECT_EQ(picblur.early.untaken, 0);
+  }
+}
+
 }  // namespace

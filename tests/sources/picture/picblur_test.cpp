@@ -92,6 +92,49 @@ TEST_F(Picblur, BankListsThatNameThemselvesAreReadOnce) {
   EXPECT_EQ(entry(3).bank, 3);
 }
 
+// Lists each naming the next one ten times are read once for each line that
+// names them, up to the bound of one load: six levels would be 1,111,111
+// reads. The bound ends the load's reading (logged once), where the
+// start-up's helper ends its own; a list named by two banks still gives its
+// pictures under both.
+TEST_F(Picblur, ListReadsOfOneLoadAreBounded) {
+  auto fan = [](const std::string& line) {
+    std::string s;
+    for (int k = 0; k < 10; ++k) s += line;
+    return s;
+  };
+  picture_tga("pictures\\l6\\p.tga", 4, 4);
+  picture_tga("pictures\\p.tga", 4, 4);
+  for (int d = 1; d < 6; ++d)
+    pack_text("pictures\\l" + std::to_string(d) + "\\list.txt", fan("bank,7,l" + std::to_string(d + 1) + "\n"));
+  pack_text("pictures\\l6\\list.txt", "p p.tga\n");
+  // The last level's lists read within the bound, one picture each (the
+  // table's 1,024 entries would stop the walk far later): main, l1, l2 and l3,
+  // then two l4 of 111 reads, one of 34 (l4, two l5 of 11, l5 and six l6).
+  ready(fan("bank,7,l1\n") + "z p.tga\n");
+  EXPECT_EQ(picblur.lists_read, PICBLUR_LIST_READS);
+  EXPECT_EQ(picblur.count, 100 + 100 + 10 + 10 + 6);
+  for (int32_t i = 0; i < picblur.count; ++i) EXPECT_STREQ(entry(i).path, "pictures\\l6\\p.tga");
+  int n = 0;
+  for (const auto& m : log_messages()) n += m.rfind("picblur: max list reads reached (256) at ", 0) == 0;
+  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(logged("picblur: max list reads reached (256) at pictures\\l6\\list.txt"));
+
+  finish();
+  start(W, H);
+  items.clear();
+  picture_tga("pictures\\a\\p.tga", 4, 4);
+  pack_text("pictures\\a\\list.txt", "p p.tga\n");
+  ready("bank,1,a\nbank,2,a,noload\n");
+  EXPECT_EQ(picblur.lists_read, 3);
+  ASSERT_EQ(picblur.count, 2);
+  EXPECT_EQ(entry(0).bank, 1);
+  EXPECT_EQ(entry(0).deferred, 0);
+  EXPECT_EQ(entry(1).bank, 2);
+  EXPECT_EQ(entry(1).deferred, 1);
+  for (const auto& m : log_messages()) EXPECT_EQ(m.find("max list reads"), std::string::npos);
+}
+
 TEST_F(Picblur, UnreadableListsAndAFullTable) {
   std::string list = "bank,1,missing\n";
   for (int i = 0; i < 1030; ++i) list += "a p.tga\n";
