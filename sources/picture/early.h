@@ -31,10 +31,13 @@ struct early_list {
 // the load asks for it: pictures (added to names, as the load names them)
 // and further list files to read then (added to lists; one that is being
 // read already, its name compared as the pack finds it, is skipped as the
-// load skips it). A picture whose header only the load reads is named all
-// the same.
+// load skips it). A picture whose header only the load reads is best not
+// named: the load does not take it from the helper.
 using early_list_line = std::function<void(const char* line, const std::string& context,
                                            std::vector<std::string>* names, std::vector<early_list>* lists)>;
+
+// The list files one walk of the helper reads at most, the first counted.
+constexpr int32_t EARLY_LIST_READS = 256;
 
 struct early_pictures {
   std::thread worker;
@@ -55,10 +58,6 @@ void early_pictures_start(early_pictures* e, early_list list, early_list_line li
 // pixel bytes as the loader counts them. False, with *pic untouched, when the
 // helper has none.
 bool early_pictures_take(early_pictures* e, const char* name, picture* pic);
-
-// load_picture_header(name, pic) for a picture the helper decoded: the
-// record without its pixels, which are released. False as above.
-bool early_pictures_take_header(early_pictures* e, const char* name, picture* pic);
 
 // Joins the helper and releases every picture nobody took.
 void early_pictures_end(early_pictures* e);

@@ -249,12 +249,11 @@ void early_release(picture* p) {
   *p = picture{};
 }
 
-// List files read at most this deep below the first, at most this many in
-// one walk (the load refuses only a list being read: lists naming others
-// over and over are read as often as they are named), and at most this many
+// List files read at most this deep below the first, at most
+// EARLY_LIST_READS in one walk (lists naming others over and over are read
+// as often as they are named, up to that bound), and at most this many
 // pictures named.
 constexpr int EARLY_LIST_DEPTH = 8;
-constexpr int32_t EARLY_LIST_READS = 256;
 constexpr size_t EARLY_PICTURES_MAX = 1024;
 
 struct early_walk {
@@ -329,17 +328,6 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
   e->pics[size_t(k)] = picture{};
   const int64_t px = int64_t(pic->width) * pic->height;
   gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
-  return true;
-}
-
-bool early_pictures_take_header(early_pictures* e, const char* name, picture* pic) {
-  const int64_t k = early_find(e, name);
-  if (k < 0) return false;
-  e->taken[size_t(k)] = 1;
-  *pic = e->pics[size_t(k)];
-  std::free(pic->pixels);
-  pic->pixels = nullptr;
-  e->pics[size_t(k)] = picture{};
   return true;
 }
 

@@ -26,7 +26,7 @@ constexpr int32_t PICBLUR_DECKS = 4;
 // name each other over and over are read once for each bank line that names
 // them. The start-up's helper stops at as many, so it names what the load
 // takes.
-constexpr int32_t PICBLUR_LIST_READS = 256;
+constexpr int32_t PICBLUR_LIST_READS = EARLY_LIST_READS;
 
 struct picblur_entry {
   uint8_t is_folder;

@@ -22,7 +22,7 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     pack_tga("alfapic\\disc.tga", W / 2, H / 3, true, [](int32_t x, int32_t y) { return place(x, y, 1); });
     pack_tga("alfapic\\grey.tga", 9, 7, false, [](int32_t x, int32_t y) { return place(x, y, 2); });
     items.push_back({"alfapic\\broken.tga", {0, 0, 2, 0, 0}, PACK_FORM_PACKED});
-    pack_text("pictures\\list.txt", "# c\na glow.tga\nbank,1,dusk,noload\nb gone.tga\nc Glow.TGA\n");
+    pack_text("pictures\\list.txt", "# c\na glow.tga\nbank,1,dusk\nb gone.tga\nc Glow.TGA\n");
     pack_tga("pictures\\glow.tga", W + 3, H - 5, true, [](int32_t x, int32_t y) { return place(x, y, 3); });
     pack_text("pictures\\dusk\\list.txt", "d dusk.tga\ne grey.tga\n");
     pack_tga("pictures\\dusk\\dusk.tga", W * 2, H, true, [](int32_t x, int32_t y) { return place(x, y, 4); });
@@ -34,7 +34,8 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     ini_add_line("source_alfapic");
     ini_add_line("source_picblur");
   };
-  // The cache and picblur's entries (a header-only one without pixels).
+  // The cache and picblur's entries. (A "noload" bank's pictures are read
+  // by the load alone: picblur's own tests compare those.)
   auto state_now = [&] {
     loaded_state r = loaded_now(log_messages());
     for (int32_t i = 0; i < picblur.count; ++i) {
@@ -65,7 +66,7 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     return state_now();
   };
   const loaded_state serial = load_with(helper::none);
-  EXPECT_EQ(serial.pictures.size(), 5u);  // alfapic: disc, grey, disc; picblur: glow twice
+  EXPECT_EQ(serial.pictures.size(), 7u);  // alfapic: disc, grey, disc; picblur: glow twice, dusk, grey
   EXPECT_EQ(serial.records.size(), 4u);
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\missing.tga"));
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\broken.tga"));
