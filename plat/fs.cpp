@@ -146,7 +146,10 @@ int fs_set_writable(const char* name, bool writable) {
   return ::chmod(p.c_str(), mode) == 0 ? 0 : -1;
 }
 
+std::atomic<int64_t> fs_dir_searches{0};
+
 std::vector<fs_dir_entry> fs_dir_search(const char* pattern) {
+  fs_dir_searches.fetch_add(1, std::memory_order_relaxed);
   std::vector<fs_dir_entry> found;
   std::string p = fs_path(pattern);
   const size_t cut = p.rfind('/');

@@ -1,6 +1,7 @@
 #pragma once
 // The file-system boundary. Names arrive in the engine's own form, with '\'
 // as folder separator; they become POSIX paths here and nowhere else.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,8 @@ struct fs_dir_entry {
 // "*.*" matches every name). Letters match without regard to case; "." and
 // ".." are reported when they match. The entries come sorted by name.
 std::vector<fs_dir_entry> fs_dir_search(const char* pattern);
+// Searches made since the start: each reads the whole folder (tests).
+extern std::atomic<int64_t> fs_dir_searches;
 
 // The working folder into out (at most size bytes with its terminator);
 // its length, or 0 on failure.

@@ -1,7 +1,10 @@
 #include "scenekit/objloader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -37,12 +40,51 @@ vector3 face_normal(const vector3& a, const vector3& b, const vector3& c) {
   return len > 0.0f ? vector3_div(n, len) : vector3();
 }
 
+// A material library as its first read left it: the material's colours and
+// the reader's state after it.
+struct mtl_read {
+  obj_material material;
+  uint32_t parse_state, component;
+};
+// Libraries read for one OBJ file, by the file they are (device and inode):
+// a library named again, by the same or another path, is copied from its
+// first read. Read afresh each time, K lines naming one library of B bytes
+// would cost K times B, whatever either size.
+using mtl_reads = std::map<std::pair<dev_t, ino_t>, mtl_read>;
+
+void read_mtl(objloader& o, const std::string& file, FILE* f, obj_material& m) {
+  o.parse_state = 0;
+  ++o.libraries_read;
+  m.name = file;
+  char token[OBJ_TOKEN];
+  while (obj_read_token(f, token)) mtl_parse(o, token, m);
+}
+
+void read_mtl_once(objloader& o, const std::string& file, mtl_reads& seen) {
+  file_ptr f = open_or_throw(o.folder + file);
+  struct stat st {};
+  const bool known = fs_fstat(fileno(f.get()), &st) == 0;
+  auto m = std::make_unique<obj_material>();
+  const auto it = known ? seen.find({st.st_dev, st.st_ino}) : seen.end();
+  if (it != seen.end()) {
+    *m = it->second.material;
+    m->name = file;
+    o.parse_state = it->second.parse_state;
+    o.component = it->second.component;
+  } else {
+    read_mtl(o, file, f.get(), *m);
+    if (known) seen.emplace(std::make_pair(st.st_dev, st.st_ino), mtl_read{*m, o.parse_state, o.component});
+  }
+  o.materials.push_back(m.release());
+}
+
 // The geometry: "v", "f" (fanned round the first corner; only the position
 // numbers count), "mtllib"; every other record is skipped.
 void read_obj(objloader& o, FILE* f) {
   char token[OBJ_TOKEN];
   std::vector<obj_corner> corners;
   obj_material* current = nullptr;
+  mtl_reads libraries;
   while (obj_read_token(f, token)) {
     const std::string t = token;
     if (t == "v") {
@@ -74,7 +116,7 @@ void read_obj(objloader& o, FILE* f) {
       }
     } else if (t == "mtllib") {
       if (obj_read_token(f, token)) {
-        objloader_read_mtl(o, token);
+        read_mtl_once(o, token, libraries);
         current = o.materials.back();
       }
     } else {
@@ -130,11 +172,8 @@ void objloader_centre(objloader& o) { movable_local_box(o, o.vertices); }
 
 void objloader_read_mtl(objloader& o, const std::string& file) {
   file_ptr f = open_or_throw(o.folder + file);
-  o.parse_state = 0;
   auto m = std::make_unique<obj_material>();
-  m->name = file;
-  char token[OBJ_TOKEN];
-  while (obj_read_token(f.get(), token)) mtl_parse(o, token, *m);
+  read_mtl(o, file, f.get(), *m);
   o.materials.push_back(m.release());
 }
 

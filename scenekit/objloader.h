@@ -3,7 +3,7 @@
 // libraries become a vertex list, one smoothed normal per vertex and a list
 // of materials, each holding the triangles drawn with it. Every library
 // yields one material named after the library file; the faces after a
-// "mtllib" belong to it.
+// "mtllib" belong to it. One file's libraries are each parsed once.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +44,9 @@ class objloader : public movable {
   // Faces the reader refused: a vertex number 0 or above the count read so
   // far, or fewer than three corners.
   int32_t skipped_faces = 0;
+  // Material library files parsed: a library the file names again, by any
+  // path, is copied from its first reading instead.
+  int32_t libraries_read = 0;
 };
 
 // Reads folder + file into one new material appended to materials; throws

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/base/crt.h"
 #include "plat/fs.h"
@@ -34,6 +35,7 @@ const body_part BODY_PARTS[] = {
     {"Head", "Other/obj/head.obj"},
     {nullptr, nullptr},
 };
+static_assert(std::size(BODY_PARTS) <= 32, "skeleton::parts_read holds a bit a row");
 
 struct keyword {
   const char* text;
@@ -118,7 +120,9 @@ void joint_name(skeleton& s, const std::string& token) {
   s.current->name = token;
   for (const body_part* p = BODY_PARTS; p->joint; ++p)
     if (token == p->joint) {
-      if (p->file) {
+      const uint32_t bit = uint32_t{1} << (p - BODY_PARTS);
+      if (p->file && !(s.parts_read & bit)) {
+        s.parts_read |= bit;
         s.current->mesh = std::make_unique<rigid>(p->file);
         s.current->mesh->model.m[10] = 1.0f;
       }

@@ -5,7 +5,7 @@
 // frame. The file is read as whitespace-separated tokens by a keyword-driven
 // state machine, not a grammar: braces are not matched and keywords count
 // wherever they stand. JOINTs named in the body-part table get their mesh
-// from "Other/obj/".
+// from "Other/obj/", the first joint of each name only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +62,10 @@ class skeleton {
   matrix4 frame_rot_z;
   int32_t framesNum = 0;
   std::vector<std::unique_ptr<joint>> nodes;  // every joint made, for their release
+  // Bit k: row k of the body-part table has its mesh read. A later joint of
+  // the same name gets none: read for each, a few bytes of JOINT lines
+  // would read a part's mesh file as many times.
+  uint32_t parts_read = 0;
 };
 
 // Refuses with fileNotFound a file that cannot be opened (after its

@@ -12,6 +12,7 @@
 #include "core/script/cmdline.h"
 #include "core/script/interp.h"
 #include "core/script/interp_cmds.h"
+#include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
 #include "gfx/gl/shader_state.h"
@@ -38,12 +39,14 @@ int32_t time_arg(const event_record* r, const char* text) {
 void cmd_insert(event_record* r, int relative) {
   const char* name = args_whole(r);
   if (!relative) shader_mix_state.on = 0;  // a script without a shader line leaves the stage off
+  if (!records_walk_script_allowed(name)) return;
   char* text = nullptr;
   const int32_t size = load_file(name, &text, 0);
   if (size < 0 || !text) {
     log_printf("script > can't insert %s", name);
     return;
   }
+  records_walk_script_read(size);
   int32_t time = r->time;
   if (relative) rec_insert_base = r->time;
   int32_t pos = 0;

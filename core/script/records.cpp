@@ -31,6 +31,9 @@ struct rec_walk {
   event_record* anchor;  // go on behind this record; null: from rec_first
   event_record* graveyard;
   int32_t added;  // records added during this walk
+  int32_t scripts;       // scripts inserted during this walk
+  int64_t script_bytes;  // and their bytes
+  uint8_t scripts_refused;
 };
 
 struct records_module {
@@ -316,6 +319,24 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
   place->prev->next = r;
   place->prev = r;
   stops_note(r);
+}
+
+uint8_t records_walk_script_allowed(const char* name) {
+  rec_walk& w = recs.walk;
+  if (!w.active) return 1;
+  if (w.scripts < REC_PASS_SCRIPTS_MAX && w.script_bytes < REC_PASS_SCRIPT_BYTES_MAX) {
+    ++w.scripts;
+    return 1;
+  }
+  if (!w.scripts_refused)
+    log_printf("script > %d scripts (%lld bytes) inserted in one pass: %s and later inserts skipped", w.scripts,
+               static_cast<long long>(w.script_bytes), name);
+  w.scripts_refused = 1;
+  return 0;
+}
+
+void records_walk_script_read(int32_t bytes) {
+  if (recs.walk.active && bytes > 0) recs.walk.script_bytes += bytes;
 }
 
 int64_t records_add_steps() { return recs.add_steps; }

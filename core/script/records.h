@@ -62,6 +62,25 @@ int64_t records_index_entries();
 // past this many, recording stops as on a failed allocation. A full-range
 // sequence adds 20,481 records, so a real show stays far below.
 constexpr int32_t REC_PASS_ADD_MAX = 262144;
+
+// Scripts "insert" may read while one pass of the player runs. An inserted
+// script's records of the same time play in that pass, so a script that
+// inserts itself, or scripts that insert one another over and over, are
+// read again and again until the pass's record bound stops recording: a
+// script of a few bytes read 262,144 times, one that its pack entry
+// inflates to megabytes read as often. A pass reads at most
+// REC_PASS_SCRIPTS_MAX scripts and REC_PASS_SCRIPT_BYTES_MAX bytes of them
+// (four times a full timeline's scripts, and the bytes of as many records
+// as the pass may add at the longest line a script gives); past either, the
+// pass inserts nothing more and the log says so once. Outside a pass
+// nothing is counted.
+constexpr int32_t REC_PASS_SCRIPTS_MAX = 4096;
+constexpr int64_t REC_PASS_SCRIPT_BYTES_MAX = int64_t{REC_PASS_ADD_MAX} * 128;
+// 1 when the running pass, if one runs, may read one more script; name is
+// the script, for the log line of the first refusal.
+uint8_t records_walk_script_allowed(const char* name);
+// The bytes of a script read while a pass runs.
+void records_walk_script_read(int32_t bytes);
 // Stops recording for the rest of the run, as a failed allocation does:
 // rec_enabled becomes 0 and the log says "Record ALLOC ERROR - stopping
 // event recording".

@@ -481,14 +481,13 @@ void load_states() {
   const char* folder = engine_settings.state_dir[0] ? engine_settings.state_dir : "state";
   char pattern[300];
   std::snprintf(pattern, sizeof pattern, "%s\\*.lvs", folder);
-  const int32_t n = dir_count(pattern, 1);
-  for (int32_t i = 0; i < n; ++i) {
-    const char* name = dir_get_entry(pattern, i, 1, nullptr);
-    if (!name) continue;
+  // One search for the whole walk (fetching entry i searches the folder
+  // again), and none once every records cell is taken.
+  for (const dir_entry& e : dir_entries(pattern, 1)) {
     char path[600];
-    std::snprintf(path, sizeof path, "%s\\%s", folder, name);
+    std::snprintf(path, sizeof path, "%s\\%s", folder, e.name.c_str());
     launcher_cell* c = free_records_cell();
-    if (!c) continue;
+    if (!c) break;
     if (load_file(path, &c->content, 1) < 0) {
       c->content = nullptr;
       continue;

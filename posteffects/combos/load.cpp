@@ -121,13 +121,12 @@ void store(int32_t n, const combo_header& h) {
 void combo_load_all() {
   combos.combo_count = 0;
   if (!fx_chain[0]) return;
-  const int32_t files = dir_count(COMBO_FILES, 0);
-  for (int32_t i = 0; i < files; ++i) {
-    uint8_t is_dir = 0;
-    const char* entry = dir_get_entry(COMBO_FILES, i, 0, &is_dir);
-    if (!entry || is_dir) continue;
+  // One search for the whole walk: fetching entry i searches the folder
+  // again, which makes a folder of n files cost n searches of n names.
+  for (const dir_entry& e : dir_entries(COMBO_FILES, 0)) {
+    if (e.is_dir) continue;
     char path[COMBO_LINE + 32];
-    std::snprintf(path, sizeof path, "lumenvortex\\combos\\%s", entry);
+    std::snprintf(path, sizeof path, "lumenvortex\\combos\\%s", e.name.c_str());
     combo_header h{};
     h.position = -1;
     if (!read_file(path, &h)) {

@@ -96,6 +96,31 @@ TEST_F(ObjloaderTest, MissingFilesThrowAfterTheirLine) {
   }
 }
 
+// A library named again, by the same path or another way to the same
+// file, is parsed once: each naming still gives its own material, named as
+// written, with the colours and faces it gets when read afresh.
+TEST_F(ObjloaderTest, ALibraryNamedAgainIsParsedOnce) {
+  temp_cwd::write("data/a.mtl", "Kd 1 0 0\nKs 0.5 0.5 0.5\n");
+  temp_cwd::write("data/b.mtl", "Kd 0 1 0\n");
+  temp_cwd::write("data/sub/x", "");
+  std::string obj = std::string(SQUARE_OBJ) + "mtllib a.mtl\nf 1 2 3\nmtllib b.mtl\nf 1 3 4\n";
+  const char* const again[] = {"a.mtl", "./a.mtl", "sub/../a.mtl", "b.mtl"};
+  for (int k = 0; k < 100; ++k) obj += std::string("mtllib ") + again[k % 4] + "\nf 1 2 3\n";
+  temp_cwd::write("data/m.obj", obj);
+  const auto o = load("data/m.obj");
+  EXPECT_EQ(o->libraries_read, 2);
+  ASSERT_EQ(o->materials.size(), 102u);
+  for (size_t k = 0; k < 100; ++k) {
+    const obj_material& m = *o->materials[k + 2];
+    EXPECT_EQ(m.name, again[k % 4]);
+    const bool a = k % 4 != 3;
+    expect_rgba(m.diffuse, a ? std::vector<float>{1, 0, 0, 1} : std::vector<float>{0, 1, 0, 1});
+    expect_rgba(m.specular, a ? std::vector<float>{0.5f, 0.5f, 0.5f, 1} : std::vector<float>{0, 0, 0, 1});
+    EXPECT_EQ(m.faces.size(), 1u);
+  }
+  EXPECT_EQ(o->materials[0]->faces.size(), 1u);
+}
+
 TEST_F(ObjloaderTest, FolderSplitAtTheLastSlash) {
   temp_cwd::write("mesh.obj", "mtllib lib.mtl\n");
   temp_cwd::write("lib.mtl", "");

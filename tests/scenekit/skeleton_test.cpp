@@ -97,6 +97,22 @@ TEST_F(SkeletonTest, TokensDriveTheStates) {
          EXPECT_EQ(chest.children[0]->mesh->model.m[10], 1.0f);
          EXPECT_EQ(chest.children[0]->mesh->vertices.size(), 3u);
        }},
+      {"a part named again reads its mesh once",
+       [] {
+         std::string joints;
+         std::string frame = "0";  // the root's channel, then one a joint
+         for (int k = 0; k < 40; ++k) {
+           joints += "JOINT Neck { CHANNELS 1 Xrotation" + END + "} ";
+           frame += " 1";
+         }
+         return bvh(joints, frame);
+       }(),
+       [](skeleton& s) {
+         ASSERT_EQ(s.root->children.size(), 40u);
+         ASSERT_TRUE(s.root->children[0]->mesh);
+         EXPECT_EQ(s.root->children[0]->mesh->vertices.size(), 3u);
+         for (size_t k = 1; k < 40; ++k) EXPECT_FALSE(s.root->children[k]->mesh) << k;
+       }},
       {"a root named Head", "ROOT Head { CHANNELS 1 Xrotation" + END + "} Frame Time: 1 2",
        [](skeleton& s) { EXPECT_FALSE(s.root->mesh); }},
       {"a childless joint takes no values",

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "core/base/asset.h"
 #include "core/base/crt.h"
@@ -239,12 +240,12 @@ void aviplay_list_read(int fd) {
     } else {
       cut_printf(pattern, sizeof pattern, "aviplay\\%s", f);
     }
-    const int32_t n = dir_count(pattern, given ? 1 : 0);
-    for (int32_t i = 0; i < n && avi_clip_count < AVI_CLIPS; i++) {
-      const char* e = dir_get_entry(pattern, i, given ? 1 : 0, nullptr);
-      if (!e) break;
+    // One search for the whole pattern: fetching entry i searches the
+    // folder again, which makes n matches cost n searches.
+    const std::vector<dir_entry> entries = dir_entries(pattern, given ? 1 : 0);
+    for (size_t i = 0; i < entries.size() && avi_clip_count < AVI_CLIPS; i++) {
       char found[AVIPLAY_LINE];
-      put(found, e);
+      put(found, entries[i].name.c_str());
       if (!given)
         for (char* p = found; *p; p++) *p = char(char_lower(*p));
       aviplay_list_line(raw, found, aviplay_keys);

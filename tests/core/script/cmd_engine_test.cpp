@@ -78,6 +78,42 @@ TEST_F(ScriptCommands, MissingScript) {
   EXPECT_EQ(std::count(logged.begin(), logged.end(), "script > can't insert presets\\none.lvs"), 2);
 }
 
+// Scripts inserted while one pass plays are bounded by count and by bytes
+// (a script that inserts itself would otherwise be read until the pass's
+// record bound stops recording, 262,144 times): a pass with more inserts
+// due than the count stops at the count, one whose due inserts name a
+// script of a megabyte stops at the bytes. A later pass reads again.
+TEST_F(ScriptCommands, InsertsOfOnePassAreBounded) {
+  std::string big;
+  while (big.size() < (1u << 20)) big += "# padding of a large script\r\n";
+  big += "nothing\r\n";
+  open_pack({{"presets\\small.lvs", "nothing\r\n"}, {"presets\\big.lvs", big}});
+  struct row {
+    const char* script;
+    int due;       // insert records due at the pass
+    int inserted;  // scripts read in it, each adding one record
+  };
+  const int big_reads = int((REC_PASS_SCRIPT_BYTES_MAX + int64_t(big.size()) - 1) / int64_t(big.size()));
+  for (const row& r : {row{"presets\\small.lvs", REC_PASS_SCRIPTS_MAX + 8, REC_PASS_SCRIPTS_MAX},
+                       row{"presets\\big.lvs", big_reads + 8, big_reads}}) {
+    SCOPED_TRACE(r.script);
+    records_clear();
+    fakes::events.clear();
+    for (int i = 0; i < r.due; ++i) record_add(0, "insert", r.script, 0);
+    records_play(0, nullptr, exec_record);
+    EXPECT_EQ(int(list_rows().size()) - r.due, r.inserted);
+    const auto logged = fakes::logged();
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("inserted in one pass") != std::string::npos; }),
+              1);
+  }
+  records_clear();
+  record_add(0, "insert", "presets\\big.lvs", 0);
+  records_play(0, nullptr, exec_record);
+  EXPECT_EQ(list_rows().size(), 2u);
+  EXPECT_EQ(rec_enabled, 1);
+}
+
 TEST_F(ScriptCommands, CmdQueuesFromTheRecordClock) {
   rec_clock = 3000;
   record_add(1000, "cmd", "Mixer,Cross_fade,40; +1000,mixer,cross_fade,0", 0);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/base/crt.h"
+#include "plat/fs.h"
 #include "tests/mixer/control/midi_fixture.h"
 
 namespace {
@@ -132,6 +133,17 @@ TEST_F(LauncherTest, StateScriptsFillFreeRecordCellsWithOrWithoutAThumbnail) {
   EXPECT_EQ(c.thumb.pixels, nullptr);
   EXPECT_EQ(c.thumb.width, 0);
   EXPECT_EQ(launcher_grid.records_count, 1);
+}
+
+// The state folder is searched once, not once a file.
+TEST_F(LauncherTest, StateScriptsComeFromOneFolderSearch) {
+  std::filesystem::create_directories("state");
+  for (int k = 0; k < 30; ++k) std::ofstream("state/s" + std::to_string(100 + k) + ".lvs") << k << "\n";
+  const int64_t searches = fs_dir_searches;
+  setup("$scene,records\n", {}, {"launchpad_load_states"});
+  EXPECT_EQ(fs_dir_searches - searches, 1);
+  EXPECT_EQ(launcher_grid.records_count, 30);
+  EXPECT_STREQ(launcher_grid.cell[4][29].name, "state\\s129.lvs");
 }
 
 TEST_F(LauncherTest, PressesLightPadsAndIgnoreReleases) {

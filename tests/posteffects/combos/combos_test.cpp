@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "core/script/interp.h"
+#include "plat/fs.h"
 #include "posteffects/combos/combos.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/posteffects/pfx_fixture.h"
@@ -318,6 +319,15 @@ void combo_line(const char* args) {
   r.cmd = const_cast<char*>("combo");
   r.args = const_cast<char*>(args);
   exec_record(&r);
+}
+
+// The folder is searched once for the whole walk, not once a file.
+TEST_F(Combos, OneFolderSearchLoadsEveryFile) {
+  for (int k = 0; k < 40; ++k) write_combo("k" + std::to_string(k) + ".cmb", "$combo_pos,<free>\r\ninit\r\n");
+  const int64_t searches = fs_dir_searches;
+  combo_load_all();
+  EXPECT_EQ(fs_dir_searches - searches, 1);
+  EXPECT_EQ(combo_count(), 40);
 }
 
 TEST_F(Combos, StartUpThenFadedCommandsMoveTheDecksLook) {

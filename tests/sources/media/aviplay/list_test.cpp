@@ -126,6 +126,16 @@ TEST_F(AviList, AutomaticPlacementOnBanks) {
   EXPECT_EQ(avi_clip_count, 28);
 }
 
+// A wildcard line searches the folder once for all its matches.
+TEST_F(AviList, AWildcardSearchesOnce) {
+  for (int k = 0; k < 30; ++k) touch("dat/aviplay/c" + std::to_string(100 + k) + ".avi");
+  const int64_t searches = fs_dir_searches;
+  read("_ _ *.avi\n");
+  EXPECT_EQ(fs_dir_searches - searches, 1);
+  ASSERT_EQ(avi_clip_count, 30);
+  EXPECT_STREQ(avi_clip_table[29].path, "dat\\aviplay\\c129.avi");
+}
+
 TEST_F(AviList, ReadingWildcardsCommentsAndHash) {
   for (const char* f : {"c.avi", "a.avi", "b.avi", "b.txt"}) touch(std::string("dat/aviplay/") + f);
   read("# note\n/* block\n3 q a.avi\n*/ end\n_ _ *.avi preload\n");
