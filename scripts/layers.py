@@ -105,7 +105,23 @@ CONSUMERS = ["tests", "bench", "fuzz"]
 # through the preprocessor), and the fragments that code includes.
 SUFFIXES = (".c", ".cc", ".cp", ".cpp", ".cxx", ".c++", ".C", ".CPP", ".ixx", ".cppm", ".h", ".hh", ".hp",
             ".hpp", ".hxx", ".h++", ".H", ".tcc", ".inl", ".inc", ".ipp", ".tpp", ".def", ".S")
-INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:"([^"]+)"|<([^>]+)>)')
+# A line that a backslash continues: the compiler joins it to the next one
+# before it looks for comments or directives (a space after the backslash
+# too, as g++ and clang do with a warning).
+SPLICE = re.compile(r"\\[ \t]*\r?$", re.M)
+# Comments and literals, each taken where it starts leftmost, so that a
+# comment's marker inside a literal, or a quote inside a comment, is neither.
+LEXEMES = re.compile(r'''/\*(?s:.*?)(?:\*/|\Z)|//[^\n]*|"(?:\\.|[^"\\\n])*"'''
+                     r"|'(?:\\.|[^'\\\n])*'"
+                     r'''|R"([^()\\\s]{0,16})\((?s:.*?)\)\1"''')
+# What may stand before the quote of a character's literal or the R of a raw
+# one: a word's character there makes it a digit separator (1'000) or the
+# end of a name.
+LITERAL_START = re.compile(r"(?:\A|\W)(?:u8|[uUL])?\Z")
+DIRECTIVE = re.compile(r"^[ \t\f\v]*#[ \t\f\v]*(include_next|include|import|define)\b(.*)$", re.M)
+HEADER_NAME = re.compile(r'\s*(?:"([^"]+)"|<([^>]+)>)')
+MACRO_NAME = re.compile(r"[A-Za-z_]\w*")
+DEFINE = re.compile(r"\s*([A-Za-z_]\w*)(\()?(.*)", re.S)
 DOT = "layers/links.dot"
 COMMANDS = "compile_commands.json"
 
@@ -218,6 +234,7 @@ class Tree:
             config = json.load(f)["configurations"][0]
         # name -> {"type", "sources", "added": {source: where}, "folder", "defined", "deps": {name: where}}
         self.targets = {}
+        self.built = {}          # real path of a file of the build tree -> the targets that compile it
         self.include_dirs = []   # project folders on the include path, in the order met
         system_dirs = []
         ids = {}
@@ -231,6 +248,9 @@ class Tree:
             sources, added = [], {}
             for source in target.get("sources", []):
                 path = self.project_path(source["path"])
+                if path is None and inside(self.realpath(os.path.join(self.root, source["path"])), self.build):
+                    self.built.setdefault(self.realpath(os.path.join(self.root, source["path"])), []).append(
+                        target["name"])
                 if path:
                     sources.append(path)
                     added[path] = self.frame(target, source.get("backtrace"))
@@ -299,6 +319,11 @@ class Tree:
             return None  # its sources fail the check themselves
         return max(layers)
 
+    def compiler(self, real):
+        """(layer, name) of the lowest target of a layer that compiles a file of the build tree, or None."""
+        held = sorted((self.layer(name), name) for name in self.built.get(real, ()) if self.layer(name) is not None)
+        return held[0] if held else None
+
     def library_roots(self):
         """Root folders (or '' for the root itself) holding files a library compiles."""
         roots = set()
@@ -349,7 +374,8 @@ FORCED_OPTIONS = ("-include", "-imacros")
 
 
 def read_command(entry):
-    """(compiled file, Search, compile's folder, forced files as named) of a compile_commands.json entry."""
+    """(compiled file, Search, compile's folder, forced files as named, macros it defines as [(name, value)])
+    of a compile_commands.json entry."""
     directory = entry["directory"]
     args = entry.get("arguments")
     if args is None:
@@ -359,12 +385,20 @@ def read_command(entry):
     # clang's driver passes its front end's options through -Xclang.
     args = [arg for arg in args[1:] if arg != "-Xclang"]
     found = {option: [] for option in SEARCH_OPTIONS + FORCED_OPTIONS}
+    defined = []
     index = 0
     while index < len(args):
         arg = args[index]
         index += 1
         if arg == "-include-pch":  # clang's binary header: its source is forced in by -include too
             index += 1
+            continue
+        if arg.startswith("-D"):
+            value = arg[2:]
+            if not value and index < len(args):
+                value, index = args[index], index + 1
+            name, _, value = value.partition("=")
+            defined.append((name, value or "1"))
             continue
         for option in SEARCH_OPTIONS + FORCED_OPTIONS:
             if arg.startswith(option):
@@ -381,7 +415,57 @@ def read_command(entry):
     quoted = found["-iquote"] + found["-I"] + found["-isystem"] + found["-idirafter"]
     angled = found["-I"] + found["-isystem"] + found["-idirafter"]
     compiled = os.path.normpath(os.path.join(directory, entry["file"]))
-    return compiled, Search(quoted, angled), directory, found["-include"] + found["-imacros"]
+    return compiled, Search(quoted, angled), directory, found["-include"] + found["-imacros"], defined
+
+
+def directives(text):
+    """(line, directive, the rest of its line) of each include and define that the compiler reads in a
+    file: its continued lines joined, its comments dropped."""
+    if "#" not in text:
+        return []
+    starts = None  # the first line of each joined line
+    if SPLICE.search(text):
+        starts, joined, first = [], [], None
+        for number, line in enumerate(text.split("\n"), 1):
+            first = first or number
+            m = SPLICE.search(line)
+            joined.append(line[:m.start()] if m else line + "\n")
+            if not m:
+                starts.append(first)
+                first = None
+        starts.append(first)
+        text = "".join(joined)
+    if "/" in text:
+        text = uncomment(text)
+    found, line, at = [], 0, 0
+    for m in DIRECTIVE.finditer(text):
+        line += text.count("\n", at, m.start())
+        at = m.start()
+        found.append((starts[line] if starts else line + 1, m.group(1), m.group(2)))
+    return found
+
+
+def uncomment(text):
+    """The text with each comment made one space (its line breaks kept for the count) and each raw
+    literal's lines emptied, as none of them is a directive."""
+    out, at = [], 0
+    while True:
+        m = LEXEMES.search(text, at)
+        if not m:
+            break
+        start = m.start()
+        if text[start] in "'R" and not LITERAL_START.search(text, max(0, start - 3), start):
+            out.append(text[at:start + 1])
+            at = start + 1
+            continue
+        lexeme = m.group(0)
+        out.append(text[at:start])
+        if lexeme[0] == "/" or "\n" in lexeme:
+            lexeme = (" " if lexeme[0] == "/" else '""') + "\n" * lexeme.count("\n")
+        out.append(lexeme)
+        at = m.end()
+    out.append(text[at:])
+    return "".join(out)
 
 
 class Scan:
@@ -389,27 +473,65 @@ class Scan:
 
     def __init__(self, tree):
         self.tree = tree
-        self.lines = {}       # real path -> [(line, name, quoted)]
+        self.lines = {}       # real path -> [(line, name, quoted)], quoted None for a macro's include
+        self.defines = {}     # macro -> [(value, 'file:line')], value None for a function-like one
         self.exists = {}      # path -> whether it is a file
         self.places = {}      # opened path -> what place() tells of it
         self.found = {}       # (where, key) -> (where, key, message)
         self.orphans = set()
         self.reached = set()  # real paths of the files a compile reaches
+        self.computed = []    # includes that name a macro, as walk() met them
+        self.unresolved = {}  # where -> message
 
     def includes(self, real):
+        """The includes of a file as (line, name, quoted); the macros it defines go to the defines."""
         lines = self.lines.get(real)
         if lines is None:
-            lines = []
+            lines = self.lines[real] = []
             try:
                 with open(real, errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if m:
-                            lines.append((number, m.group(1) or m.group(2), m.group(1) is not None))
+                    text = f.read()
             except OSError:
-                pass
-            self.lines[real] = lines
+                return lines
+            shown = os.path.relpath(real, self.tree.root) if inside(real, self.tree.root) else real
+            for number, directive, rest in directives(text):
+                if directive == "define":
+                    name, function_like, value = DEFINE.match(rest).groups()
+                    self.defines.setdefault(name, []).append(
+                        (None if function_like else value.strip(), f"{shown}:{number}"))
+                    continue
+                m = HEADER_NAME.match(rest)
+                if m:
+                    lines.append((number, m.group(1) or m.group(2), m.group(1) is not None))
+                elif MACRO_NAME.match(rest.strip()):
+                    lines.append((number, rest.strip(), None))
         return lines
+
+    def names(self, text):
+        """What an include that names a macro opens, from the project's own definitions of it (every
+        one, a header of each branch of an #if taken alike): ([(name, quoted, the definition's place)],
+        why one cannot be read as a header's name, or None). A macro that no file of the project and
+        no compile command defines is an outside library's (FreeType's FT_FREETYPE_H): no name."""
+        found, why = [], None
+        queue, seen = [text], set()
+        while queue:
+            macro = queue.pop()
+            if macro in seen:
+                continue
+            seen.add(macro)
+            if not MACRO_NAME.fullmatch(macro):
+                why = why or f"{macro} is not a macro's name"
+                continue
+            for value, place in self.defines.get(macro, ()):
+                m = HEADER_NAME.fullmatch(value or "")
+                if m:
+                    found.append((m.group(1) or m.group(2), m.group(1) is not None, place))
+                elif value and MACRO_NAME.fullmatch(value):
+                    queue.append(value)
+                else:
+                    shape = "a function-like macro" if value is None else f"defined as {value or 'nothing'}"
+                    why = why or f"{macro} at {place} is {shape}"
+        return found, why
 
     def isfile(self, path):
         known = self.exists.get(path)
@@ -447,8 +569,9 @@ class Scan:
         consumers, a file of the build tree (a unity batch, a precompiled header's list)."""
         return inside(real, self.tree.build) or rel.split("/")[0] in CONSUMERS
 
-    def check(self, own, target, where, origin, what="include"):
-        """Reports the include of target (the path opened) from a file answering to layer own."""
+    def check(self, own, target, where, origin, what="include", via=None):
+        """Reports the include of target (the path opened) from a file answering to layer own; via, the
+        definition of the macro that named it."""
         real, rel, ours = self.place(target)
         if not ours or own is None or own < 0 or self.transparent(rel, real):
             return
@@ -457,6 +580,8 @@ class Scan:
             return
         opened = os.path.relpath(target, self.tree.root)
         shown = rel if opened == rel else f"{rel} (as {opened})"
+        if via:
+            shown += f" (named by {via})"
         message = f"{where}: {what} of {shown} reaches up from '{layer_name(own)}' to '{layer_name(other)}'"
         if origin and origin[1] != where:
             message += f" (reached from {origin[1]})"
@@ -488,12 +613,40 @@ class Scan:
                 origin = None
             folder = os.path.dirname(opened)
             for number, name, quoted in self.includes(real):
+                where = f"{rel}:{number}"
+                if quoted is None:
+                    # The macro's definition may sit in a file that no walk has read yet.
+                    self.computed.append((search, folder, own, origin, rel, where, name, stop))
+                    continue
                 target = self.resolve(search, folder, name, quoted)
                 if target is None:
                     continue
-                where = f"{rel}:{number}"
                 self.check(own, target, where, origin)
                 queue.append((target, own, origin or (rel, where)))
+
+    def settle(self):
+        """Follows the includes that name a macro, every file that may define it read, and the
+        walks they start in turn (which may read more definitions), until nothing new is reached.
+        One that names no header is reported where a layer's file holds it."""
+        done = set()
+        fresh = True
+        while fresh:
+            fresh = False
+            for index, (search, folder, own, origin, rel, where, text, stop) in enumerate(list(self.computed)):
+                names, why = self.names(text)
+                if why and own is not None and own >= 0:
+                    self.unresolved.setdefault(where, f"{where}: include of {text}, which names no header "
+                                                      f"the check can read ({why})")
+                for name, quoted, place in names:
+                    if (index, name, quoted) in done:
+                        continue
+                    done.add((index, name, quoted))
+                    target = self.resolve(search, folder, name, quoted)
+                    if target is None:
+                        continue
+                    fresh = True
+                    self.check(own, target, where, origin, via=f"{text} at {place}")
+                    self.walk(search, [(target, own, origin or (rel, where))], stop)
 
 
 def code_files(tree):
@@ -515,18 +668,30 @@ def code_files(tree):
 
 
 def scan(tree):
-    """(upward includes as (where, key, message), files of no layer)."""
+    """(upward includes as (where, key, message), files of no layer, includes naming no header)."""
     walker = Scan(tree)
     with open(os.path.join(tree.build, COMMANDS)) as f:
         entries = json.load(f)
-    walks = {}  # compiles with the same search paths share one walk
+    # Compiles with the same search paths share one walk, which meets the
+    # compiles of the project's files first (the last of the lists), so that
+    # a header that one of them and a file of the build tree both force in
+    # is reported as the project's file brings it.
+    walks = {}
     for entry in entries:
-        compiled, search, directory, forced = read_command(entry)
-        starts = walks.setdefault((search.quoted, search.angled), (search, []))[1]
+        compiled, search, directory, forced, defined = read_command(entry)
         real, rel, ours = walker.place(compiled)
         if not ours:
             continue
-        starts.append((compiled, None, None))
+        starts = walks.setdefault((search.quoted, search.angled), (search, [], []))[2 - inside(real, tree.build)]
+        for name, value in defined:
+            known = walker.defines.setdefault(name, [])
+            if all(value != other for other, _ in known):
+                known.append((value, f"{rel}'s compile command"))
+        # A file of the build tree (generated, configured, a unity batch)
+        # answers to the layer of the library that compiles it.
+        held = tree.compiler(real) if inside(real, tree.build) else None
+        starts.append((compiled, held[0], (rel, f"{rel}, which {held[1]} compiles")) if held else
+                      (compiled, None, None))
         if not forced:
             continue
         # What a compile forces in reaches each file the compile stands for
@@ -535,12 +700,14 @@ def scan(tree):
         if inside(real, tree.build):
             sources = [walker.place(path) for path in
                        (walker.resolve(search, os.path.dirname(compiled), name, quoted)
-                        for _, name, quoted in walker.includes(real)) if path]
+                        for _, name, quoted in walker.includes(real) if quoted is not None) if path]
         else:
             sources = [(real, rel, ours)]
         layered = sorted((layer_of(source), source) for real_source, source, source_ours in sources
                          if source_ours and not walker.transparent(source, real_source)
                          and layer_of(source) is not None)
+        if held and (not layered or held[0] < layered[0][0]):
+            layered = [(held[0], rel)]
         if layered:
             carried, source = layered[0]
         else:
@@ -553,8 +720,9 @@ def scan(tree):
                 continue
             walker.check(carried, target, where, None, "forced include")
             starts.append((target, carried, (source, where) if source else None))
-    for search, starts in walks.values():
-        walker.walk(search, starts)
+    for search, built, starts in walks.values():
+        walker.walk(search, built + starts)
+    walker.settle()
     # Code that no compile reaches, with every target's include paths.
     union = Search(tree.include_dirs, tree.include_dirs)
     rest = []
@@ -566,7 +734,8 @@ def scan(tree):
         if real not in walker.reached:
             rest.append((opened, -1, None))
     walker.walk(union, rest, stop=frozenset(walker.reached))
-    return sorted(walker.found.values()), sorted(walker.orphans)
+    walker.settle()
+    return sorted(walker.found.values()), sorted(walker.orphans), sorted(walker.unresolved.values())
 
 
 # ---- links ------------------------------------------------------------------
@@ -662,15 +831,19 @@ def main():
             for dep in sorted(dep for dep in closure(tree, lib) if dep in tree.targets):
                 print(f"  {dep} ({layer_name(tree.layer(dep))})")
         return 0
-    includes, orphans = scan(tree)
+    includes, orphans, unresolved = scan(tree)
     found = includes + upward_links(tree) + upward_sources(tree)
     if args.list:
         for key in sorted({key for _, key, _ in found}):
             print(key)
+        for message in unresolved:
+            print("unresolved " + message.split(": ")[0])
         return 0
     for path in orphans:
         print(f"{path}: a code file that no layer names")
     for _, _, message in found:
+        print(message)
+    for message in unresolved:
         print(message)
     breaches = closure_breaches(tree)
     for lib, (low, high), chain, count in breaches:
@@ -678,8 +851,9 @@ def main():
               f"{'y' if count == 1 else 'ies'} that way)")
     print(f"layer check: {len(found)} upward include(s), link(s) or source(s), "
           f"{len(orphans)} code file(s) of no layer, "
+          f"{len(unresolved)} include(s) naming no header it can read, "
           f"{len(breaches)} link(s) leading the engine's libraries above '{CLOSURE_CEILING}'")
-    return 1 if found or orphans or breaches else 0
+    return 1 if found or orphans or unresolved or breaches else 0
 
 
 if __name__ == "__main__":

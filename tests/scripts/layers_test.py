@@ -33,7 +33,9 @@ class Link(str):
 # a higher layer's tool (an order, not a link), compile a generated file,
 # hold a header that sits in a lower layer than its folder, include a lower
 # header through a symbolic link or a private include path of a lower folder,
-# batch its files in a unity build, precompile lower headers; the tests use
+# batch its files in a unity build, precompile lower headers, include an
+# outside library's header through that library's macro, and write a higher
+# layer's include where the compiler does not read it; the tests use
 # everything, precompiled too.
 CLEAN = {
     "CMakeLists.txt": TOP,
@@ -49,6 +51,11 @@ target_sources(lv_gfx PRIVATE ${generated})
     "gfx/g.h": '#include "../plat/p.h"\n',
     "gfx/g.cpp": '#include "g.h"\n#include <plat/p.h>\n#include "plat/p.h"\n#include <vector>\n#include "down.h"\n',
     "gfx/down.h": Link("../plat/p.h"),
+    "gfx/quiet.h": "#include <ft2build.h>\n#include FT_FREETYPE_H\n"
+                   "int thousand = 1'000; /* it's an old note:\n#include \"mixer/m.h\"\n*/\n"
+                   "// #include \"mixer/m.h\"\n"
+                   "const char* raw = R\"(\n#include \"mixer/m.h\"\n)\";\n"
+                   "#if __has_include(\"mixer/m.h\")\n#endif\n",
     "core/decks/CMakeLists.txt": "lv_library(core_decks DEPS lv_gfx)\n"
                                  "set_target_properties(lv_core_decks PROPERTIES UNITY_BUILD ON)\n"
                                  "target_include_directories(lv_core_decks PRIVATE ${CMAKE_SOURCE_DIR}/plat/inc)\n",
@@ -127,6 +134,42 @@ WAYS_UP = [
      "core/decks/CMakeLists.txt:4: library lv_core_decks compiles mixer/m.cpp"),
 ]
 
+# Includes that the compiler reads however they are written, each in a file
+# of its own: they share one tree.
+AS_COMPILED = [
+    ("include through a macro the file defines",
+     {"gfx/framed.cpp": '#define LV_FRAME_HEADER "mixer/m.h"\n#include LV_FRAME_HEADER\n'},
+     "gfx/framed.cpp:2: include of mixer/m.h (named by LV_FRAME_HEADER at gfx/framed.cpp:1) reaches up"),
+    ("include through a macro that a header defines as another macro",
+     {"gfx/names.h": "#define LV_MIX_HEADER LV_MIX_NAME\n#define LV_MIX_NAME <mixer/m.h>\n",
+      "gfx/chained.cpp": '#include "names.h"\n#include LV_MIX_HEADER\n'},
+     "gfx/chained.cpp:2: include of mixer/m.h (named by LV_MIX_HEADER at gfx/names.h:2) reaches up"),
+    ("include through a macro of the compile command",
+     {"gfx/CMakeLists.txt": 'target_compile_definitions(lv_gfx PRIVATE LV_PANEL_HEADER="mixer/m.h")\n',
+      "gfx/panel.cpp": "#include LV_PANEL_HEADER\n"},
+     "gfx/panel.cpp:1: include of mixer/m.h (named by LV_PANEL_HEADER at "),
+    ("include through a macro defined apart in each branch",
+     {"gfx/branches.cpp": '#ifdef LV_LOW\n#define LV_BRANCH_HEADER "plat/p.h"\n#else\n'
+                          '#define LV_BRANCH_HEADER "mixer/m.h"\n#endif\n#include LV_BRANCH_HEADER\n'},
+     "gfx/branches.cpp:6: include of mixer/m.h (named by LV_BRANCH_HEADER at gfx/branches.cpp:4)"),
+    ("include through a macro that names no header",
+     {"gfx/pasted.cpp": "#define LV_QUOTE(x) #x\n#define LV_PASTED LV_QUOTE(mixer/m.h)\n"
+                        "#include LV_PASTED\n#include LV_QUOTE(mixer/m.h)\n"},
+     ("gfx/pasted.cpp:3: include of LV_PASTED, which names no header the check can read "
+      "(LV_PASTED at gfx/pasted.cpp:2 is defined as LV_QUOTE(mixer/m.h))",
+      "gfx/pasted.cpp:4: include of LV_QUOTE(mixer/m.h), which names no header")),
+    ("include with a comment before the name, after a literal holding a comment's opening",
+     {"gfx/commented.cpp": 'const char* open = "a/*b";\n#include /* the frames */ "mixer/m.h"\n'},
+     "gfx/commented.cpp:2: include of mixer/m.h reaches up"),
+    ("include continued over lines", {"gfx/spliced.cpp": '#inc\\\nlude \\\n  "mixer/m.h"\n'},
+     "gfx/spliced.cpp:1: include of mixer/m.h reaches up"),
+    ("source that configure_file writes into the build tree",
+     {"gfx/CMakeLists.txt": "configure_file(configured.cpp.in configured.cpp COPYONLY)\n"
+                            "target_sources(lv_gfx PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/configured.cpp)\n",
+      "gfx/configured.cpp.in": '#include "mixer/m.h"\n'},
+     "build/layers/gfx/configured.cpp:1: include of mixer/m.h reaches up from 'gfx' to 'mixing'"),
+]
+
 
 def write_tree(root, extra):
     files = dict(CLEAN)
@@ -151,7 +194,11 @@ class LayerCheck(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
-        rows = [("clean", {})] + [(name, extra) for name, extra, _ in WAYS_UP]
+        shared = {}
+        for _, extra, _ in AS_COMPILED:
+            for path, text in extra.items():
+                shared[path] = shared.get(path, "") + text
+        rows = [("clean", {})] + [(name, extra) for name, extra, _ in WAYS_UP] + [("as compiled", shared)]
         roots = []
         for index, (_, extra) in enumerate(rows):
             root = os.path.join(cls.scratch.name, str(index))
@@ -173,9 +220,9 @@ class LayerCheck(unittest.TestCase):
         self.assertIn("layer check: 0 upward", out)
 
     def test_every_way_up_fails_naming_it(self):
-        for name, _, says in WAYS_UP:
+        for name, _, says in WAYS_UP + AS_COMPILED:
             with self.subTest(name):
-                rc, out = self.results[name]
+                rc, out = self.results[name if name in self.results else "as compiled"]
                 self.assertEqual(rc, 1, out)
                 for part in says if isinstance(says, tuple) else (says,):
                     self.assertIn(part, out)
