@@ -21,8 +21,23 @@ leads to. A file that resolves outside the project (a system header) is none
 of the check's business. Every file such an include reaches is read too,
 whatever its suffix: a header of the consumers or a file of the build tree
 that a layer's file reaches holds that layer's place, so what it includes is
-checked against it. A code file that no compile reaches is read with the
+checked against it; a file of the build tree that a target of a layer
+compiles (configured, generated, a unity batch) holds the place of that
+target's layer. A code file that no compile reaches is read with the
 include paths of all the targets.
+
+The directives are read as the compiler reads them: continued lines joined
+first, then comments dropped (a marker inside a literal is none, and the
+lines of a raw literal are no directives). An include that names a macro
+opens every header the project's own definitions give it, whichever #if
+branch holds them: a #define in any file the check reads, a -D of any
+compile command, a macro defined as another one followed to its value. A
+macro that the project never defines is taken for an outside library's
+header (FreeType's FT_FREETYPE_H) and not followed. One whose definition
+names no header (a function-like macro, a pasting, nothing) fails the
+check, named by its file and line, where a layer's file holds it.
+__has_include only asks whether a file exists and reads none: it is no
+include.
 
 The links and the targets come from a configured build tree, as CMake itself
 evaluated them (variables, generator expressions, any CMakeLists.txt,
@@ -248,12 +263,13 @@ class Tree:
             sources, added = [], {}
             for source in target.get("sources", []):
                 path = self.project_path(source["path"])
-                if path is None and inside(self.realpath(os.path.join(self.root, source["path"])), self.build):
-                    self.built.setdefault(self.realpath(os.path.join(self.root, source["path"])), []).append(
-                        target["name"])
-                if path:
-                    sources.append(path)
-                    added[path] = self.frame(target, source.get("backtrace"))
+                if path is None:
+                    real = self.realpath(os.path.join(self.root, source["path"]))
+                    if inside(real, self.build):
+                        self.built.setdefault(real, []).append(target["name"])
+                    continue
+                sources.append(path)
+                added[path] = self.frame(target, source.get("backtrace"))
             for group in target.get("compileGroups", []):
                 for include in group.get("includes", []):
                     path = os.path.normpath(os.path.join(root, include["path"]))
@@ -496,9 +512,11 @@ class Scan:
             shown = os.path.relpath(real, self.tree.root) if inside(real, self.tree.root) else real
             for number, directive, rest in directives(text):
                 if directive == "define":
-                    name, function_like, value = DEFINE.match(rest).groups()
-                    self.defines.setdefault(name, []).append(
-                        (None if function_like else value.strip(), f"{shown}:{number}"))
+                    m = DEFINE.match(rest)
+                    if m:
+                        name, function_like, value = m.groups()
+                        self.defines.setdefault(name, []).append(
+                            (None if function_like else value.strip(), f"{shown}:{number}"))
                     continue
                 m = HEADER_NAME.match(rest)
                 if m:
@@ -688,7 +706,7 @@ def scan(tree):
             if all(value != other for other, _ in known):
                 known.append((value, f"{rel}'s compile command"))
         # A file of the build tree (generated, configured, a unity batch)
-        # answers to the layer of the library that compiles it.
+        # answers to the layer of the target that compiles it.
         held = tree.compiler(real) if inside(real, tree.build) else None
         starts.append((compiled, held[0], (rel, f"{rel}, which {held[1]} compiles")) if held else
                       (compiled, None, None))
