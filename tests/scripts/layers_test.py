@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layer check against small trees: one clean, and one for each way a
-file or a library can reach a higher layer, which the check must fail."""
+"""The layer check against small trees: one clean, one for each way a file
+or a library can reach a higher layer, and one that holds the ways of
+writing an include that the compiler reads, which the check must fail."""
 import concurrent.futures
 import os
 import subprocess
@@ -168,6 +169,13 @@ AS_COMPILED = [
                             "target_sources(lv_gfx PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/configured.cpp)\n",
       "gfx/configured.cpp.in": '#include "mixer/m.h"\n'},
      "build/layers/gfx/configured.cpp:1: include of mixer/m.h reaches up from 'gfx' to 'mixing'"),
+    ("forced include into a source of the build tree",
+     {"gfx/CMakeLists.txt": "configure_file(forced.cpp.in forced.cpp COPYONLY)\n"
+                            "target_sources(lv_gfx PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/forced.cpp)\n"
+                            "set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/forced.cpp PROPERTIES\n"
+                            '  COMPILE_OPTIONS "-include;mixer/m.h")\n',
+      "gfx/forced.cpp.in": "\n"},
+     "build/layers/gfx/forced.cpp's compile command: forced include of mixer/m.h reaches up"),
 ]
 
 
