@@ -246,16 +246,26 @@ int list_line(const char* line, void* user) {
   return 1;
 }
 
-// The work-picture size an entry needs, grown into *w, *h.
-void work_need(const picblur_entry* e, int32_t* w, int32_t* h) {
+// The work-picture size entry i needs, grown into *w, *h. A fit to the
+// frame takes the rows the picture readers' side limit allows at most: an
+// entry past it sizes nothing and is drawn as nothing (logged when report is
+// set), where a picture one pixel wide and a few hundred bytes long would
+// otherwise grow all four work pictures to gigabytes, or past what one
+// allocation gives, and leave every deck without one.
+void work_need(const picblur_entry* e, int32_t i, bool report, int32_t* w, int32_t* h) {
   const int32_t pw = e->pic.width, ph = e->pic.height;
-  if (e->is_gif || pw == 0) return;
+  if (e->is_gif || pw < 1 || ph < 1) return;  // a side below 1 is never drawn
   const int32_t fw = gfx_frame_width, fh = gfx_frame_height;
+  const bool fit = pw < fw || ph < fh;
+  const int32_t th = fit ? gfx_picture_fit_rows(pw, ph, fw) : 0;
+  if (th < 0) {
+    if (report) log_printf("picblur: picture %d %s too tall to fit the frame", i, e->path[0] ? e->path : e->name);
+    return;
+  }
   if (pw > *w) *w = pw;
   if (ph > *h) *h = ph;
-  if (pw < fw || ph < fh) {
+  if (fit) {
     if (fw > *w) *w = fw;
-    const int32_t th = int32_t(int64_t(ph) * fw / pw);
     if (th > *h) *h = th;
     if (fh > *h) *h = fh;
   }
@@ -265,6 +275,15 @@ void work_alloc_size(int32_t w, int32_t h) {
   for (picture& p : picblur.work) gfx_picture_alloc32(&p, w, h);
   picblur.work_w = w, picblur.work_h = h;
   for (uint8_t& s : picblur.work_stale) s = 1;
+}
+
+// Sizes the work pictures for the whole table; the entries from new_from on
+// are new to it, and only they report a fit past the bound, so that each
+// entry's is logged once.
+void work_alloc_from(int32_t new_from) {
+  int32_t w = 32, h = 32;
+  for (int32_t i = 0; i < picblur.count; ++i) work_need(&picblur.entries[i], i, i >= new_from, &w, &h);
+  work_alloc_size(w, h);
 }
 
 // The entry's pixels are present for its current kind.
@@ -379,11 +398,7 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
   reading.pop_back();
 }
 
-void picblur_work_alloc() {
-  int32_t w = 32, h = 32;
-  for (int32_t i = 0; i < picblur.count; ++i) work_need(&picblur.entries[i], &w, &h);
-  work_alloc_size(w, h);
-}
+void picblur_work_alloc() { work_alloc_from(0); }
 
 void picblur_add_file(const char* value) {
   if (entry_count_max()) {
@@ -420,7 +435,7 @@ void picblur_add_file(const char* value) {
   ++picblur.count;
   // A larger entry than the work pictures hold grows them; every deck rebuilds.
   int32_t w = picblur.work_w, h = picblur.work_h;
-  work_need(e, &w, &h);
+  work_need(e, picblur.count - 1, true, &w, &h);
   if (w != picblur.work_w || h != picblur.work_h) work_alloc_size(w, h);
 }
 
@@ -800,7 +815,7 @@ void picblur_notify(const source_call* rec) {
   entry_clear(e);
   e->pic = *static_cast<const picture*>(rec->notify_data);
   ++picblur.count;
-  picblur_work_alloc();
+  work_alloc_from(picblur.count - 1);
 }
 
 void picblur_load() {

@@ -11,6 +11,7 @@
 
 #include "core/base/crt.h"
 #include "gfx/frames.h"
+#include "gfx/picture.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
@@ -42,10 +43,12 @@ int32_t jitter(int32_t v, int32_t r) { return r ? to_i32(int64_t{v} + crt_rand()
 bool has_alpha(const picture* p) { return (p->alpha_mode & 2) != 0; }
 
 // The fit path: the picture resampled to the frame width, bands cleared.
-// Returns 0 when the work picture cannot hold it.
+// Returns 0 when the work picture cannot hold it, or when its fit passes the
+// side limit (the work pictures were not sized for it).
 int build_fit(picture* work, const picture* src, bool rebuild) {
   const int32_t fw = gfx_frame_width, fh = gfx_frame_height;
-  const int32_t th = int32_t(int64_t(src->height) * fw / src->width);
+  const int32_t th = gfx_picture_fit_rows(src->width, src->height, fw);
+  if (th < 0) return 0;
   const int32_t hh = th > fh ? th : fh;
   if (int64_t(fw) * hh > int64_t(picblur.work_w) * picblur.work_h || !work->pixels) return 0;
   if (rebuild) {
