@@ -6,8 +6,9 @@
 // file with freshly LZW-encoded images.
 //
 // Records and everything hanging off them are plain heap blocks; a record is
-// released with gif_delete. The codec keeps no module state: separate records
-// may be read or written on separate threads.
+// released with gif_delete. The codec keeps no module state but a counter for
+// the tests: separate records may be read or written on separate threads.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -48,6 +49,7 @@ struct gif_extension {
   int32_t label;
   int32_t count;
   gif_bytes** blocks;  // count sub-blocks in file order (a null entry is written as 0)
+  int32_t capacity;    // slots of blocks; below count when blocks holds count exactly
 };
 
 struct gif_image {
@@ -76,6 +78,7 @@ struct gif_record {
   gif_screen* screen;
   int32_t block_count;
   gif_block** blocks;
+  int32_t block_capacity;  // slots of blocks; below block_count when blocks holds them exactly
 };
 
 // --- records ---
@@ -92,6 +95,8 @@ void gif_delete_extension(gif_extension* ext);
 // Appends a block to the record (the record then owns it); false when the
 // block array cannot grow, and the record is unchanged.
 bool gif_append_block(gif_record* rec, gif_block* block);
+// Block and sub-block arrays grown since the start, each by doubling (tests).
+extern std::atomic<int64_t> gif_array_growths;
 // Gives an image a zero-filled pixel block of width x height with its row
 // table; false (and no rows) when the size is above GIF_MAX_SIDE or memory
 // runs out.

@@ -1,4 +1,5 @@
 // GIF records and the reader with its LZW decoder.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,17 +28,25 @@ T* alloc_zero(size_t count) {
   return static_cast<T*>(heap_calloc(count * sizeof(T)));
 }
 
-// Appends item to a heap array of count pointers by moving it into a block one
-// element longer; the array is unchanged when the block cannot be had.
+// Appends item to a heap array of count pointers with room for capacity; the
+// array is unchanged when it cannot grow. A full array doubles, so reading is
+// linear in the file: a comment of 49,000 one-byte sub-blocks is valid GIF,
+// and growing by one slot each copied 1.2 G pointers for it. An array whose
+// capacity is below its count was made exactly count long by its caller.
 template <class T>
-bool array_append(T**& array, int32_t& count, T* item) {
-  T** grown = alloc_zero<T*>(static_cast<size_t>(count) + 1);
-  if (!grown) return false;
-  if (count) std::memcpy(grown, array, sizeof(T*) * count);
-  grown[count] = item;
-  std::free(array);
-  array = grown;
-  count++;
+bool array_append(T**& array, int32_t& count, int32_t& capacity, T* item) {
+  if (count >= capacity) {
+    if (count == INT32_MAX) return false;
+    const int32_t room = count < 4 ? 4 : count > INT32_MAX / 2 ? INT32_MAX : count * 2;
+    T** grown = alloc_zero<T*>(static_cast<size_t>(room));
+    if (!grown) return false;
+    if (count) std::memcpy(grown, array, sizeof(T*) * count);
+    std::free(array);
+    array = grown;
+    capacity = room;
+    gif_array_growths.fetch_add(1, std::memory_order_relaxed);
+  }
+  array[count++] = item;
   return true;
 }
 
@@ -108,7 +117,7 @@ bool read_extension(FILE* f, gif_extension* ext) {
     gif_bytes* sub = gif_new_bytes(size);
     if (!sub) return false;
     read_fill(f, sub->bytes, size);
-    if (!array_append(ext->blocks, ext->count, sub)) {
+    if (!array_append(ext->blocks, ext->count, ext->capacity, sub)) {
       std::free(sub->bytes);
       std::free(sub);
       return false;
@@ -357,6 +366,8 @@ void read_stream(FILE* f, gif_record* rec, bool first_image_only) {
 
 }  // namespace
 
+std::atomic<int64_t> gif_array_growths{0};
+
 gif_palette* gif_new_palette(int32_t count) {
   gif_palette* pal = alloc_zero<gif_palette>(1);
   if (!pal || count <= 0) return pal;
@@ -467,7 +478,7 @@ void gif_delete(gif_record* rec) {
 }
 
 bool gif_append_block(gif_record* rec, gif_block* block) {
-  return array_append(rec->blocks, rec->block_count, block);
+  return array_append(rec->blocks, rec->block_count, rec->block_capacity, block);
 }
 
 void gif_read(FILE* f, gif_record* rec) { read_stream(f, rec, false); }

@@ -1,5 +1,6 @@
-// The GIF recorder's per-frame cost (quantizing a frame) and the codec's
-// encode and decode of one 640 x 480 image.
+// The GIF recorder's per-frame cost (quantizing a frame), the codec's
+// encode and decode of one 640 x 480 image, and the reader on a comment of
+// many one-byte sub-blocks, whose time should grow with the file alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,5 +93,25 @@ void gif_decode_frame(benchmark::State& state) {
   std::free(buf);
 }
 BENCHMARK(gif_decode_frame)->Unit(benchmark::kMillisecond);
+
+void gif_read_comment_sub_blocks(benchmark::State& state) {
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GIF_INTRO_EXTENSION, 0xFE};
+  for (int64_t i = 0; i < state.range(0); ++i) file.insert(file.end(), {1, 'A'});
+  file.insert(file.end(), {0, GIF_TRAILER});
+  for (auto _ : state) {
+    FILE* f = fmemopen(file.data(), file.size(), "rb");
+    gif_record* rec = gif_new();
+    gif_read(f, rec);
+    std::fclose(f);
+    benchmark::DoNotOptimize(rec->block_count);
+    gif_delete(rec);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(gif_read_comment_sub_blocks)
+    ->Arg(10000)
+    ->Arg(49000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -217,6 +218,49 @@ TEST(GifRead, BadInput) {
        [](const gif_record* r) { EXPECT_EQ(image_pixels(image_at(r, 0)), (std::vector<uint8_t>{0, 0, 0, 0})); }},
   };
   for (const auto& c : cases) run(c);
+}
+
+// Any number of blocks and sub-blocks is valid GIF, and reading them is
+// linear in the file: the arrays that hold them double, so their growths
+// follow the logarithm of the count. Every sub-block keeps its own byte.
+TEST(GifRead, ManyBlocksGrowTheirArraysByDoubling) {
+  struct many_case {
+    const char* name;
+    int32_t subs;      // one-byte sub-blocks of a single comment
+    int32_t comments;  // empty comments
+  } cases[] = {{"49,000 one-byte sub-blocks", 49000, 0}, {"33,000 empty comments", 0, 33000}};
+  for (const many_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gif_stream s;
+    s.head(1, 1);
+    if (c.subs) {
+      s.u8(0x21).u8(0xFE);
+      for (int32_t i = 0; i < c.subs; ++i) s.u8(1).u8(i & 0xFF);
+      s.u8(0);
+    }
+    for (int32_t i = 0; i < c.comments; ++i) s.u8(0x21).u8(0xFE).u8(0);
+    const std::vector<uint8_t> bytes = s.u8(0x3B).b;
+    const int64_t before = gif_array_growths;
+    gif_record* rec = gif_from_bytes(bytes);
+    const int64_t grown = gif_array_growths - before;
+    ASSERT_NE(rec, nullptr);
+    const int32_t blocks = c.subs ? 1 : c.comments;
+    ASSERT_EQ(rec->block_count, blocks);
+    // Both arrays start at 4 slots: one growth each, then one a doubling.
+    EXPECT_LE(grown, std::bit_width(static_cast<uint32_t>(std::max(blocks, c.subs))) + 1);
+    if (c.subs) {
+      const gif_extension* ext = rec->blocks[0]->extension;
+      ASSERT_EQ(ext->count, c.subs);
+      for (int32_t i = 0; i < c.subs; ++i) {
+        ASSERT_EQ(ext->blocks[i]->length, 1);
+        ASSERT_EQ(ext->blocks[i]->bytes[0], i & 0xFF) << i;
+      }
+    } else {
+      EXPECT_EQ(rec->blocks[blocks - 1]->extension->label, 0xFE);
+      EXPECT_EQ(rec->blocks[blocks - 1]->extension->count, 0);
+    }
+    gif_delete(rec);
+  }
 }
 
 // An image's data of n bytes: the codes clear, 1, end (two bytes at code
