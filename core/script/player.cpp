@@ -212,13 +212,17 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
       r = r->next;
       continue;
     }
-    records_walk_visit(r);
-    r->done = 1;
-    if (!(trigger_fn && trigger_fn(r))) {
-      if (r->args && !std::strchr(r->args, ';')) records_expand(r);
-      if (exec_fn) exec_fn(r);
-    }
-    r = records_walk_next(r);
+    r = records_play_one(r, trigger_fn, exec_fn);
   }
   records_walk_end();
+}
+
+event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
+  records_walk_visit(r);
+  r->done = 1;
+  if (!(trigger_fn && trigger_fn(r))) {
+    if (r->args && !std::strchr(r->args, ';')) records_expand(r);
+    if (exec_fn) exec_fn(r);
+  }
+  return records_walk_next(r);
 }

@@ -404,13 +404,7 @@ void full_walk_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_f
       r = r->next;
       continue;
     }
-    records_walk_visit(r);
-    r->done = 1;
-    if (!(trigger_fn && trigger_fn(r))) {
-      if (r->args && !std::strchr(r->args, ';')) records_expand(r);
-      if (exec_fn) exec_fn(r);
-    }
-    r = records_walk_next(r);
+    r = records_play_one(r, trigger_fn, exec_fn);
   }
   records_walk_end();
 }
