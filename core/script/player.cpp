@@ -203,19 +203,26 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
   // under this pass; only the outermost pass walks.
   if (rec_head == &rec_first || !records_walk_begin()) return;
   // rec_head is read again after every record: records added during the
-  // pass are met in it.
-  for (event_record* r = &rec_first; r != rec_head;) {
+  // pass are met in it. The records before the start are all done, and
+  // those after the first not yet due are none of them due, so a long show
+  // costs a pass only what it plays.
+  for (event_record* r = records_walk_start(); r != rec_head;) {
     if (r->done || r->time > clock) {
+      if (records_walk_past_due(r, clock)) break;
       r = r->next;
       continue;
     }
-    records_walk_visit(r);
-    r->done = 1;
-    if (!(trigger_fn && trigger_fn(r))) {
-      if (r->args && !std::strchr(r->args, ';')) records_expand(r);
-      if (exec_fn) exec_fn(r);
-    }
-    r = records_walk_next(r);
+    r = records_play_one(r, trigger_fn, exec_fn);
   }
   records_walk_end();
+}
+
+event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
+  records_walk_visit(r);
+  r->done = 1;
+  if (!(trigger_fn && trigger_fn(r))) {
+    if (r->args && !std::strchr(r->args, ';')) records_expand(r);
+    if (exec_fn) exec_fn(r);
+  }
+  return records_walk_next(r);
 }

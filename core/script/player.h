@@ -12,9 +12,14 @@
 using rec_trigger_fn = int32_t (*)(event_record* r);  // non-zero: consumed
 using rec_exec_fn = void (*)(event_record* r);
 
-// One pass over the whole list at the given clock. Records that the calls
-// add behind the current one are met in the same pass; none plays twice.
+// One pass over the list at the given clock, playing the due records in
+// list order. Records that the calls add behind the current one are met in
+// the same pass; none plays twice.
 void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
+// Plays one due record of the running walk: marks it done, hands it to
+// the trigger handler and, when that does not take it, expands and runs it.
+// Returns the record the walk goes on with.
+event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
 
 // Rewrites r's arguments by their first brace group; a sequence adds its
 // later steps as records. The group is looked for in the first

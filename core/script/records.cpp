@@ -50,6 +50,17 @@ struct records_module {
   std::map<int32_t, event_record*> stops;
   uint8_t stops_valid;
   int64_t add_steps;  // records visited to place records (tests)
+  int64_t walk_steps;  // records the player's passes looked at (tests)
+  // Where a pass of the player may start: every record before it is done,
+  // so a long show's played records are not walked again at every frame.
+  // Moved back by whatever makes an earlier record pending.
+  event_record* pending_from = &rec_first;
+  // A records text left a line earlier than the one before it. The order
+  // of play is the list's, so a pass over such a list cannot stop at the
+  // first record that is not due and walks on to the write head. Nothing
+  // but a records text makes the list go back in time, and only emptying
+  // the list clears it.
+  uint8_t out_of_order;
 };
 
 records_module recs;
@@ -105,6 +116,7 @@ void stops_note(event_record* r) {
 // released run starts at rec_first).
 void record_release(event_record* r, event_record* kept) {
   stops_drop();
+  recs.pending_from = &rec_first;
   rec_walk& w = recs.walk;
   if (w.active) {
     if (r == w.cur) {
@@ -125,6 +137,8 @@ void record_release(event_record* r, event_record* kept) {
 // the pass ends.
 void first_release() {
   stops_drop();
+  recs.pending_from = &rec_first;
+  recs.out_of_order = 0;
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;
@@ -157,6 +171,16 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
 
 void alloc_failed() { records_stop(); }
 
+// Moves the start of the next pass over the done records ahead of it.
+void pending_from_advance() {
+  if (recs.out_of_order) return;
+  event_record*& from = recs.pending_from;
+  while (from != rec_head && from->done) {
+    from = from->next;
+    ++recs.walk_steps;
+  }
+}
+
 // A zeroed record block and copies of the texts: all of them, or none.
 event_record* alloc_record(const char* cmd, const char* args, char** c, char** a) {
   auto* r = static_cast<event_record*>(heap_calloc(sizeof(event_record)));
@@ -176,6 +200,10 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   event_record* blank = alloc_record(cmd, args, &c, &a);
   if (!blank) return 0;
   event_record* h = rec_head;
+  if (h != &rec_first && time < h->prev->time) {
+    recs.out_of_order = 1;
+    recs.pending_from = &rec_first;
+  }
   record_free_texts(h);  // a head left by records_drop_nodes still holds rec_first's texts
   h->time = time;
   h->cmd = c;
@@ -291,6 +319,12 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
       ++recs.add_steps;
     }
   }
+  // In a list that rises in time a record lands before the first pending
+  // one exactly when it is earlier (a record of the same time goes behind
+  // it); a pending record there is where the next pass starts. Appended at
+  // the head, it takes the head's block, which pending_from may name.
+  event_record*& from = recs.pending_from;
+  const bool starts_pass = !done && !recs.out_of_order && (from == rec_head || from->time > time);
   if (place == rec_head) {
     if (!append_at_head(time, cmd, args, done)) alloc_failed();
     return;
@@ -312,12 +346,18 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
       auto moved = recs.stops.find(r->time);
       if (moved != recs.stops.end() && moved->second == &rec_first) moved->second = r;
     }
+    if (starts_pass) {
+      from = &rec_first;
+    } else if (from == &rec_first && !recs.out_of_order) {
+      from = r;  // the record it named moved into r, behind a done one
+    }
     stops_note(&rec_first);
     return;
   }
   *r = event_record{time, c, a, done, place->prev, place};
   place->prev->next = r;
   place->prev = r;
+  if (starts_pass) from = r;
   stops_note(r);
 }
 
@@ -411,8 +451,17 @@ void records_skip_until(int32_t t) {
 }
 
 void records_rearm_from(int32_t t) {
-  for (event_record* r = &rec_first; r != rec_head; r = r->next)
-    if (r->done && r->time >= t) r->done = 0;
+  event_record*& from = recs.pending_from;
+  bool behind_from = false;  // r is at or behind where the next pass starts
+  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
+    if (r == from) behind_from = true;
+    if (!r->done || r->time < t) continue;
+    r->done = 0;
+    if (!behind_from) {
+      from = r;
+      behind_from = true;
+    }
+  }
 }
 
 void records_purge_done() {
@@ -438,6 +487,8 @@ void records_drop_nodes() {
   if (w.active && w.anchor == &rec_first) w.anchor = nullptr;
   rec_first.next = nullptr;
   rec_head = &rec_first;
+  recs.pending_from = &rec_first;
+  recs.out_of_order = 0;
 }
 
 void define_add(const char* name, int32_t value) {
@@ -475,7 +526,20 @@ uint8_t records_walk_begin() {
   return 1;
 }
 
+event_record* records_walk_start() {
+  pending_from_advance();
+  return recs.out_of_order ? &rec_first : recs.pending_from;
+}
+
+uint8_t records_walk_past_due(const event_record* r, int32_t clock) {
+  ++recs.walk_steps;
+  return !recs.out_of_order && r->time > clock;
+}
+
+int64_t records_walk_steps() { return recs.walk_steps; }
+
 void records_walk_visit(event_record* r) {
+  ++recs.walk_steps;
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
   recs.walk.anchor = nullptr;
@@ -501,4 +565,7 @@ void records_walk_end() {
     w.graveyard = next;
   }
   w = rec_walk{};
+  // Past what this walk played, while it is at hand, so that the next pass
+  // starts at its first record not yet played.
+  pending_from_advance();
 }

@@ -121,6 +121,14 @@ std::string rec_field(const char* text, int n, char sep, uint8_t trimmed);
 // release are unlinked at once but freed only when the walk ends, and the
 // walk learns where to go on when its current record was released.
 uint8_t records_walk_begin();  // 0 while a walk already runs
+// Where the walk may start: every record before it is done.
+event_record* records_walk_start();
+// 1 when no record from r on can be due at clock: the list rises in time
+// and r is later than clock. A list a records text left out of order never
+// ends early.
+uint8_t records_walk_past_due(const event_record* r, int32_t clock);
+// Records the walks have looked at since the start (tests).
+int64_t records_walk_steps();
 void records_walk_visit(event_record* r);            // r is the record being played
 event_record* records_walk_next(event_record* r);    // the record after r in this walk
 void records_walk_end();

@@ -34,6 +34,22 @@ void BM_PlayPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayPass)->Arg(10000)->Arg(100000);
 
+// One pass at a clock between a million played records and a million
+// waiting ones (1), against the same pass over an empty list (0): the pass
+// should cost what it plays, not what the list holds.
+void BM_PassBetweenPlayedAndWaiting(benchmark::State& state) {
+  constexpr int32_t n = 1000000;
+  records_reset();
+  if (state.range(0)) {
+    for (int32_t i = 0; i < n; ++i) record_add(i, "mixer", "fader1,64", 0);
+    for (int32_t i = 0; i < n; ++i) record_add(2 * n + i, "mixer", "fader1,64", 0);
+    records_play(n, nullptr, &noop_exec);  // plays the first million
+  }
+  for (auto _ : state) records_play(n, nullptr, &noop_exec);
+  records_reset();
+}
+BENCHMARK(BM_PassBetweenPlayedAndWaiting)->Arg(0)->Arg(1);
+
 void BM_RecordAddAtTail(benchmark::State& state) {
   records_reset();
   int32_t t = 0;

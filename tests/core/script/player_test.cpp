@@ -1,5 +1,6 @@
 #include "core/script/player.h"
 
+#include <random>
 #include <set>
 
 #include "tests/core/script/script_fixture.h"
@@ -314,6 +315,178 @@ TEST_F(Player, CommandsThatReleaseOrAddRecords) {
     for (auto& r : list_rows()) left.push_back(std::get<1>(r));
     EXPECT_EQ(ran, c.ran) << c.name;
     EXPECT_EQ(left, c.left) << c.name;
+  }
+}
+
+// Records of one time play in the order they came, whatever their times
+// around them, records added during the pass, a loop back or a records text
+// left out of order.
+TEST_F(Player, RecordsOfEqualTimesKeepTheirOrder) {
+  struct {
+    const char* name;
+    const char* text;  // a records text, or null for the records added below
+    std::vector<std::string> first, again;  // commands of a pass at 100, and after a loop back to 50
+  } cases[] = {
+      {"added", nullptr, {"p", "a", "b", "c", "e"}, {"early", "a", "b", "d", "c", "e", "e"}},
+      {"out of order text",
+       "00:00:00.100,a\n00:00:00.050,p\n00:00:00.100,b\n00:00:00.100,e\n00:00:00.200,z\n00:00:00.100,c\n",
+       {"a", "p", "b", "e", "c", "e"},
+       {"early", "early", "a", "b", "e", "c", "e", "e"}},
+  };
+  for (auto& c : cases) {
+    records_reset();
+    fake = fake_state{};
+    if (c.text) {
+      records_load_text(c.text);
+    } else {
+      record_add(100, "a", nullptr, 0);
+      record_add(50, "p", nullptr, 0);
+      record_add(100, "b", nullptr, 0);
+      record_add(100, "d", nullptr, 1);  // recorded live
+      record_add(100, "c", nullptr, 0);
+      record_add(200, "z", nullptr, 0);
+    }
+    fake.hook = [](event_record* r) {
+      if (std::string(r->cmd) == "a" && !r->args) record_add(100, "e", "x", 0);
+      if (std::string(r->cmd) == "e") record_add(50, "early", nullptr, 0);
+    };
+    play(100);
+    std::vector<std::string> ran;
+    for (auto& e : fake.log) ran.push_back(std::get<1>(e));
+    EXPECT_EQ(ran, c.first) << c.name;
+    fake.log.clear();
+    records_rearm_from(100);  // the loop of the live control
+    play(50);
+    play(100);
+    ran.clear();
+    for (auto& e : fake.log) ran.push_back(std::get<1>(e));
+    EXPECT_EQ(ran, c.again) << c.name;
+  }
+}
+
+// A pass looks at the records that are due and the first one that is not,
+// not at the records played before it nor at those of the times to come.
+TEST_F(Player, APassLooksOnlyAtWhatIsDue) {
+  for (int i = 0; i < 1000; ++i) record_add(i, "x", nullptr, 0);
+  for (int i = 0; i < 1000; ++i) record_add(5000 + i, "later", nullptr, 0);
+  play(999);
+  ASSERT_EQ(fake.log.size(), 1000u);
+  auto pass_steps = [](int clock) {
+    const int64_t before = records_walk_steps();
+    play(clock);
+    return records_walk_steps() - before;
+  };
+  EXPECT_LE(pass_steps(1000), 2);  // the last one played, then the first not due
+  EXPECT_LE(pass_steps(1001), 1);
+  // A sequence spreads its records among the waiting ones; each pass looks
+  // at the few that are due.
+  record_add(1002, "s", "{for,0,100,1,1000}", 0);
+  for (int clock = 1002; clock < 1100; clock += 17) EXPECT_LE(pass_steps(clock), 40) << clock;
+  // Live recording adds played records at the clock, ahead of the next
+  // pass's start.
+  play(1100);
+  for (int i = 0; i < 500; ++i) record_add(1100, "live", nullptr, 1);
+  EXPECT_LE(pass_steps(1101), 1);
+  // A loop back plays again from there.
+  records_rearm_from(500);
+  fake = fake_state{};
+  play(600);
+  EXPECT_EQ(fake.log.size(), 101u);
+  EXPECT_LE(pass_steps(601), 3);
+}
+
+// The pass as it was before it learnt where to start and stop: the whole
+// list, from rec_first to the write head. The reference of the next test.
+void full_walk_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
+  if (rec_head == &rec_first || !records_walk_begin()) return;
+  for (event_record* r = &rec_first; r != rec_head;) {
+    if (r->done || r->time > clock) {
+      r = r->next;
+      continue;
+    }
+    r = records_play_one(r, trigger_fn, exec_fn);
+  }
+  records_walk_end();
+}
+
+// A seeded show of additions (due, behind, of the same time, played),
+// sequences, loops back, skips, cuts, purges and out-of-order texts, before
+// and inside passes. Every choice comes from one generator, so two runs
+// stay alike for as long as they play alike.
+struct show_state {
+  std::mt19937 rng;
+  int clock = 0, names = 0;
+  std::vector<std::string> ran;
+};
+show_state show;
+
+int show_pick(int n) { return static_cast<int>(show.rng() % static_cast<unsigned>(n)); }
+
+void show_add(int32_t t, uint8_t done) {
+  const char* args[] = {nullptr, "v", "{for,0,6,1,40}", "{for,0,3,1,0}", "{f0r,0,9,2,30}", "a;b"};
+  const std::string cmd = "r" + std::to_string(show.names++);
+  record_add(t, cmd.c_str(), args[show_pick(6)], done);
+}
+
+void show_exec(event_record* r) {
+  show.ran.push_back(std::to_string(show.clock) + " " + r->cmd + " " + (r->args ? r->args : "-"));
+  switch (show_pick(24)) {
+    case 0: show_add(show.clock - show_pick(60), 0); break;  // due, maybe behind
+    case 1: show_add(r->time, 0); break;                     // the same time: met in this pass
+    case 2: show_add(show.clock + show_pick(80), 0); break;  // maybe due later
+    case 3: show_add(r->time - 1 - show_pick(20), 0); break; // behind: the next pass
+    case 4: show_add(show.clock, 1); break;                  // recorded live
+    case 5: records_rearm_from(show.clock - show_pick(100)); break;
+    case 6: records_skip_until(show.clock + show_pick(50) - 25); break;
+    case 7:
+      if (show_pick(8) == 0) records_cut_after(show.clock + show_pick(200));
+      break;
+    default: break;
+  }
+}
+
+int32_t show_trigger(event_record* r) { return r->cmd[1] == '7'; }
+
+// What plays and the list left, as text rows.
+std::vector<std::string> run_show(uint32_t seed, void (*play_fn)(int32_t, rec_trigger_fn, rec_exec_fn)) {
+  records_reset();
+  crt_srand(seed);
+  show = show_state{};
+  show.rng.seed(seed);
+  for (int step = 0; step < 300; ++step) {
+    switch (show_pick(40)) {
+      case 0:  // a goto back
+        show.clock -= show_pick(300);
+        records_rearm_from(show.clock);
+        break;
+      case 1: show.clock -= show_pick(100); break;  // time going back alone
+      case 2: records_skip_until(show.clock + show_pick(100)); break;
+      case 3: records_cut_after(show.clock + show_pick(300)); break;
+      case 4: records_purge_done(); break;
+      case 5:
+        records_load_text("00:00:00.300,t0\n00:00:00.100,t1,{for,0,4,1,50}\n$define,k,3\n+20,t2\n"
+                          "00:00:00.100,t3\n00:00:00.050,t4\n");
+        break;
+      case 6: show_add(show.clock + show_pick(400) - 200, show_pick(5) == 0); break;
+      default: break;
+    }
+    for (int k = show_pick(3); k > 0; --k) show_add(show.clock + show_pick(300), show_pick(8) == 0);
+    play_fn(show.clock, &show_trigger, &show_exec);
+    show.clock += show_pick(40);
+  }
+  std::vector<std::string> out = std::move(show.ran);
+  for (auto& r : list_rows())
+    out.push_back(std::to_string(std::get<0>(r)) + " " + std::get<1>(r) + " " + std::get<2>(r) + " " +
+                  std::to_string(std::get<3>(r)));
+  return out;
+}
+
+TEST_F(Player, PlaysInTheOrderOfTheFullWalk) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const auto want = run_show(seed, &full_walk_play);
+    const auto got = run_show(seed, &records_play);
+    ASSERT_GT(want.size(), 300u) << seed;
+    EXPECT_EQ(got, want) << "seed " << seed;
   }
 }
 
