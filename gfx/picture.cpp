@@ -17,12 +17,13 @@ int32_t gfx_clip_top = 0;
 
 namespace {
 
-// A zeroed, counted pixel buffer of width x height x bpp bytes, or null.
+// A zeroed, counted pixel buffer of width x height x bpp bytes, held against
+// the picture ceiling, or null.
 uint8_t* alloc_pixels(int64_t width, int64_t height, int bpp) {
   int64_t bytes = width * height * bpp;
   void* p = nullptr;
   if (width < 0 || height < 0 || bytes > INT32_MAX) return nullptr;
-  if (!ALLOC_MEM(&p, static_cast<int32_t>(bytes), 1)) return nullptr;
+  if (!picture_pixels_alloc(&p, static_cast<int32_t>(bytes), 1)) return nullptr;
   return static_cast<uint8_t*>(p);
 }
 

@@ -43,8 +43,9 @@ extern uint32_t* gfx_frame2;
 extern int32_t gfx_clip_left;
 extern int32_t gfx_clip_top;
 
-// Picture memory. Pixels come from ALLOC_MEM with counting on and go back
-// through free_loaded, so gfx_image_bytes stays exact. Each routine releases a
+// Picture memory. Pixels come from picture_pixels_alloc with counting on and
+// go back through free_loaded, so gfx_image_bytes and the held picture pixels
+// stay exact; past the picture ceiling an allocation fails as on no memory. Each routine releases a
 // non-null pixel pointer first: clear it after a free_loaded of your own.
 
 // 1 = allocated; 0 = failed (the record then has the size and type but null

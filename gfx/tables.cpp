@@ -194,8 +194,9 @@ void dot_sprite_fill(picture* pic, const std::vector<uint32_t>& alpha, uint32_t 
 }
 
 // The helper's work: every sprite's block, taken from the heap without the
-// count (gfxlib_begin counted them all ahead) and filled. A block the heap
-// refuses is left for gfxlib_wait.
+// count (gfxlib_begin counted them all ahead), held against the picture
+// ceiling and filled. A block the heap or the ceiling refuses is left for
+// gfxlib_wait.
 void dot_sprites_build(const uint32_t* colours) {
   std::vector<uint32_t> alpha[GFX_DOT_SIZES];
   for (int s = 0; s < GFX_DOT_SIZES; ++s) alpha[s] = dot_alpha(s);
@@ -205,6 +206,10 @@ void dot_sprites_build(const uint32_t* colours) {
       const int n = dot_side(s);
       if (pic->pixels) free_loaded(pic);  // a start before without a reset
       pic->pixels = static_cast<uint8_t*>(heap_calloc(size_t(n) * n * 4));
+      if (pic->pixels && !picture_pixels_hold(pic->pixels, int64_t(n) * n * 4, false)) {
+        std::free(pic->pixels);
+        pic->pixels = nullptr;
+      }
       pic->type = PIC_32BIT;
       pic->width = pic->height = n;
       if (!pic->pixels) continue;

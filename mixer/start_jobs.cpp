@@ -42,7 +42,7 @@ struct start_jobs_state {
   }
   void early_drop() {
     if (early_helper.joinable()) early_helper.join();
-    for (early_picture& e : early) std::free(e.pic.pixels);
+    for (early_picture& e : early) picture_pixels_free(e.pic.pixels);
     early.clear();
   }
   ~start_jobs_state() {  // a process that ends before the join
@@ -69,7 +69,7 @@ void fit_job(picture src, uint8_t* scaled, int32_t want_w, int32_t want_h) {
                                         want_h, weights);
   else
     gfx_resample_bilinear8_with(scaled, want_w, want_h, src.pixels, src.width, src.height, 0, 0, weights);
-  std::free(src.pixels);
+  picture_pixels_free(src.pixels);
 }
 
 // The helper: each TGA picture of the pack that the names (and the lines
@@ -163,7 +163,8 @@ int32_t mixer_load_picture(const char* name, picture* pic, int32_t want_w, int32
   const int64_t read = pixel_bytes(*pic, pic->width, pic->height);
   const int64_t bytes = pixel_bytes(*pic, want_w, want_h);
   uint8_t* scaled = nullptr;
-  if (want_w <= 0 || want_h <= 0 || bytes > INT32_MAX || !ALLOC_MEM(&scaled, static_cast<int32_t>(bytes), 0)) {
+  if (want_w <= 0 || want_h <= 0 || bytes > INT32_MAX ||
+      !picture_pixels_alloc(&scaled, static_cast<int32_t>(bytes), 0)) {
     // load_picture counts nothing for a picture it could not fit.
     gfx_image_bytes.fetch_sub(read, std::memory_order_relaxed);
     log_printf("FILEREAD ERROR: %s", name);

@@ -6,16 +6,35 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/base/log.h"
 #include "core/base/picture.h"
+#include "plat/memory.h"
 
 std::atomic<int64_t> gfx_image_bytes{0};
 std::atomic<uint8_t> alloc_error{0};
 
 namespace {
+
+int64_t default_ceiling() {
+  const uint64_t half = memory_physical() / 2;
+  // A system that does not say how much it has is not limited here.
+  return half == 0 || half > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(half);
+}
+
 struct alloc_state {
   std::atomic<int> fail_next{0};  // injected heap failures still to come
+  // Picture pixel blocks held, each with the bytes it was held for: a block
+  // is released by its own size whatever its record says by then, and a
+  // block released past the count leaves it as it was.
+  // The list outlives every other static: start-up helpers ended by the
+  // process's exit release their pictures from their destructors.
+  std::mutex lock;
+  std::unordered_map<const void*, int64_t>& blocks = *new std::unordered_map<const void*, int64_t>;
+  int64_t held = 0;  // the blocks' bytes, and those reserved for allocations under way
+  int64_t ceiling = default_ceiling();
 };
 alloc_state g_alloc;
 
@@ -71,20 +90,99 @@ char* heap_text_copy(const char* s) {
   return p;
 }
 
+namespace {
+
+int32_t alloc_refused(int64_t size) {
+  alloc_error.store(1, std::memory_order_release);
+  log_line("ALLOC_MEM ERROR [size:%d]", static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size));
+  return 0;
+}
+
+// Takes size bytes of the ceiling; false when they do not fit.
+bool reserve(int64_t size) {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  if (size > g_alloc.ceiling - g_alloc.held) return false;
+  g_alloc.held += size;
+  return true;
+}
+
+// The reserved bytes become the block's. A block already listed was
+// released past the count and its address handed out again: its bytes go.
+void enter(const void* block, int64_t size) {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  int64_t& listed = g_alloc.blocks[block];
+  g_alloc.held -= listed;
+  listed = size;
+}
+
+void unreserve(int64_t size) {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  g_alloc.held -= size;
+}
+
+}  // namespace
+
 int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
   *out = size >= 0 ? heap_calloc(static_cast<size_t>(size)) : nullptr;
-  if (!*out) {
-    alloc_error.store(1, std::memory_order_release);
-    log_line("ALLOC_MEM ERROR [size:%d]", size);
-    return 0;
-  }
+  if (!*out) return alloc_refused(size);
   if (counted) gfx_image_bytes.fetch_add(size, std::memory_order_relaxed);
   return 1;
 }
 
+int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
+  if (size >= 0 && !reserve(size)) {
+    *out = nullptr;
+    return alloc_refused(size);
+  }
+  if (!ALLOC_MEM(out, size, counted)) {
+    if (size >= 0) unreserve(size);
+    return 0;
+  }
+  enter(*out, size);
+  return 1;
+}
+
+bool picture_pixels_hold(void* block, int64_t size, bool report) {
+  if (!block) return true;  // nothing to hold
+  if (size < 0 || !reserve(size)) {
+    if (report) alloc_refused(size);
+    return false;
+  }
+  enter(block, size);
+  return true;
+}
+
+void picture_pixels_free(void* block) {
+  if (!block) return;
+  {
+    std::lock_guard<std::mutex> hold(g_alloc.lock);
+    auto it = g_alloc.blocks.find(block);
+    if (it != g_alloc.blocks.end()) {
+      g_alloc.held -= it->second;
+      g_alloc.blocks.erase(it);
+    }
+  }
+  std::free(block);
+}
+
+int64_t picture_pixels_held() {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  return g_alloc.held;
+}
+
+int64_t picture_pixels_ceiling() {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  return g_alloc.ceiling;
+}
+
+void picture_pixels_set_ceiling(int64_t bytes) {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  g_alloc.ceiling = bytes;
+}
+
 void free_loaded(picture* pic) {
   if (!pic) return;
-  std::free(pic->pixels);
+  picture_pixels_free(pic->pixels);
   int64_t px = static_cast<int64_t>(pic->width) * pic->height;
   gfx_image_bytes.fetch_sub(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
 }
@@ -95,4 +193,8 @@ void alloc_reset() {
   gfx_image_bytes.store(0);
   alloc_error.store(0);
   g_alloc.fail_next.store(0);
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  g_alloc.blocks.clear();
+  g_alloc.held = 0;
+  g_alloc.ceiling = default_ceiling();
 }

@@ -26,18 +26,65 @@ extern std::atomic<uint8_t> alloc_error;
 // "ALLOC_MEM ERROR [size:%d]" is logged and the result is 0.
 int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted);
 
-template <class T>
-int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
+// An allocator's typed form: *out as a pointer to the block's own type.
+template <int32_t (*Alloc)(void**, int32_t, int32_t), class T>
+int32_t alloc_typed(T** out, int32_t size, int32_t counted) {
   void* p = nullptr;
-  int32_t r = ALLOC_MEM(&p, size, counted);
+  int32_t r = Alloc(&p, size, counted);
   *out = static_cast<T*>(p);
   return r;
 }
 
-// Releases a picture's pixel block and subtracts its pixel bytes: width x
-// height x 4 for a 32-bit picture (type 2), width x height for any other type.
-// The record's pixel pointer is left as it was; the palettes are not touched.
+template <class T>
+int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
+  return alloc_typed<ALLOC_MEM>(out, size, counted);
+}
+
+// Releases a picture's pixel block (picture_pixels_free) and subtracts its
+// pixel bytes: width x height x 4 for a 32-bit picture (type 2), width x
+// height for any other type. The record's pixel pointer is left as it was;
+// the palettes are not touched.
 void free_loaded(picture* pic);
+
+// Picture pixels held. A list may name a thousand pictures of any size, and
+// the machine runs out long before the address space does: the pixel blocks
+// of pictures (those the picture routines allocate, the picture loader and
+// the start-up helpers decode, and the text, thumbnail-fit, GIF frame and dot
+// sprite pictures) are held against a ceiling, counted by block while they
+// live. A picture past the ceiling is refused as an exhausted heap refuses
+// it, so its load goes on without it rather than the kernel ending the
+// process. Frame buffers, work buffers, tables, loaded files, palettes and
+// pixels a caller reads through a picture reader directly are not held.
+// gfx_image_bytes counts on as before; this count is apart from it.
+
+// ALLOC_MEM for a picture's pixel block, held until picture_pixels_free (or
+// free_loaded) releases it. When the held bytes and size would pass the
+// ceiling it fails exactly as ALLOC_MEM does on an exhausted heap.
+int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted);
+
+template <class T>
+int32_t picture_pixels_alloc(T** out, int32_t size, int32_t counted) {
+  return alloc_typed<picture_pixels_alloc>(out, size, counted);
+}
+
+// Holds a pixel block of size bytes that a reader or helper took from the
+// heap itself. False when the ceiling refuses it, which is then logged and
+// flagged as ALLOC_MEM logs and flags a failure when report is set, and is
+// silent otherwise (a helper that only computes); the block is neither held
+// nor released then: the caller releases it as it would a failed decode. A
+// null block holds nothing and is true.
+bool picture_pixels_hold(void* block, int64_t size, bool report);
+
+// Releases a block to the heap; the held bytes drop by what it was held for
+// (nothing for a block that was never held). Null is ignored.
+void picture_pixels_free(void* block);
+
+// The bytes of picture pixels held now, and the ceiling: by default half the
+// machine's physical memory.
+int64_t picture_pixels_held();
+int64_t picture_pixels_ceiling();
+// Tests: another ceiling, until alloc_reset.
+void picture_pixels_set_ceiling(int64_t bytes);
 
 // The heap behind ALLOC_MEM and the log: zero-filled, null on failure. The
 // whole 2 MB pages inside a block of that size or more are asked to be
@@ -65,5 +112,6 @@ void heap_advise_huge(void* block, size_t bytes);
 // Tests: the next `count` heap requests fail.
 void alloc_fail_next(int count);
 
-// Tests: byte total, error flag and failure injection back to their start.
+// Tests: byte total, error flag, failure injection, the held pixel blocks
+// and the ceiling back to their start.
 void alloc_reset();

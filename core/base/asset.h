@@ -27,7 +27,10 @@ std::string asset_lower_name(const char* name);
 // With want_h != -1 a picture whose width and height both differ from the
 // wanted ones is resampled to want_w x want_h; a JPEG of twice that size or
 // more is decoded reduced first (load_picture_reduced). Pixel bytes are added to
-// gfx_image_bytes once. 0 on success, 1 on failure.
+// gfx_image_bytes once. The pixels are held against the picture ceiling
+// (picture_pixels_hold): a picture past it fails as a reader out of memory
+// fails, with "ALLOC_MEM ERROR" before the load's own message. 0 on success,
+// 1 on failure.
 int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t want_h);
 
 // load_picture without its resample, for a caller that fits the picture to

@@ -145,6 +145,11 @@ picture* gif_frame_to_picture(const gif_image* img, const gif_extension* ext, co
   const int64_t canvas = canvas_bytes(screen);
   const size_t bytes = static_cast<size_t>(canvas < 0 ? 0 : canvas);
   if (canvas >= 0 && canvas <= GIF_FRAMES_MAX_BYTES) pic->pixels = static_cast<uint8_t*>(heap_calloc(bytes));
+  // Past the picture ceiling a frame is refused as the heap would refuse it.
+  if (pic->pixels && !picture_pixels_hold(pic->pixels, canvas, false)) {
+    std::free(pic->pixels);
+    pic->pixels = nullptr;
+  }
   if (!pic->pixels) {
     log_line("gif alloc error %d %d", w, h);
     std::free(pic);

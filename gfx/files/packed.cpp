@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
 #include "core/base/pack_format.h"
@@ -100,6 +101,15 @@ bool pack_tga_decode(const char* name, picture* pic) {
   // The decoder releases what it made when it fails.
   if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
     return false;
+  const int64_t px = int64_t(loaded.width) * loaded.height;
+  // Past the picture ceiling the helper lets it go: the load then meets the
+  // ceiling itself and says so.
+  if (!picture_pixels_hold(loaded.pixels, loaded.type == PIC_32BIT ? px * 4 : px, false)) {
+    std::free(loaded.pixels);
+    std::free(loaded.palette_planes);
+    std::free(loaded.palette_rgb);
+    return false;
+  }
   *pic = loaded;
   return true;
 }

@@ -23,6 +23,8 @@ int pic_load_packed_stb(const char* path, int32_t offset, int32_t entry_size, pi
 // inflate.
 bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std::function<bool(const char* line)>& fn);
 // The pack's picture `name` (any case) as the picture loader decodes it when
-// it is a TGA entry, its bytes uncounted; false for any other name, or when
-// it does not decode (*pic untouched).
+// it is a TGA entry, its bytes uncounted in gfx_image_bytes but its pixels
+// held against the picture ceiling (picture_pixels_free releases them); false
+// for any other name, when it does not decode, or when the ceiling refuses it
+// (*pic untouched).
 bool pack_tga_decode(const char* name, picture* pic);

@@ -55,7 +55,7 @@ void fit640480(picture* pic) {
   if (pw == W && ph == H) return;
   log_line("fit640480");
   void* p = nullptr;
-  if (!ALLOC_MEM(&p, W * H * 4, 1)) return;
+  if (!picture_pixels_alloc(&p, W * H * 4, 1)) return;
   auto* out = static_cast<uint32_t*>(p);
   int32_t ox = (pw - W) >> 1, oy = (ph - H) >> 1;
   int32_t sx = ox >= 0 ? ox : 0, dx = ox >= 0 ? 0 : -ox, cols = ox >= 0 ? W : pw;

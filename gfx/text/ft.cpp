@@ -181,7 +181,7 @@ int32_t ft_render_text(const uint8_t* text, uint8_t two_byte, int32_t len, const
   if (!(reuse && pic->pixels && need >= 0 && have >= need)) {
     // Sizes past the bound fail like an allocation.
     if (cols <= 0 || rows <= 0 || need > FT_MAX_PICTURE_BYTES ||
-        !ALLOC_MEM(&pic->pixels, static_cast<int32_t>(need), 1)) {
+        !picture_pixels_alloc(&pic->pixels, static_cast<int32_t>(need), 1)) {
       pic->pixels = nullptr;
       log_line("!! freetype: no memory for allocing image (%d x %d)", static_cast<int32_t>(cols),
                static_cast<int32_t>(rows));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/runstate.h"
@@ -236,7 +237,7 @@ void info_overlay_frame() {
 void info_overlay_reset() {
   info_overlay_block& o = info;
   for (picture& p : o.icons) {
-    std::free(p.pixels);
+    picture_pixels_free(p.pixels);
     std::free(p.palette_planes);
     std::free(p.palette_rgb);
   }

@@ -243,7 +243,7 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
 namespace {
 
 void early_release(picture* p) {
-  std::free(p->pixels);
+  picture_pixels_free(p->pixels);
   std::free(p->palette_planes);
   std::free(p->palette_rgb);
   *p = picture{};

@@ -86,7 +86,7 @@ struct noise_early_state {
   void drop() {
     if (worker.joinable()) worker.join();
     for (noise_early_pic& p : pics) {
-      std::free(p.pic.pixels);
+      picture_pixels_free(p.pic.pixels);
       std::free(p.pic.palette_planes);
       std::free(p.pic.palette_rgb);
     }
@@ -221,6 +221,7 @@ void noise_early_run(noise_early_state* e) {
     }
     const int64_t h = noise_scaled_height(loaded, e->fw, e->fh);
     void* block = h < 0 || int64_t(e->fw) * h * 4 > INT32_MAX ? nullptr : std::calloc(size_t(e->fw) * size_t(h) * 4, 1);
+    if (block && !picture_pixels_hold(block, int64_t(e->fw) * h * 4, false)) { std::free(block); block = nullptr; }
     if (block) {
       heap_advise_huge(block, size_t(e->fw) * size_t(h) * 4);
       noise_scale(static_cast<uint32_t*>(block), e->fw, int32_t(h), loaded, weights);
@@ -229,7 +230,7 @@ void noise_early_run(noise_early_state* e) {
       out.width = e->fw;
       out.height = int32_t(h);
     }
-    std::free(loaded.pixels);
+    picture_pixels_free(loaded.pixels);
     return true;
   });
 }

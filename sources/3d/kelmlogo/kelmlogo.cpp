@@ -210,7 +210,7 @@ void src_kelmlogo(uint8_t msg, source_call* rec) {
 namespace {
 
 void release_picture(picture* pic) {
-  std::free(pic->pixels);
+  picture_pixels_free(pic->pixels);
   std::free(pic->palette_planes);
   std::free(pic->palette_rgb);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/text.h"
 #include "core/startup/clock.h"
@@ -291,7 +292,7 @@ void quorlin_reset() {
   std::memset(&quorlin_template, 0, sizeof quorlin_template);
   std::memset(quorlin_pairs, 0, sizeof quorlin_pairs);
   // The picture cache never holds the mask: its pixels are ours to free.
-  std::free(quorlin_picture.pixels);
+  picture_pixels_free(quorlin_picture.pixels);
   std::free(quorlin_picture.palette_planes);
   std::free(quorlin_picture.palette_rgb);
   std::memset(&quorlin_picture, 0, sizeof quorlin_picture);
