@@ -15,6 +15,7 @@
 // data and writes the caller's locals.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
@@ -141,6 +142,8 @@ void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t l
 // returns 0. The number of lines handed over, or -1 when the entry cannot be
 // read.
 int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user);
+// The same with a callable; false when the entry cannot be read.
+bool list_file_lines(const char* name, const std::function<bool(const char* line)>& each);
 
 // ---- small numeric helpers ---------------------------------------------------
 // A double truncated toward zero into the i32 range (NaN gives 0). Inline:
