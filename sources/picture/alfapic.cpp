@@ -449,7 +449,8 @@ void src_alfapic(uint8_t msg, source_call* rec) {
 
 void alfapic_early_start() {
   if (ini_has("sources_off") || !ini_has("source_alfapic")) return;
-  early_pictures_start(&alfapic.early, {ALFAPIC_LIST, ALFAPIC_FOLDER, 0, 0}, alfapic_rules(), alfapic_entry_name);
+  early_pictures_start(&alfapic.early, {ALFAPIC_LIST, ALFAPIC_FOLDER, 0, 0}, alfapic_rules(), alfapic_entry_name,
+                       true);
 }
 
 void alfapic_early_end() { early_pictures_end(&alfapic.early); }

@@ -67,7 +67,23 @@ picture* picture_list_own(picture_list* list, const picture* loaded, const char*
   }
   picture_list_add(list, own);
   ++list->own;
+  list->own_names.push_back(asset_lower_name(name));
   return own;
+}
+
+picture* picture_list_named(const picture_list* list, const char* name) {
+  const std::string key = asset_lower_name(name);
+  for (size_t i = 0; i < list->own_names.size(); ++i)
+    if (list->own_names[i] == key) return list->entries[i];
+  return nullptr;
+}
+
+int picture_list_share(picture_list* list, picture* own) {
+  const int32_t i = picture_list_index(list, own);
+  if (i < 0 || i >= list->own || !picture_list_add(list, own)) return 0;
+  ++list->own;
+  list->own_names.push_back(list->own_names[size_t(i)]);
+  return 1;
 }
 
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
@@ -75,6 +91,10 @@ int picture_list_load(picture_list* list, const char* folder, const char* line, 
   if (list->count >= PICTURE_LIST_MAX) return 0;
   char name[LIST_LINE_MAX + 64];
   std::snprintf(name, sizeof name, "%s\\%s", folder, line);
+  if (picture* had = picture_list_named(list, name)) {
+    picture_list_share(list, had);
+    return 1;
+  }
   picture loaded{};
   if (!(early && early_pictures_take(early, name, &loaded)) && load_picture(name, &loaded, -1, -1)) {
     log_printf(error, name);
@@ -100,6 +120,8 @@ void picture_list_notify(picture_list* list, const source_call* rec, picture_fit
 
 void picture_list_reset(picture_list* list) {
   for (int32_t i = 0; i < list->own; ++i) {
+    // A shared record is freed at its first entry.
+    if (picture_list_index(list, list->entries[i]) < i) continue;
     free_loaded(list->entries[i]);
     std::free(list->entries[i]);
   }
@@ -297,7 +319,7 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
   }
   if (a.shared)
     for (const auto& [s, ok] : *seen)
-      if (s == name) {
+      if (s == lower) {
         // The load shares the picture it made; one it failed to make it
         // tries again.
         if (!ok) early_add(e, name, picture{});
@@ -315,7 +337,7 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
   }
   picture pic{};
   const bool ok = pack_tga_decode(name.c_str(), &pic);
-  if (a.shared) seen->emplace_back(name, ok);
+  if (a.shared) seen->emplace_back(lower, ok);
   early_add(e, name, pic);
   return ok;
 }

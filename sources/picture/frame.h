@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
@@ -32,6 +34,9 @@ struct picture_list {
   picture* entries[PICTURE_LIST_MAX];
   int32_t count;
   int32_t own;  // entries 0 .. own - 1 are the source's own records
+  // Their names as the pack finds them (lower-cased), beside them: lines
+  // naming one file share one record, which is at each of their entries.
+  std::vector<std::string> own_names;
 };
 
 // Selector values -1..-4 name the frames of decks down, up, right and
@@ -59,10 +64,19 @@ picture* picture_list_at(const picture_list* list, int32_t index);
 // allocation failed (the loaded pixels are then the caller's to release).
 picture* picture_list_own(picture_list* list, const picture* loaded, const char* name, const char* owner);
 
+// The source's own record of the file name names (compared as the pack
+// finds it), when a line named it before; null otherwise.
+picture* picture_list_named(const picture_list* list, const char* name);
+// A further line naming an own record's file: appended as an own entry that
+// shares the record (it stays one picture in the cache, freed once). 1 when
+// appended, 0 when the list is full.
+int picture_list_share(picture_list* list, picture* own);
+
 // One line of a list file: folder, a backslash and line, loaded at its own
 // size as one of the source's own pictures (picture_list_own), or taken from
-// early's pictures where its helper decoded it. A picture that does not load
-// logs error (one %s, the path). 0 once the list is full, else 1.
+// early's pictures where its helper decoded it; a file a line named before
+// shares that line's picture. A picture that does not load logs error (one
+// %s, the path). 0 once the list is full, else 1.
 struct early_pictures;
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
                       const char* error, early_pictures* early = nullptr);
@@ -77,7 +91,8 @@ void picture_list_collect(picture_list* list, const char* owner, picture_fits fi
 // the same conditions.
 void picture_list_notify(picture_list* list, const source_call* rec, picture_fits fits);
 
-// Releases the source's own records with their pixels and empties the list
+// Releases the source's own records with their pixels, each once, and
+// empties the list
 // (tests: the engine keeps every picture until the process ends). The picture
 // cache must be emptied first, as it refers to them.
 void picture_list_reset(picture_list* list);

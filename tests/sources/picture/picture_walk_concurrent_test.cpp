@@ -145,6 +145,18 @@ TEST_F(PictureWalk, TheHelperHoldsNoMoreThanItsBudgetAhead) {
     EXPECT_EQ(e.held_most, PIC);
     EXPECT_EQ(e.untaken, 0);
   }
+  // For a list whose lines share a file's picture, the helper decodes it
+  // once: the load takes it at its first line and shares it after.
+  {
+    early_pictures e;
+    early_pictures_start(&e, {"w\\list.txt", "w", 0, 0}, rules, name, true);
+    picture pic{};
+    ASSERT_TRUE(early_pictures_take(&e, "w\\p.tga", &pic));
+    free_loaded(&pic);
+    early_pictures_end(&e);
+    EXPECT_EQ(e.decoded, 1);
+    EXPECT_EQ(e.untaken, 0);
+  }
 }
 
 }  // namespace

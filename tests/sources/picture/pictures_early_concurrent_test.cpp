@@ -66,7 +66,7 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     return state_now();
   };
   const loaded_state serial = load_with(helper::none);
-  EXPECT_EQ(serial.pictures.size(), 7u);  // alfapic: disc, grey, disc; picblur: glow twice, dusk, grey
+  EXPECT_EQ(serial.pictures.size(), 6u);  // alfapic: disc (on two lines), grey; picblur: glow twice, dusk, grey
   EXPECT_EQ(serial.records.size(), 4u);
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\missing.tga"));
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\broken.tga"));
