@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/asset.h"
 #include "core/base/crt.h"
 #include "core/decks/source.h"
 #include "fuzz/fuzz.h"
@@ -38,17 +39,23 @@ std::vector<std::string> picblur_entries() {
 // The pack's entries the input describes.
 std::vector<std::pair<std::string, std::string>> early_pack(const uint8_t* data, size_t size) {
   constexpr int32_t REPEAT_MAX = 2048, LINES_MAX = 40000;
+  constexpr size_t TEXT_MAX = size_t(1) << 21;
+  constexpr size_t FOLDERS_MAX = 500, FOLDER_MAX = 200;  // two entries each, within the pack's 1,024
   std::vector<std::pair<std::string, std::string>> lists = {{"", ""}};
   size_t cur = 0;  // the list the lines go to
   int32_t lines = 0;
+  size_t bytes = 0;
   char next_bank = 'a';
   for (const std::string& line : fuzz_lines(data, size)) {
     if (line == "#bank" || line.rfind("#list ", 0) == 0) {
-      const std::string folder = line == "#bank" ? std::string(1, next_bank < 'z' ? next_bank++ : 'z') : line.substr(6);
-      // A folder named again goes on with its list.
+      // Folder names as the pack finds them, short enough for its entries;
+      // a folder named again goes on with its list, and past the pack's
+      // room the lines go on to the list before.
+      std::string folder = line == "#bank" ? std::string(1, next_bank < 'z' ? next_bank++ : 'z') : line.substr(6);
+      folder = asset_lower_name(folder.substr(0, FOLDER_MAX).c_str());
       auto at = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == folder; });
-      cur = size_t(at - lists.begin());
-      if (at == lists.end()) lists.push_back({folder, ""});
+      if (at == lists.end() && lists.size() < FOLDERS_MAX) at = lists.insert(lists.end(), {folder, ""});
+      if (at != lists.end()) cur = size_t(at - lists.begin());
       continue;
     }
     int32_t n = 1;
@@ -58,9 +65,10 @@ std::vector<std::pair<std::string, std::string>> early_pack(const uint8_t* data,
       n = std::min(crt_atoi(line.substr(1, space).c_str()), REPEAT_MAX);
       text = space == std::string::npos ? std::string() : line.substr(space + 1);
     }
-    for (int32_t k = 1; k <= n && lines < LINES_MAX; ++k, ++lines) {
+    for (int32_t k = 1; k <= n && lines < LINES_MAX && bytes < TEXT_MAX; ++k, ++lines) {
       std::string out;
       for (char c : text) out += c == '%' ? std::to_string(k) : std::string(1, c);
+      bytes += out.size() + 1;
       lists[cur].second += out + "\n";
     }
   }
