@@ -26,6 +26,7 @@
 #include "sources/picture/early.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
+#include "sources/picture/walk.h"
 
 namespace {
 
@@ -92,9 +93,27 @@ layer layer_of(const alfapic_state* s, int n) {
 constexpr const char* ALFAPIC_FOLDER = "alfapic";
 constexpr const char* ALFAPIC_LIST = "alfapic\\list.txt";
 
-int alfapic_load_line(const char* line, void* user) {
-  return picture_list_load(&alfapic.list, ALFAPIC_FOLDER, line, static_cast<const char*>(user),
-                           "error loading alfapic picture %s", &alfapic.early);
+// Every line of the list names a picture of the folder, for the load and the
+// start-up's helper alike.
+list_rules alfapic_rules() {
+  return {PICTURE_LIST_MAX, [](const char*, const list_node&, list_node*) { return list_line_kind::entry; }};
+}
+std::string alfapic_entry_name(const char* line, const list_node&) { return std::string(ALFAPIC_FOLDER) + "\\" + line; }
+
+void alfapic_load(const char* owner) {
+  const list_steps steps{[](const list_node& list, const std::function<bool(const char*)>& each) {
+                           return list_file_lines(list.name.c_str(), each);
+                         },
+                         [owner](const char* line, const list_node&) {
+                           const int32_t before = alfapic.list.count;
+                           picture_list_load(&alfapic.list, ALFAPIC_FOLDER, line, owner,
+                                             "error loading alfapic picture %s", &alfapic.early);
+                           return alfapic.list.count > before;
+                         },
+                         nullptr};
+  list_walk_state w;
+  w.entries = alfapic.list.count;
+  list_walk(&w, {ALFAPIC_LIST, ALFAPIC_FOLDER, 0, 0}, alfapic_rules(), steps);
 }
 
 // ---- the path ------------------------------------------------------------------
@@ -395,7 +414,7 @@ void src_alfapic(uint8_t msg, source_call* rec) {
   const char* owner = rec->name ? rec->name : "alfapic";
   switch (msg) {
     case MSG_LOAD:
-      list_file_read(ALFAPIC_LIST, alfapic_load_line, const_cast<char*>(owner));
+      alfapic_load(owner);
       early_pictures_end(&alfapic.early);
       break;
     case MSG_ATTACH:
@@ -430,9 +449,8 @@ void src_alfapic(uint8_t msg, source_call* rec) {
 
 void alfapic_early_start() {
   if (ini_has("sources_off") || !ini_has("source_alfapic")) return;
-  early_pictures_start(&alfapic.early, {ALFAPIC_LIST, {}},
-                       [](const char* line, const std::string&, std::vector<std::string>* names,
-                          std::vector<early_list>*) { names->push_back(std::string(ALFAPIC_FOLDER) + "\\" + line); });
+  early_pictures_start(&alfapic.early, {ALFAPIC_LIST, ALFAPIC_FOLDER, 0, 0}, alfapic_rules(), alfapic_entry_name,
+                       true);
 }
 
 void alfapic_early_end() { early_pictures_end(&alfapic.early); }

@@ -67,7 +67,23 @@ picture* picture_list_own(picture_list* list, const picture* loaded, const char*
   }
   picture_list_add(list, own);
   ++list->own;
+  list->own_names.push_back(asset_lower_name(name));
   return own;
+}
+
+picture* picture_list_named(const picture_list* list, const char* name) {
+  const std::string key = asset_lower_name(name);
+  for (size_t i = 0; i < list->own_names.size(); ++i)
+    if (list->own_names[i] == key) return list->entries[i];
+  return nullptr;
+}
+
+int picture_list_share(picture_list* list, picture* own) {
+  const int32_t i = picture_list_index(list, own);
+  if (i < 0 || i >= list->own || !picture_list_add(list, own)) return 0;
+  ++list->own;
+  list->own_names.push_back(list->own_names[size_t(i)]);
+  return 1;
 }
 
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
@@ -75,6 +91,10 @@ int picture_list_load(picture_list* list, const char* folder, const char* line, 
   if (list->count >= PICTURE_LIST_MAX) return 0;
   char name[LIST_LINE_MAX + 64];
   std::snprintf(name, sizeof name, "%s\\%s", folder, line);
+  if (picture* had = picture_list_named(list, name)) {
+    picture_list_share(list, had);
+    return 1;
+  }
   picture loaded{};
   if (!(early && early_pictures_take(early, name, &loaded)) && load_picture(name, &loaded, -1, -1)) {
     log_printf(error, name);
@@ -100,6 +120,8 @@ void picture_list_notify(picture_list* list, const source_call* rec, picture_fit
 
 void picture_list_reset(picture_list* list) {
   for (int32_t i = 0; i < list->own; ++i) {
+    // A shared record is freed at its first entry.
+    if (picture_list_index(list, list->entries[i]) < i) continue;
     free_loaded(list->entries[i]);
     std::free(list->entries[i]);
   }
@@ -224,6 +246,12 @@ void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t l
     if (b->number == blend) b->run(frame, work, level, slot);
 }
 
+bool list_file_lines(const char* name, const std::function<bool(const char* line)>& each) {
+  return list_file_read(
+             name, [](const char* line, void* user) { return (*static_cast<decltype(&each)>(user))(line) ? 1 : 0; },
+             const_cast<void*>(static_cast<const void*>(&each))) >= 0;
+}
+
 int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user) {
   char* text = nullptr;
   int32_t len = load_file(name, &text, 0);
@@ -249,89 +277,134 @@ void early_release(picture* p) {
   *p = picture{};
 }
 
-// List files read at most this deep below the first, at most
-// EARLY_LIST_READS in one walk (lists naming others over and over are read
-// as often as they are named, up to that bound), and at most this many
-// pictures named.
-constexpr int EARLY_LIST_DEPTH = 8;
-constexpr size_t EARLY_PICTURES_MAX = 1024;
+int64_t early_bytes(const picture& p) {
+  return p.pixels ? int64_t(p.width) * p.height * (p.type == PIC_32BIT ? 4 : 1) : 0;
+}
 
-struct early_walk {
-  early_pictures* e;
-  const early_list_line& line;
-  std::vector<std::string> reading;  // the lists being read, the first first, as the pack finds them
+struct early_run_args {
+  list_node list;
+  list_rules rules;
+  early_entry_name name;
+  bool shared;
 };
 
-// Reads the list and, at each bank line, the list it names, as the load
-// does: a list already being read is skipped, as the load skips it, so the
-// helper names each picture as often as the load asks for it. False once the
-// walk is to end.
-bool early_read(early_walk* w, const early_list& list) {
-  std::string key = asset_lower_name(list.name.c_str());
-  if (std::find(w->reading.begin(), w->reading.end(), key) != w->reading.end()) return true;
-  if (w->reading.size() > size_t(EARLY_LIST_DEPTH)) return true;
-  if (w->e->lists_read >= EARLY_LIST_READS) return false;
-  ++w->e->lists_read;
-  w->reading.push_back(std::move(key));
-  bool more = true;
-  std::vector<early_list> lists;
-  pack_list_lines(list.name.c_str(), LIST_LINE_MAX, 1, [&](const char* text) {
-    w->line(text, list.context, &w->e->names, &lists);
-    for (const early_list& nested : lists)
-      if (more) more = early_read(w, nested);
-    lists.clear();
-    more = more && w->e->names.size() < EARLY_PICTURES_MAX;
-    return more;
-  });
-  w->reading.pop_back();
-  return more;
+// Appends what the helper has for a name the load will ask for: pic (null
+// pixels where it decoded nothing) after the ones before.
+void early_add(early_pictures* e, const std::string& name, const picture& pic) {
+  std::lock_guard<std::mutex> l(e->lock);
+  e->decoded += pic.pixels != nullptr;
+  e->names.push_back(name);
+  e->pics.push_back(pic);
+  e->taken.push_back(0);
+  e->held += early_bytes(pic);
+  e->held_most = std::max(e->held_most, e->held);
+  e->moved.notify_all();
 }
 
-void early_run(early_pictures* e, early_list list, early_list_line line) {
+// The helper's step at an entry line: the load's picture for it, decoded
+// once the load has taken enough of what the helper holds. A decode that
+// fails is the load's failing to make the entry, the same reader on the same
+// bytes; a line whose picture the helper does not decode counts as an entry,
+// so that the helper stops no later than the load. Every name the load will
+// ask for is recorded, decoded or not, so that the load never waits for one
+// the helper has passed.
+bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pair<std::string, bool>>* seen,
+                 const char* line, const list_node& at) {
+  const std::string name = a.name(line, at);
+  if (name.empty()) return true;
+  const std::string lower = asset_lower_name(name.c_str());
+  if (lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0 || pack_find(lower.c_str()) < 0) {
+    early_add(e, name, picture{});
+    return true;
+  }
+  if (a.shared)
+    for (const auto& [s, ok] : *seen)
+      if (s == lower) {
+        // The load shares the picture it made; one it failed to make it
+        // tries again.
+        if (!ok) early_add(e, name, picture{});
+        return ok;
+      }
+  {
+    std::unique_lock<std::mutex> l(e->lock);
+    while (!e->stop.load() && e->held >= e->budget) {
+      e->waiting = 1;
+      e->moved.notify_all();
+      e->moved.wait(l);
+    }
+    e->waiting = 0;
+    if (e->stop.load()) return true;
+  }
+  picture pic{};
+  const bool ok = pack_tga_decode(name.c_str(), &pic);
+  if (a.shared) seen->emplace_back(lower, ok);
+  early_add(e, name, pic);
+  return ok;
+}
+
+void early_run(early_pictures* e, early_run_args a) {
   // The engine thread's start-up goes first where both want a processor.
   thread_lowest_priority();
-  early_walk walk{e, line, {}};
-  early_read(&walk, list);
-  if (e->names.size() > EARLY_PICTURES_MAX) e->names.resize(EARLY_PICTURES_MAX);
-  e->pics.assign(e->names.size(), picture{});
-  for (size_t k = 0; k < e->names.size(); ++k) e->decoded += pack_tga_decode(e->names[k].c_str(), &e->pics[k]);
-}
-
-// The index of the first untaken picture named name that the helper
-// decoded, or -1; joins the helper.
-int64_t early_find(early_pictures* e, const char* name) {
-  if (e->worker.joinable()) {
-    e->worker.join();
-    e->taken.assign(e->names.size(), 0);
-  }
-  for (size_t k = 0; k < e->names.size() && k < e->taken.size(); ++k)
-    if (!e->taken[k] && e->names[k] == name) return e->pics[k].pixels ? int64_t(k) : -1;
-  return -1;
+  std::vector<std::pair<std::string, bool>> seen;
+  list_walk_state w;
+  const list_steps steps{
+      [e](const list_node& list, const std::function<bool(const char*)>& each) {
+        return pack_list_lines(list.name.c_str(), LIST_LINE_MAX, 1,
+                               [&](const char* line) { return !e->stop.load() && each(line); });
+      },
+      [e, &a, &seen](const char* line, const list_node& at) { return early_entry(e, a, &seen, line, at); },
+      nullptr};
+  list_walk(&w, a.list, a.rules, steps);
+  std::lock_guard<std::mutex> l(e->lock);
+  e->lists_read = w.lists_read;
+  e->running = 0;
+  e->moved.notify_all();
 }
 
 }  // namespace
 
 early_pictures::~early_pictures() { early_pictures_end(this); }
 
-void early_pictures_start(early_pictures* e, early_list list, early_list_line line) {
+void early_pictures_start(early_pictures* e, list_node list, list_rules rules, early_entry_name name, bool shared) {
   if (e->worker.joinable()) return;
   early_pictures_end(e);
   e->lists_read = e->decoded = e->untaken = 0;
-  e->worker = std::thread(early_run, e, std::move(list), std::move(line));
+  e->held = e->held_most = 0;
+  e->stop.store(0);
+  e->running = 1;
+  e->worker = std::thread(early_run, e, early_run_args{std::move(list), std::move(rules), std::move(name), shared});
 }
 
 bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
-  const int64_t k = early_find(e, name);
-  if (k < 0) return false;
-  e->taken[size_t(k)] = 1;
-  *pic = e->pics[size_t(k)];
-  e->pics[size_t(k)] = picture{};
-  const int64_t px = int64_t(pic->width) * pic->height;
-  gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
-  return true;
+  std::unique_lock<std::mutex> l(e->lock);
+  for (;;) {
+    for (size_t k = 0; k < e->names.size(); ++k) {
+      if (e->taken[k] || e->names[k] != name) continue;
+      // A picture the helper did not decode is the load's own to load, or
+      // to fail to load with its messages.
+      e->taken[k] = 1;
+      if (!e->pics[k].pixels) return false;
+      *pic = e->pics[k];
+      e->pics[k] = picture{};
+      e->held -= early_bytes(*pic);
+      e->moved.notify_all();
+      const int64_t px = int64_t(pic->width) * pic->height;
+      gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+      return true;
+    }
+    // Ended, or waiting for this load to take what it holds: it names
+    // nothing more before then.
+    if (!e->running || (e->waiting && e->held >= e->budget)) return false;
+    e->moved.wait(l);
+  }
 }
 
 void early_pictures_end(early_pictures* e) {
+  {
+    std::lock_guard<std::mutex> l(e->lock);
+    e->stop.store(1);
+    e->moved.notify_all();
+  }
   if (e->worker.joinable()) e->worker.join();
   for (picture& p : e->pics) {
     e->untaken += p.pixels != nullptr;
@@ -340,6 +413,8 @@ void early_pictures_end(early_pictures* e) {
   e->names.clear();
   e->pics.clear();
   e->taken.clear();
+  e->held = 0;
+  e->running = 0;
 }
 
 void sources_early_start() {

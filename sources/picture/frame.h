@@ -15,6 +15,9 @@
 // data and writes the caller's locals.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
@@ -31,6 +34,9 @@ struct picture_list {
   picture* entries[PICTURE_LIST_MAX];
   int32_t count;
   int32_t own;  // entries 0 .. own - 1 are the source's own records
+  // Their names as the pack finds them (lower-cased), beside them: lines
+  // naming one file share one record, which is at each of their entries.
+  std::vector<std::string> own_names;
 };
 
 // Selector values -1..-4 name the frames of decks down, up, right and
@@ -58,10 +64,19 @@ picture* picture_list_at(const picture_list* list, int32_t index);
 // allocation failed (the loaded pixels are then the caller's to release).
 picture* picture_list_own(picture_list* list, const picture* loaded, const char* name, const char* owner);
 
+// The source's own record of the file name names (compared as the pack
+// finds it), when a line named it before; null otherwise.
+picture* picture_list_named(const picture_list* list, const char* name);
+// A further line naming an own record's file: appended as an own entry that
+// shares the record (it stays one picture in the cache, freed once). 1 when
+// appended, 0 when the list is full.
+int picture_list_share(picture_list* list, picture* own);
+
 // One line of a list file: folder, a backslash and line, loaded at its own
 // size as one of the source's own pictures (picture_list_own), or taken from
-// early's pictures where its helper decoded it. A picture that does not load
-// logs error (one %s, the path). 0 once the list is full, else 1.
+// early's pictures where its helper decoded it; a file a line named before
+// shares that line's picture. A picture that does not load logs error (one
+// %s, the path). 0 once the list is full, else 1.
 struct early_pictures;
 int picture_list_load(picture_list* list, const char* folder, const char* line, const char* owner,
                       const char* error, early_pictures* early = nullptr);
@@ -76,7 +91,8 @@ void picture_list_collect(picture_list* list, const char* owner, picture_fits fi
 // the same conditions.
 void picture_list_notify(picture_list* list, const source_call* rec, picture_fits fits);
 
-// Releases the source's own records with their pixels and empties the list
+// Releases the source's own records with their pixels, each once, and
+// empties the list
 // (tests: the engine keeps every picture until the process ends). The picture
 // cache must be emptied first, as it refers to them.
 void picture_list_reset(picture_list* list);
@@ -141,6 +157,8 @@ void layer_blend(int32_t blend, uint32_t* frame, const uint32_t* work, int32_t l
 // returns 0. The number of lines handed over, or -1 when the entry cannot be
 // read.
 int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user), void* user);
+// The same with a callable; false when the entry cannot be read.
+bool list_file_lines(const char* name, const std::function<bool(const char* line)>& each);
 
 // ---- small numeric helpers ---------------------------------------------------
 // A double truncated toward zero into the i32 range (NaN gives 0). Inline:

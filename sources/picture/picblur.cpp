@@ -94,10 +94,11 @@ int entry_set_gif(picblur_entry* e, const char* path) {
 }
 
 // A picture loaded at its own size into the entry and registered in the
-// picture cache under name; 0 when it cannot be loaded.
-int entry_load_cached(picblur_entry* e, const char* path, const char* name) {
+// picture cache under name, taken from the start-up's helper where it is a
+// list line's (early); 0 when it cannot be loaded.
+int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early) {
   picture loaded{};
-  if (!early_pictures_take(&picblur.early, path, &loaded) && load_picture(path, &loaded, -1, -1)) return 0;
+  if (!(early && early_pictures_take(&picblur.early, path, &loaded)) && load_picture(path, &loaded, -1, -1)) return 0;
   e->pic = loaded;
   imgcache_add(&e->pic, name, OWNER);
   return 1;
@@ -121,7 +122,7 @@ void folder_entry(picblur_entry* e, const char* word) {
   std::snprintf(path, sizeof path, "%s\\%s", e->folder, file);
   if (std::strstr(path, ".gif")) {
     entry_set_gif(e, path);
-  } else if (entry_load_cached(e, path, path)) {
+  } else if (entry_load_cached(e, path, path, false)) {
     field_copy(e->path, path);
   }
 }
@@ -160,34 +161,44 @@ line_kind line_split(const char* line, list_line_fields* f) {
   return LINE_BROWSE;
 }
 
-// The helper reads a list against its prefix and its bank's "noload" flag:
-// the flag's byte, then the prefix.
-std::string early_context(bool noload, const std::string& prefix) { return (noload ? "n" : "-") + prefix; }
-
-// What a line of a list read under context names for the early helper: the
-// pictures and bank lists the load will ask for, under the same names. A
-// "noload" bank's pictures are not named: the load reads their headers
-// itself, one at a time, and leaves their pixels for the decks to load.
-void early_line_names(const char* dir, const char* line, const std::string& context, std::vector<std::string>* names,
-                      std::vector<early_list>* lists) {
+// What a line of list `at` is, for the load and the start-up's helper
+// alike: a bank line names its list, read under the bank's folder, number
+// and own "noload" flag, whatever its list's.
+list_line_kind walk_line_kind(const std::string& dir, bool has_dir, const char* line, list_node* nested) {
   list_line_fields f;
   const line_kind kind = line_split(line, &f);
-  const bool noload = !context.empty() && context[0] == 'n';
-  const std::string prefix = context.empty() ? context : context.substr(1);
-  if (kind == LINE_BANK) {
-    // As the load, by the bank line's own flag, whatever its list's.
-    const std::string nested = std::string(f.folder) + "\\";
-    char name[600];
-    list_path(dir, nested.c_str(), name, sizeof name);
-    lists->push_back({name, early_context(!std::strcmp(f.flag, "noload"), nested)});
-  } else if (kind == LINE_PICTURE && !noload) {
-    // The name the entry keeps, cut as the entry cuts it; the load reads a
-    // GIF itself.
-    char full[1200], path[sizeof picblur_entry::path];
-    picture_path(dir, prefix.c_str(), f.word, full, sizeof full);
-    field_copy(path, full);
-    if (!std::strstr(path, ".gif")) names->push_back(path);
-  }
+  if (kind == LINE_NONE) return list_line_kind::none;
+  if (kind != LINE_BANK) return list_line_kind::entry;
+  nested->prefix = std::string(f.folder) + "\\";
+  char name[600];
+  list_path(has_dir ? dir.c_str() : nullptr, nested->prefix.c_str(), name, sizeof name);
+  nested->name = name;
+  nested->bank = crt_atoi(f.num);
+  nested->noload = !std::strcmp(f.flag, "noload");
+  return list_line_kind::list;
+}
+
+// Picblur's lists: the folder is read once, when a walk begins (the
+// configuration is the engine thread's).
+list_rules picblur_rules(int32_t entries_max) {
+  const char* dir = picblur_dir();
+  return {entries_max, [folder = std::string(dir ? dir : ""), has_dir = dir != nullptr](
+                           const char* line, const list_node&, list_node* nested) {
+            return walk_line_kind(folder, has_dir, line, nested);
+          }};
+}
+
+// The name the load takes an entry line's picture from the helper under:
+// the name the entry keeps, cut as the entry cuts it. None for a "noload"
+// bank's pictures, whose headers alone the load reads, one at a time, for
+// a GIF, which it reads itself, and for a browsed folder.
+std::string early_entry_path(const std::string& dir, bool has_dir, const char* line, const list_node& at) {
+  list_line_fields f;
+  if (at.noload || line_split(line, &f) != LINE_PICTURE) return {};
+  char full[1200], path[sizeof picblur_entry::path];
+  picture_path(has_dir ? dir.c_str() : nullptr, at.prefix.c_str(), f.word, full, sizeof full);
+  field_copy(path, full);
+  return std::strstr(path, ".gif") ? std::string() : std::string(path);
 }
 
 // 1 when the entry is to be appended.
@@ -207,27 +218,13 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->deferred = 1;
     return 1;
   }
-  return entry_load_cached(e, e->path, e->path);
+  return entry_load_cached(e, e->path, e->path, true);
 }
 
-struct list_ctx {
-  int32_t bank;
-  uint8_t noload;
-  const char* prefix;
-};
-
-int list_line(const char* line, void* user) {
-  const list_ctx* ctx = static_cast<const list_ctx*>(user);
-  if (entry_count_max() || picblur.lists_capped) return 0;
+// The load's step at an entry line: true when it appended an entry.
+bool list_entry(const char* line, const list_node& at) {
   list_line_fields f;
   const line_kind kind = line_split(line, &f);
-  if (kind == LINE_NONE) return 1;
-  if (kind == LINE_BANK) {
-    char prefix[LIST_LINE_MAX + 2];
-    std::snprintf(prefix, sizeof prefix, "%s\\", f.folder);
-    picblur_load_list(prefix, crt_atoi(f.num), !std::strcmp(f.flag, "noload"));
-    return 1;
-  }
   picblur_entry* e = &picblur.entries[picblur.count];
   entry_clear(e);
   e->hotkey = uint8_t(std::toupper(static_cast<unsigned char>(f.first[0])));
@@ -235,15 +232,15 @@ int list_line(const char* line, void* user) {
   if (kind == LINE_BROWSE)
     folder_entry(e, f.folder);
   else
-    add = picture_entry(e, ctx->prefix, f.word, ctx->noload);
-  e->bank = uint8_t(ctx->bank);
+    add = picture_entry(e, at.prefix.c_str(), f.word, at.noload);
+  e->bank = uint8_t(at.bank);
   if (add) {
     ++picblur.count;
   } else {
     if (e->gif) gif_delete(e->gif);
     entry_clear(e);
   }
-  return 1;
+  return add != 0;
 }
 
 // The work-picture size entry i needs, grown into *w, *h. A fit to the
@@ -378,24 +375,21 @@ void picblur_panel(source_call* rec) {
 void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
   char name[600];
   list_path(picblur_dir(), prefix, name, sizeof name);
-  std::vector<std::string>& reading = picblur.lists_reading;
-  std::string key = asset_lower_name(name);
-  if (std::find(reading.begin(), reading.end(), key) != reading.end()) {
-    log_printf("picblur: bank list %s is read already", name);
-    return;
-  }
-  // A list named by many paths is read once for each: the bound ends the
-  // load's reading where the helper's ends.
-  if (picblur.lists_read >= PICBLUR_LIST_READS) {
-    if (!picblur.lists_capped) log_printf("picblur: max list reads reached (%d) at %s", PICBLUR_LIST_READS, name);
-    picblur.lists_capped = 1;
-    return;
-  }
-  reading.push_back(std::move(key));
-  list_ctx ctx{bank, noload, prefix};
-  ++picblur.lists_read;
-  if (list_file_read(name, list_line, &ctx) < 0) log_printf("picblur access error: %s", name);
-  reading.pop_back();
+  const list_steps steps{
+      [](const list_node& list, const std::function<bool(const char*)>& each) {
+        if (list_file_lines(list.name.c_str(), each)) return true;
+        log_printf("picblur access error: %s", list.name.c_str());
+        return false;
+      },
+      list_entry,
+      [](const list_node& list, bool capped) {
+        if (capped)
+          log_printf("picblur: max list reads reached (%d) at %s", PICBLUR_LIST_READS, list.name.c_str());
+        else
+          log_printf("picblur: bank list %s is read already", list.name.c_str());
+      }};
+  picblur.walk.entries = picblur.count;
+  list_walk(&picblur.walk, {name, prefix, bank, noload}, picblur_rules(PICBLUR_MAX), steps);
 }
 
 void picblur_work_alloc() { work_alloc_from(0); }
@@ -427,7 +421,7 @@ void picblur_add_file(const char* value) {
     const size_t len = end ? size_t(end - a) : std::strlen(a);
     std::snprintf(e->alias, sizeof e->alias, "%.*s", int(len), a);
   }
-  int ok = std::strstr(e->name, ".gif") ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name);
+  int ok = std::strstr(e->name, ".gif") ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name, false);
   if (!ok) {
     entry_clear(e);
     return;
@@ -821,8 +815,7 @@ void picblur_notify(const source_call* rec) {
 void picblur_load() {
   for (int32_t i = 0; i < picblur.count; ++i) entry_clear(&picblur.entries[i]);
   picblur.count = 0;
-  picblur.lists_read = 0;
-  picblur.lists_capped = 0;
+  picblur.walk = list_walk_state{};
   if (!ini_value_is("picblur_dir", "<none>")) picblur_load_list("", 0, 0);
   early_pictures_end(&picblur.early);
   picblur_work_alloc();
@@ -882,17 +875,12 @@ void src_picblur(uint8_t msg, source_call* rec) {
 
 void picblur_early_start() {
   if (ini_has("sources_off") || !ini_has("source_picblur") || ini_value_is("picblur_dir", "<none>")) return;
-  // The folder is read here: the configuration is the engine thread's.
   const char* dir = picblur_dir();
-  const std::string folder = dir ? dir : "";
-  const bool has_dir = dir != nullptr;
   char list[600];
   list_path(dir, "", list, sizeof list);
-  early_pictures_start(&picblur.early, {list, early_context(false, "")},
-                       [folder, has_dir](const char* line, const std::string& context, std::vector<std::string>* names,
-                                         std::vector<early_list>* lists) {
-                         early_line_names(has_dir ? folder.c_str() : nullptr, line, context, names, lists);
-                       });
+  early_pictures_start(&picblur.early, {list, "", 0, 0}, picblur_rules(PICBLUR_MAX),
+                       [folder = std::string(dir ? dir : ""), has_dir = dir != nullptr](
+                           const char* line, const list_node& at) { return early_entry_path(folder, has_dir, line, at); });
 }
 
 void picblur_early_end() { early_pictures_end(&picblur.early); }
@@ -917,9 +905,7 @@ void picblur_reset() {
   for (int d = 0; d < PICBLUR_DECKS; ++d)
     picblur.work_stale[d] = 0, picblur.scale_wid[d] = picblur.scale_hei[d] = 0;
   picblur.max_logged = 0;
-  picblur.lists_reading.clear();
-  picblur.lists_read = 0;
-  picblur.lists_capped = 0;
+  picblur.walk = list_walk_state{};
   picblur.simd = 1;
   picblur.svc = picblur_default_svc;
   picblur.templ = picblur_state{};

@@ -19,14 +19,14 @@
 #include "gfx/picture.h"
 #include "sources/picture/early.h"
 #include "sources/picture/frame.h"
+#include "sources/picture/walk.h"
 
 constexpr int32_t PICBLUR_MAX = 1024;
 constexpr int32_t PICBLUR_DECKS = 4;
 // The list files one load reads at most, the main list counted: lists that
 // name each other over and over are read once for each bank line that names
-// them. The start-up's helper stops at as many, so it names what the load
-// takes.
-constexpr int32_t PICBLUR_LIST_READS = EARLY_LIST_READS;
+// them. The start-up's helper walks the lists with the same walk.
+constexpr int32_t PICBLUR_LIST_READS = LIST_WALK_READS;
 
 struct picblur_entry {
   uint8_t is_folder;
@@ -93,12 +93,10 @@ struct picblur_module {
   uint8_t work_stale[PICBLUR_DECKS];  // the deck rebuilds at its next render
   int32_t scale_wid[PICBLUR_DECKS], scale_hei[PICBLUR_DECKS];
   uint8_t max_logged;
-  // The list files being read, the main list first, as the pack finds them
-  // (lower-cased): a bank line naming one of them would read it again
-  // without end. And the list files the last load read, for the tests.
-  std::vector<std::string> lists_reading;
-  int32_t lists_read;
-  uint8_t lists_capped;  // the load reached PICBLUR_LIST_READS: it reads no further line
+  // The load's walk of the lists: those being read (a bank line naming one
+  // of them would read it again without end) and, for the tests, the list
+  // files the last load read.
+  list_walk_state walk;
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

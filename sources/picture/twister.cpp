@@ -43,6 +43,10 @@ int twister_load_line(const char* line, void* user) {
   if (twister.textures.count >= TWISTER_TEXTURES) return 0;
   char path[LIST_LINE_MAX + 16];
   std::snprintf(path, sizeof path, "twister\\%s", line);
+  if (picture* had = picture_list_named(&twister.textures, path)) {
+    picture_list_share(&twister.textures, had);
+    return twister.textures.count < TWISTER_TEXTURES;
+  }
   picture loaded{};
   if (load_picture(path, &loaded, -1, -1) || !is_texture(&loaded)) {
     if (loaded.pixels) free_loaded(&loaded);
@@ -285,5 +289,5 @@ void twister_reset() {
   panel_release(&twister.panel);
   picture_list_reset(&twister.textures);
   release_maps();
-  std::memset(&twister, 0, sizeof twister);
+  twister = twister_module{};
 }

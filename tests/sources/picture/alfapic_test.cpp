@@ -161,7 +161,7 @@ TEST_F(Alfapic, AListOfMoreThanAThousandNamesLoadsTheFirst1024) {
   for (int i = 0; i < 1024; ++i) list += "p.tga\n";
   for (int i = 0; i < 6; ++i) list += "missing" + std::to_string(i) + ".tga\n";
   ready(list);
-  EXPECT_EQ(imgcache_count(), 1024);
+  EXPECT_EQ(imgcache_count(), 1);  // the lines share one picture
   for (const std::string& m : log_messages())
     EXPECT_EQ(m.find("error loading alfapic picture"), std::string::npos) << m;
   key(1, 'Q');

@@ -190,14 +190,14 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
       return r;
     };
     const std::vector<std::string> alone = load_with(false);
-    EXPECT_EQ(picblur.lists_read, sh.lists_read);
+    EXPECT_EQ(picblur.walk.lists_read, sh.lists_read);
     EXPECT_EQ(load_with(true), alone);
     int32_t whole = 0, deferred = 0;
     for (int32_t i = 0; i < picblur.count; ++i) (picblur.entries[i].deferred ? deferred : whole) += 1;
     EXPECT_EQ(whole, sh.whole);
     EXPECT_EQ(deferred, sh.deferred);
-    EXPECT_EQ(picblur.lists_read, sh.lists_read);
-    EXPECT_EQ(picblur.early.lists_read, sh.lists_read);
+    EXPECT_EQ(picblur.walk.lists_read, sh.lists_read);
+    EXPECT_LE(picblur.early.lists_read, sh.lists_read);  // the load's end stops it
     EXPECT_EQ(picblur.early.decoded, whole);
     EXPECT_EQ(picblur.early.untaken, 0);
   }

@@ -81,7 +81,7 @@ TEST_F(Picblur, BankListsThatNameThemselvesAreReadOnce) {
   EXPECT_STREQ(entry(1).path, "pictures\\b\\q.tga");
   EXPECT_EQ(entry(1).bank, 3);
   EXPECT_TRUE(logged("picblur: bank list pictures\\a\\list.txt is read already"));
-  EXPECT_TRUE(picblur.lists_reading.empty());
+  EXPECT_TRUE(picblur.walk.reading.empty());
   // Names that differ only in case are one pack entry: list "A" is being
   // read when its line names "a".
   picblur_load_list("A\\", 5, 0);
@@ -112,7 +112,7 @@ TEST_F(Picblur, ListReadsOfOneLoadAreBounded) {
   // table's 1,024 entries would stop the walk far later): main, l1, l2 and l3,
   // then two l4 of 111 reads, one of 34 (l4, two l5 of 11, l5 and six l6).
   ready(fan("bank,7,l1\n") + "z p.tga\n");
-  EXPECT_EQ(picblur.lists_read, PICBLUR_LIST_READS);
+  EXPECT_EQ(picblur.walk.lists_read, PICBLUR_LIST_READS);
   EXPECT_EQ(picblur.count, 100 + 100 + 10 + 10 + 6);
   for (int32_t i = 0; i < picblur.count; ++i) EXPECT_STREQ(entry(i).path, "pictures\\l6\\p.tga");
   int n = 0;
@@ -126,7 +126,7 @@ TEST_F(Picblur, ListReadsOfOneLoadAreBounded) {
   picture_tga("pictures\\a\\p.tga", 4, 4);
   pack_text("pictures\\a\\list.txt", "p p.tga\n");
   ready("bank,1,a\nbank,2,a,noload\n");
-  EXPECT_EQ(picblur.lists_read, 3);
+  EXPECT_EQ(picblur.walk.lists_read, 3);
   ASSERT_EQ(picblur.count, 2);
   EXPECT_EQ(entry(0).bank, 1);
   EXPECT_EQ(entry(0).deferred, 0);

@@ -150,7 +150,9 @@ TEST_F(Picliner, LoadingSkipsCommentsLogsFailuresAndStopsAt1024) {
   for (int i = 0; i < 1030; ++i) list += "a.tga\n";
   ready(list);
   EXPECT_TRUE(logged("picliner error load picliner\\missing.tga"));
-  EXPECT_EQ(imgcache_count(), 1024);
+  EXPECT_EQ(imgcache_count(), 1);  // the lines share one picture
+  key(1, 'Q');
+  EXPECT_EQ(st().photo, 1023);
   for (const std::string& m : log_messages()) EXPECT_EQ(m.find("comment"), std::string::npos) << m;
 }
 

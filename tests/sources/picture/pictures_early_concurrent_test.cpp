@@ -66,7 +66,7 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     return state_now();
   };
   const loaded_state serial = load_with(helper::none);
-  EXPECT_EQ(serial.pictures.size(), 7u);  // alfapic: disc, grey, disc; picblur: glow twice, dusk, grey
+  EXPECT_EQ(serial.pictures.size(), 6u);  // alfapic: disc (on two lines), grey; picblur: glow twice, dusk, grey
   EXPECT_EQ(serial.records.size(), 4u);
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\missing.tga"));
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\broken.tga"));
@@ -154,11 +154,11 @@ TEST_F(PicturesEarly, BankListsThatNameEachOtherAreReadAsTheLoadReadsThem) {
       return r;
     };
     const loaded_state serial = load_with(false);
-    EXPECT_EQ(picblur.lists_read, shape.lists_read);
+    EXPECT_EQ(picblur.walk.lists_read, shape.lists_read);
     EXPECT_EQ(serial.records.size(), size_t(shape.entries));
     EXPECT_EQ(load_with(true), serial);
-    EXPECT_EQ(picblur.lists_read, shape.lists_read);
-    EXPECT_EQ(picblur.early.lists_read, shape.lists_read);
+    EXPECT_EQ(picblur.walk.lists_read, shape.lists_read);
+    EXPECT_LE(picblur.early.lists_read, shape.lists_read);  // the load's end stops it
     EXPECT_EQ(picblur.early.decoded, shape.entries);
     EXPECT_EQ(picblur.early.untaken, 0);
   }
