@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -97,12 +96,10 @@ struct noise_early_state {
 };
 
 struct noise_module {
-  // Every line's picture (a file named on several lines is entered on each,
-  // as one picture), then other owners' pictures. It owns none of them.
+  // Every line's picture (a file named on several lines shares the one
+  // fitted for its first line: the frame size holds for the whole walk),
+  // then other owners' pictures.
   picture_list list;
-  // The pictures the list's lines made, one a file, owned and registered in
-  // the picture cache once.
-  picture_list pics;
   noise_state templ;
   source_panel panel;
   noise_early_state early;
@@ -182,11 +179,6 @@ int64_t noise_scaled_height(const picture& p, int32_t fw, int32_t fh) {
   return h < fh || p.type != PIC_32BIT ? -1 : h;
 }
 
-// The key a list line's picture is shared under within one walk of the
-// list: the file as the loader finds it. The fit depends on the frame size
-// too, which holds for the whole walk.
-std::string noise_file_key(const char* name) { return asset_lower_name(name); }
-
 // Scales a picture into a zeroed fw x h block, a helper taking the lower
 // half of the rows (they are independent).
 void noise_scale(uint32_t* dst, int32_t fw, int32_t h, const picture& src, const uint8_t (*weights)[4]) {
@@ -211,7 +203,7 @@ void noise_early_run(noise_early_state* e) {
     if (e->pics.size() >= size_t(PICTURE_LIST_MAX)) return false;
     if (!noise_line_name(line, name, sizeof name)) return true;
     e->pics.push_back(noise_early_pic{name, picture{}});
-    if (!seen.insert(noise_file_key(name)).second) return true;
+    if (!seen.insert(asset_lower_name(name)).second) return true;
     picture loaded{};
     if (!pack_tga_decode(name, &loaded)) return true;
     picture& out = e->pics.back().pic;
@@ -255,23 +247,13 @@ bool noise_early_take(const char* name, picture* pic) {
   return true;
 }
 
-// The pictures one walk of the list has made, by noise_file_key.
-using noise_made = std::unordered_map<std::string, picture*>;
-
-// Keeps a line's picture as one of the source's own and enters it for the
-// line; releases it when it cannot be kept.
-void noise_keep(noise_made* made, picture* loaded, const char* name) {
-  picture* own = picture_list_own(&noise.pics, loaded, name, NOISE_OWNER);
-  if (!own) {
-    free_loaded(loaded);
-    return;
-  }
-  picture_list_add(&noise.list, own);
-  made->emplace(noise_file_key(name), own);
+// Keeps a line's picture as one of the source's own; releases it when it
+// cannot be kept.
+void noise_keep(picture* loaded, const char* name) {
+  if (!picture_list_own(&noise.list, loaded, name, NOISE_OWNER)) free_loaded(loaded);
 }
 
-int noise_load_line(const char* line, void* user) {
-  auto* made = static_cast<noise_made*>(user);
+int noise_load_line(const char* line, void*) {
   if (noise.list.count >= PICTURE_LIST_MAX) return 0;
   char name[LIST_LINE_MAX + 8];
   if (!noise_line_name(line, name, sizeof name)) return 1;
@@ -279,13 +261,13 @@ int noise_load_line(const char* line, void* user) {
   // Taken for every line, so that the helper's entries stay in step with
   // the lines.
   const bool early = noise_early_take(name, &loaded);
-  if (const auto it = made->find(noise_file_key(name)); it != made->end()) {
+  if (picture* had = picture_list_named(&noise.list, name)) {
     if (early) free_loaded(&loaded);
-    picture_list_add(&noise.list, it->second);
+    picture_list_share(&noise.list, had);
     return 1;
   }
   if (early) {
-    noise_keep(made, &loaded, name);
+    noise_keep(&loaded, name);
     return 1;
   }
   if (load_picture(name, &loaded, -1, -1)) {
@@ -294,7 +276,7 @@ int noise_load_line(const char* line, void* user) {
   }
   const int32_t fw = gfx_frame_width, fh = gfx_frame_height;
   if (loaded.width >= fw && loaded.height >= fh) {
-    noise_keep(made, &loaded, name);
+    noise_keep(&loaded, name);
     return 1;
   }
   const int64_t h = noise_scaled_height(loaded, fw, fh);
@@ -307,7 +289,7 @@ int noise_load_line(const char* line, void* user) {
   if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
     noise_scale(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h), loaded, gfx_bilinear_weights);
   free_loaded(&loaded);
-  if (scaled.pixels) noise_keep(made, &scaled, name);
+  if (scaled.pixels) noise_keep(&scaled, name);
   return 1;
 }
 
@@ -318,8 +300,7 @@ void noise_load() {
   if (e.fw != gfx_frame_width || e.fh != gfx_frame_height) e.drop();
   char list[96];
   noise_list_name(list);
-  noise_made made;
-  if (list_file_read(list, noise_load_line, &made) < 0) log_printf("noise error access %s", list);
+  if (list_file_read(list, noise_load_line, nullptr) < 0) log_printf("noise error access %s", list);
   e.drop();
 }
 
@@ -694,6 +675,5 @@ void noise_reset() {
   noise.early.drop();
   panel_release(&noise.panel);
   picture_list_reset(&noise.list);
-  picture_list_reset(&noise.pics);
   noise.templ = noise_state{};
 }
