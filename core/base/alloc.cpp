@@ -180,11 +180,23 @@ void picture_pixels_set_ceiling(int64_t bytes) {
   g_alloc.ceiling = bytes;
 }
 
+int64_t picture_pixel_bytes(const picture* pic) {
+  return static_cast<int64_t>(pic->width) * pic->height * (pic->type == PIC_32BIT ? 4 : 1);
+}
+
+bool picture_hold_read(picture* pic, bool report) {
+  if (picture_pixels_hold(pic->pixels, picture_pixel_bytes(pic), report)) return true;
+  std::free(pic->pixels);
+  std::free(pic->palette_planes);
+  std::free(pic->palette_rgb);
+  pic->pixels = pic->palette_planes = pic->palette_rgb = nullptr;
+  return false;
+}
+
 void free_loaded(picture* pic) {
   if (!pic) return;
   picture_pixels_free(pic->pixels);
-  int64_t px = static_cast<int64_t>(pic->width) * pic->height;
-  gfx_image_bytes.fetch_sub(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+  gfx_image_bytes.fetch_sub(picture_pixel_bytes(pic), std::memory_order_relaxed);
 }
 
 void alloc_fail_next(int count) { g_alloc.fail_next.store(count, std::memory_order_relaxed); }

@@ -40,10 +40,13 @@ int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
   return alloc_typed<ALLOC_MEM>(out, size, counted);
 }
 
+// A picture's pixel bytes: width x height x 4 for a 32-bit picture (type 2),
+// width x height for any other type.
+int64_t picture_pixel_bytes(const picture* pic);
+
 // Releases a picture's pixel block (picture_pixels_free) and subtracts its
-// pixel bytes: width x height x 4 for a 32-bit picture (type 2), width x
-// height for any other type. The record's pixel pointer is left as it was;
-// the palettes are not touched.
+// pixel bytes (picture_pixel_bytes). The record's pixel pointer is left as it
+// was; the palettes are not touched.
 void free_loaded(picture* pic);
 
 // Picture pixels held. A list may name a thousand pictures of any size, and
@@ -74,6 +77,11 @@ int32_t picture_pixels_alloc(T** out, int32_t size, int32_t counted) {
 // nor released then: the caller releases it as it would a failed decode. A
 // null block holds nothing and is true.
 bool picture_pixels_hold(void* block, int64_t size, bool report);
+
+// picture_pixels_hold for a picture a reader has just made, by its own size.
+// Refused, the read is undone as a reader undoes a failed one: its pixels and
+// palettes go back to the heap and their pointers are cleared.
+bool picture_hold_read(picture* pic, bool report);
 
 // Releases a block to the heap; the held bytes drop by what it was held for
 // (nothing for a block that was never held). Null is ignored.

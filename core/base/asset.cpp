@@ -199,17 +199,6 @@ int64_t pixel_bytes(const picture* pic, int32_t w, int32_t h) {
   return int64_t{w} * h * (pic->type == PIC_32BIT ? 4 : 1);
 }
 
-// A read picture's pixels held against the picture ceiling as though the
-// reader had allocated them there. Refused, the read is undone as a reader
-// undoes a failed one.
-bool hold_read(picture* pic) {
-  if (picture_pixels_hold(pic->pixels, pixel_bytes(pic, pic->width, pic->height), true)) return true;
-  std::free(pic->pixels);
-  std::free(pic->palette_planes);
-  std::free(pic->palette_rgb);
-  pic->pixels = pic->palette_planes = pic->palette_rgb = nullptr;
-  return false;
-}
 
 // Shared by the readers that stop at a byte-15 or at the end of the input.
 // next() gives the next byte, or -1 at the end.
@@ -273,9 +262,9 @@ int32_t load_file(const char* name, char** out, uint8_t from_disk) {
 int32_t load_picture_reduced(const char* name, picture* pic, int32_t min_w, int32_t min_h, int32_t* full_w,
                              int32_t* full_h) {
   const pic_source src = find_picture(name);
-  if (!read_picture(src, kind_of(src.lower), pic, min_w, min_h, full_w, full_h) || !hold_read(pic))
+  if (!read_picture(src, kind_of(src.lower), pic, min_w, min_h, full_w, full_h) || !picture_hold_read(pic, true))
     return picture_fail("FILEREAD ERROR: %s", name);
-  gfx_image_bytes += pixel_bytes(pic, pic->width, pic->height);
+  gfx_image_bytes += picture_pixel_bytes(pic);
   return 0;
 }
 
@@ -286,7 +275,7 @@ int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t wan
   // decoded size still holds the wanted one; the test stays on its own size.
   const bool wanted = want_h != -1;
   int32_t full_w = 0, full_h = 0;
-  if (!read_picture(src, kind, pic, wanted ? want_w : 0, wanted ? want_h : 0, &full_w, &full_h) || !hold_read(pic))
+  if (!read_picture(src, kind, pic, wanted ? want_w : 0, wanted ? want_h : 0, &full_w, &full_h) || !picture_hold_read(pic, true))
     return picture_fail("FILEREAD ERROR: %s", name);
 
   if (wanted && full_w != want_w && full_h != want_h) {
@@ -307,7 +296,7 @@ int32_t load_picture(const char* name, picture* pic, int32_t want_w, int32_t wan
     pic->width = want_w;
     pic->height = want_h;
   }
-  gfx_image_bytes += pixel_bytes(pic, pic->width, pic->height);
+  gfx_image_bytes += picture_pixel_bytes(pic);
   return 0;
 }
 

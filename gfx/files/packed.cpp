@@ -93,23 +93,29 @@ bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std
   return true;
 }
 
-bool pack_tga_decode(const char* name, picture* pic) {
+namespace {
+
+// The pack's index of a TGA entry named name, or -1.
+int32_t packed_tga_index(const char* name) {
   const std::string lower = asset_lower_name(name);
-  const int32_t index = pack_find(lower.c_str());
-  if (index < 0 || lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return false;
+  if (lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0) return -1;
+  return pack_find(lower.c_str());
+}
+
+}  // namespace
+
+bool pack_has_tga(const char* name) { return packed_tga_index(name) >= 0; }
+
+bool pack_tga_decode(const char* name, picture* pic) {
+  const int32_t index = packed_tga_index(name);
+  if (index < 0) return false;
   picture loaded{};
   // The decoder releases what it made when it fails.
   if (pic_load_packed_tga(pack_path(), pack_entry_offset_at(index), pack_entry_size_at(index), &loaded) == -1)
     return false;
-  const int64_t px = int64_t(loaded.width) * loaded.height;
   // Past the picture ceiling the helper lets it go: the load then meets the
   // ceiling itself and says so.
-  if (!picture_pixels_hold(loaded.pixels, loaded.type == PIC_32BIT ? px * 4 : px, false)) {
-    std::free(loaded.pixels);
-    std::free(loaded.palette_planes);
-    std::free(loaded.palette_rgb);
-    return false;
-  }
+  if (!picture_hold_read(&loaded, false)) return false;
   *pic = loaded;
   return true;
 }

@@ -28,3 +28,6 @@ bool pack_list_lines(const char* list, int32_t line_max, uint8_t trim, const std
 // for any other name, when it does not decode, or when the ceiling refuses it
 // (*pic untouched).
 bool pack_tga_decode(const char* name, picture* pic);
+// Whether name (any case) is a TGA entry of the pack, which pack_tga_decode
+// tries to decode.
+bool pack_has_tga(const char* name);

@@ -277,9 +277,7 @@ void early_release(picture* p) {
   *p = picture{};
 }
 
-int64_t early_bytes(const picture& p) {
-  return p.pixels ? int64_t(p.width) * p.height * (p.type == PIC_32BIT ? 4 : 1) : 0;
-}
+int64_t early_bytes(const picture& p) { return p.pixels ? picture_pixel_bytes(&p) : 0; }
 
 struct early_run_args {
   list_node list;
@@ -312,11 +310,11 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
                  const char* line, const list_node& at) {
   const std::string name = a.name(line, at);
   if (name.empty()) return true;
-  const std::string lower = asset_lower_name(name.c_str());
-  if (lower.size() < 3 || lower.compare(lower.size() - 3, 3, "tga") != 0 || pack_find(lower.c_str()) < 0) {
+  if (!pack_has_tga(name.c_str())) {
     early_add(e, name, picture{});
     return true;
   }
+  const std::string lower = asset_lower_name(name.c_str());
   if (a.shared)
     for (const auto& [s, ok] : *seen)
       if (s == lower) {
@@ -386,10 +384,10 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
       if (!e->pics[k].pixels) return false;
       *pic = e->pics[k];
       e->pics[k] = picture{};
-      e->held -= early_bytes(*pic);
+      const int64_t bytes = picture_pixel_bytes(pic);
+      e->held -= bytes;
       e->moved.notify_all();
-      const int64_t px = int64_t(pic->width) * pic->height;
-      gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
+      gfx_image_bytes.fetch_add(bytes, std::memory_order_relaxed);
       return true;
     }
     // Ended, or waiting for this load to take what it holds: it names

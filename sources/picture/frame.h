@@ -92,9 +92,8 @@ void picture_list_collect(picture_list* list, const char* owner, picture_fits fi
 void picture_list_notify(picture_list* list, const source_call* rec, picture_fits fits);
 
 // Releases the source's own records with their pixels, each once, and
-// empties the list
-// (tests: the engine keeps every picture until the process ends). The picture
-// cache must be emptied first, as it refers to them.
+// empties the list (tests: the engine keeps every picture until the process
+// ends). The picture cache must be emptied first, as it refers to them.
 void picture_list_reset(picture_list* list);
 
 // ---- selectors -------------------------------------------------------------
