@@ -18,7 +18,6 @@
 #include "mixer/frame.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
-#include "plat/cpus.h"
 
 namespace {
 
@@ -76,8 +75,6 @@ void fit_job(picture src, uint8_t* scaled, int32_t want_w, int32_t want_h) {
 // of the fader-map list) ask for, as load_picture reads it. Whatever is not
 // in the pack, or fails, is left to the load.
 void early_run(std::vector<early_picture>* out, std::string list, std::vector<std::string> names) {
-  // The engine thread's start-up goes first where both want a processor.
-  thread_lowest_priority();
   std::vector<std::string> wanted;
   pack_list_lines(list.c_str(), FADERMAP_LINE, 0, [&](const char* line) {
     if (rec_is_comment(line)) return true;
@@ -145,8 +142,6 @@ void mixer_start_flush() {
   start_jobs_state& s = start_jobs;
   if (s.queued.empty()) return;
   s.helper = std::thread([before = std::move(s.helper), jobs = std::move(s.queued)]() mutable {
-    // The jobs have the whole wait; the start-up's own threads go first.
-    thread_lowest_priority();
     if (before.joinable()) before.join();
     for (std::function<void()>& job : jobs) job();
   });

@@ -4,7 +4,8 @@
 // to the frame and sampling the maps' thumbs while the start-up goes on; the
 // engine thread joins that helper before the first frame. Everything else a
 // load does (its log lines, byte counts, heap requests and the picture's
-// record) stays on the calling thread, in its place.
+// record) stays on the calling thread, in its place. The helpers run at the
+// engine thread's own priority, since it waits for them.
 //
 // Off unless mixer_start_early or mixer_start_defer was called: then a
 // picture is read and a job runs at once on the calling thread, and

@@ -2,19 +2,26 @@
 // Pictures of the data pack decoded on a helper beside the start-up's slow
 // steps, before the sources' load asks for them. The helper walks a
 // source's lists with the walk its load walks them with (walk.h), reading
-// them straight from the pack, and at each entry line decodes the picture
-// the load will take for it when that is a packed TGA file, as the picture
-// loader decodes it. It only reads the pack and computes: it logs nothing,
+// them straight from the pack, and at each entry line makes the picture
+// the load will take for it when that is a packed TGA file, as the load
+// makes it (decoded as the picture loader decodes it, and fitted where the
+// load fits it). It only reads the pack and computes: it logs nothing,
 // counts no image bytes and draws no random numbers. The load takes a
 // picture by the name it would load it under; whatever the helper cannot
 // vouch for (a name it did not foresee, a picture not in the pack or of
-// another kind, a decode that failed) the load loads itself, with its
+// another kind, a make that failed) the load loads itself, with its
 // messages, as before.
 //
+// The helper runs at the load's priority, and the load waits for it only
+// while it makes the very picture the load asks for: a picture the helper
+// has not started the load makes itself, and the helper passes that name
+// by. So a helper that other work on the processors holds back costs the
+// load nothing it would not have spent alone.
+//
 // The helper runs ahead of the load by at most EARLY_BUDGET_BYTES of
-// decoded pictures the load has not taken: it decodes the next picture only
-// while what it holds untaken is below that, and else waits for the load to
-// take one or to end. Should the two ever part, that is all it costs.
+// pictures the load has not taken: it makes the next picture only while
+// what it holds untaken is below that, and else waits for the load to take
+// one or to end. Should the two ever part, that is all it costs.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +42,11 @@
 // say).
 using early_entry_name = std::function<std::string(const char* line, const list_node& at)>;
 
+// Makes the load's picture of a packed TGA name into *pic (its pixels held
+// against the picture ceiling, counted in no image bytes); false, *pic
+// without pixels, where it cannot.
+using early_make = std::function<bool(const std::string& name, picture* pic)>;
+
 // The built-in show's pictures of each helper come to well under this.
 constexpr int64_t EARLY_BUDGET_BYTES = int64_t(32) << 20;
 
@@ -48,30 +60,41 @@ struct early_pictures {
   std::vector<picture> pics;
   std::vector<uint8_t> taken;
   int64_t held = 0;       // bytes decoded and not taken
+  // Names the load made itself before the helper started them, one for
+  // each time, which the helper passes by.
+  std::vector<std::string> claimed;
+  std::string making;     // the picture the helper makes now
   uint8_t running = 0;    // the helper walks on
   uint8_t waiting = 0;    // the helper waits for the load to take
   std::atomic<uint8_t> stop{0};
   int64_t budget = EARLY_BUDGET_BYTES;  // the tests lower it
   // What the last helper did, kept past its end for the tests: list files
-  // read, pictures decoded, the most bytes held untaken at once, and the
-  // decoded pictures no load took.
-  int32_t lists_read = 0, decoded = 0, untaken = 0;
+  // read, pictures made, the most bytes held untaken at once, the pictures
+  // made that no load took, and the names the load made itself.
+  int32_t lists_read = 0, decoded = 0, untaken = 0, claims = 0;
   int64_t held_most = 0;
   ~early_pictures();
 };
 
 // Starts the helper on the list unless one runs. With shared set, a name the
-// walk met before is decoded once: the load shares the picture among the
-// lines that name it.
+// walk met before is made once: the load shares the picture among the lines
+// that name it. Without make, a picture is the TGA decoded as it is.
 void early_pictures_start(early_pictures* e, list_node list, list_rules rules, early_entry_name name,
-                          bool shared = false);
+                          bool shared = false, early_make make = nullptr);
 
-// load_picture(name, pic, -1, -1) for a picture the helper decoded: hands
-// over the first picture of that name not yet taken, waiting while the
-// helper may still name it, and counts its pixel bytes as the loader counts
-// them. False, with *pic untouched, when the helper has none.
+// The load's picture of that name from the helper: hands over the first
+// picture of that name not yet taken, waiting only while the helper makes
+// it, and counts its pixel bytes as the loader counts them. False, with
+// *pic untouched, when the helper has none: the load makes it itself.
 bool early_pictures_take(early_pictures* e, const char* name, picture* pic);
 
 // Ends the helper (a helper waiting for the load stops there) and releases
 // every picture nobody took.
 void early_pictures_end(early_pictures* e);
+
+// Test hooks, off in the program. early_hold: every helper waits before
+// each picture it would make, until the hook is cleared or the helper ends.
+// early_load_waits: a load waits for the helper to name a picture instead
+// of making it itself, so that every picture the helper can make comes
+// from it.
+extern std::atomic<uint8_t> early_hold, early_load_waits;

@@ -22,7 +22,6 @@
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/fader.h"
 #include "mixer/modes/luma.h"
-#include "plat/cpus.h"
 #include "sources/picture/early.h"
 #include "sources/picture/sources.h"
 
@@ -268,6 +267,8 @@ int32_t list_file_read(const char* name, int (*fn)(const char* line, void* user)
 
 // ---- pictures decoded early -------------------------------------------------
 
+std::atomic<uint8_t> early_hold{0}, early_load_waits{0};
+
 namespace {
 
 void early_release(picture* p) {
@@ -283,13 +284,14 @@ struct early_run_args {
   list_node list;
   list_rules rules;
   early_entry_name name;
+  early_make make;
   bool shared;
 };
 
 // Appends what the helper has for a name the load will ask for: pic (null
-// pixels where it decoded nothing) after the ones before.
+// pixels where it decoded nothing) after the ones before. Called with the
+// lock held.
 void early_add(early_pictures* e, const std::string& name, const picture& pic) {
-  std::lock_guard<std::mutex> l(e->lock);
   e->decoded += pic.pixels != nullptr;
   e->names.push_back(name);
   e->pics.push_back(pic);
@@ -299,50 +301,66 @@ void early_add(early_pictures* e, const std::string& name, const picture& pic) {
   e->moved.notify_all();
 }
 
-// The helper's step at an entry line: the load's picture for it, decoded
-// once the load has taken enough of what the helper holds. A decode that
-// fails is the load's failing to make the entry, the same reader on the same
-// bytes; a line whose picture the helper does not decode counts as an entry,
-// so that the helper stops no later than the load. Every name the load will
-// ask for is recorded, decoded or not, so that the load never waits for one
-// the helper has passed.
+// Drops one claim the load made on name: true when there was one, and the
+// helper passes the name by. Called with the lock held.
+bool early_claimed(early_pictures* e, const std::string& name) {
+  const auto at = std::find(e->claimed.begin(), e->claimed.end(), name);
+  if (at == e->claimed.end()) return false;
+  e->claimed.erase(at);
+  return true;
+}
+
+// The helper's step at an entry line: the load's picture for it, made once
+// the load has taken enough of what the helper holds, unless the load made
+// it itself meanwhile. A make that fails is the load's failing to make the
+// entry, the same reader on the same bytes; a line whose picture the helper
+// does not make counts as an entry, so that the helper stops no later than
+// the load. Every name the load will ask for is recorded or passed by as
+// claimed, so that the load never waits for one the helper has passed.
 bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pair<std::string, bool>>* seen,
                  const char* line, const list_node& at) {
   const std::string name = a.name(line, at);
   if (name.empty()) return true;
-  if (!pack_has_tga(name.c_str())) {
-    early_add(e, name, picture{});
-    return true;
-  }
   const std::string lower = asset_lower_name(name.c_str());
+  std::unique_lock<std::mutex> l(e->lock);
   if (a.shared)
     for (const auto& [s, ok] : *seen)
       if (s == lower) {
         // The load shares the picture it made; one it failed to make it
         // tries again.
-        if (!ok) early_add(e, name, picture{});
+        if (!ok && !early_claimed(e, name)) early_add(e, name, picture{});
         return ok;
       }
-  {
-    std::unique_lock<std::mutex> l(e->lock);
-    while (!e->stop.load() && e->held >= e->budget) {
-      e->waiting = 1;
-      e->moved.notify_all();
-      e->moved.wait(l);
-    }
-    e->waiting = 0;
-    if (e->stop.load()) return true;
+  // A name the load made itself is one it shares from here on too.
+  auto passed = [&] {
+    if (a.shared) seen->emplace_back(lower, true);
+    return true;
+  };
+  if (early_claimed(e, name)) return passed();
+  if (!pack_has_tga(name.c_str())) {
+    early_add(e, name, picture{});
+    return true;
   }
+  while (!e->stop.load() && (e->held >= e->budget || early_hold.load())) {
+    e->waiting = 1;
+    e->moved.notify_all();
+    e->moved.wait(l);
+  }
+  e->waiting = 0;
+  if (e->stop.load()) return true;
+  if (early_claimed(e, name)) return passed();
+  e->making = name;
+  l.unlock();
   picture pic{};
-  const bool ok = pack_tga_decode(name.c_str(), &pic);
+  const bool ok = a.make(name, &pic);
+  l.lock();
+  e->making.clear();
   if (a.shared) seen->emplace_back(lower, ok);
   early_add(e, name, pic);
   return ok;
 }
 
 void early_run(early_pictures* e, early_run_args a) {
-  // The engine thread's start-up goes first where both want a processor.
-  thread_lowest_priority();
   std::vector<std::pair<std::string, bool>> seen;
   list_walk_state w;
   const list_steps steps{
@@ -363,14 +381,17 @@ void early_run(early_pictures* e, early_run_args a) {
 
 early_pictures::~early_pictures() { early_pictures_end(this); }
 
-void early_pictures_start(early_pictures* e, list_node list, list_rules rules, early_entry_name name, bool shared) {
+void early_pictures_start(early_pictures* e, list_node list, list_rules rules, early_entry_name name, bool shared,
+                          early_make make) {
   if (e->worker.joinable()) return;
   early_pictures_end(e);
-  e->lists_read = e->decoded = e->untaken = 0;
+  e->lists_read = e->decoded = e->untaken = e->claims = 0;
   e->held = e->held_most = 0;
   e->stop.store(0);
   e->running = 1;
-  e->worker = std::thread(early_run, e, early_run_args{std::move(list), std::move(rules), std::move(name), shared});
+  if (!make) make = [](const std::string& n, picture* pic) { return pack_tga_decode(n.c_str(), pic); };
+  e->worker = std::thread(early_run, e,
+                          early_run_args{std::move(list), std::move(rules), std::move(name), std::move(make), shared});
 }
 
 bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
@@ -390,10 +411,20 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
       gfx_image_bytes.fetch_add(bytes, std::memory_order_relaxed);
       return true;
     }
-    // Ended, or waiting for this load to take what it holds: it names
-    // nothing more before then.
-    if (!e->running || (e->waiting && e->held >= e->budget)) return false;
-    e->moved.wait(l);
+    if (!e->running) return false;
+    // The helper is making this very picture: the rest of its work is
+    // sooner done than the whole of the load's, on a thread of the load's
+    // own priority. A picture it has not started the load makes itself,
+    // whatever holds the helper back (other work on every processor, its
+    // budget), and the helper passes it by.
+    const bool stalled = e->waiting && e->held >= e->budget;
+    if (e->making == name || (early_load_waits.load() && !stalled)) {
+      e->moved.wait(l);
+      continue;
+    }
+    e->claimed.emplace_back(name);
+    ++e->claims;
+    return false;
   }
 }
 
@@ -411,6 +442,7 @@ void early_pictures_end(early_pictures* e) {
   e->names.clear();
   e->pics.clear();
   e->taken.clear();
+  e->claimed.clear();
   e->held = 0;
   e->running = 0;
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "core/base/alloc.h"
@@ -31,7 +30,6 @@
 #include "gfx/raster/raster_ops.h"
 #include "gfx/raster/resample.h"
 #include "gfx/tables.h"
-#include "plat/cpus.h"
 #include "sources/picture/early.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -62,39 +60,6 @@ struct noise_state {
   uint8_t solid;        // a read past the picture wraps inside it
 };
 
-// A list line's picture as the early helper left it: null pixels where the
-// helper did not load it, and noise_load loads it itself, with its messages.
-struct noise_early_pic {
-  std::string name;
-  picture pic{};
-};
-
-// The list's pictures decoded and fitted to the frame by a helper that
-// starts before the engine's slow start-up steps; noise_load takes them in
-// list order. The helper only reads the pack and computes: it logs nothing,
-// counts no image bytes and draws no random numbers. A line naming a file
-// an earlier line named gets an entry without pixels: the load shares the
-// earlier line's picture.
-struct noise_early_state {
-  std::thread worker;
-  int32_t fw = 0, fh = 0;     // the frame size the pictures were fitted to
-  std::string list;           // the list's pack name
-  std::vector<noise_early_pic> pics;
-  size_t next = 0;            // the entry the next list line takes
-  // Joins the helper and releases the pictures nobody took.
-  void drop() {
-    if (worker.joinable()) worker.join();
-    for (noise_early_pic& p : pics) {
-      picture_pixels_free(p.pic.pixels);
-      std::free(p.pic.palette_planes);
-      std::free(p.pic.palette_rgb);
-    }
-    pics.clear();
-    next = 0;
-  }
-  ~noise_early_state() { drop(); }
-};
-
 struct noise_module {
   // Every line's picture (a file named on several lines shares the one
   // fitted for its first line: the frame size holds for the whole walk),
@@ -102,7 +67,10 @@ struct noise_module {
   picture_list list;
   noise_state templ;
   source_panel panel;
-  noise_early_state early;
+  // The list's pictures fitted to the frame beside the start-up, and the
+  // frame size they were fitted to.
+  early_pictures early;
+  int32_t early_fw = 0, early_fh = 0;
 };
 noise_module noise;
 
@@ -189,63 +157,39 @@ void noise_scale(uint32_t* dst, int32_t fw, int32_t h, const picture& src, const
   lower.join();
 }
 
-// The helper: the list and its TGA pictures from the pack, each one as
-// noise_load_line would make it. Whatever is not there or fails is left
-// for noise_load_line.
-void noise_early_run(noise_early_state* e) {
-  // The engine thread's start-up goes first where both want a processor.
-  thread_lowest_priority();
+// The helper's make of a list line's picture: decoded, and fitted to the
+// frame as noise_load_line fits it; false where the load would not keep
+// what the decode gives, or fails.
+struct noise_fit {
+  int32_t fw, fh;
   uint8_t weights[256][4];
-  bilinear_weights_fill(weights);
-  char name[LIST_LINE_MAX + 8];
-  std::unordered_set<std::string> seen;
-  pack_list_lines(e->list.c_str(), LIST_LINE_MAX, 1, [&](const char* line) {
-    if (e->pics.size() >= size_t(PICTURE_LIST_MAX)) return false;
-    if (!noise_line_name(line, name, sizeof name)) return true;
-    e->pics.push_back(noise_early_pic{name, picture{}});
-    if (!seen.insert(asset_lower_name(name)).second) return true;
+  bool operator()(const std::string& name, picture* out) const {
     picture loaded{};
-    if (!pack_tga_decode(name, &loaded)) return true;
-    picture& out = e->pics.back().pic;
-    if (loaded.width >= e->fw && loaded.height >= e->fh) {
-      out = loaded;
+    if (!pack_tga_decode(name.c_str(), &loaded)) return false;
+    if (loaded.width >= fw && loaded.height >= fh) {
+      *out = loaded;
       return true;
     }
-    const int64_t h = noise_scaled_height(loaded, e->fw, e->fh);
-    void* block = h < 0 || int64_t(e->fw) * h * 4 > INT32_MAX ? nullptr : std::calloc(size_t(e->fw) * size_t(h) * 4, 1);
-    if (block && !picture_pixels_hold(block, int64_t(e->fw) * h * 4, false)) { std::free(block); block = nullptr; }
+    const int64_t h = noise_scaled_height(loaded, fw, fh);
+    const int64_t bytes = int64_t(fw) * h * 4;
+    void* block = h < 0 || bytes > INT32_MAX ? nullptr : std::calloc(size_t(bytes), 1);
+    if (block && !picture_pixels_hold(block, bytes, false)) {
+      std::free(block);
+      block = nullptr;
+    }
     if (block) {
-      heap_advise_huge(block, size_t(e->fw) * size_t(h) * 4);
-      noise_scale(static_cast<uint32_t*>(block), e->fw, int32_t(h), loaded, weights);
-      out.pixels = static_cast<uint8_t*>(block);
-      out.type = PIC_32BIT;
-      out.width = e->fw;
-      out.height = int32_t(h);
+      heap_advise_huge(block, size_t(bytes));
+      noise_scale(static_cast<uint32_t*>(block), fw, int32_t(h), loaded, weights);
+      *out = picture{};
+      out->pixels = static_cast<uint8_t*>(block);
+      out->type = PIC_32BIT;
+      out->width = fw;
+      out->height = int32_t(h);
     }
     picture_pixels_free(loaded.pixels);
-    return true;
-  });
-}
-
-// The helper's picture for the list line that names `name`, counted in the
-// image bytes as the load would count it; false when there is none (the
-// helper is not used for the rest of the list once the names part).
-bool noise_early_take(const char* name, picture* pic) {
-  noise_early_state& e = noise.early;
-  if (e.next >= e.pics.size()) return false;
-  noise_early_pic& p = e.pics[e.next];
-  if (p.name != name) {
-    e.next = e.pics.size();
-    return false;
+    return block != nullptr;
   }
-  ++e.next;
-  if (!p.pic.pixels) return false;
-  *pic = p.pic;
-  p.pic = picture{};
-  const int64_t px = int64_t(pic->width) * pic->height;
-  gfx_image_bytes.fetch_add(pic->type == PIC_32BIT ? px * 4 : px, std::memory_order_relaxed);
-  return true;
-}
+};
 
 // Keeps a line's picture as one of the source's own; releases it when it
 // cannot be kept.
@@ -257,16 +201,12 @@ int noise_load_line(const char* line, void*) {
   if (noise.list.count >= PICTURE_LIST_MAX) return 0;
   char name[LIST_LINE_MAX + 8];
   if (!noise_line_name(line, name, sizeof name)) return 1;
-  picture loaded{};
-  // Taken for every line, so that the helper's entries stay in step with
-  // the lines.
-  const bool early = noise_early_take(name, &loaded);
   if (picture* had = picture_list_named(&noise.list, name)) {
-    if (early) free_loaded(&loaded);
     picture_list_share(&noise.list, had);
     return 1;
   }
-  if (early) {
+  picture loaded{};
+  if (early_pictures_take(&noise.early, name, &loaded)) {
     noise_keep(&loaded, name);
     return 1;
   }
@@ -294,14 +234,12 @@ int noise_load_line(const char* line, void*) {
 }
 
 void noise_load() {
-  noise_early_state& e = noise.early;
-  if (e.worker.joinable()) e.worker.join();
   // Pictures fitted to another frame size are of no use.
-  if (e.fw != gfx_frame_width || e.fh != gfx_frame_height) e.drop();
+  if (noise.early_fw != gfx_frame_width || noise.early_fh != gfx_frame_height) early_pictures_end(&noise.early);
   char list[96];
   noise_list_name(list);
   if (list_file_read(list, noise_load_line, nullptr) < 0) log_printf("noise error access %s", list);
-  e.drop();
+  early_pictures_end(&noise.early);
 }
 
 int noise_fits(const picture* pic) { return pic->width >= gfx_frame_width; }
@@ -657,22 +595,39 @@ void src_noise(uint8_t msg, source_call* rec) {
   source_report(rec, &noise.templ, sizeof(noise_state));
 }
 
-void noise_early_start() {
-  noise_early_state& e = noise.early;
-  if (e.worker.joinable() || ini_has("sources_off") || !ini_has("source_noise")) return;
-  e.drop();
-  e.fw = gfx_frame_width;
-  e.fh = gfx_frame_height;
-  char list[96];
-  noise_list_name(list);
-  e.list = list;
-  e.worker = std::thread(noise_early_run, &e);
+// The list as the load reads it: one flat list of picture lines, up to
+// the list's room.
+list_rules noise_rules() {
+  list_rules r;
+  r.entries_max = PICTURE_LIST_MAX;
+  r.kind = [](const char* line, const list_node&, list_node*) {
+    char name[LIST_LINE_MAX + 8];
+    return noise_line_name(line, name, sizeof name) ? list_line_kind::entry : list_line_kind::none;
+  };
+  return r;
 }
 
-void noise_early_end() { noise.early.drop(); }
+void noise_early_start() {
+  if (noise.early.worker.joinable() || ini_has("sources_off") || !ini_has("source_noise")) return;
+  char list[96];
+  noise_list_name(list);
+  noise_fit fit{gfx_frame_width, gfx_frame_height, {}};
+  bilinear_weights_fill(fit.weights);
+  noise.early_fw = fit.fw;
+  noise.early_fh = fit.fh;
+  early_pictures_start(
+      &noise.early, {list, "", 0, 0}, noise_rules(),
+      [](const char* line, const list_node&) {
+        char name[LIST_LINE_MAX + 8];
+        return noise_line_name(line, name, sizeof name) ? std::string(name) : std::string();
+      },
+      true, fit);
+}
+
+void noise_early_end() { early_pictures_end(&noise.early); }
 
 void noise_reset() {
-  noise.early.drop();
+  early_pictures_end(&noise.early);
   panel_release(&noise.panel);
   picture_list_reset(&noise.list);
   noise.templ = noise_state{};

@@ -21,6 +21,8 @@
 // the median of the start-up probe's figures; it prints the start-up
 // timeline of the median start: each start-up step's start and length on
 // the thread it ran on and each log line, until the first frame ends.
+// show_start_up_busy does the same while a thread of normal priority spins
+// on each processor the process may use, as other programs would.
 // Headless: Mesa's software GL and the offscreen video driver.
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -595,6 +598,24 @@ void print_timeline(int w, int h, const std::vector<start_run>& runs, const star
 
 constexpr int STARTS = 5;
 
+// Threads of normal priority, one a usable processor, that spin until
+// the object goes.
+struct busy_processors {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  busy_processors() {
+    for (unsigned i = 0; i < cpus_usable(); ++i)
+      spinners.emplace_back([this] {
+        volatile uint64_t n = 0;
+        while (!stop.load(std::memory_order_relaxed)) n = n + 1;
+      });
+  }
+  ~busy_processors() {
+    stop.store(true);
+    for (std::thread& t : spinners) t.join();
+  }
+};
+
 // Five fresh starts up to the show's first frame; the iteration time is
 // the work beyond the prescribed waits.
 void show_start_up(benchmark::State& state) {
@@ -622,8 +643,19 @@ void show_start_up(benchmark::State& state) {
   print_timeline(w, h, runs, median);
 }
 
+void show_start_up_busy(benchmark::State& state) {
+  busy_processors busy;
+  show_start_up(state);
+}
+
 BENCHMARK(show_start_up)
     ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Iterations(STARTS)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(show_start_up_busy)
     ->Args({1920, 1080})
     ->Iterations(STARTS)
     ->UseManualTime()

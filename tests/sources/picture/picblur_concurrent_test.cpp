@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "gfx/files/gif_anim.h"
+#include "sources/picture/early.h"
 #include "sources/picture/picblur.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/sources/picture/source_fixture.h"
@@ -180,7 +181,9 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
       open_pack();
       ini_add_line("source_picblur");
       if (helper) sources_early_start();
+      early_load_waits.store(helper);  // the helper's count is the figure looked at
       sources_init();
+      early_load_waits.store(0);
       std::vector<std::string> r = log_messages();
       for (int32_t i = 0; i < picblur.count; ++i) {
         const picblur_entry& e = picblur.entries[i];

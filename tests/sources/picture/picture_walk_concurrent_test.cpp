@@ -65,7 +65,11 @@ TEST_F(PictureWalk, TheHelperStopsWhereTheLoadStops) {
       open_pack();
       ini_add_line("source_picblur");
       if (helper) sources_early_start();
+      // Every picture the helper can make comes from it: its count is the
+      // figure looked at.
+      early_load_waits.store(helper);
       sources_init();
+      early_load_waits.store(0);
       std::vector<std::string> r;
       for (int32_t i = 0; i < picblur.count; ++i) {
         const picblur_entry& e = picblur.entries[i];
@@ -131,6 +135,9 @@ TEST_F(PictureWalk, TheHelperHoldsNoMoreThanItsBudgetAhead) {
     EXPECT_EQ(e.untaken, 2);
   }
   EXPECT_EQ(gfx_image_bytes.load(), bytes);
+  // The load below waits for the helper to name each picture, so that each
+  // one comes from it.
+  early_load_waits.store(1);
   {
     early_pictures e;
     e.budget = 1;
@@ -157,6 +164,24 @@ TEST_F(PictureWalk, TheHelperHoldsNoMoreThanItsBudgetAhead) {
     EXPECT_EQ(e.decoded, 1);
     EXPECT_EQ(e.untaken, 0);
   }
+  early_load_waits.store(0);
+  // A helper held back makes nothing: the load is answered at once for
+  // every name, and the helper passes by each one the load made itself.
+  early_hold.store(1);
+  {
+    early_pictures e;
+    early_pictures_start(&e, {"w\\list.txt", "w", 0, 0}, rules, name);
+    for (int k = 0; k < 6; ++k) {
+      picture pic{};
+      EXPECT_FALSE(early_pictures_take(&e, "w\\p.tga", &pic)) << k;
+    }
+    early_hold.store(0);
+    early_pictures_end(&e);
+    EXPECT_EQ(e.decoded, 0);
+    EXPECT_EQ(e.claims, 6);
+    EXPECT_EQ(e.untaken, 0);
+  }
+  EXPECT_EQ(gfx_image_bytes.load(), bytes);
 }
 
 }  // namespace

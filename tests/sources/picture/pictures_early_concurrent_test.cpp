@@ -1,5 +1,9 @@
-// The alfapic and picblur pictures decoded by helpers beside the start-up,
-// handed to the sources' loads.
+// The alfapic, picblur and noise pictures made by helpers beside the
+// start-up, handed to the sources' loads.
+#include <chrono>
+#include <future>
+
+#include "sources/picture/early.h"
 #include "sources/picture/picblur.h"
 #include "sources/production/tavrel.h"
 #include "tests/sources/picture/source_fixture.h"
@@ -62,7 +66,9 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     // reads fail from here on, as they fail for the pictures that are not
     // there or broken.
     if (h == helper::taken) asset_set_picture_readers(nullptr);
+    early_load_waits.store(h == helper::taken);
     sources_init();
+    early_load_waits.store(0);
     return state_now();
   };
   const loaded_state serial = load_with(helper::none);
@@ -147,7 +153,9 @@ TEST_F(PicturesEarly, BankListsThatNameEachOtherAreReadAsTheLoadReadsThem) {
       ini_add_line("source_picblur");
       if (shape.dir) ini_add_line((std::string("picblur_dir=") + shape.dir).c_str());
       if (helper) sources_early_start();
+      early_load_waits.store(helper);  // the helper's count is the figure looked at
       sources_init();
+      early_load_waits.store(0);
       loaded_state r = loaded_now(log_messages());
       for (int32_t i = 0; i < picblur.count; ++i)
         r.records.push_back(std::string(picblur.entries[i].path) + " " + std::to_string(picblur.entries[i].bank));
@@ -162,6 +170,56 @@ TEST_F(PicturesEarly, BankListsThatNameEachOtherAreReadAsTheLoadReadsThem) {
     EXPECT_EQ(picblur.early.decoded, shape.entries);
     EXPECT_EQ(picblur.early.untaken, 0);
   }
+}
+
+// Helpers that never get to run, as on processors other work keeps busy:
+// each load makes every picture itself, in its own time, with the entries,
+// messages and byte counts it makes alone, and the helpers pass by what the
+// loads made.
+TEST_F(PicturesEarly, HeldHelpersLeaveTheLoadsTheirOwnWork) {
+  auto fill_pack = [&] {
+    items.clear();
+    pack_text("alfapic\\list.txt", "disc.tga\nmissing.tga\ndisc.tga\ngrey.tga\n");
+    pack_tga("alfapic\\disc.tga", W / 2, H / 3, true, [](int32_t x, int32_t y) { return place(x, y, 1); });
+    pack_tga("alfapic\\grey.tga", 9, 7, false, [](int32_t x, int32_t y) { return place(x, y, 2); });
+    pack_text("pictures\\list.txt", "a glow.tga\nbank,1,dusk\nb gone.tga\nc glow.tga\n");
+    pack_tga("pictures\\glow.tga", W + 3, H - 5, true, [](int32_t x, int32_t y) { return place(x, y, 3); });
+    pack_text("pictures\\dusk\\list.txt", "d dusk.tga\n");
+    pack_tga("pictures\\dusk\\dusk.tga", W * 2, H, true, [](int32_t x, int32_t y) { return place(x, y, 4); });
+    pack_text("noise\\list.txt", "big.tga\nnarrow.tga\nbig.tga\nmissing.tga\n");
+    pack_tga("noise\\big.tga", W + 6, H + 2, true, [](int32_t x, int32_t y) { return place(x, y, 5); });
+    pack_tga("noise\\narrow.tga", W / 2 + 3, H / 2 + 5, true, [](int32_t x, int32_t y) { return place(x, y, 6); });
+    open_pack();
+    for (const char* key : {"source_alfapic", "source_picblur", "source_noise"}) ini_add_line(key);
+    bilinear_weights_init();  // as the graphics library has before the sources load
+  };
+  auto load_with = [&](bool held) {
+    tavrel_reset();
+    finish();
+    start(W, H);
+    fill_pack();
+    early_hold.store(held);
+    if (held) sources_early_start();
+    // With the loads waiting for the held helpers this would never end: the
+    // helpers are ended from here then, which lets the loads go on.
+    auto load = std::async(std::launch::async, [] { sources_init(); });
+    const bool in_time = load.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!in_time) sources_early_end();
+    load.get();
+    early_hold.store(0);
+    EXPECT_TRUE(in_time);
+    loaded_state r = loaded_now(log_messages());
+    for (int32_t i = 0; i < picblur.count; ++i) r.records.push_back(picblur.entries[i].path);
+    return r;
+  };
+  const loaded_state alone = load_with(false);
+  EXPECT_GE(alone.pictures.size(), 6u);  // alfapic: disc, grey; picblur: glow, dusk; noise: big, narrow
+  const loaded_state held = load_with(true);
+  EXPECT_EQ(held, alone);
+  EXPECT_EQ(picblur.early.decoded, 0);
+  EXPECT_GE(picblur.early.claims, 3);
+  sources_early_end();
+  EXPECT_EQ(picblur.early.untaken, 0);
 }
 
 }  // namespace
