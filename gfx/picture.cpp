@@ -18,18 +18,20 @@ int32_t gfx_clip_top = 0;
 namespace {
 
 // A zeroed, counted pixel buffer of width x height x bpp bytes, held against
-// the picture ceiling, or null.
-uint8_t* alloc_pixels(int64_t width, int64_t height, int bpp) {
+// the picture ceiling unless it is a work picture, or null.
+uint8_t* alloc_pixels(int64_t width, int64_t height, int bpp, bool held = true) {
   int64_t bytes = width * height * bpp;
   void* p = nullptr;
   if (width < 0 || height < 0 || bytes > INT32_MAX) return nullptr;
-  if (!picture_pixels_alloc(&p, static_cast<int32_t>(bytes), 1)) return nullptr;
+  const int32_t ok = held ? picture_pixels_alloc(&p, static_cast<int32_t>(bytes), 1)
+                          : ALLOC_MEM(&p, static_cast<int32_t>(bytes), 1);
+  if (!ok) return nullptr;
   return static_cast<uint8_t*>(p);
 }
 
-int picture_alloc(picture* pic, int32_t width, int32_t height, uint8_t type) {
+int picture_alloc(picture* pic, int32_t width, int32_t height, uint8_t type, bool held = true) {
   if (pic->pixels) free_loaded(pic);
-  pic->pixels = alloc_pixels(width, height, type == PIC_32BIT ? 4 : 1);
+  pic->pixels = alloc_pixels(width, height, type == PIC_32BIT ? 4 : 1, held);
   pic->type = type;
   pic->width = width;
   pic->height = height;
@@ -40,6 +42,10 @@ int picture_alloc(picture* pic, int32_t width, int32_t height, uint8_t type) {
 
 int gfx_picture_alloc32(picture* pic, int32_t width, int32_t height) {
   return picture_alloc(pic, width, height, PIC_32BIT);
+}
+
+int gfx_work_picture_alloc32(picture* pic, int32_t width, int32_t height) {
+  return picture_alloc(pic, width, height, PIC_32BIT, false);
 }
 
 int gfx_picture_alloc8(picture* pic, int32_t width, int32_t height) {

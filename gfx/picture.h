@@ -52,6 +52,10 @@ extern int32_t gfx_clip_top;
 // pixels and must not be drawn).
 int gfx_picture_alloc32(picture* pic, int32_t width, int32_t height);
 int gfx_picture_alloc8(picture* pic, int32_t width, int32_t height);
+// gfx_picture_alloc32 for a source's work picture, which it sizes from the
+// pictures it draws: kept outside the picture ceiling like the frame buffers,
+// so that a list whose pictures reached the ceiling still draws those it kept.
+int gfx_work_picture_alloc32(picture* pic, int32_t width, int32_t height);
 // 8-bit value v becomes the grey pixel v * 0x010101; other types are left.
 void gfx_picture_to_rgb(picture* pic);
 // Resamples to gfx_frame_width columns keeping the aspect ratio, with black

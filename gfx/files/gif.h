@@ -102,6 +102,15 @@ extern std::atomic<int64_t> gif_array_growths;
 // runs out.
 bool gif_image_alloc_rows(gif_image* img);
 
+// Holds the rows of every image of the record against the picture ceiling
+// (core/base/alloc.h), as a reader's picture pixels are held: a record kept
+// beside the pictures is picture memory too, and one small file may carry
+// hundreds of megabytes of rows. False when the ceiling refuses one of them,
+// logged and flagged as a refused allocation when report is set; the record
+// is then to be deleted, which gives back the rows held before it, as
+// gif_delete gives back every held row.
+bool gif_hold_rows(gif_record* rec, bool report);
+
 // --- reader ---
 // An image keeps no rows when its own data sub-blocks could not carry its
 // pixels (data a short file lacks decodes as zeros, so its size alone would

@@ -443,7 +443,7 @@ bool gif_image_alloc_rows(gif_image* img) {
 void gif_delete_image(gif_image* img) {
   if (!img) return;
   gif_delete_palette(img->palette);
-  if (img->rows) std::free(img->rows[0]);
+  if (img->rows) picture_pixels_free(img->rows[0]);  // rows held by gif_hold_rows are given back
   std::free(img->rows);
   std::free(img);
 }
@@ -479,6 +479,16 @@ void gif_delete(gif_record* rec) {
 
 bool gif_append_block(gif_record* rec, gif_block* block) {
   return array_append(rec->blocks, rec->block_count, rec->block_capacity, block);
+}
+
+bool gif_hold_rows(gif_record* rec, bool report) {
+  for (int32_t i = 0; i < rec->block_count; ++i) {
+    const gif_image* img = rec->blocks[i] ? rec->blocks[i]->image : nullptr;
+    if (img && img->rows &&
+        !picture_pixels_hold(img->rows[0], static_cast<int64_t>(img->width) * img->height, report))
+      return false;
+  }
+  return true;
 }
 
 void gif_read(FILE* f, gif_record* rec) { read_stream(f, rec, false); }

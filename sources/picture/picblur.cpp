@@ -56,6 +56,7 @@ void entry_clear(picblur_entry* e) {
   e->hotkey = 0;
   e->name[0] = e->path[0] = e->alias[0] = e->folder[0] = 0;
   e->folder_index = 0;
+  e->shares = -1;
   e->users.store(0);
   e->generation.store(0);
 }
@@ -82,6 +83,10 @@ int entry_set_gif(picblur_entry* e, const char* path) {
   std::snprintf(file, sizeof file, "dat\\%s", path);
   gif_record* g = gif_read_file(file);
   if (!g) return 0;
+  if (!gif_hold_rows(g, true)) {
+    gif_delete(g);
+    return 0;
+  }
   if (e->gif) gif_delete(e->gif);
   e->gif = g;
   e->pic = picture{};
@@ -201,13 +206,56 @@ std::string early_entry_path(const std::string& dir, bool has_dir, const char* l
   return std::strstr(path, ".gif") ? std::string() : std::string(path);
 }
 
-// 1 when the entry is to be appended.
+// Whether e holds pixels of its own for the file key names (its path as
+// the pack finds names). A browsed folder changes its file and is never
+// shared.
+bool own_file(const picblur_entry* e, const std::string& key) {
+  return !e->is_folder && e->shares < 0 && std::strlen(e->path) == key.size() && asset_lower_name(e->path) == key;
+}
+
+// The entry a list line naming the file key names shares, or -1: an earlier
+// one of its own, loaded whole where whole is set (a plain line's picture is
+// the cache's, there for every source to borrow, and is never deferred), the
+// one loaded whole first else.
+int32_t entry_named(const std::string& key, bool whole) {
+  int32_t deferred = -1;
+  for (int32_t i = 0; i < picblur.count; ++i) {
+    const picblur_entry* o = &picblur.entries[i];
+    if (!own_file(o, key)) continue;
+    if (!o->deferred) return i;
+    if (deferred < 0) deferred = i;
+  }
+  return whole ? -1 : deferred;
+}
+
+// The picture entry at a plain line loaded whole is what the earlier
+// "noload" lines naming its file show from now on, rather than loading the
+// file again when a deck shows them; one a deck holds already keeps its own.
+void share_whole(int32_t at, const std::string& key) {
+  for (int32_t i = 0; i < at; ++i) {
+    picblur_entry* o = &picblur.entries[i];
+    if (!own_file(o, key) || !o->deferred || o->is_gif || o->users.load() || o->pic.pixels) continue;
+    for (int32_t k = i; k < at; ++k)
+      if (k == i || picblur.entries[k].shares == i) picblur.entries[k].shares = at;
+    o->pic = picture{};
+    o->deferred = 0;
+  }
+}
+
+// 1 when the entry is to be appended. A file an earlier line named is
+// decoded once: the line shares what was decoded for it.
 int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_t noload) {
   char path[1200];
   picture_path(picblur_dir(), prefix, file, path, sizeof path);
   field_copy(e->name, file);
   field_copy(e->path, path);
-  if (std::strstr(e->path, ".gif")) return entry_set_gif(e, e->path);
+  const bool gif = std::strstr(e->path, ".gif") != nullptr;
+  const std::string key = asset_lower_name(e->path);
+  if (const int32_t had = entry_named(key, !gif && !noload); had >= 0) {
+    e->shares = had;
+    return 1;
+  }
+  if (gif) return entry_set_gif(e, e->path);
   if (noload) {
     // The helper decodes none of these: taking one would take a picture it
     // decoded for a later entry of the same name.
@@ -218,7 +266,9 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->deferred = 1;
     return 1;
   }
-  return entry_load_cached(e, e->path, e->path, true);
+  if (!entry_load_cached(e, e->path, e->path, true)) return 0;
+  share_whole(picblur.count, key);
+  return 1;
 }
 
 // The load's step at an entry line: true when it appended an entry.
@@ -269,7 +319,7 @@ void work_need(const picblur_entry* e, int32_t i, bool report, int32_t* w, int32
 }
 
 void work_alloc_size(int32_t w, int32_t h) {
-  for (picture& p : picblur.work) gfx_picture_alloc32(&p, w, h);
+  for (picture& p : picblur.work) gfx_work_picture_alloc32(&p, w, h);
   picblur.work_w = w, picblur.work_h = h;
   for (uint8_t& s : picblur.work_stale) s = 1;
 }
@@ -292,6 +342,11 @@ bool hold_valid(const picblur_state* st, const picblur_entry* e) {
 
 picblur_entry* entry_of(const picblur_state* st) {
   return st->pic >= 0 && st->pic < picblur.count ? &picblur.entries[st->pic] : nullptr;
+}
+
+// The entry whose pixels the deck shows, and holds.
+picblur_entry* shown_of(const picblur_state* st) {
+  return st->pic >= 0 && st->pic < picblur.count ? picblur_pixels_of(st->pic) : nullptr;
 }
 
 // The nearest entry of the state's bank above (dir 1) or below (-1) pic.
@@ -394,6 +449,11 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
 
 void picblur_work_alloc() { work_alloc_from(0); }
 
+picblur_entry* picblur_pixels_of(int32_t i) {
+  picblur_entry* e = &picblur.entries[i];
+  return e->shares >= 0 ? &picblur.entries[e->shares] : e;
+}
+
 void picblur_add_file(const char* value) {
   if (entry_count_max()) {
     if (!picblur.max_logged) log_line("Picblur: max files reached (1024)");
@@ -438,7 +498,7 @@ void picblur_add_file(const char* value) {
 void picblur_select(picblur_state* st, int32_t i) {
   picblur_release(st);
   st->pic = i;
-  const picblur_entry* e = entry_of(st);
+  const picblur_entry* e = shown_of(st);
   st->is_gif = e ? e->is_gif : 0;
   if (st->is_gif) st->gif_pos = 0.0f, st->gif_frame = 0;
   st->refresh = 1;
@@ -446,7 +506,7 @@ void picblur_select(picblur_state* st, int32_t i) {
 }
 
 void picblur_release(picblur_state* st) {
-  picblur_entry* e = entry_of(st);
+  picblur_entry* e = shown_of(st);
   if (e && e->deferred && hold_valid(st, e)) {
     std::lock_guard<std::mutex> guard(e->lock);
     if (e->users.fetch_sub(1) == 1) entry_free_pixels(e);
@@ -455,7 +515,7 @@ void picblur_release(picblur_state* st) {
 }
 
 int picblur_take(picblur_state* st) {
-  picblur_entry* e = entry_of(st);
+  picblur_entry* e = shown_of(st);
   if (!e || !e->deferred || hold_valid(st, e)) return 1;
   if (st->load_failed) return 0;
   std::lock_guard<std::mutex> guard(e->lock);
@@ -530,7 +590,7 @@ void picblur_defaults(picblur_state* st, uint8_t slot) {
   *st = picblur_state{};
   st->pic = 0;
   const picblur_entry* e = picblur.count ? &picblur.entries[0] : nullptr;
-  st->is_gif = e ? e->is_gif : 0;
+  st->is_gif = e ? picblur_pixels_of(0)->is_gif : 0;
   st->refresh = 1;
   st->bank = e ? e->bank : 0;
   st->pos_x = st->pos_y = 0.5f;
@@ -556,7 +616,7 @@ void pos_from_pointer(const source_call* rec, picblur_state* st) {
 void picblur_time_step(const source_call* rec, picblur_state* st) {
   pos_from_pointer(rec, st);
   for (int t = 0; t < rec->time_step; ++t) st->rot_pos = float(double(st->rot_pos) + double(st->rot_speed) * 7.8125e-05 / 20.0);
-  const picblur_entry* e = entry_of(st);
+  const picblur_entry* e = shown_of(st);
   if (e && e->is_gif && e->frame_count) {
     st->gif_pos = float(double(st->gif_pos) + double(float(rec->time_step) * float(st->gif_speed)) * 0.0001220703125);
     st->gif_frame = int32_t(st->gif_pos) % e->frame_count;
@@ -783,7 +843,7 @@ void picblur_apply(const source_call* rec, picblur_state* st) {
 
 void picblur_copied(picblur_state* st) {
   st->refresh = 1;
-  picblur_entry* e = entry_of(st);
+  picblur_entry* e = shown_of(st);
   if (e && e->deferred && hold_valid(st, e)) {
     e->users.fetch_add(1);
   } else {
@@ -880,7 +940,8 @@ void picblur_early_start() {
   list_path(dir, "", list, sizeof list);
   early_pictures_start(&picblur.early, {list, "", 0, 0}, picblur_rules(PICBLUR_MAX),
                        [folder = std::string(dir ? dir : ""), has_dir = dir != nullptr](
-                           const char* line, const list_node& at) { return early_entry_path(folder, has_dir, line, at); });
+                           const char* line, const list_node& at) { return early_entry_path(folder, has_dir, line, at); },
+                       true);
 }
 
 void picblur_early_end() { early_pictures_end(&picblur.early); }
@@ -891,6 +952,10 @@ void picblur_reset() {
   panel_previews_release(&picblur.thumbs);
   for (int32_t i = 0; i < picblur.count; ++i) {
     picblur_entry* e = &picblur.entries[i];
+    if (e->shares >= 0) {  // freed with the entry it shares
+      entry_clear(e);
+      continue;
+    }
     entry_free_pixels(e);
     if (!e->deferred && e->pic.pixels) free_loaded(&e->pic);
     if (e->gif) gif_delete(e->gif);

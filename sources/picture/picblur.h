@@ -43,6 +43,10 @@ struct picblur_entry {
   char alias[32];
   char folder[128];
   int32_t folder_index;
+  // The earlier entry whose pixels this one shows, or -1 for its own: a list
+  // line naming a file an earlier line named shares that line's picture or
+  // GIF, its holds included, and keeps only its hotkey, bank and names.
+  int32_t shares;
   std::atomic<int32_t> users;
   std::atomic<uint32_t> generation;  // a browse voids every hold taken before it
   std::mutex lock;                   // held while the pixels load or go
@@ -88,7 +92,7 @@ struct picblur_services {
 struct picblur_module {
   picblur_entry entries[PICBLUR_MAX];
   int32_t count;
-  picture work[PICBLUR_DECKS];
+  picture work[PICBLUR_DECKS];  // outside the picture ceiling (gfx_work_picture_alloc32)
   int32_t work_w, work_h;  // the size every work picture was allocated at
   uint8_t work_stale[PICBLUR_DECKS];  // the deck rebuilds at its next render
   int32_t scale_wid[PICBLUR_DECKS], scale_hei[PICBLUR_DECKS];
@@ -108,6 +112,8 @@ extern picblur_module picblur;
 
 void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload);
 void picblur_work_alloc();
+// The entry whose pixels entry i shows: itself, or the one it shares.
+picblur_entry* picblur_pixels_of(int32_t i);
 void picblur_select(picblur_state* st, int32_t i);
 void picblur_release(picblur_state* st);
 // 1 when the deck may draw; 0 when it failed (the cross is to be drawn).

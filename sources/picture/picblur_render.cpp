@@ -226,7 +226,7 @@ void picblur_render(source_call* rec, picblur_state* st) {
     gfx_clear_frame(frame);
     return;
   }
-  const picblur_entry* e = &picblur.entries[st->pic];
+  const picblur_entry* e = picblur_pixels_of(st->pic);
   if (e->is_folder && !e->is_gif && !e->pic.pixels) {
     gfx_clear_frame(frame);
     return;

@@ -126,10 +126,12 @@ TEST_F(PicblurAtOnce, FourDecksOnAShippedLikePack) {
 }
 
 // The start-up's helper beside the load: it decodes only the pictures the
-// load takes whole, none of a "noload" bank's (each bank line's own flag
-// counts, a nested bank's too, a list named by a "noload" bank and a plain
-// one gives both kinds), and reads the lists the load reads, up to the same
-// bound. The load's entries are those of the load alone.
+// load takes whole, each file once however many lines name it, none of a
+// "noload" bank's (each bank line's own flag counts, a nested bank's too, a
+// list named by a "noload" bank and a plain one gives both kinds, the
+// "noload" lines then showing the picture the plain ones loaded whole), and
+// reads the lists the load reads, up to the same bound. The load's entries
+// are those of the load alone.
 TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
   auto fan = [](const std::string& line) {
     std::string s;
@@ -139,7 +141,7 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
   struct shape {
     const char* what;
     std::vector<std::pair<std::string, std::string>> lists;  // folder, text
-    int32_t lists_read, whole, deferred;
+    int32_t lists_read, whole, deferred, shared;  // entries of each kind
   };
   const shape shapes[] = {
       {"noload banks, nested and not",
@@ -148,8 +150,9 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
         {"nn", "r r.tga\nbank,4,plain\n"},
         {"plain", "s s.tga\n"}},
        1 + 2 * 4,
-       7,
-       4},
+       4,  // pictures\p, plain\s, n\p and n\q, for the "noload" lines of n too
+       1,  // nn\r
+       6},
       {"lists naming the next ten times, six deep",
        {{"", fan("bank,7,l1\n")},
         {"l1", fan("bank,7,l2\n")},
@@ -159,8 +162,9 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
         {"l5", fan("bank,7,l6\n")},
         {"l6", "p p.tga\n"}},
        PICBLUR_LIST_READS,
-       226,
-       0},
+       1,
+       0,
+       225},
   };
   for (const shape& sh : shapes) {
     SCOPED_TRACE(sh.what);
@@ -188,17 +192,22 @@ TEST_F(PicblurAtOnce, TheHelperDecodesWhatTheLoadTakesWhole) {
       for (int32_t i = 0; i < picblur.count; ++i) {
         const picblur_entry& e = picblur.entries[i];
         r.push_back(std::string(e.path) + " " + std::to_string(e.bank) + " " + std::to_string(e.pic.width) + "x" +
-                    std::to_string(e.pic.height) + " " + std::to_string(e.deferred) + (e.pic.pixels ? " pixels" : ""));
+                    std::to_string(e.pic.height) + " " + std::to_string(e.deferred) + (e.pic.pixels ? " pixels" : "") +
+                    " " + std::to_string(e.shares));
       }
       return r;
     };
     const std::vector<std::string> alone = load_with(false);
     EXPECT_EQ(picblur.walk.lists_read, sh.lists_read);
     EXPECT_EQ(load_with(true), alone);
-    int32_t whole = 0, deferred = 0;
-    for (int32_t i = 0; i < picblur.count; ++i) (picblur.entries[i].deferred ? deferred : whole) += 1;
+    int32_t whole = 0, deferred = 0, shared = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) {
+      const picblur_entry& e = picblur.entries[i];
+      (e.shares >= 0 ? shared : e.deferred ? deferred : whole) += 1;
+    }
     EXPECT_EQ(whole, sh.whole);
     EXPECT_EQ(deferred, sh.deferred);
+    EXPECT_EQ(shared, sh.shared);
     EXPECT_EQ(picblur.walk.lists_read, sh.lists_read);
     EXPECT_LE(picblur.early.lists_read, sh.lists_read);  // the load's end stops it
     EXPECT_EQ(picblur.early.decoded, whole);

@@ -131,7 +131,7 @@ TEST_F(Picblur, ListReadsOfOneLoadAreBounded) {
   EXPECT_EQ(entry(0).bank, 1);
   EXPECT_EQ(entry(0).deferred, 0);
   EXPECT_EQ(entry(1).bank, 2);
-  EXPECT_EQ(entry(1).deferred, 1);
+  EXPECT_EQ(entry(1).shares, 0);  // the "noload" bank's line shows the picture the other loaded whole
   for (const auto& m : log_messages()) EXPECT_EQ(m.find("max list reads"), std::string::npos);
 }
 

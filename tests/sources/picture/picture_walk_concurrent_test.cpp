@@ -25,7 +25,7 @@ std::string repeat_line(int n, const std::string& line) {
 }
 
 // Each shape loaded alone and with the helper: the same entries, and the
-// helper decodes no more pictures than the load holds whole and leaves none
+// helper decodes each file the load holds whole once and leaves none
 // untaken. The pictures are 4 x 3 (the shapes are the issue, not the bytes).
 TEST_F(PictureWalk, TheHelperStopsWhereTheLoadStops) {
   struct shape {
@@ -80,14 +80,19 @@ TEST_F(PictureWalk, TheHelperStopsWhereTheLoadStops) {
     };
     const std::vector<std::string> alone = load_with(false);
     EXPECT_EQ(load_with(true), alone);
-    int32_t whole = 0;
-    for (int32_t i = 0; i < picblur.count; ++i) whole += picblur.entries[i].pic.pixels && !picblur.entries[i].deferred;
-    EXPECT_EQ(whole, sh.whole);
-    EXPECT_LE(picblur.early.decoded, whole);
-    EXPECT_EQ(picblur.early.untaken, 0);
-    if (sh.whole) {
-      EXPECT_EQ(picblur.early.decoded, whole);
+    // Entries shown whole, and the files behind them: an entry naming a
+    // file again shares its picture, which the helper decodes once.
+    int32_t whole = 0, files = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) {
+      const picblur_entry* shown = picblur_pixels_of(i);
+      const bool is_whole = shown->pic.pixels && !shown->deferred;
+      whole += is_whole;
+      files += is_whole && picblur.entries[i].shares < 0;
     }
+    EXPECT_EQ(whole, sh.whole);
+    EXPECT_EQ(files, sh.whole ? 1 : 0);
+    EXPECT_EQ(picblur.early.decoded, files);
+    EXPECT_EQ(picblur.early.untaken, 0);
   }
 }
 

@@ -72,7 +72,7 @@ TEST_F(PicturesEarly, DecodedPicturesAreTheLoadsOwn) {
     return state_now();
   };
   const loaded_state serial = load_with(helper::none);
-  EXPECT_EQ(serial.pictures.size(), 6u);  // alfapic: disc (on two lines), grey; picblur: glow twice, dusk, grey
+  EXPECT_EQ(serial.pictures.size(), 5u);  // alfapic: disc (on two lines), grey; picblur: glow (on two), dusk, grey
   EXPECT_EQ(serial.records.size(), 4u);
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\missing.tga"));
   EXPECT_TRUE(logged("error loading alfapic picture alfapic\\broken.tga"));
@@ -167,7 +167,10 @@ TEST_F(PicturesEarly, BankListsThatNameEachOtherAreReadAsTheLoadReadsThem) {
     EXPECT_EQ(load_with(true), serial);
     EXPECT_EQ(picblur.walk.lists_read, shape.lists_read);
     EXPECT_LE(picblur.early.lists_read, shape.lists_read);  // the load's end stops it
-    EXPECT_EQ(picblur.early.decoded, shape.entries);
+    // Once for each file: the entries naming it again share its picture.
+    int32_t files = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) files += picblur.entries[i].shares < 0;
+    EXPECT_EQ(picblur.early.decoded, files);
     EXPECT_EQ(picblur.early.untaken, 0);
   }
 }

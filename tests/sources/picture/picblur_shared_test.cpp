@@ -1,0 +1,204 @@
+// Picblur's table and the picture ceiling: lines naming one file share what
+// was decoded for it (a picture or a GIF record, in a plain or a "noload"
+// bank), a GIF record's rows are held against the ceiling like pictures, and
+// a list past the ceiling keeps what fits and still draws it through work
+// pictures kept outside the ceiling.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/tables.h"
+#include "sources/picture/picblur.h"
+#include "sources/production/tavrel.h"
+#include "tests/sources/picture/source_fixture.h"
+
+namespace {
+
+using namespace src_test;
+
+class PicblurShared : public SourceTest {
+ protected:
+  static picblur_state& st(int d) { return *state<picblur_state>(d); }
+  // A fresh start whose held picture bytes are picblur's alone (the
+  // start-up loads the logo screen's module and the fader maps too, which
+  // the fixture's resets leave); the bytes held before the load.
+  int64_t fresh() {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    bilinear_weights_init();  // as the graphics library has before the sources load
+    items.clear();
+    return picture_pixels_held();
+  }
+  void tga_of(const std::string& name, int32_t w, int32_t h, uint32_t colour) {
+    pack_tga(name, w, h, true, [colour](int32_t, int32_t) { return colour | OPAQUE; });
+  }
+  // Deck d's frame for entry i drawn once over an empty trail.
+  std::vector<uint32_t> drawn(int d, int32_t i) {
+    picblur_select(&st(d), i);
+    uint32_t* kept = *slot_frame(FRAME_ROLE_KEEP, d);
+    std::fill(kept, kept + size_t(W) * H, 0u);
+    render(d);
+    return std::vector<uint32_t>(out_ptr[d], out_ptr[d] + size_t(W) * H);
+  }
+  int log_count(const std::string& m) const {
+    const std::vector<std::string> log = log_messages();
+    return int(std::count(log.begin(), log.end(), m));
+  }
+};
+
+// One picture (c) and one GIF (k) named on many lines of plain and "noload"
+// banks, the "noload" bank first, beside pictures and GIFs of the main list
+// named once or twice: the load holds what a list naming each file once
+// holds, every line shows its file's pixels (a GIF's frames made once for
+// the decks on any of its lines), each keeps its own hotkey and bank, and
+// the reset gives every byte back once.
+TEST_F(PicblurShared, LinesNamingOneFileShareWhatWasDecodedForIt) {
+  struct held_now {
+    int64_t rest, pixels;
+    int32_t cached;
+  };
+  auto load_list = [&](const std::string& main, const std::string& bank) {
+    const int64_t rest = fresh();
+    tga_of("pictures\\a.tga", 16, 12, 0x102030u);
+    tga_of("pictures\\b.tga", 16, 12, 0x405060u);
+    tga_of("pictures\\n\\c.tga", 20, 16, 0x708090u);
+    dat_gif("pictures/g.gif", 8, 8, 3);
+    dat_gif("pictures/h.gif", 16, 16, 2);
+    dat_gif("pictures/n/k.gif", 12, 12, 4);
+    pack_text("pictures\\n\\list.txt", bank);
+    pack_text("pictures\\list.txt", main);
+    open_pack();
+    ini_add_line("source_picblur");
+    sources_early_start();
+    sources_init();
+    return held_now{rest, picture_pixels_held() - rest, imgcache_count()};
+  };
+  const held_now once = load_list("a a.tga\nb b.tga\ng g.gif\nh h.gif\nbank,2,n\n", "c c.tga\nk k.gif\n");
+  // The GIF records' rows are held with the pictures.
+  EXPECT_GE(once.pixels, (16 * 12 + 16 * 12 + 20 * 16) * 4 + 8 * 8 * 3 + 16 * 16 * 2 + 12 * 12 * 4);
+
+  const held_now many = load_list("a a.tga\ng g.gif\nb b.tga\nA A.TGA\nG g.gif\nh h.gif\n"
+                                  "bank,1,n,noload\nbank,2,n\nbank,3,n,noload\n",
+                                  "c c.tga\nk k.gif\nx c.tga\ny k.gif\n");
+  EXPECT_EQ(many.pixels, once.pixels);
+  EXPECT_EQ(many.cached, once.cached);
+
+  // Each line's own hotkey, bank and name; the file its pixels come from.
+  struct line {
+    char hotkey;
+    int32_t bank;
+    const char* name;
+    const char* file;
+  };
+  const line lines[] = {
+      {'A', 0, "a.tga", "pictures\\a.tga"},     {'G', 0, "g.gif", "pictures\\g.gif"},
+      {'B', 0, "b.tga", "pictures\\b.tga"},     {'A', 0, "a.tga", "pictures\\a.tga"},
+      {'G', 0, "g.gif", "pictures\\g.gif"},     {'H', 0, "h.gif", "pictures\\h.gif"},
+      {'C', 1, "c.tga", "pictures\\n\\c.tga"},  {'K', 1, "k.gif", "pictures\\n\\k.gif"},
+      {'X', 1, "c.tga", "pictures\\n\\c.tga"},  {'Y', 1, "k.gif", "pictures\\n\\k.gif"},
+      {'C', 2, "c.tga", "pictures\\n\\c.tga"},  {'K', 2, "k.gif", "pictures\\n\\k.gif"},
+      {'X', 2, "c.tga", "pictures\\n\\c.tga"},  {'Y', 2, "k.gif", "pictures\\n\\k.gif"},
+      {'C', 3, "c.tga", "pictures\\n\\c.tga"},  {'K', 3, "k.gif", "pictures\\n\\k.gif"},
+      {'X', 3, "c.tga", "pictures\\n\\c.tga"},  {'Y', 3, "k.gif", "pictures\\n\\k.gif"},
+  };
+  ASSERT_EQ(picblur.count, int32_t(std::size(lines)));
+  attach(1, "picblur");
+  attach(2, "picblur");
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> first;  // each file's frame at its first line
+  for (int32_t i = 0; i < picblur.count; ++i) {
+    const line& l = lines[i];
+    SCOPED_TRACE(l.file + std::string(" at line ") + std::to_string(i));
+    const picblur_entry& e = picblur.entries[i];
+    EXPECT_EQ(e.hotkey, uint8_t(l.hotkey));
+    EXPECT_EQ(e.bank, l.bank);
+    EXPECT_STREQ(e.name, l.name);
+    const picblur_entry* shown = picblur_pixels_of(i);
+    EXPECT_TRUE(asset_lower_name(shown->path) == asset_lower_name(l.file)) << shown->path;
+    const std::vector<uint32_t> f = drawn(1, i);
+    EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](uint32_t v) { return v != 0; }));
+    for (const auto& [file, frame] : first) EXPECT_EQ(frame == f, file == l.file) << file;
+    if (std::none_of(first.begin(), first.end(), [&](const auto& p) { return p.first == l.file; }))
+      first.emplace_back(l.file, f);
+  }
+  // Two decks on two lines of k.gif hold one set of frames.
+  drawn(1, 7);
+  drawn(2, 15);
+  const picblur_entry* k = picblur_pixels_of(7);
+  EXPECT_EQ(picblur_pixels_of(15), k);
+  EXPECT_EQ(k->users.load(), 2);
+  EXPECT_EQ(k->frame_count, 4);
+  EXPECT_EQ(picblur.entries[15].frames, nullptr);
+  slot_clear(1);
+  slot_clear(2);
+  EXPECT_EQ(k->users.load(), 0);
+  EXPECT_EQ(k->frames, nullptr);
+
+  imgcache_reset();
+  picblur_reset();
+  EXPECT_EQ(picture_pixels_held(), many.rest);
+}
+
+// Distinct GIFs past a lowered ceiling: the records' rows that fit are kept,
+// the others refused as a picture is (logged, the line skipped) and the load
+// goes on to the lines after them; the reset gives the rows back.
+TEST_F(PicblurShared, GifRowsPastTheCeilingAreRefusedAndTheLoadGoesOn) {
+  const int64_t rest = fresh();
+  for (const char* g : {"g1", "g2", "g3"}) dat_gif(std::string("pictures/") + g + ".gif", 64, 64, 3);
+  tga_of("pictures\\p.tga", 8, 8, 0x102030u);
+  pack_text("pictures\\list.txt", "a g1.gif\nb g2.gif\nc g3.gif\nd p.tga\n");
+  open_pack();
+  // One record's rows and the picture, and less than a record more.
+  picture_pixels_set_ceiling(rest + 3 * 64 * 64 + 8 * 8 * 4 + 64 * 64 / 2);
+  load({"picblur"});
+  ASSERT_EQ(picblur.count, 2);
+  EXPECT_STREQ(picblur.entries[0].name, "g1.gif");
+  EXPECT_STREQ(picblur.entries[1].name, "p.tga");
+  EXPECT_EQ(log_count("ALLOC_MEM ERROR [size:4096]"), 2);
+  EXPECT_EQ(picture_pixels_held(), rest + 3 * 64 * 64 + 8 * 8 * 4);
+  imgcache_reset();
+  picblur_reset();
+  EXPECT_EQ(picture_pixels_held(), rest);
+}
+
+// A list past the ceiling keeps the pictures that fit, and its work pictures,
+// sized after them, are there to draw them: an entry narrower than the frame
+// is fitted to it and drawn with its own pixels.
+TEST_F(PicblurShared, AListPastTheCeilingStillDrawsWhatItKept) {
+  // The narrow picture and the first n frame-sized ones; the bytes held
+  // before the load.
+  auto fill = [&](int n) {
+    const int64_t rest = fresh();
+    tga_of("pictures\\narrow.tga", W / 2, H, 0xC08040u);
+    std::string list = "n narrow.tga\n";
+    for (int k = 0; k < n; ++k) {
+      tga_of("pictures\\f" + std::to_string(k) + ".tga", W, H, 0x010101u * uint32_t(k + 1));
+      list += "f f" + std::to_string(k) + ".tga\n";
+    }
+    pack_text("pictures\\list.txt", list);
+    open_pack();
+    return rest;
+  };
+  int64_t rest = fill(4);
+  load({"picblur"});
+  const int64_t five = picture_pixels_held() - rest;
+  // Room for what the load holds with five entries, and less than a sixth.
+  rest = fill(10);
+  picture_pixels_set_ceiling(rest + five + W * H * 4 - 1);
+  load({"picblur"});
+  EXPECT_EQ(picblur.count, 5);
+  EXPECT_EQ(log_count("ALLOC_MEM ERROR [size:12288]"), 6);
+  for (const picture& p : picblur.work) EXPECT_NE(p.pixels, nullptr);
+  attach(1, "picblur");
+  const std::vector<uint32_t> f = drawn(1, 0);
+  // Drawn once over an empty trail: 126 / 256 of the picture's colour.
+  for (const size_t at : {size_t(0), f.size() / 2, f.size() - 1}) {
+    EXPECT_NEAR(int(f[at] >> 16 & 0xFF), 0xC0 * 126 / 256, 2) << at;
+    EXPECT_NEAR(int(f[at] >> 8 & 0xFF), 0x80 * 126 / 256, 2) << at;
+    EXPECT_NEAR(int(f[at] & 0xFF), 0x40 * 126 / 256, 2) << at;
+  }
+}
+
+}  // namespace
