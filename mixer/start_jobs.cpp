@@ -1,6 +1,7 @@
 // The mixer's start-up jobs and the helper that runs them.
 #include "mixer/start_jobs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/base/alloc.h"
+#include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/script/records.h"
@@ -84,7 +86,13 @@ void early_run(std::vector<early_picture>* out, std::string list, std::vector<st
     return wanted.size() < size_t(FADERMAP_MAX);
   });
   wanted.insert(wanted.end(), names.begin(), names.end());
+  // A file named again is the picture of its first line, which the load
+  // shares (as the pack finds it, in any case).
+  std::vector<std::string> seen;
   for (std::string& name : wanted) {
+    std::string lower = asset_lower_name(name.c_str());
+    if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
+    seen.push_back(std::move(lower));
     picture pic{};
     if (!pack_tga_decode(name.c_str(), &pic)) continue;
     out->push_back(early_picture{std::move(name), pic});

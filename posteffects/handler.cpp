@@ -2,11 +2,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
 #include "core/base/runstate.h"
 #include "core/decks/slots.h"
+#include "gfx/picture_shares.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/effects.h"
 #include "posteffects/effects/maps.h"
@@ -361,13 +363,15 @@ void posteffects_reset() {
   release(pfx.pfx_row_bytes);
   release(pfx.pfx_sphere_u);
   release(pfx.pfx_sphere_v);
+  // Rows naming one file share its map.
+  std::vector<picture*> maps;
   for (int i = 0; i < pfx.pfx_offset_map_count; ++i) {
     pfx_offset_map& m = pfx.pfx_offset_maps[i];
-    release_picture(&m.x_map);
-    release_picture(&m.y_map);
+    maps.insert(maps.end(), {&m.x_map, &m.y_map});
     release_picture(&m.thumb);
     release(m.remap);
   }
+  picture_release_shared(maps);
   for (combo_entry& c : pfx.combo_table) {
     release_picture(&c.label);
     release_picture(&c.icon);

@@ -15,6 +15,7 @@
 #include "core/config/ini.h"
 #include "core/base/runstate.h"
 #include "gfx/imgcache.h"
+#include "gfx/picture_shares.h"
 #include "plat/timer.h"
 #include "posteffects/kernels/tables.h"
 #include "posteffects/pipeline.h"
@@ -235,25 +236,47 @@ void release_map(picture* pic) {
 // A map must cover the frame byte for byte.
 bool map_fits(const picture& p, int32_t w, int32_t h) { return p.pixels && p.width == w && p.height == h; }
 
+// The map a row names into *m: the one a row before decoded from that file,
+// or the file read now and kept for the rows after. False (m empty) when it
+// does not load or does not cover the frame; *read tells a map read now.
+bool offset_map_take(const char* file, picture_shares* shares, int32_t w, int32_t h, picture* m, bool* read) {
+  char path[300];
+  std::snprintf(path, sizeof path, "lumenvortex\\posteffects\\offset\\%s", file);
+  *read = false;
+  if (const picture* had = picture_shares_find(shares, path)) {
+    *m = *had;
+    return true;
+  }
+  if (load_picture(path, m, w, h) != 0 || !map_fits(*m, w, h)) {
+    release_map(m);
+    return false;
+  }
+  *read = true;
+  picture_shares_add(shares, path, *m);
+  return true;
+}
+
 void offset_maps_load(int32_t w, int32_t h) {
   pfx.pfx_offset_map_count = 0;
   char file1[260] = "", file2[260] = "";
   confman_pe_offset_cols[0].dest = file1;
   confman_pe_offset_cols[1].dest = file2;
+  // Rows naming a file again share its map (posteffects_reset releases
+  // each once).
+  picture_shares shares;
   if (confman_open(&confman_pe_offset)) {
     while (pfx.pfx_offset_map_count < PFX_MAX_OFFSET_MAPS &&
            confman_read_row(&confman_pe_offset, confman_pe_offset_cols)) {
       pfx_offset_map& e = pfx.pfx_offset_maps[pfx.pfx_offset_map_count];
-      char path[300];
-      std::snprintf(path, sizeof path, "lumenvortex\\posteffects\\offset\\%s", file1);
-      if (load_picture(path, &e.x_map, w, h) != 0 || !map_fits(e.x_map, w, h)) {
-        release_map(&e.x_map);
-        continue;
-      }
-      std::snprintf(path, sizeof path, "lumenvortex\\posteffects\\offset\\%s", file2);
-      if (load_picture(path, &e.y_map, w, h) != 0 || !map_fits(e.y_map, w, h)) {
-        release_map(&e.x_map);  // the first map alone is of no use
-        release_map(&e.y_map);
+      bool x_read = false, y_read = false;
+      if (!offset_map_take(file1, &shares, w, h, &e.x_map, &x_read)) continue;
+      if (!offset_map_take(file2, &shares, w, h, &e.y_map, &y_read)) {
+        // The first map alone is of no use: one read for this row goes.
+        if (x_read) {
+          picture_shares_drop(&shares, e.x_map);
+          release_map(&e.x_map);
+        }
+        e.x_map = picture{};
         continue;
       }
       sleep_ms(1);

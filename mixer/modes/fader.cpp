@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -14,6 +15,7 @@
 #include "core/decks/input_state.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
+#include "gfx/picture_shares.h"
 #include "gfx/raster/thumb.h"
 #include "mixer/modes/luma.h"
 #include "mixer/modes/modes.h"
@@ -89,9 +91,17 @@ void sample_thumb(fadermap_entry* e) {
   });
 }
 
+// The entry that holds a shared map first: its thumb is the map's too, so
+// that a map written through any of its lines shows in one thumb.
+const fadermap_entry* map_holder(const picture& map) {
+  for (int32_t i = 0; i < fadermap_count; ++i)
+    if (fadermaps[i].map.pixels == map.pixels) return &fadermaps[i];
+  return nullptr;
+}
+
 // One list line "label file": 1 when its picture loaded and the entry at
-// fadermap_count is filled.
-int read_entry(const char* line) {
+// fadermap_count is filled. A file a line before loaded is that line's map.
+int read_entry(const char* line, picture_shares* shares) {
   char label[FADERMAP_LINE], file[FADERMAP_LINE], path[FADERMAP_PATH];
   field_n(line, label, 0, ' ', 0);
   field_n(line, file, 1, ' ', 0);
@@ -100,14 +110,21 @@ int read_entry(const char* line) {
   fadermap_entry* e = &fadermaps[fadermap_count];
   e->key = static_cast<uint8_t>(label[0]);
   fadermap_path(line, path);
-  if (mixer_load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
+  const picture* had = picture_shares_find(shares, path);
+  const fadermap_entry* holder = had ? map_holder(*had) : nullptr;
+  if (holder) {
+    e->map = holder->map;
+    e->thumb = holder->thumb;
+  } else if (mixer_load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
     *e = fadermap_entry{};
     return 0;
   }
   e->label = text_copy(label);
   e->name = text_copy(file);
+  if (holder) return 1;
   gfx_picture_fit_frame(&e->map);
   sample_thumb(e);
+  picture_shares_add(shares, path, e->map);
   return 1;
 }
 
@@ -163,8 +180,9 @@ void faders_init() {
   } else {
     int32_t pos = 0;
     char line[FADERMAP_LINE];
+    picture_shares shares;
     while (fadermap_count < FADERMAP_MAX && mem_read_line(text, &len, &pos, line, FADERMAP_LINE, 0))
-      if (!rec_is_comment(line)) fadermap_count += read_entry(line);
+      if (!rec_is_comment(line)) fadermap_count += read_entry(line, &shares);
     std::free(text);
   }
   const int32_t bytes = gfx_frame_width * (gfx_frame_height + 1) * 4;
@@ -178,9 +196,10 @@ void faders_init() {
 
 void faders_free() {
   mixer_start_wait();
+  std::vector<picture*> pictures;
+  for (fadermap_entry& e : fadermaps) pictures.insert(pictures.end(), {&e.map, &e.thumb});
+  picture_release_shared(pictures);
   for (fadermap_entry& e : fadermaps) {
-    if (e.map.pixels) free_loaded(&e.map);
-    if (e.thumb.pixels) free_loaded(&e.thumb);
     std::free(e.label);
     std::free(e.name);
     e = fadermap_entry{};

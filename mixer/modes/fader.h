@@ -10,7 +10,8 @@
 constexpr int FADERMAP_MAX = 64;
 constexpr int FADERMAP_LINE = 128;  // list lines are read up to 127 characters
 
-// One grey map of the fader-map list.
+// One grey map of the fader-map list. Lines naming one file share its map
+// and thumb (one picture, released once); label, name and key are the line's.
 struct fadermap_entry {
   uint8_t key;    // upper-cased first character of the label; the hot keys select by it
   picture map;    // 8-bit, frame-sized

@@ -85,7 +85,9 @@ void picblock_load() {
   picblock.round_ok = load_picture("picblock\\round.tga", &picblock.round, -1, -1) == 0 &&
                       picblock.round.pixels && picblock.round.type == PIC_8BIT &&
                       int64_t(picblock.round.width) * picblock.round.height >= int64_t(ROUND_SIZE) * ROUND_SIZE;
-  for (picture& b : picblock.blocks) gfx_picture_alloc32(&b, BLOCK_MAX, BLOCK_MAX);
+  // The block buffers are work pictures: the lists loaded before this one
+  // may have filled the picture ceiling.
+  for (picture& b : picblock.blocks) gfx_work_picture_alloc32(&b, BLOCK_MAX, BLOCK_MAX);
 }
 
 // Alpha bytes of a soft block: a tent over its width (dir 0) or height.

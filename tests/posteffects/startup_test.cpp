@@ -162,6 +162,66 @@ TEST_F(Startup, SmallFrameClampsTheThumbnailSamples) {
   EXPECT_EQ(pfx.pfx_row_bytes[239], 239 * 320 * 4);
 }
 
+// Rows naming a file again share its map: each file is read, held and
+// counted once, each row keeps its own remap table and thumbnail, and the
+// reset releases every map once.
+TEST_F(Startup, RowsNamingOneFileShareItsMap) {
+  constexpr int w = 64, h = 48;
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  scratch_dir dir("pfx_startup_shared");
+  const std::string offset = "lumenvortex\\posteffects\\offset\\";
+  const auto pack = [&](const std::string& list) {
+    const std::vector<pack_item> items = {
+        {offset + "list.txt", bytes_of(list), PACK_FORM_PACKED},
+        {offset + "xa.tga", grey_tga(w, h, map_x), PACK_FORM_PACKED},
+        {offset + "ya.tga", grey_tga(w, h, map_y), PACK_FORM_PACKED},
+        {offset + "xb.tga", grey_tga(w, h, [](int x, int y) { return uint8_t(x + y); }), PACK_FORM_PACKED},
+    };
+    bytes out;
+    std::string error;
+    ASSERT_TRUE(pack_build(items, &out, &error)) << error;
+    scratch_dir::write("lumenvortex.dat", out);
+    ASSERT_EQ(datapack_open(""), 0);
+  };
+  const int64_t held_before = picture_pixels_held();
+  const int64_t map_bytes = int64_t{w} * h, thumb_bytes = 32 * 24;
+
+  pack("xa.tga ya.tga\n"
+       "XA.TGA ya.tga\n"
+       "xb.tga xb.tga\n"
+       "xa.tga nope.tga\n"
+       "ya.tga xa.tga\n");
+  posteffects_init();
+  ASSERT_EQ(pfx.pfx_offset_map_count, 4);
+  EXPECT_EQ(picture_pixels_held() - held_before, 3 * map_bytes + 4 * thumb_bytes);
+  const pfx_offset_map* m = pfx.pfx_offset_maps;
+  const uint8_t *xa = m[0].x_map.pixels, *ya = m[0].y_map.pixels, *xb = m[2].x_map.pixels;
+  struct row {
+    const uint8_t *x, *y;
+  } rows[] = {{xa, ya}, {xa, ya}, {xb, xb}, {ya, xa}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(m[i].x_map.pixels, rows[i].x);
+    EXPECT_EQ(m[i].y_map.pixels, rows[i].y);
+    EXPECT_EQ(m[i].x_map.width, w);
+    ASSERT_NE(m[i].remap, nullptr);
+    for (int j = 0; j < i; ++j) EXPECT_NE(m[i].remap, m[j].remap);
+  }
+  EXPECT_NE(xa, ya);
+  EXPECT_NE(xb, xa);
+  EXPECT_NE(xb, ya);
+  // The swapped row reads the maps the other way round.
+  EXPECT_EQ(m[3].remap[0], ((w - 1) * map_y(0, 0) / 255 + w * ((h - 1) * map_x(0, 0) / 255)) * 4);
+  EXPECT_EQ(m[0].remap[0], ((w - 1) * map_x(0, 0) / 255 + w * ((h - 1) * map_y(0, 0) / 255)) * 4);
+  // The reset gives back each map once, and the image bytes it took off
+  // are those of three maps and four thumbnails.
+  const int64_t bytes_loaded = gfx_image_bytes.load();
+  posteffects_reset();
+  EXPECT_EQ(picture_pixels_held(), held_before);
+  EXPECT_EQ(bytes_loaded - gfx_image_bytes.load(), 3 * map_bytes + 4 * thumb_bytes);
+}
+
 TEST_F(Startup, NoDataFilesWarnsAndLeavesEmptyLists) {
   scratch_dir dir("pfx_startup_empty");
   log_capture cap;

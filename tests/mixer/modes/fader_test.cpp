@@ -179,6 +179,52 @@ TEST_F(FaderList, KeepsToSixtyFourMapsAndCutsLongLines) {
   EXPECT_STREQ(fadermaps[1].label, "AFTER");
 }
 
+TEST_F(FaderList, LinesNamingOneFileShareItsMap) {
+  scratch_dir dir("fader_shared");
+  // What a list naming each file once holds.
+  pack("a m.tga\nb wave.tga\n");
+  const int64_t held_before = picture_pixels_held();
+  faders_init();
+  const int64_t held_once = picture_pixels_held() - held_before;
+  faders_free();
+  EXPECT_EQ(picture_pixels_held(), held_before);
+
+  pack("a m.tga\nb wave.tga\nc M.TGA\nd m.tga\n", "shared.txt");
+  ini_add_line("fader_list=shared.txt");
+  faders_init();
+  ASSERT_EQ(fadermap_count, 4);
+  EXPECT_EQ(picture_pixels_held() - held_before, held_once);
+  const fadermap_entry& first = fadermaps[0];
+  ASSERT_NE(first.map.pixels, nullptr);
+  // Every line naming m.tga shows it, under its own label, key and name.
+  const struct {
+    int index;
+    const char* label;
+    const char* name;
+  } lines[] = {{0, "A", "m.tga"}, {2, "C", "M.TGA"}, {3, "D", "m.tga"}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.label);
+    const fadermap_entry& e = fadermaps[l.index];
+    EXPECT_EQ(e.map.pixels, first.map.pixels);
+    EXPECT_EQ(e.map.width, first.map.width);
+    EXPECT_EQ(e.map.height, first.map.height);
+    EXPECT_EQ(e.thumb.pixels, first.thumb.pixels);
+    EXPECT_STREQ(e.label, l.label);
+    EXPECT_EQ(e.key, uint8_t(l.label[0]));
+    EXPECT_STREQ(e.name, l.name);
+  }
+  EXPECT_EQ(fadermap_index("M.TGA", 0, 255), 2);  // a stored name finds its own line
+  // Another file stays apart.
+  EXPECT_NE(fadermaps[1].map.pixels, first.map.pixels);
+  EXPECT_NE(fadermaps[1].thumb.pixels, first.thumb.pixels);
+  EXPECT_EQ(fadermaps[1].map.pixels[0], 200);
+  // Each picture is released once, its image bytes taken off once.
+  const int64_t bytes_loaded = gfx_image_bytes.load();
+  faders_free();
+  EXPECT_EQ(picture_pixels_held(), held_before);
+  EXPECT_EQ(bytes_loaded - gfx_image_bytes.load(), held_once);
+}
+
 TEST_F(FaderList, WithoutAListOneBlankMap) {
   scratch_dir dir("fader_none");
   log_capture cap;

@@ -46,6 +46,26 @@ TEST_F(Picblock, EveryNewClockMakesAnOpaqueBlockAndKeepWithClearStoresBlack) {
   EXPECT_TRUE(opaque(0, 0));
 }
 
+// The block buffers are work pictures: a list loaded before picblock that
+// reached the picture ceiling keeps what fits, and picblock still draws.
+TEST_F(Picblock, BlocksStayWhenAnEarlierListReachedTheCeiling) {
+  bilinear_weights_init();
+  const int64_t bytes = 200 * 150 * 4;
+  pack_text("alfapic\\list.txt", "big.tga\nmore.tga\n");
+  for (const char* name : {"alfapic\\big.tga", "alfapic\\more.tga"})
+    pack_tga(name, 200, 150, true, [](int32_t x, int32_t y) { return place(x, y, 7) | 0xFF000000u; });
+  open_pack();
+  picture_pixels_set_ceiling(picture_pixels_held() + bytes + bytes / 2);
+  load({"alfapic", "picblock"});
+  EXPECT_EQ(imgcache_count(), 1);
+  EXPECT_TRUE(logged("ALLOC_MEM ERROR [size:" + std::to_string(bytes) + "]"));
+  attach(0, "picblock");
+  apply(0, "photo,-2");
+  rec_clock = 5;
+  render(0);
+  EXPECT_TRUE(opaque(0, 0));
+}
+
 TEST_F(Picblock, FadingBlocksBlendAgainEveryFrameOfTheirPeriod) {
   boot();
   apply(0, "fade_pic,1");
