@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "fuzz/fuzz.h"
+#include "gfx/picture_shares.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/posteffects.h"
 
@@ -28,11 +30,13 @@ int fuzz_combo_files(const uint8_t* data, size_t size) {
   fuzz_engine_mixed_decks();
   fuzz_engine_frame(true);
   fuzz_engine_end();
+  std::vector<picture*> icons;  // combos naming one icon file share its picture
   for (combo_entry& c : pfx.combo_table) {
     if (c.label.pixels) free_loaded(&c.label);
-    if (c.icon.pixels) free_loaded(&c.icon);
+    icons.push_back(&c.icon);
     std::free(c.settings);
   }
+  picture_release_shared(icons);
   std::copy(std::begin(loaded), std::end(loaded), pfx.combo_table);
   combos.combo_count = count;
   return 0;

@@ -15,7 +15,6 @@
 #include "gfx/raster/kernels.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
-#include "plat/cpus.h"
 
 time_distort_state td = {0, {-1, -1}, 0, 0, TD_RING};
 
@@ -162,8 +161,9 @@ void time_distort_reset() { td = time_distort_state{0, {-1, -1}, 0, 0, TD_RING};
 
 namespace {
 
+// At the engine thread's priority: a frame that distorts waits for the run
+// the walk holds the ring's lock through.
 void warm_ring(uint8_t* ring, size_t bytes) {
-  thread_lowest_priority();
   page_walk(ring, bytes, td_warm.stop, td_lock);
   td_warm.done.store(!td_warm.stop.load(std::memory_order_relaxed));
 }

@@ -1,8 +1,6 @@
 #include "plat/cpus.h"
 
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -15,9 +13,4 @@ unsigned cpus_usable() {
   }
   const unsigned machine = std::thread::hardware_concurrency();
   return machine ? machine : 1;
-}
-
-void thread_lowest_priority() {
-  // On Linux a nice value set for a thread id holds for that thread alone.
-  setpriority(PRIO_PROCESS, id_t(gettid()), 19);
 }

@@ -372,11 +372,14 @@ void posteffects_reset() {
     release(m.remap);
   }
   picture_release_shared(maps);
+  // Combos loaded with one icon file share its picture.
+  std::vector<picture*> icons;
   for (combo_entry& c : pfx.combo_table) {
     release_picture(&c.label);
-    release_picture(&c.icon);
+    icons.push_back(&c.icon);
     release(c.settings);
   }
+  picture_release_shared(icons);
   std::memset(&pfx, 0, sizeof pfx);
   levels_start();
   for (int d = 0; d < PFX_DECKS; ++d) combo_player_reset(d);

@@ -141,7 +141,7 @@ void delete_marked(int32_t) {
     std::free(c.settings);
     c.settings = nullptr;
     gui_image_free(&c.label);
-    gui_image_free(&c.icon);
+    combo_icon_release(n);
     c.used = 0;
   }
   grid_repaint();

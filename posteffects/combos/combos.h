@@ -21,6 +21,9 @@ extern combo_module combos;
 void combo_load_all();
 // Used positions among 0..449.
 int32_t combo_count();
+// Gives up the icon of the combo at position n: combos loaded with one icon
+// file show one picture, freed with the last used combo that shows it.
+void combo_icon_release(int32_t n);
 // One "combo" command for the deck in call->slot (0..3): "select", "apply",
 // "autochange", "autochange_time", "autochange_mode", "autochange_fade" and
 // "autochange_fade_delux" with their arguments in call->line.

@@ -12,6 +12,7 @@
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/decks/slots.h"
+#include "gfx/picture_shares.h"
 #include "plat/fs.h"
 #include "posteffects/combos/combos.h"
 #include "posteffects/pipeline.h"
@@ -86,13 +87,27 @@ int32_t first_free() {
   return -1;
 }
 
-void load_icon(combo_entry& c, const char* icon) {
+// The picture of path into *icon: the one an earlier combo's icon was read
+// from that file, or read now and kept for the combos after; false when it
+// does not load.
+bool icon_from(picture* icon, const char* path, picture_shares* icons) {
+  if (const picture* had = picture_shares_find(icons, path)) {
+    *icon = *had;
+    return true;
+  }
+  if (load_picture(path, icon, -1, -1)) return false;
+  picture_shares_add(icons, path, *icon);
+  return true;
+}
+
+// Combos naming one icon file, and those without an icon, show one picture.
+void load_icon(combo_entry& c, const char* icon, picture_shares* icons) {
   char path[COMBO_LINE + 32];
   if (icon[0]) {
     std::snprintf(path, sizeof path, "lumenvortex\\combos\\%s", icon);
-    if (!load_picture(path, &c.icon, -1, -1)) return;
+    if (icon_from(&c.icon, path, icons)) return;
   }
-  load_picture(COMBO_NO_ICON, &c.icon, -1, -1);
+  icon_from(&c.icon, COMBO_NO_ICON, icons);
 }
 
 // A zero-filled copy of the block, or null when memory ran out.
@@ -103,14 +118,14 @@ posteffect_settings* settings_copy(const void* block) {
   return s;
 }
 
-void store(int32_t n, const combo_header& h) {
+void store(int32_t n, const combo_header& h, picture_shares* icons) {
   combo_entry& c = pfx.combo_table[n];
   auto* deck0 = static_cast<posteffect_settings*>(fx_chain[0]);
   c.used = 1;
   copy_text(c.name, h.name);
   copy_text(c.description, h.description);
   combo_label_render(n);
-  load_icon(c, h.icon);
+  load_icon(c, h.icon, icons);
   // Every loaded combo has its zoom switch on; the zoom acts only with a size.
   deck0->zoom = 100;
   c.settings = settings_copy(deck0);
@@ -123,6 +138,7 @@ void combo_load_all() {
   if (!fx_chain[0]) return;
   // One search for the whole walk: fetching entry i searches the folder
   // again, which makes a folder of n files cost n searches of n names.
+  picture_shares icons;
   for (const dir_entry& e : dir_entries(COMBO_FILES, 0)) {
     if (e.is_dir) continue;
     char path[COMBO_LINE + 32];
@@ -135,7 +151,7 @@ void combo_load_all() {
     }
     if (h.position == -1) h.position = first_free();
     if (h.position < 0 || h.position >= COMBO_POSITIONS || pfx.combo_table[h.position].used) continue;
-    store(h.position, h);
+    store(h.position, h, &icons);
   }
   pfx_deck_reset(0);
   std::free(pfx.combo_table[COMBO_DEFAULT].settings);
@@ -150,3 +166,12 @@ int32_t combo_count() {
 }
 
 void combos_reset() { combos = combo_module{}; }
+
+void combo_icon_release(int32_t n) {
+  picture& icon = pfx.combo_table[n].icon;
+  bool shown_elsewhere = false;
+  for (int32_t i = 0; i < COMBO_POSITIONS && !shown_elsewhere; ++i)
+    shown_elsewhere = i != n && pfx.combo_table[i].used && pfx.combo_table[i].icon.pixels == icon.pixels;
+  if (icon.pixels && !shown_elsewhere) free_loaded(&icon);
+  icon = picture{};
+}

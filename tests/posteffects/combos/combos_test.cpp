@@ -1,7 +1,12 @@
 // Combos: loading the combo files, the "combo" command and the fade rules.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/script/interp.h"
+#include "core/base/asset.h"
+#include "gfx/files/readers.h"
+#include "gfx/files/tga.h"
 #include "plat/fs.h"
 #include "posteffects/combos/combos.h"
 #include "tests/gfx/support/scratch.h"
@@ -312,6 +317,56 @@ TEST_F(FadeRules, GeneratorsAndPipelinePositions) {
   EXPECT_GT(place(3), place(4));
   at(49);
   EXPECT_LT(place(3), place(4));
+}
+
+// Combos naming one icon file, and those naming none, show one picture
+// each, read and counted once; a combo given up leaves the picture to the
+// others that show it, and the reset gives back every byte once.
+TEST_F(Combos, CombosNamingOneIconShareItsPicture) {
+  std::vector<uint32_t> px(8 * 4, 0xFF102030u);
+  pic_readers_connect();
+  std::filesystem::create_directories("dat/lumenvortex/combos");
+  std::filesystem::create_directories("dat/lumenvortex/gui");
+  ASSERT_EQ(tga_write("lumenvortex\\combos\\i.tga", px.data(), 8, 4, 2, 1), 0);
+  ASSERT_EQ(tga_write("lumenvortex\\combos\\j.tga", px.data(), 6, 4, 2, 1), 0);
+  ASSERT_EQ(tga_write("lumenvortex\\gui\\wpe_combo_noicon.tga", px.data(), 5, 4, 2, 1), 0);
+  write_combo("a.cmb", "$combo_pos,0\r\n$combo_icon,i.tga\r\ninit\r\n");
+  write_combo("b.cmb", "$combo_pos,1\r\n$combo_icon,I.TGA\r\ninit\r\n");
+  write_combo("c.cmb", "$combo_pos,2\r\n$combo_icon,j.tga\r\ninit\r\n");
+  write_combo("d.cmb", "$combo_pos,3\r\ninit\r\n");
+  write_combo("e.cmb", "$combo_pos,4\r\n$combo_icon,missing.tga\r\ninit\r\n");
+  combo_load_all();
+  const combo_entry* t = pfx.combo_table;
+  ASSERT_EQ(combo_count(), 5);
+  ASSERT_NE(t[0].icon.pixels, nullptr);
+  EXPECT_EQ(t[0].icon.pixels, t[1].icon.pixels);
+  EXPECT_NE(t[0].icon.pixels, t[2].icon.pixels);
+  EXPECT_EQ(t[2].icon.width, 6);
+  EXPECT_EQ(t[3].icon.pixels, t[4].icon.pixels);  // the no-icon picture
+  EXPECT_EQ(t[3].icon.width, 5);
+  EXPECT_NE(t[0].icon.pixels, t[3].icon.pixels);
+
+  // Given up one combo at a time, as the combo page deletes them: the
+  // icon's bytes go, once, with the last combo that shows it.
+  const int32_t bytes[] = {0, 8 * 4 * 4, 6 * 4 * 4, 0, 5 * 4 * 4};
+  for (int32_t n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    if (n + 1 < 5 && t[n + 1].icon.pixels) {
+      EXPECT_EQ(reinterpret_cast<const uint32_t*>(t[n + 1].icon.pixels)[0], 0xFF102030u);
+    }
+    const int64_t held = gfx_image_bytes.load();
+    combo_icon_release(n);
+    std::free(pfx.combo_table[n].settings);
+    pfx.combo_table[n].settings = nullptr;
+    pfx.combo_table[n].used = 0;
+    EXPECT_EQ(held - gfx_image_bytes.load(), bytes[n]);
+  }
+  // Reloaded and reset whole: every shared icon freed once (the sanitizer
+  // sees a second free or a leak).
+  combo_load_all();
+  EXPECT_EQ(t[0].icon.pixels, t[1].icon.pixels);
+  posteffects_reset();
+  asset_reset();
 }
 
 void combo_line(const char* args) {
