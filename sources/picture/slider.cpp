@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
@@ -18,6 +19,7 @@
 #include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "gfx/files/tga.h"
+#include "gfx/picture_shares.h"
 #include "gfx/raster/blit.h"
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
@@ -64,9 +66,12 @@ bool comment(const char* line) { return line[0] == '#' || line[0] == ';'; }
 
 // ---- lists -----------------------------------------------------------------------
 
-void bank_clear(slider_bank* b) {
-  if (b->thumb.pixels) free_loaded(&b->thumb);
-  *b = slider_bank{};
+// Banks naming one folder show one thumbnail, whose pixels go once.
+void banks_clear() {
+  std::vector<picture*> thumbs;
+  for (slider_bank& b : slider.banks) thumbs.push_back(&b.thumb);
+  picture_release_shared(thumbs);
+  for (slider_bank& b : slider.banks) b = slider_bank{};
 }
 
 }  // namespace
@@ -103,7 +108,7 @@ void slider_bank_load(int32_t bank) {
 
 void slider_load() {
   slider.pic_count = 0;
-  for (slider_bank& b : slider.banks) bank_clear(&b);
+  banks_clear();
   const int fd = asset_open("slider\\list.txt");
   if (fd < 0) {
     log_line("!slider! can't open slider\\list.txt file");
@@ -165,9 +170,33 @@ void thumb_take(slider_bank* b, picture* t) {
   std::free(t->palette_rgb);
 }
 
+// The thumbnail of the folder whose first picture is first: its file as
+// written before, or made from the picture and written.
+void thumb_make(slider_bank* b, const std::string& first) {
+  // Written thumbnails go under "dat\", so they are looked for there first.
+  picture t{};
+  if (thumb_read("dat\\" + b->thumb_path, &t) || thumb_read(b->thumb_path, &t)) {
+    thumb_take(b, &t);
+    return;
+  }
+  picture loaded{};
+  if (load_picture(first.c_str(), &loaded, -1, -1) || !loaded.pixels) {
+    log_printf("SLIDER PIC %s CORRUPTED ? can't create thumbnail..", first.c_str());
+    return;
+  }
+  gfx_picture_to_rgb(&loaded);
+  gfx_make_thumb36x27(reinterpret_cast<const uint32_t*>(loaded.pixels), loaded.width, loaded.height, &b->thumb, 0);
+  free_loaded(&loaded);
+  if (b->thumb.pixels)
+    tga_write(b->thumb_path.c_str(), b->thumb.pixels, SLIDER_THUMB_W, SLIDER_THUMB_H, PIC_32BIT, 1);
+}
+
 }  // namespace
 
 void slider_thumb_load() {
+  // Keys naming one folder share the thumbnail the first of them made (or
+  // failed to make: the folder's picture is not tried again).
+  picture_shares made;
   for (int32_t n = 0; n < SLIDER_BANKS; ++n) {
     slider_bank& b = slider.banks[n];
     if (!b.valid) continue;
@@ -176,22 +205,12 @@ void slider_thumb_load() {
       if (slider.pics[i].bank == n) first = &slider.pics[i];
     if (!first) continue;
     b.thumb_path = first->path + "_t.tga";
-    // Written thumbnails go under "dat\", so they are looked for there first.
-    picture t{};
-    if (thumb_read("dat\\" + b.thumb_path, &t) || thumb_read(b.thumb_path, &t)) {
-      thumb_take(&b, &t);
+    if (const picture* had = picture_shares_find(&made, b.name.c_str())) {
+      b.thumb = *had;
       continue;
     }
-    picture loaded{};
-    if (load_picture(first->path.c_str(), &loaded, -1, -1) || !loaded.pixels) {
-      log_printf("SLIDER PIC %s CORRUPTED ? can't create thumbnail..", first->path.c_str());
-      continue;
-    }
-    gfx_picture_to_rgb(&loaded);
-    gfx_make_thumb36x27(reinterpret_cast<const uint32_t*>(loaded.pixels), loaded.width, loaded.height, &b.thumb, 0);
-    free_loaded(&loaded);
-    if (b.thumb.pixels)
-      tga_write(b.thumb_path.c_str(), b.thumb.pixels, SLIDER_THUMB_W, SLIDER_THUMB_H, PIC_32BIT, 1);
+    thumb_make(&b, first->path);
+    picture_shares_add(&made, b.name.c_str(), b.thumb);
   }
 }
 
@@ -688,7 +707,7 @@ void slider_reset() {
     while (row < ds.source && source_rows[row].entry) ++row;  // the row within the table in use
     if (row == ds.source && source_rows[row].entry == src_slider) slider_release(static_cast<slider_state*>(ds.state));
   }
-  for (slider_bank& b : slider.banks) bank_clear(&b);
+  banks_clear();
   for (int32_t i = 0; i < slider.pic_count; ++i) slider.pics[i] = slider_pic{};
   slider.pic_count = 0;
   slider.svc = slider_default_svc;

@@ -34,7 +34,9 @@ struct slider_bank {
   uint8_t blend;  // 0 cross-fade, 1 additive, 2 luma-keyed
   uint8_t rand;
   std::string thumb_path;
-  picture thumb;  // 36 x 27, 32-bit; no pixels when none could be made
+  // 36 x 27, 32-bit; no pixels when none could be made. Banks naming one
+  // folder hold one thumbnail, its pixels released once.
+  picture thumb;
 };
 
 struct slider_pic {

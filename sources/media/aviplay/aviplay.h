@@ -57,9 +57,11 @@ void aviplay_open(source_call* rec, int32_t clip);
 // Opens a random clip of the deck's group and restarts the countdown; with
 // no clip of that group the countdown stops.
 void aviplay_group_turn(source_call* rec, aviplay_state* st);
-// Thumbnail of the deck's clip from the deck's position.
+// Thumbnail of the deck's clip from the deck's position, shown by every
+// line naming the clip's file.
 void aviplay_thumb_regenerate(source_call* rec);
-// Releases every clip thumbnail's pixels.
+// Releases every clip thumbnail's pixels, each block once however many
+// lines show it.
 void aviplay_thumbs_free();
 
 // Tests: the template, the services and the recording back to the start.

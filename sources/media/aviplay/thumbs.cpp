@@ -1,14 +1,18 @@
 // Clip thumbnails: a 36 x 27 picture per clip from the clip's own ".tga"
 // file or its middle frame, all of a list kept in one cache picture whose
-// header row holds the list hash and the clip count.
+// header row holds the list hash and the clip count. Lines naming one clip
+// file show one thumbnail, made once and released once.
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "gfx/files/tga.h"
+#include "gfx/picture_shares.h"
 #include "gfx/raster/thumb.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/list.h"
@@ -21,11 +25,38 @@ constexpr int32_t THUMB_PIXELS = TW * TH;
 // The TGA height is 16 bits: larger tables keep no cache.
 constexpr int32_t CACHE_CLIPS_MAX = (65535 - 1) / TH;
 
-// A failed clip may show the panels' corrupt picture: its pixels are not
-// the clip's.
-void release(picture* pic) {
-  if (pic->pixels && !aviplay_thumb_shared(pic)) free_loaded(pic);
-  *pic = picture{};
+// Clears the thumbnails of the lines given, releasing each block once and
+// only when no other line still shows it. A failed clip may show the panels'
+// corrupt picture: its pixels are not the clip's.
+void release(const std::vector<picture*>& lines) {
+  const std::unordered_set<const picture*> given(lines.begin(), lines.end());
+  std::unordered_set<const uint8_t*> shown;
+  for (const avi_clip& c : avi_clip_table)
+    if (!given.count(&c.thumbnail) && c.thumbnail.pixels) shown.insert(c.thumbnail.pixels);
+  std::vector<picture*> owned;
+  for (picture* t : lines)
+    if (aviplay_thumb_shared(t) || shown.count(t->pixels))
+      *t = picture{};
+    else
+      owned.push_back(t);
+  picture_release_shared(owned);
+}
+
+// Every clip line's thumbnail from fill(clip, line), lines naming one clip
+// file (as the pack names files) taking what the first of them got: a clip
+// that gave none is not opened again.
+template <class Fill>
+void thumbs_each(Fill fill) {
+  picture_shares got;
+  for (int32_t i = 0; i < avi_clip_count; i++) {
+    avi_clip& c = avi_clip_table[i];
+    if (const picture* had = picture_shares_find(&got, c.path)) {
+      c.thumbnail = *had;
+      continue;
+    }
+    fill(c, i);
+    picture_shares_add(&got, c.path, c.thumbnail);
+  }
 }
 
 // Pixels read by tga_read come from the plain heap.
@@ -49,19 +80,17 @@ bool thumb_from(avi_reader* r, int32_t index, picture* thumb) {
   return thumb->pixels != nullptr;
 }
 
-// The clip's thumbnail from frame index (-1: the middle frame), written to
-// its thumbnail file.
-void make(avi_clip& c, int32_t index) {
+// The clip's thumbnail from frame index (-1: the middle frame) into the
+// empty *thumb, written to its thumbnail file; *thumb stays empty when the
+// frame cannot be had.
+void make(const avi_clip& c, int32_t index, picture* thumb) {
   avi_reader r{};
   bool made = false;
-  if (aviplay_thumb_shared(&c.thumbnail)) c.thumbnail = picture{};
-  if (avi_open(c.path, &r) == 0) made = thumb_from(&r, index < 0 ? r.length / 2 : index, &c.thumbnail);
-  if (made) {
-    tga_write(c.thumbnail_path, c.thumbnail.pixels, TW, TH, 2, 0);
-  } else {
-    release(&c.thumbnail);
+  if (avi_open(c.path, &r) == 0) made = thumb_from(&r, index < 0 ? r.length / 2 : index, thumb);
+  if (made)
+    tga_write(c.thumbnail_path, thumb->pixels, TW, TH, 2, 0);
+  else
     log_printf("AVI %s CORRUPTED ? can't create thumbnail..", c.path);
-  }
   avi_read_close(&r);
 }
 
@@ -93,11 +122,10 @@ bool cache_load(const std::string& name) {
   }
   if (ok) {
     log_line("aviplay: thumb cache loading");
-    for (int32_t i = 0; i < avi_clip_count; i++) {
-      picture& t = avi_clip_table[i].thumbnail;
-      if (gfx_picture_alloc32(&t, TW, TH))
-        std::memcpy(t.pixels, cache.pixels + size_t(1 + TH * i) * TW * 4, THUMB_PIXELS * 4);
-    }
+    thumbs_each([&cache](avi_clip& c, int32_t i) {
+      if (gfx_picture_alloc32(&c.thumbnail, TW, TH))
+        std::memcpy(c.thumbnail.pixels, cache.pixels + size_t(1 + TH * i) * TW * 4, THUMB_PIXELS * 4);
+    });
   }
   free_read(&cache);
   return ok;
@@ -126,11 +154,10 @@ void cache_save(const std::string& name) {
 void aviplay_thumbnails(const char* list_path) {
   const std::string name = std::string(list_path) + ".thumbcache";
   if (avi_clip_count <= CACHE_CLIPS_MAX && cache_load(name)) return;
-  for (int32_t i = 0; i < avi_clip_count; i++) {
-    avi_clip& c = avi_clip_table[i];
-    release(&c.thumbnail);
-    if (!from_file(c)) make(c, -1);
-  }
+  aviplay_thumbs_free();
+  thumbs_each([](avi_clip& c, int32_t) {
+    if (!from_file(c)) make(c, -1, &c.thumbnail);
+  });
   cache_save(name);
 }
 
@@ -140,9 +167,22 @@ void aviplay_thumb_regenerate(source_call* rec) {
   avi_clip& c = avi_clip_table[st->clip];
   // The deck's position is counted from its trim start, in fields when the
   // clip deinterlaces.
-  make(c, st->frame == -1 ? -1 : st->trim_start + (c.deinterlace ? st->frame >> 1 : st->frame));
+  picture made{};
+  make(c, st->frame == -1 ? -1 : st->trim_start + (c.deinterlace ? st->frame >> 1 : st->frame), &made);
+  // Every line naming the clip's file shows the new thumbnail, as its file
+  // now holds it. A frame that cannot be had leaves this line without one,
+  // and the other lines with what the file still holds.
+  const std::string file = asset_lower_name(c.path);
+  std::vector<picture*> lines;
+  for (int32_t i = 0; i < avi_clip_count; i++)
+    if (i == st->clip || (made.pixels && asset_lower_name(avi_clip_table[i].path) == file))
+      lines.push_back(&avi_clip_table[i].thumbnail);
+  release(lines);
+  for (picture* t : lines) *t = made;
 }
 
 void aviplay_thumbs_free() {
-  for (avi_clip& c : avi_clip_table) release(&c.thumbnail);
+  std::vector<picture*> thumbs;
+  for (avi_clip& c : avi_clip_table) thumbs.push_back(&c.thumbnail);
+  release(thumbs);
 }

@@ -3,6 +3,7 @@
 // deck moves.
 #include <fstream>
 
+#include "core/base/alloc.h"
 #include "core/base/runstate.h"
 #include "gfx/files/tga.h"
 #include "gfx/raster/kernels.h"
@@ -173,6 +174,39 @@ TEST_F(SliderThumbs, ASecondStartReadsWhatTheFirstWrote) {
   slider_load();
   EXPECT_EQ(bytes_of(written_thumb), before);
   EXPECT_EQ(reinterpret_cast<const uint32_t*>(slider.banks[1].thumb.pixels)[40] & RGB, mark(4, 1));
+}
+
+// Keys naming one folder (as the pack names it, in any case) show one
+// thumbnail, held once and released once; other folders keep their own.
+TEST_F(SliderThumbs, KeysNamingOneFolderShareItsThumbnail) {
+  gui_active = 1;
+  dat_bank("a", 1);
+  dat_bank("b", 2);
+  ready("1 a 10 10\n2 b 10 10\n3 A 10 10\nq a 10 10\n");
+  const int64_t thumb = int64_t(SLIDER_THUMB_W) * SLIDER_THUMB_H * 4;
+  // Made from the pictures, then read from the files the first load wrote.
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const picture& a = slider.banks[1].thumb;
+    ASSERT_NE(a.pixels, nullptr);
+    for (int b : {3, slider_bank_of('Q')}) {
+      EXPECT_EQ(slider.banks[b].thumb.pixels, a.pixels) << b;
+      EXPECT_EQ(slider.banks[b].thumb_path, "slider\\a\\p0.tga_t.tga") << b;
+      EXPECT_EQ(slider.banks[b].count, 1) << b;
+    }
+    ASSERT_NE(slider.banks[2].thumb.pixels, nullptr);
+    EXPECT_NE(slider.banks[2].thumb.pixels, a.pixels);
+    // A load without the GUI releases every thumbnail's bytes once (ASan:
+    // no double free): two folders, two thumbnails.
+    const int64_t held = gfx_image_bytes.load();
+    gui_active = 0;
+    slider_load();
+    EXPECT_EQ(held - gfx_image_bytes.load(), 2 * thumb);
+    for (const slider_bank& b : slider.banks) EXPECT_EQ(b.thumb.pixels, nullptr);
+    gui_active = 1;
+    slider_load();
+    EXPECT_EQ(gfx_image_bytes.load(), held);
+  }
 }
 
 TEST_F(SliderThumbs, WithoutTheGuiNothingIsReadOrWritten) {

@@ -143,6 +143,64 @@ TEST_F(AviThumbs, WrongSizedFilesAreRemadeAndBrokenClipsStayBlack) {
   EXPECT_TRUE(block_blue(read(CACHE), 28, 0));
 }
 
+// Lines naming one clip file show one thumbnail, held once, whether made,
+// read from the cache or regenerated from a deck, and released once (ASan:
+// no double free); other clips keep their own.
+TEST_F(AviThumbs, LinesNamingOneClipShareItsThumbnail) {
+  clips({"a.avi", "b.avi"});
+  touch("dat/aviplay/list.txt", "0 q a.avi\n0 w b.avi\n0 e a.avi\n1 q a.avi\n");
+  const int64_t thumb = 36 * 27 * 4;
+  // Lines 0, 2 and 3 show one picture of frame `blue`, line 1 its own; the
+  // list holds `pictures` thumbnails.
+  auto shared = [&](uint32_t blue, int64_t pictures) {
+    const picture& a = avi_clip_table[0].thumbnail;
+    ASSERT_NE(a.pixels, nullptr);
+    EXPECT_TRUE(block_blue(a, 0, blue));
+    for (int32_t i : {2, 3}) EXPECT_EQ(avi_clip_table[i].thumbnail.pixels, a.pixels) << i;
+    ASSERT_NE(avi_clip_table[1].thumbnail.pixels, nullptr);
+    EXPECT_NE(avi_clip_table[1].thumbnail.pixels, a.pixels);
+    const int64_t held = gfx_image_bytes.load();
+    aviplay_thumbs_free();
+    EXPECT_EQ(held - gfx_image_bytes.load(), pictures * thumb);
+    for (const avi_clip& c : avi_clip_table) EXPECT_EQ(c.thumbnail.pixels, nullptr);
+  };
+  load();
+  ASSERT_EQ(avi_clip_count, 4);
+  EXPECT_TRUE(said("aviplay: thumb cache saving"));
+  {
+    SCOPED_TRACE("made");
+    shared(5, 2);
+  }
+  load();
+  EXPECT_TRUE(said("aviplay: thumb cache loading"));
+  {
+    SCOPED_TRACE("cache");
+    shared(5, 2);
+  }
+  load();
+  auto d = fresh();
+  key(*d, 'E');
+  ASSERT_EQ(d->s.clip, 2);
+  d->s.frame = 4;
+  key(*d, 'T', LA | LC | SH);
+  EXPECT_TRUE(block_blue(read("dat/aviplay/a.avi.tga"), 0, 4));
+  {
+    SCOPED_TRACE("regenerated");
+    shared(4, 2);
+  }
+  // A frame that cannot be had takes the deck's line's thumbnail only.
+  load();
+  d->s.frame = 40;
+  key(*d, 'T', LA | LC | SH);
+  EXPECT_EQ(avi_clip_table[2].thumbnail.pixels, nullptr);
+  EXPECT_NE(avi_clip_table[0].thumbnail.pixels, nullptr);
+  EXPECT_EQ(avi_clip_table[3].thumbnail.pixels, avi_clip_table[0].thumbnail.pixels);
+  const int64_t held = gfx_image_bytes.load();
+  aviplay_thumbs_free();
+  EXPECT_EQ(held - gfx_image_bytes.load(), 2 * thumb);
+  send(*d, MSG_LEAVE);
+}
+
 TEST_F(AviThumbs, WithoutTheGuiNothingIsOpenedOrWritten) {
   gui_active = 0;
   clips({"a.avi"});
