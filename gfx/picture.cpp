@@ -52,6 +52,10 @@ int gfx_picture_alloc8(picture* pic, int32_t width, int32_t height) {
   return picture_alloc(pic, width, height, PIC_8BIT);
 }
 
+int gfx_work_picture_alloc8(picture* pic, int32_t width, int32_t height) {
+  return picture_alloc(pic, width, height, PIC_8BIT, false);
+}
+
 void gfx_picture_to_rgb(picture* pic) {
   if (pic->type != PIC_8BIT) return;
   int64_t n = static_cast<int64_t>(pic->width) * pic->height;

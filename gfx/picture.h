@@ -56,6 +56,7 @@ int gfx_picture_alloc8(picture* pic, int32_t width, int32_t height);
 // pictures it draws: kept outside the picture ceiling like the frame buffers,
 // so that a list whose pictures reached the ceiling still draws those it kept.
 int gfx_work_picture_alloc32(picture* pic, int32_t width, int32_t height);
+int gfx_work_picture_alloc8(picture* pic, int32_t width, int32_t height);
 // 8-bit value v becomes the grey pixel v * 0x010101; other types are left.
 void gfx_picture_to_rgb(picture* pic);
 // Resamples to gfx_frame_width columns keeping the aspect ratio, with black

@@ -160,8 +160,10 @@ void plasma_load(source_call* rec) {
     rec->error = 1;
     return;
   }
+  // Work pictures of a fixed size: the lists loaded before may have filled
+  // the picture ceiling.
   for (picture& m : plasma.maps)
-    if (!m.pixels && !gfx_picture_alloc8(&m, PLASMA_MAP, PLASMA_MAP)) {
+    if (!m.pixels && !gfx_work_picture_alloc8(&m, PLASMA_MAP, PLASMA_MAP)) {
       rec->error = 1;
       return;
     }

@@ -133,7 +133,9 @@ void poemviz_load(source_call* rec) {
     rec->error = 1;
     return;
   }
-  for (picture& p : poemviz.poemviz_scratch) gfx_picture_alloc8(&p, 2 * gfx_frame_width, gfx_frame_height / 2);
+  // Work pictures, sized by the frame: the lists loaded before may have
+  // filled the picture ceiling.
+  for (picture& p : poemviz.poemviz_scratch) gfx_work_picture_alloc8(&p, 2 * gfx_frame_width, gfx_frame_height / 2);
   char line[POEMVIZ_LINE_MAX];
   int32_t pos = 0;
   while (poemviz.poemviz_banner_count < POEMVIZ_BANNERS &&

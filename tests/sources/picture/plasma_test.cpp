@@ -55,6 +55,21 @@ class Plasma : public SourceTest {
   }
 };
 
+// The maps are work pictures: lists loaded before that filled the picture
+// ceiling leave the source its maps, and it loads and draws.
+TEST_F(Plasma, MapsStayWhenListsBeforeFilledTheCeiling) {
+  picture_pixels_set_ceiling(picture_pixels_held());
+  ready();
+  EXPECT_FALSE(logged("source > plasma < skipping due to error"));
+  ASSERT_NE(map(0), nullptr);
+  ASSERT_NE(map(1), nullptr);
+  fill_maps(10, 20);
+  render(1);
+  const plasma_state& s = st();
+  EXPECT_EQ(at(1, 0, 0), ramp(s.col1_r, s.col2_r, 30) << 16 | ramp(s.col1_g, s.col2_g, 30) << 8 |
+                             ramp(s.col1_b, s.col2_b, 30));
+}
+
 TEST_F(Plasma, WindowsStartAtTheirOriginsAndDriftWithTheClock) {
   ready();
   render(1);

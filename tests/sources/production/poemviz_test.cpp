@@ -78,6 +78,16 @@ TEST_F(PoemvizList, ScratchPicturesPerDeck) {
   }
 }
 
+// The scratch pictures are work pictures: lists loaded before that filled
+// the picture ceiling leave them to the source.
+TEST_F(PoemvizList, ScratchPicturesStayWhenListsBeforeFilledTheCeiling) {
+  pack_default();
+  picture_pixels_set_ceiling(picture_pixels_held());
+  ready();
+  EXPECT_FALSE(logged("source > poemviz < skipping due to error"));
+  for (const picture& p : poemviz.poemviz_scratch) EXPECT_NE(p.pixels, nullptr);
+}
+
 // ---- words ----------------------------------------------------------------------
 
 struct split_case {
