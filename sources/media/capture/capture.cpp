@@ -118,7 +118,9 @@ void load(source_call* rec) {
       return;
     }
   if (!capture.live.pixels) {
-    if (!gfx_picture_alloc32(&capture.live, d.out_width, d.out_height)) {
+    // Sized by the output, as the ring is: outside the picture ceiling that
+    // the lists loaded before may have filled.
+    if (!gfx_work_picture_alloc32(&capture.live, d.out_width, d.out_height)) {
       rec->error = 1;
       return;
     }

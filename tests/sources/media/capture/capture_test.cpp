@@ -312,6 +312,23 @@ TEST_F(CaptureSource, TheLivePictureFollowsTheRecordClock) {
   EXPECT_EQ(px[0], place(0, 0, 2) | src_test::OPAQUE);
 }
 
+// The live picture is sized by the output: lists loaded before that filled
+// the picture ceiling leave it to the source, which loads and draws (the
+// cache's thumbnail of it is a picture, refused there like any other).
+TEST_F(CaptureSource, TheLivePictureStaysWhenListsBeforeFilledTheCeiling) {
+  frame(16, 12);
+  device(16, 12);
+  picture_pixels_set_ceiling(picture_pixels_held());
+  load_capture({});
+  ASSERT_TRUE(loaded());
+  EXPECT_NE(capture.live.pixels, nullptr);
+  attach(0, "capture");
+  push_placed(1);
+  rec_clock = 10;
+  render(0);
+  EXPECT_EQ(shown(3, 2), place(3, 2, 1) & src_test::RGB);
+}
+
 TEST_F(CaptureSource, ShortFramesAreSkippedAndLoggedOncePerRun) {
   ready(16, 12, 16, 12);
   const std::vector<uint8_t> whole = rgb32_frame(16, 12, [](int32_t, int32_t) { return 1u; });
