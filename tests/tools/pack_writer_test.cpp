@@ -34,6 +34,48 @@ TEST(pack_writer, FormsByExtension) {
   for (const row& r : rows) EXPECT_EQ(pack_form_for(r.name), r.form) << r.name;
 }
 
+class pack_auto : public scratch {};
+
+// Each file of an "auto" pack reads back as its text through the reader the
+// engine uses for it: the lists read in place from a descriptor (the
+// slider's, combos, clip lists, m42's events, the voxel loader's file), the
+// other texts through the pack's decoder.
+TEST_F(pack_auto, EveryFileReadsBackThroughItsOwnReader) {
+  struct row {
+    const char* name;
+    bool in_place;
+  };
+  const row rows[] = {{"slider\\list.txt", true},          {"Slider\\Bank A\\LIST.TXT", true},
+                      {"lumenvortex\\combos\\glow.cmb", true}, {"aviplay\\list.txt", true},
+                      {"aviplay\\hd.txt", true},           {"demos\\m42\\inst.dat", true},
+                      {"izoload.dat", true},                {"noise\\list.txt", false},
+                      {"lumenvortex\\coltab.dat", false},   {"slider\\a\\notes.txt", false}};
+  const std::string text = "1,a,5,5\n2,b,5,5\n";
+  std::vector<pack_item> items;
+  for (const row& r : rows) items.push_back({r.name, bytes_of(text), pack_form_for(r.name)});
+  write_file("lumenvortex.dat", build(items));
+  ASSERT_EQ(datapack_open(""), 0);
+  for (const row& r : rows) {
+    std::string got;
+    if (r.in_place) {
+      const int fd = asset_open(r.name);
+      ASSERT_GE(fd, 0) << r.name;
+      // In place a reader sees the pack's bytes on past the entry: it reads
+      // just the lines the entry holds.
+      char line[64];
+      for (int n = 0; n < 2 && file_read_line(fd, line, sizeof line, 1); n++) got += std::string(line) + "\n";
+      fs_close(fd);
+    } else {
+      char* out = nullptr;
+      const int32_t n = load_file(r.name, &out, 0);
+      ASSERT_GE(n, 0) << r.name;
+      got.assign(out, static_cast<size_t>(n));
+      std::free(out);
+    }
+    EXPECT_EQ(got, text) << r.name;
+  }
+}
+
 class pack_list : public scratch {};
 
 TEST_F(pack_list, ListLinesAndTheirErrors) {

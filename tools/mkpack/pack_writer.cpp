@@ -1,5 +1,6 @@
 #include "tools/mkpack/pack_writer.h"
 
+#include <fnmatch.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -64,9 +65,18 @@ std::string trimmed(const std::string& s) {
 
 pack_form pack_form_for(const std::string& name) {
   static const char* const plain_exts[] = {"jpg", "jpeg", "ttf", "3ds", nullptr};
+  // Files the engine reads in place, from a descriptor at the entry's first
+  // byte, instead of through the pack's decoder: stored packed they would be
+  // read as the compressed bytes. '*' spans folders; case does not count.
+  static const char* const read_in_place[] = {
+      "slider\\list.txt",   "slider\\*\\list.txt",   "lumenvortex\\combos\\*.cmb",
+      "aviplay\\*.txt",     "demos\\m42\\inst.dat", "izoload.dat",
+      nullptr};
   const std::string ext = lower_ext(name);
   for (const char* const* e = plain_exts; *e; e++)
     if (ext == *e) return PACK_FORM_PLAIN;
+  for (const char* const* p = read_in_place; *p; p++)
+    if (::fnmatch(*p, name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0) return PACK_FORM_PLAIN;
   return PACK_FORM_PACKED;
 }
 

@@ -24,7 +24,9 @@ struct pack_item {
 bool pack_build(const std::vector<pack_item>& items, std::vector<uint8_t>* out, std::string* error);
 
 // The form a file is stored in when its list line says "auto": plain for
-// JPEG, TrueType and 3DS files, packed for everything else.
+// JPEG, TrueType and 3DS files and for the files the engine reads in place
+// (the slider's lists, combos, clip lists, m42's events, "izoload.dat"),
+// packed for everything else.
 pack_form pack_form_for(const std::string& name);
 
 // One line of a pack list: "form|pack name|source file". Blank lines and
