@@ -6,8 +6,10 @@
 // 1, so that short inputs make long lists and many folders. Each folder, the
 // main one too, holds a small packed picture "p.tga". The load with the
 // helper must make the plain load's entries, read no more lists than it,
-// decode no more pictures than it takes whole (none of a "noload" bank's)
-// and leave no decoded picture untaken, whether the table fills or not; then
+// decode no more pictures than there are entries holding whole pixels of
+// their own (an entry naming a file an earlier one holds shares them; a
+// "noload" bank's hold none) and leave no decoded picture untaken, whether
+// the table fills or not; then
 // picblur loads from the built pack as at start-up.
 #include <algorithm>
 #include <cstdlib>
@@ -95,10 +97,10 @@ int fuzz_picblur_early(const uint8_t* data, size_t size) {
     source_call rec;
     src_picblur(MSG_LOAD, &rec);
     const early_pictures& e = picblur.early;
-    int32_t whole = 0;
-    for (int32_t i = 0; i < picblur.count; ++i) whole += !picblur.entries[i].deferred;
+    int32_t owned = 0;
+    for (int32_t i = 0; i < picblur.count; ++i) owned += picblur.entries[i].shares < 0 && !picblur.entries[i].deferred;
     if (picblur_entries() != plain || picblur.walk.lists_read != lists_read ||
-        picblur.walk.lists_read > PICBLUR_LIST_READS || e.lists_read > lists_read || e.decoded > whole ||
+        picblur.walk.lists_read > PICBLUR_LIST_READS || e.lists_read > lists_read || e.decoded > owned ||
         e.untaken != 0)
       std::abort();
   }
