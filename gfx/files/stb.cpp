@@ -3,11 +3,14 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "gfx/files/gif.h"
 #include "gfx/files/tga.h"
 #include "plat/fs.h"
 
@@ -30,7 +33,13 @@ FILE* stb_open(const char* path, int32_t offset) {
 // pixels a byte, deflated at most 1,032 times).
 constexpr int64_t STB_PIXELS_PER_BYTE = 8 * 1032;
 
-bool stb_size_fits(int width, int height, int64_t length) {
+// The information call gives a BMP stored top-down (rows from the top, as
+// programs write bitmaps straight from memory) its stored height, which is
+// negative; the decoder makes it a picture as high as the magnitude.
+int64_t stb_height(int stored) { return stored < 0 ? -int64_t{stored} : stored; }
+
+bool stb_size_fits(int width, int stored_height, int64_t length) {
+  const int64_t height = stb_height(stored_height);
   return width >= 1 && height >= 1 && width <= TGA_MAX_SIDE && height <= TGA_MAX_SIDE && length > 0 &&
          int64_t{width} * height <= length * STB_PIXELS_PER_BYTE;
 }
@@ -96,6 +105,156 @@ bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int req
          request != channels && stbi_is_16_bit_from_memory(image, length);
 }
 
+// A GIF held in memory, read as the decoder reads it: a byte past the end
+// is 0 and a skip stops at the end.
+struct gif_cursor {
+  const uint8_t* at;
+  const uint8_t* end;
+  int u8() { return at < end ? *at++ : 0; }
+  int u16() {
+    const int low = u8();
+    return low | u8() << 8;
+  }
+  void skip(int64_t n) { at = n < end - at ? at + n : end; }
+};
+
+// The pixels the decoder draws from an image's LZW data, counted as it
+// decodes them, up to limit; -1 for data it refuses. A code draws as many
+// pixels as its string is long.
+int64_t gif_pixels_drawn(gif_cursor* c, int64_t limit) {
+  constexpr int kCodes = 8192;  // the decoder's table
+  const int root_bits = c->u8();
+  if (root_bits > 12) return -1;
+  const int clear = 1 << root_bits;
+  std::vector<int32_t> length(kCodes, 1);
+  int width = root_bits + 1, mask = (1 << width) - 1, avail = clear + 2, previous = -1;
+  bool cleared = false;
+  int32_t bits = 0, held = 0, left = 0;
+  int64_t pixels = 0;
+  while (pixels < limit) {
+    if (held < width) {
+      if (left == 0 && (left = c->u8()) == 0) break;
+      --left;
+      bits |= c->u8() << held;
+      held += 8;
+      continue;
+    }
+    const int code = bits & mask;
+    bits >>= width;
+    held -= width;
+    if (code == clear) {
+      width = root_bits + 1;
+      mask = (1 << width) - 1;
+      avail = clear + 2;
+      previous = -1;
+      cleared = true;
+    } else if (code == clear + 1) {
+      break;
+    } else if (code <= avail && cleared) {
+      if (previous >= 0) {
+        if (avail >= kCodes) return -1;
+        length[size_t(avail++)] = length[size_t(previous)] + 1;
+      } else if (code == avail) {
+        return -1;
+      }
+      pixels += length[size_t(code)];
+      if ((avail & mask) == 0 && avail <= 0x0FFF) mask = (1 << ++width) - 1;
+      previous = code;
+    } else {
+      return -1;
+    }
+  }
+  return pixels < limit ? pixels : limit;
+}
+
+// What the decoder makes of a GIF's first image: the logical screen's
+// background and the transparent index in force (-1 for none), the image's
+// place, and how many of its pixels it draws.
+struct gif_first_image {
+  int background = 0, transparent = -1;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool interlaced = false;
+  int64_t drawn = 0;
+};
+
+// Walks the blocks up to the first image as the decoder does; false where
+// the decoder makes no picture of them.
+bool gif_first_image_of(const uint8_t* image, int32_t length, gif_first_image* out) {
+  if (length < 6 || (std::memcmp(image, "GIF87a", 6) != 0 && std::memcmp(image, "GIF89a", 6) != 0)) return false;
+  gif_cursor c{image + 6, image + length};
+  c.skip(4);  // the screen's size
+  const int flags = c.u8();
+  out->background = c.u8();
+  c.u8();
+  if (flags & 0x80) c.skip(3 * (2 << (flags & 7)));
+  for (;;) {
+    const int tag = c.u8();
+    if (tag == GIF_INTRO_IMAGE) {
+      out->left = c.u16();
+      out->top = c.u16();
+      out->width = c.u16();
+      out->height = c.u16();
+      const int local = c.u8();
+      out->interlaced = local & 0x40;
+      if (local & 0x80)
+        c.skip(3 * (2 << (local & 7)));
+      else if (!(flags & 0x80))
+        return false;
+      out->drawn = gif_pixels_drawn(&c, int64_t{out->width} * out->height);
+      return out->drawn >= 0;
+    }
+    if (tag != GIF_INTRO_EXTENSION) return false;
+    if (c.u8() == GIF_LABEL_GRAPHIC_CONTROL) {
+      const int size = c.u8();
+      if (size != 4) {  // the decoder passes over it and reads a block next
+        c.skip(size);
+        continue;
+      }
+      const int control = c.u8();
+      c.skip(2);
+      const int index = c.u8();
+      out->transparent = control & 1 ? index : -1;
+    }
+    for (int n = c.u8(); n != 0; n = c.u8()) c.skip(n);
+  }
+}
+
+// The decoder draws a GIF's first image over a screen that starts
+// transparent and then fills every pixel the image left undrawn (outside
+// it, or past the end of its data) with the background colour from its own
+// palette store, which holds blue, green, red, and makes it opaque even
+// where the background index is the transparent one. Those pixels take the
+// colour and alpha the file gives them instead, red first as the decoded
+// pixels are. A background index 0 is left to the decoder, which fills
+// nothing then. rgba: the decoder's four-channel picture of the file.
+void gif_mend_undrawn(const uint8_t* image, int32_t length, uint8_t* rgba, int width, int height) {
+  gif_first_image g;
+  if (!gif_first_image_of(image, length, &g) || g.background == 0) return;
+  // The rows' places in the decoder's drawing order.
+  std::vector<int64_t> order(size_t(g.height > 0 ? g.height : 0));
+  int64_t k = 0;
+  for (int pass = 0; pass < (g.interlaced ? 4 : 1); ++pass) {
+    const int start = g.interlaced ? gif_pass_start[pass] : 0, step = g.interlaced ? gif_pass_step[pass] : 1;
+    for (int y = start; y < g.height; y += step) order[size_t(y)] = k++;
+  }
+  const bool clear = g.background == g.transparent;
+  for (int y = 0; y < height; ++y) {
+    const int iy = y - g.top;
+    const bool in_rows = iy >= 0 && iy < g.height;
+    const int64_t drawn_in_row =
+        in_rows ? std::clamp<int64_t>(g.drawn - order[size_t(iy)] * g.width, 0, g.width) : 0;
+    for (int x = 0; x < width; ++x) {
+      if (in_rows && x >= g.left && x - g.left < drawn_in_row) continue;
+      uint8_t* p = rgba + (int64_t{y} * width + x) * 4;
+      if (clear) {
+        std::memset(p, 0, 4);
+      } else {
+        std::swap(p[0], p[2]);
+      }
+    }
+  }
+}
+
 // The decoder's header of an image: its size and its own channels.
 struct stb_header {
   int w = 0, h = 0, channels = 0;
@@ -110,7 +269,10 @@ uint8_t* stb_decode(const uint8_t* image, int32_t length, const stb_header& head
   if (!stb_size_fits(head.w, head.h, length) || !png_stream_fits(image, length) ||
       pnm16_converted(image, length, head.channels, request))
     return nullptr;
-  return stbi_load_from_memory(image, length, width, height, channels, request);
+  uint8_t* pixels = stbi_load_from_memory(image, length, width, height, channels, request);
+  if (pixels && (request == 4 || (request == 0 && *channels == 4)))
+    gif_mend_undrawn(image, length, pixels, *width, *height);
+  return pixels;
 }
 
 // The file image of a picture read through stb_open, once the decoder's
@@ -191,7 +353,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
   if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
   if (!stb_size_fits(w, h, stb_length(path, offset))) return -1;
   pic->width = w;
-  pic->height = h;
+  pic->height = int32_t(stb_height(h));
   pic->type = channels == 1 ? PIC_8BIT : PIC_32BIT;
   pic->alpha_mode = channels == 4 || channels == 2 ? 2 : 0;  // the files that carry alpha
   return 0;
