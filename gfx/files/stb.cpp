@@ -3,7 +3,6 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -105,154 +104,54 @@ bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int req
          request != channels && stbi_is_16_bit_from_memory(image, length);
 }
 
-// A GIF held in memory, read as the decoder reads it: a byte past the end
-// is 0 and a skip stops at the end.
-struct gif_cursor {
-  const uint8_t* at;
-  const uint8_t* end;
-  int u8() { return at < end ? *at++ : 0; }
-  int u16() {
-    const int low = u8();
-    return low | u8() << 8;
+// The transparent index in force for a GIF's first image, or -1, as the
+// codec's own reader finds it.
+int gif_first_transparent(const uint8_t* image, int32_t length) {
+  FILE* f = ::fmemopen(const_cast<uint8_t*>(image), size_t(length), "rb");
+  if (!f) return -1;
+  gif_record* rec = gif_new();
+  if (rec) gif_read_first_image(f, rec);
+  std::fclose(f);
+  int transparent = -1;
+  for (int32_t i = 0; rec && i < rec->block_count; ++i) {
+    const gif_block* b = rec->blocks[i];
+    if (b->introducer == GIF_INTRO_IMAGE) break;
+    if (b->extension && b->extension->label == GIF_LABEL_GRAPHIC_CONTROL)
+      transparent = gif_transparent_index(b->extension);
   }
-  void skip(int64_t n) { at = n < end - at ? at + n : end; }
-};
-
-// The pixels the decoder draws from an image's LZW data, counted as it
-// decodes them, up to limit; -1 for data it refuses. A code draws as many
-// pixels as its string is long.
-int64_t gif_pixels_drawn(gif_cursor* c, int64_t limit) {
-  constexpr int kCodes = 8192;  // the decoder's table
-  const int root_bits = c->u8();
-  if (root_bits > 12) return -1;
-  const int clear = 1 << root_bits;
-  std::vector<int32_t> length(kCodes, 1);
-  int width = root_bits + 1, mask = (1 << width) - 1, avail = clear + 2, previous = -1;
-  bool cleared = false;
-  int32_t bits = 0, held = 0, left = 0;
-  int64_t pixels = 0;
-  while (pixels < limit) {
-    if (held < width) {
-      if (left == 0 && (left = c->u8()) == 0) break;
-      --left;
-      bits |= c->u8() << held;
-      held += 8;
-      continue;
-    }
-    const int code = bits & mask;
-    bits >>= width;
-    held -= width;
-    if (code == clear) {
-      width = root_bits + 1;
-      mask = (1 << width) - 1;
-      avail = clear + 2;
-      previous = -1;
-      cleared = true;
-    } else if (code == clear + 1) {
-      break;
-    } else if (code <= avail && cleared) {
-      if (previous >= 0) {
-        if (avail >= kCodes) return -1;
-        length[size_t(avail++)] = length[size_t(previous)] + 1;
-      } else if (code == avail) {
-        return -1;
-      }
-      pixels += length[size_t(code)];
-      if ((avail & mask) == 0 && avail <= 0x0FFF) mask = (1 << ++width) - 1;
-      previous = code;
-    } else {
-      return -1;
-    }
-  }
-  return pixels < limit ? pixels : limit;
+  gif_delete(rec);
+  return transparent;
 }
 
-// What the decoder makes of a GIF's first image: the logical screen's
-// background and the transparent index in force (-1 for none), the image's
-// place, and how many of its pixels it draws.
-struct gif_first_image {
-  int background = 0, transparent = -1;
-  int left = 0, top = 0, width = 0, height = 0;
-  bool interlaced = false;
-  int64_t drawn = 0;
-};
-
-// Walks the blocks up to the first image as the decoder does; false where
-// the decoder makes no picture of them.
-bool gif_first_image_of(const uint8_t* image, int32_t length, gif_first_image* out) {
-  if (length < 6 || (std::memcmp(image, "GIF87a", 6) != 0 && std::memcmp(image, "GIF89a", 6) != 0)) return false;
-  gif_cursor c{image + 6, image + length};
-  c.skip(4);  // the screen's size
-  const int flags = c.u8();
-  out->background = c.u8();
-  c.u8();
-  if (flags & 0x80) c.skip(3 * (2 << (flags & 7)));
-  for (;;) {
-    const int tag = c.u8();
-    if (tag == GIF_INTRO_IMAGE) {
-      out->left = c.u16();
-      out->top = c.u16();
-      out->width = c.u16();
-      out->height = c.u16();
-      const int local = c.u8();
-      out->interlaced = local & 0x40;
-      if (local & 0x80)
-        c.skip(3 * (2 << (local & 7)));
-      else if (!(flags & 0x80))
-        return false;
-      out->drawn = gif_pixels_drawn(&c, int64_t{out->width} * out->height);
-      return out->drawn >= 0;
-    }
-    if (tag != GIF_INTRO_EXTENSION) return false;
-    if (c.u8() == GIF_LABEL_GRAPHIC_CONTROL) {
-      const int size = c.u8();
-      if (size != 4) {  // the decoder passes over it and reads a block next
-        c.skip(size);
-        continue;
-      }
-      const int control = c.u8();
-      c.skip(2);
-      const int index = c.u8();
-      out->transparent = control & 1 ? index : -1;
-    }
-    for (int n = c.u8(); n != 0; n = c.u8()) c.skip(n);
-  }
-}
-
-// The decoder draws a GIF's first image over a screen that starts
-// transparent and then fills every pixel the image left undrawn (outside
+// The decoder fills the pixels a GIF's first image leaves undrawn (outside
 // it, or past the end of its data) with the background colour from its own
-// palette store, which holds blue, green, red, and makes it opaque even
-// where the background index is the transparent one. Those pixels take the
-// colour and alpha the file gives them instead, red first as the decoded
-// pixels are. A background index 0 is left to the decoder, which fills
-// nothing then. rgba: the decoder's four-channel picture of the file.
+// palette store, which holds blue, green, red, and makes them opaque even
+// where the background index is the transparent one; with a background
+// index 0 it fills nothing and leaves them transparent. The pixels it
+// filled are those a decode of the file with background index 0 leaves
+// transparent where rgba, the decoder's four-channel picture of the file, is
+// opaque: they take the colour and alpha the file gives them instead, red
+// first as the decoded pixels are.
 void gif_mend_undrawn(const uint8_t* image, int32_t length, uint8_t* rgba, int width, int height) {
-  gif_first_image g;
-  if (!gif_first_image_of(image, length, &g) || g.background == 0) return;
-  // The rows' places in the decoder's drawing order.
-  std::vector<int64_t> order(size_t(g.height > 0 ? g.height : 0));
-  int64_t k = 0;
-  for (int pass = 0; pass < (g.interlaced ? 4 : 1); ++pass) {
-    const int start = g.interlaced ? gif_pass_start[pass] : 0, step = g.interlaced ? gif_pass_step[pass] : 1;
-    for (int y = start; y < g.height; y += step) order[size_t(y)] = k++;
-  }
-  const bool clear = g.background == g.transparent;
-  for (int y = 0; y < height; ++y) {
-    const int iy = y - g.top;
-    const bool in_rows = iy >= 0 && iy < g.height;
-    const int64_t drawn_in_row =
-        in_rows ? std::clamp<int64_t>(g.drawn - order[size_t(iy)] * g.width, 0, g.width) : 0;
-    for (int x = 0; x < width; ++x) {
-      if (in_rows && x >= g.left && x - g.left < drawn_in_row) continue;
-      uint8_t* p = rgba + (int64_t{y} * width + x) * 4;
-      if (clear) {
+  constexpr int32_t BACKGROUND_AT = 11;  // the logical screen's background index
+  if (length <= BACKGROUND_AT || std::memcmp(image, "GIF", 3) != 0 || image[BACKGROUND_AT] == 0) return;
+  std::vector<uint8_t> unfilled(image, image + length);
+  unfilled[BACKGROUND_AT] = 0;
+  int w = 0, h = 0, channels = 0;
+  uint8_t* bare = stbi_load_from_memory(unfilled.data(), length, &w, &h, &channels, 4);
+  if (!bare) return;
+  if (w == width && h == height) {
+    const bool clear = gif_first_transparent(image, length) == image[BACKGROUND_AT];
+    for (int64_t i = 0; i < int64_t{width} * height; ++i) {
+      uint8_t* p = rgba + i * 4;
+      if (bare[i * 4 + 3] != 0 || p[3] == 0) continue;
+      if (clear)
         std::memset(p, 0, 4);
-      } else {
+      else
         std::swap(p[0], p[2]);
-      }
     }
   }
+  stbi_image_free(bare);
 }
 
 // The decoder's header of an image: its size and its own channels.
