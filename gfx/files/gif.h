@@ -111,6 +111,10 @@ bool gif_image_alloc_rows(gif_image* img);
 // gif_delete gives back every held row.
 bool gif_hold_rows(gif_record* rec, bool report);
 
+// The transparent index a graphic control extension sets, or -1 (none, or
+// not a graphic control extension of the standard four bytes).
+int32_t gif_transparent_index(const gif_extension* ext);
+
 // --- reader ---
 // An image keeps no rows when its own data sub-blocks could not carry its
 // pixels (data a short file lacks decodes as zeros, so its size alone would

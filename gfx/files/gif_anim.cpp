@@ -29,14 +29,6 @@ const gif_palette* usable_palette(const gif_image* img, const gif_screen* screen
   return nullptr;
 }
 
-// The transparent index of a graphic control extension, or -1.
-int32_t transparent_index(const gif_extension* ext) {
-  if (!ext || ext->label != GIF_LABEL_GRAPHIC_CONTROL || ext->count < 1) return -1;
-  const gif_bytes* gce = ext->blocks[0];
-  if (!gce || gce->length != 4 || !(gce->bytes[0] & 1)) return -1;
-  return gce->bytes[3];
-}
-
 // The bytes of one frame's canvas, or -1 for sides outside 0 .. GIF_MAX_SIDE.
 int64_t canvas_bytes(const gif_screen* screen) {
   const int32_t w = screen->width, h = screen->height;
@@ -131,7 +123,7 @@ picture* gif_frame_to_picture(const gif_image* img, const gif_extension* ext, co
                               const picture* previous) {
   const gif_palette* pal = usable_palette(img, screen);
   if (!pal) return nullptr;
-  int32_t transparent = transparent_index(ext);
+  int32_t transparent = gif_transparent_index(ext);
   auto* pic = static_cast<picture*>(heap_calloc(sizeof(picture)));
   if (!pic) {
     log_line("gif alloc error");

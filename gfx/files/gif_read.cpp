@@ -481,6 +481,13 @@ bool gif_append_block(gif_record* rec, gif_block* block) {
   return array_append(rec->blocks, rec->block_count, rec->block_capacity, block);
 }
 
+int32_t gif_transparent_index(const gif_extension* ext) {
+  if (!ext || ext->label != GIF_LABEL_GRAPHIC_CONTROL || ext->count < 1) return -1;
+  const gif_bytes* gce = ext->blocks[0];
+  if (!gce || gce->length != 4 || !(gce->bytes[0] & 1)) return -1;
+  return gce->bytes[3];
+}
+
 bool gif_hold_rows(gif_record* rec, bool report) {
   for (int32_t i = 0; i < rec->block_count; ++i) {
     const gif_image* img = rec->blocks[i] ? rec->blocks[i]->image : nullptr;

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "gfx/files/gif.h"
 #include "gfx/files/tga.h"
 #include "plat/fs.h"
 
@@ -30,7 +32,13 @@ FILE* stb_open(const char* path, int32_t offset) {
 // pixels a byte, deflated at most 1,032 times).
 constexpr int64_t STB_PIXELS_PER_BYTE = 8 * 1032;
 
-bool stb_size_fits(int width, int height, int64_t length) {
+// The information call gives a BMP stored top-down (rows from the top, as
+// programs write bitmaps straight from memory) its stored height, which is
+// negative; the decoder makes it a picture as high as the magnitude.
+int64_t stb_height(int stored) { return stored < 0 ? -int64_t{stored} : stored; }
+
+bool stb_size_fits(int width, int stored_height, int64_t length) {
+  const int64_t height = stb_height(stored_height);
   return width >= 1 && height >= 1 && width <= TGA_MAX_SIDE && height <= TGA_MAX_SIDE && length > 0 &&
          int64_t{width} * height <= length * STB_PIXELS_PER_BYTE;
 }
@@ -96,6 +104,56 @@ bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int req
          request != channels && stbi_is_16_bit_from_memory(image, length);
 }
 
+// The transparent index in force for a GIF's first image, or -1, as the
+// codec's own reader finds it.
+int gif_first_transparent(const uint8_t* image, int32_t length) {
+  FILE* f = ::fmemopen(const_cast<uint8_t*>(image), size_t(length), "rb");
+  if (!f) return -1;
+  gif_record* rec = gif_new();
+  if (rec) gif_read_first_image(f, rec);
+  std::fclose(f);
+  int transparent = -1;
+  for (int32_t i = 0; rec && i < rec->block_count; ++i) {
+    const gif_block* b = rec->blocks[i];
+    if (b->introducer == GIF_INTRO_IMAGE) break;
+    if (b->extension && b->extension->label == GIF_LABEL_GRAPHIC_CONTROL)
+      transparent = gif_transparent_index(b->extension);
+  }
+  gif_delete(rec);
+  return transparent;
+}
+
+// The decoder fills the pixels a GIF's first image leaves undrawn (outside
+// it, or past the end of its data) with the background colour from its own
+// palette store, which holds blue, green, red, and makes them opaque even
+// where the background index is the transparent one; with a background
+// index 0 it fills nothing and leaves them transparent. The pixels it
+// filled are those a decode of the file with background index 0 leaves
+// transparent where rgba, the decoder's four-channel picture of the file, is
+// opaque: they take the colour and alpha the file gives them instead, red
+// first as the decoded pixels are.
+void gif_mend_undrawn(const uint8_t* image, int32_t length, uint8_t* rgba, int width, int height) {
+  constexpr int32_t BACKGROUND_AT = 11;  // the logical screen's background index
+  if (length <= BACKGROUND_AT || std::memcmp(image, "GIF", 3) != 0 || image[BACKGROUND_AT] == 0) return;
+  std::vector<uint8_t> unfilled(image, image + length);
+  unfilled[BACKGROUND_AT] = 0;
+  int w = 0, h = 0, channels = 0;
+  uint8_t* bare = stbi_load_from_memory(unfilled.data(), length, &w, &h, &channels, 4);
+  if (!bare) return;
+  if (w == width && h == height) {
+    const bool clear = gif_first_transparent(image, length) == image[BACKGROUND_AT];
+    for (int64_t i = 0; i < int64_t{width} * height; ++i) {
+      uint8_t* p = rgba + i * 4;
+      if (bare[i * 4 + 3] != 0 || p[3] == 0) continue;
+      if (clear)
+        std::memset(p, 0, 4);
+      else
+        std::swap(p[0], p[2]);
+    }
+  }
+  stbi_image_free(bare);
+}
+
 // The decoder's header of an image: its size and its own channels.
 struct stb_header {
   int w = 0, h = 0, channels = 0;
@@ -110,7 +168,10 @@ uint8_t* stb_decode(const uint8_t* image, int32_t length, const stb_header& head
   if (!stb_size_fits(head.w, head.h, length) || !png_stream_fits(image, length) ||
       pnm16_converted(image, length, head.channels, request))
     return nullptr;
-  return stbi_load_from_memory(image, length, width, height, channels, request);
+  uint8_t* pixels = stbi_load_from_memory(image, length, width, height, channels, request);
+  if (pixels && (request == 4 || (request == 0 && *channels == 4)))
+    gif_mend_undrawn(image, length, pixels, *width, *height);
+  return pixels;
 }
 
 // The file image of a picture read through stb_open, once the decoder's
@@ -191,7 +252,7 @@ int pic_info_stb(const char* path, int32_t offset, picture* pic) {
   if (!image_info_file(path, &w, &h, &channels, offset)) return -1;
   if (!stb_size_fits(w, h, stb_length(path, offset))) return -1;
   pic->width = w;
-  pic->height = h;
+  pic->height = int32_t(stb_height(h));
   pic->type = channels == 1 ? PIC_8BIT : PIC_32BIT;
   pic->alpha_mode = channels == 4 || channels == 2 ? 2 : 0;  // the files that carry alpha
   return 0;

@@ -16,6 +16,7 @@ struct tga_layout {
   uint8_t image_type;
   int32_t width, height;
   int bytes_per_pixel;
+  bool top_down, right_to_left;  // where the descriptor puts the first stored pixel
   int64_t map_at, map_entries;  // colour map: offset and entries to read
   int64_t pixels_at, pixel_bytes;
 };
@@ -31,7 +32,10 @@ int tga_layout_of(const uint8_t* h, bool from_pack, tga_layout* out) {
   int64_t map_length = h[1] ? le16(h + 5) : 0;
   int map_bits = h[1] ? h[7] : 0;
   switch (l.image_type) {
-    case 3: l.bytes_per_pixel = 1; break;
+    case 3:  // grey, or grey and alpha (the alpha is not kept)
+      if (depth != 8 && depth != 16) return -1;
+      l.bytes_per_pixel = depth / 8;
+      break;
     case 2:
       if (depth != 24 && depth != 32) return -1;
       l.bytes_per_pixel = depth / 8;
@@ -43,6 +47,8 @@ int tga_layout_of(const uint8_t* h, bool from_pack, tga_layout* out) {
     default: return -1;  // run-length encoded and other types
   }
   if (l.width < 1 || l.height < 1 || l.width > TGA_MAX_SIDE || l.height > TGA_MAX_SIDE) return -1;
+  l.top_down = h[17] & 0x20;
+  l.right_to_left = h[17] & 0x10;
   l.map_at = TGA_HEADER_BYTES + h[0];
   l.map_entries = l.image_type == 1 ? (map_length < 256 ? map_length : 256) : 0;
   l.pixels_at = l.map_at + map_length * ((map_bits + 7) / 8);
@@ -84,13 +90,18 @@ int tga_decode_layout(const uint8_t* image, const tga_layout& l, picture* pic, b
   if (!out) return -1;
   const uint8_t* data = image + l.pixels_at;
   for (int64_t r = 0; r < h; ++r) {
-    const uint8_t* src = data + (h - 1 - r) * w * bpp;
-    if (!wide) {
-      std::memcpy(out + r * w, src, static_cast<size_t>(w));
+    const uint8_t* row = data + (l.top_down ? r : h - 1 - r) * w * bpp;
+    if (!wide && bpp == 1 && !l.right_to_left) {
+      std::memcpy(out + r * w, row, static_cast<size_t>(w));
       continue;
     }
-    uint8_t* dst = out + r * w * 4;
-    for (int64_t c = 0; c < w; ++c, src += bpp, dst += 4) {
+    for (int64_t c = 0; c < w; ++c) {
+      const uint8_t* src = row + (l.right_to_left ? w - 1 - c : c) * bpp;
+      if (!wide) {
+        out[r * w + c] = src[0];  // the grey byte of a grey and alpha pair
+        continue;
+      }
+      uint8_t* dst = out + (r * w + c) * 4;
       dst[0] = src[0];
       dst[1] = src[1];
       dst[2] = src[2];

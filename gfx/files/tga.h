@@ -1,6 +1,9 @@
 #pragma once
 // Uncompressed TGA files (image types 1 colour-mapped, 2 true-colour, 3
-// grey). Rows are stored bottom-up; pictures hold them top-down.
+// grey of 8 bits, or 16 bits of grey and alpha read as the grey). The readers
+// take the rows bottom-up, or top-down where the descriptor (byte 17) puts
+// the origin at the top, and each row right to left where it puts it at the
+// right; pictures hold them top-down. The writers store them bottom-up.
 #include <cstdint>
 
 #include "gfx/picture.h"

@@ -27,6 +27,8 @@
 #include "gfx/files/tga.h"
 #include "gfx/picture.h"
 #include "gfx/raster/resample.h"
+#include "tests/gfx/files/by_name.h"
+#include "tests/gfx/files/gif_stream.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
@@ -312,6 +314,117 @@ TEST_F(Codecs, StbRefusesPicturesAboveTheSideLimitOrTheirBytes) {
     if (c.loads) {
       EXPECT_EQ(pic.width * pic.height, 64 * 48);
     }
+  }
+}
+
+// Programs that write bitmaps straight from memory store their rows top-down,
+// which a BMP says with a negative height: such a file loads upright, on
+// every road, and names its picture's height.
+TEST_F(Codecs, BmpsStoredTopDownLoadUpright) {
+  scratch_dir dir("bmp_top_down");
+  pic_readers_connect();
+  const bytes bottom_up = by_name::fixture("bmp-bottom-up-4x2-24.bmp");
+  scratch_dir::write("bottom_up.bmp", bottom_up);
+  ASSERT_EQ(pic_load_stb("bottom_up.bmp", 0, &pic), 0);
+  const std::vector<uint32_t> want = by_name::pixels(pic);
+  ASSERT_EQ(want.size(), 8u);
+  EXPECT_EQ(std::vector<uint32_t>(want.begin(), want.begin() + 4),
+            (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}));  // top row
+  bytes beyond = by_name::fixture("bmp-top-down-4x2-24.bmp");  // taller than any picture, stored top-down
+  beyond[22] = 0, beyond[23] = 0, beyond[24] = 0, beyond[25] = 0x80;
+  struct {
+    const char* name;
+    bytes file;
+    bool loads;
+  } cases[] = {
+      {"bottom_up.bmp", bottom_up, true},
+      {"top_down_24.bmp", by_name::fixture("bmp-top-down-4x2-24.bmp"), true},
+      {"top_down_32.bmp", by_name::fixture("bmp-top-down-4x2-32.bmp"), true},
+      {"beyond.bmp", beyond, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto from : {by_name::FOLDER, by_name::PACK}) {
+      SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
+      log_capture cap;
+      fresh();
+      ASSERT_EQ(by_name::load(from, c.name, c.file, &pic), c.loads ? 0 : 1);
+      EXPECT_EQ(by_name::pixels(pic), c.loads ? want : std::vector<uint32_t>{});
+      EXPECT_EQ(cap.has(std::string("FILEREAD ERROR: ") + c.name), !c.loads);
+      if (pic.pixels) free_loaded(&pic);
+      pic = picture{};
+    }
+    const std::string path = std::string("dat/") + c.name;
+    picture info{};
+    ASSERT_EQ(pic_info_stb(path.c_str(), 0, &info), c.loads ? 0 : -1);
+    int w = 0, h = 0, channels = 0;
+    uint8_t* rgba = image_load_file(path.c_str(), &w, &h, &channels, 4, 0);
+    ASSERT_EQ(rgba != nullptr, c.loads);
+    if (c.loads) {
+      EXPECT_EQ(info.width, 4);
+      EXPECT_EQ(info.height, 2);
+      EXPECT_EQ(h, 2);
+      EXPECT_EQ(rgba[0], 255);  // red
+      EXPECT_EQ(rgba[2], 0);
+    }
+    std::free(rgba);
+  }
+}
+
+// The pixels a GIF's first image leaves undrawn, outside it or past the end
+// of its data, show what the file gives them: its background colour, or
+// nothing where the background index is the transparent one. Pixels the
+// image draws transparent stay so.
+TEST_F(Codecs, GifPixelsTheFirstImageLeavesShowTheBackground) {
+  scratch_dir dir("gif_background");
+  pic_readers_connect();
+  // A screen with a global palette of four colours and a background index.
+  auto screen = [](int w, int h, int background) {
+    gif_stream s;
+    s.text("GIF89a").u16(w).u16(h).u8(0xF1).u8(background).u8(0);
+    s.add({200, 10, 20, 30, 40, 250, 60, 200, 90, 1, 2, 3});
+    return s;
+  };
+  constexpr uint32_t c0 = 0xFFC80A14u, c1 = 0xFF1E28FAu, c2 = 0xFF3CC85Au;  // as the picture holds them
+  struct {
+    const char* name;
+    bytes file;
+    std::vector<uint32_t> want;
+  } cases[] = {
+      {"blue.gif", by_name::fixture("gif-background-blue-2x1.gif"), {0xFF00FF00u, 0xFF0000FFu}},
+      // 2 is the background and the transparent index; the image covers two
+      // pixels of the top row and draws the second transparent.
+      {"clear.gif", screen(4, 2, 2).control(2).image(1, 0, 2, 1).add(lzw_codes(2, {4, 0, 2, 5})).u8(0x3B).b,
+       {0, c0, 0, 0, 0, 0, 0, 0}},
+      // The image's data ends after four of its six pixels, its second drawn
+      // transparent (index 3).
+      {"short.gif", screen(3, 2, 1).control(3).image(0, 0, 3, 2).add(lzw_codes(2, {4, 0, 3, 0, 0})).u8(0x3B).b,
+       {c0, 0, c0, c0, c1, c1}},
+      // An interlaced image whose data ends after three rows: 0, 4 and 2.
+      {"passes.gif", screen(1, 5, 1).image(0, 0, 1, 5, 0x40).add(lzw_codes(2, {4, 0, 2, 0, 5})).u8(0x3B).b,
+       {c0, c1, c0, c1, c2}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto from : {by_name::FOLDER, by_name::PACK}) {
+      SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
+      fresh();
+      ASSERT_EQ(by_name::load(from, c.name, c.file, &pic), 0);
+      EXPECT_EQ(by_name::pixels(pic), c.want);
+      if (pic.pixels) free_loaded(&pic);
+      pic = picture{};
+    }
+    // The four-channel road gives red first.
+    int w = 0, h = 0, channels = 0;
+    uint8_t* rgba = image_load_file((std::string("dat/") + c.name).c_str(), &w, &h, &channels, 4, 0);
+    ASSERT_NE(rgba, nullptr);
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      const uint32_t v = c.want[i];
+      EXPECT_EQ(bytes(rgba + i * 4, rgba + i * 4 + 4),
+                (bytes{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24)}))
+          << "pixel " << i;
+    }
+    std::free(rgba);
   }
 }
 

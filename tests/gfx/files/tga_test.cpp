@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "gfx/files/readers.h"
+#include "tests/gfx/files/by_name.h"
 #include "tests/gfx/support/scratch.h"
 #include "tests/support/log_capture.h"
 
@@ -107,6 +111,7 @@ TEST_F(Tga, WriterSizesAndRoundTrips) {
   ASSERT_EQ(f.size(), 18u + 3 * 2 * 3);
   EXPECT_EQ(f[2], 2);
   EXPECT_EQ(f[16], 24);
+  EXPECT_EQ(f[17], 0);  // bottom-up, as every file the writer saved
   picture p{};
   ASSERT_EQ(tga_read("w32.tga", 0, &p), 0);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(px(p, i), rgb[i] | 0xFF000000u);
@@ -189,6 +194,87 @@ TEST_F(Tga, WriteFailuresAreReported) {
   uint8_t pal[768] = {};
   EXPECT_EQ(tga_write_indexed("nofolder\\i.tga", grey, 2, 2, pal), 1);
   EXPECT_TRUE(cap.has("error saving nofolder\\i.tga"));
+}
+
+// Programs store a TGA's rows from the top or the bottom, and each row from
+// the left or the right, and say which in the descriptor's origin bits
+// (0x20 top, 0x10 right): every such file is the same picture, from the data
+// folder and from the pack, and its header names the same size.
+TEST_F(Tga, OriginBitsPlaceTheRowsAndColumns) {
+  scratch_dir dir("tga_origin");
+  pic_readers_connect();
+  // Each stored row's pixels in the other order, the right-to-left bit set.
+  auto mirrored = [](bytes f, int bytes_per_pixel) {
+    const int w = f[12] | f[13] << 8, h = f[14] | f[15] << 8;
+    for (int r = 0; r < h; ++r)
+      for (int a = 0, b = w - 1; a < b; ++a, --b)
+        for (int k = 0; k < bytes_per_pixel; ++k)
+          std::swap(f[size_t(TGA_HEADER_BYTES + (r * w + a) * bytes_per_pixel + k)],
+                    f[size_t(TGA_HEADER_BYTES + (r * w + b) * bytes_per_pixel + k)]);
+    f[17] ^= 0x10;
+    return f;
+  };
+  auto top_down = [](bytes f) {
+    f[17] |= 0x20;
+    return f;
+  };
+  const bytes bottom = by_name::fixture("tga-origin-bottom-4x2.tga");
+  const bytes top = by_name::fixture("tga-origin-top-4x2.tga");
+  const std::vector<uint32_t> colours = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu,   // red green blue white
+                                         0xFF000000u, 0xFF808080u, 0xFFFFFF00u, 0xFF00FFFFu};  // black grey yellow cyan
+  const bytes grey = tga_file(3, 3, 2, 8, {1, 2, 3, 4, 5, 6});
+  const std::vector<uint32_t> grey_rows = {4, 5, 6, 1, 2, 3};
+  struct {
+    const char* name;
+    bytes file;
+    const std::vector<uint32_t>& want;
+  } cases[] = {
+      {"bottom.tga", bottom, colours},
+      {"top.tga", top, colours},
+      {"bottom_mirrored.tga", mirrored(bottom, 3), colours},
+      {"top_mirrored.tga", mirrored(top, 3), colours},
+      {"grey_top.tga", top_down(tga_file(3, 3, 2, 8, {4, 5, 6, 1, 2, 3})), grey_rows},
+      {"grey_mirrored.tga", mirrored(grey, 1), grey_rows},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto from : {by_name::FOLDER, by_name::PACK}) {
+      SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
+      picture p{};
+      ASSERT_EQ(by_name::load(from, c.name, c.file, &p), 0);
+      EXPECT_EQ(by_name::pixels(p), c.want);
+      free_loaded(&p);
+    }
+    picture head{};
+    ASSERT_EQ(tga_read_header((std::string("dat/") + c.name).c_str(), 0, &head), 0);
+    EXPECT_EQ(head.width * head.height, int(c.want.size()));
+    EXPECT_EQ(head.height, 2);
+  }
+}
+
+// A grey TGA of 16 bits holds grey and alpha pairs and reads as its grey;
+// grey files of other depths are refused, as any file the reader cannot
+// read, on both roads.
+TEST_F(Tga, GreyFilesOfSixteenBitsReadAsTheirGrey) {
+  scratch_dir dir("tga_grey16");
+  pic_readers_connect();
+  for (auto from : {by_name::FOLDER, by_name::PACK}) {
+    SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
+    picture p{};
+    ASSERT_EQ(by_name::load(from, "ga.tga", by_name::fixture("tga-grey-alpha-16bit-4x2.tga"), &p), 0);
+    EXPECT_EQ(p.type, PIC_8BIT);
+    EXPECT_EQ(by_name::pixels(p), (std::vector<uint32_t>{10, 60, 110, 160, 200, 220, 240, 250}));
+    free_loaded(&p);
+    for (int depth : {24, 32, 1}) {
+      SCOPED_TRACE(depth);
+      const std::string name = "grey" + std::to_string(depth) + ".tga";
+      log_capture cap;
+      p = picture{};
+      EXPECT_EQ(by_name::load(from, name.c_str(), tga_file(3, 2, 2, uint8_t(depth), bytes(16, 7)), &p), 1);
+      EXPECT_EQ(p.pixels, nullptr);
+      EXPECT_TRUE(cap.has("FILEREAD ERROR: " + name));
+    }
+  }
 }
 
 }  // namespace
