@@ -1,10 +1,12 @@
 #include "gfx/picture_shares.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "gfx/picture.h"
 
 const picture* picture_shares_find(const picture_shares* s, const char* name) {
   const std::string key = asset_lower_name(name);
@@ -16,6 +18,39 @@ const picture* picture_shares_find(const picture_shares* s, const char* name) {
 void picture_shares_add(picture_shares* s, const char* name, const picture& pic) {
   s->names.push_back(asset_lower_name(name));
   s->pics.push_back(pic);
+}
+
+picture_take picture_shares_take(picture_shares* s, const char* name, picture* pic,
+                                 const std::function<bool(picture*)>& load) {
+  if (const picture* had = picture_shares_find(s, name)) {
+    *pic = *had;
+    return picture_take::shared;
+  }
+  const std::string key = asset_lower_name(name);
+  for (size_t i = 0; i < s->refused.size(); ++i)
+    if (s->refused[i] == key) {
+      picture_ceiling_refuse(s->refused_bytes[i]);
+      return picture_take::failed;
+    }
+  const picture_refusals before = picture_ceiling_refusals();
+  if (load(pic)) return picture_take::read;
+  const picture_refusals after = picture_ceiling_refusals();
+  if (after.count != before.count) {
+    s->refused.push_back(key);
+    s->refused_bytes.push_back(after.last_size);
+  }
+  return picture_take::failed;
+}
+
+bool picture_copy_pixels(const picture& src, picture* copy) {
+  picture own = src;
+  own.pixels = nullptr;
+  const int ok = src.type == PIC_32BIT ? gfx_picture_alloc32(&own, src.width, src.height)
+                                       : gfx_picture_alloc8(&own, src.width, src.height);
+  if (!ok) return false;
+  std::memcpy(own.pixels, src.pixels, size_t(picture_pixel_bytes(&src)));
+  *copy = own;
+  return true;
 }
 
 void picture_shares_drop(picture_shares* s, const picture& pic) {

@@ -5,6 +5,12 @@
 // of the record beside its own name, key and line data; the pixels are
 // released once, by their first holder. Files are told apart as the pack
 // finds them (lower-cased), so "A.TGA" and "a.tga" are one file.
+//
+// A shared picture is every line's to read and each line's own to write:
+// a line about to write its pixels takes a copy of its own first
+// (picture_copy_pixels), so a write reaches no other line.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +20,23 @@
 struct picture_shares {
   std::vector<std::string> names;
   std::vector<picture> pics;
+  // Files the picture ceiling refused, with the bytes it refused: their
+  // later lines are refused again without reading them.
+  std::vector<std::string> refused;
+  std::vector<int64_t> refused_bytes;
 };
+
+enum class picture_take { shared, read, failed };
+
+// The picture of name for the next line, into *pic: the record a line
+// before decoded (shared), or load(pic) run now, true when it filled *pic
+// (read: keep the finished record for the lines after with
+// picture_shares_add). A file the ceiling refused for a line before fails
+// without a read, its refusal logged again as the ceiling logs it; a load
+// the ceiling refuses now is remembered so. Other faults are not: a later
+// line reads the file again, with their messages.
+picture_take picture_shares_take(picture_shares* s, const char* name, picture* pic,
+                                 const std::function<bool(picture*)>& load);
 
 // The record a line before decoded from the file name names, or null.
 const picture* picture_shares_find(const picture_shares* s, const char* name);
@@ -23,6 +45,12 @@ void picture_shares_add(picture_shares* s, const char* name, const picture& pic)
 // Forgets the record holding pic's pixels: a line that kept it and then
 // released it, so that no later line takes the released pixels.
 void picture_shares_drop(picture_shares* s, const picture& pic);
+
+// A copy of src's pixels into *copy (src's type, size and palettes), held
+// against the picture ceiling and counted in gfx_image_bytes like any loaded
+// picture. False when the ceiling or the heap refuses it, logged
+// "ALLOC_MEM ERROR" by the allocator; *copy is then left as it was.
+bool picture_copy_pixels(const picture& src, picture* copy);
 
 // Releases the pixels of every record, each block once however many of the
 // records hold it, and clears the records.

@@ -264,7 +264,7 @@ void invert_maps() {
     const fader_block fb = block_of(f);
     if (!*fb.invert) continue;
     *fb.invert = 0;
-    if (*fb.map < 0 || *fb.map >= fadermap_count) continue;
+    if (!fadermap_own(*fb.map)) continue;
     fadermap_entry& e = fadermaps[*fb.map];
     for (picture* p : {&e.map, &e.thumb}) {
       if (!p->pixels) continue;

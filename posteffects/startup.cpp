@@ -242,17 +242,22 @@ bool map_fits(const picture& p, int32_t w, int32_t h) { return p.pixels && p.wid
 bool offset_map_take(const char* file, picture_shares* shares, int32_t w, int32_t h, picture* m, bool* read) {
   char path[300];
   std::snprintf(path, sizeof path, "lumenvortex\\posteffects\\offset\\%s", file);
+  const picture_take took =
+      picture_shares_take(shares, path, m, [&path, w, h](picture* map) { return load_picture(path, map, w, h) == 0; });
   *read = false;
-  if (const picture* had = picture_shares_find(shares, path)) {
-    *m = *had;
-    return true;
+  if (took == picture_take::shared) return true;
+  if (took == picture_take::failed) {
+    // The load keeps a picture it read but could not fit, uncounted.
+    picture_read_undo(m);
+    *m = picture{};
+    return false;
   }
-  if (load_picture(path, m, w, h) != 0 || !map_fits(*m, w, h)) {
+  if (!map_fits(*m, w, h)) {
     release_map(m);
     return false;
   }
-  *read = true;
   picture_shares_add(shares, path, *m);
+  *read = true;
   return true;
 }
 

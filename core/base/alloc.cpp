@@ -38,6 +38,10 @@ struct alloc_state {
 };
 alloc_state g_alloc;
 
+// The ceiling's refusals on each thread: a load asks on the thread that
+// reads it, and the count there tells its refusal from its file's faults.
+thread_local picture_refusals refusals_here{};
+
 bool take_injected_failure() {
   int n = g_alloc.fail_next.load(std::memory_order_relaxed);
   while (n > 0 && !g_alloc.fail_next.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
@@ -132,6 +136,8 @@ int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
 int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
   if (size >= 0 && !reserve(size)) {
     *out = nullptr;
+    refusals_here.count += 1;
+    refusals_here.last_size = size;
     return alloc_refused(size);
   }
   if (!ALLOC_MEM(out, size, counted)) {
@@ -145,6 +151,7 @@ int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
 bool picture_pixels_hold(void* block, int64_t size, bool report) {
   if (!block) return true;  // nothing to hold
   if (size < 0 || !reserve(size)) {
+    if (size >= 0) refusals_here.count += 1, refusals_here.last_size = size;
     if (report) alloc_refused(size);
     return false;
   }
@@ -164,6 +171,10 @@ void picture_pixels_free(void* block) {
   }
   std::free(block);
 }
+
+picture_refusals picture_ceiling_refusals() { return refusals_here; }
+
+int32_t picture_ceiling_refuse(int64_t size) { return alloc_refused(size); }
 
 int64_t picture_pixels_held() {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
@@ -186,11 +197,15 @@ int64_t picture_pixel_bytes(const picture* pic) {
 
 bool picture_hold_read(picture* pic, bool report) {
   if (picture_pixels_hold(pic->pixels, picture_pixel_bytes(pic), report)) return true;
-  std::free(pic->pixels);
+  picture_read_undo(pic);
+  return false;
+}
+
+void picture_read_undo(picture* pic) {
+  picture_pixels_free(pic->pixels);
   std::free(pic->palette_planes);
   std::free(pic->palette_rgb);
   pic->pixels = pic->palette_planes = pic->palette_rgb = nullptr;
-  return false;
 }
 
 void free_loaded(picture* pic) {
@@ -205,6 +220,7 @@ void alloc_reset() {
   gfx_image_bytes.store(0);
   alloc_error.store(0);
   g_alloc.fail_next.store(0);
+  refusals_here = picture_refusals{};
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   g_alloc.blocks.clear();
   g_alloc.held = 0;

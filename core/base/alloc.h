@@ -79,13 +79,28 @@ int32_t picture_pixels_alloc(T** out, int32_t size, int32_t counted) {
 bool picture_pixels_hold(void* block, int64_t size, bool report);
 
 // picture_pixels_hold for a picture a reader has just made, by its own size.
-// Refused, the read is undone as a reader undoes a failed one: its pixels and
-// palettes go back to the heap and their pointers are cleared.
+// Refused, the read is undone (picture_read_undo).
 bool picture_hold_read(picture* pic, bool report);
+// A read undone as a reader undoes a failed one: the picture's pixels
+// (released from the ceiling if held) and palettes go back to the heap and
+// their pointers are cleared.
+void picture_read_undo(picture* pic);
 
 // Releases a block to the heap; the held bytes drop by what it was held for
 // (nothing for a block that was never held). Null is ignored.
 void picture_pixels_free(void* block);
+
+// The ceiling's refusals on the calling thread so far, and the size of the
+// last: a load that failed while the count moved was refused by the
+// ceiling, not by its file.
+struct picture_refusals {
+  uint64_t count;
+  int64_t last_size;
+};
+picture_refusals picture_ceiling_refusals();
+// A refusal of size bytes told again without asking the ceiling: logged and
+// flagged as the ceiling's own (0, as a failed ALLOC_MEM).
+int32_t picture_ceiling_refuse(int64_t size);
 
 // The bytes of picture pixels held now, and the ceiling: by default half the
 // machine's physical memory.

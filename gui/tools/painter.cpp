@@ -113,6 +113,7 @@ void write_map(const painter_state* st, const uint32_t* f, int slot) {
   if (!m || !frame_sized(m->map) || !wb || !*wb) return;
   const size_t n = size_t(gfx_frame_width) * gfx_frame_height;
   std::lock_guard<std::mutex> hold(painter.map_lock);
+  if (!fadermap_own(st->map)) return;
   std::memcpy(*wb, f, n * 4);
   pix_grey(*wb);
   gfx_extract_channel(m->map.pixels, *wb, 0);

@@ -91,8 +91,8 @@ void sample_thumb(fadermap_entry* e) {
   });
 }
 
-// The entry that holds a shared map first: its thumb is the map's too, so
-// that a map written through any of its lines shows in one thumb.
+// The entry that holds a shared map first: the lines after it take its
+// thumb as well, made once from the one map.
 const fadermap_entry* map_holder(const picture& map) {
   for (int32_t i = 0; i < fadermap_count; ++i)
     if (fadermaps[i].map.pixels == map.pixels) return &fadermaps[i];
@@ -100,7 +100,8 @@ const fadermap_entry* map_holder(const picture& map) {
 }
 
 // One list line "label file": 1 when its picture loaded and the entry at
-// fadermap_count is filled. A file a line before loaded is that line's map.
+// fadermap_count is filled. A file a line before loaded is that line's map;
+// one the ceiling refused for a line before is refused again unread.
 int read_entry(const char* line, picture_shares* shares) {
   char label[FADERMAP_LINE], file[FADERMAP_LINE], path[FADERMAP_PATH];
   field_n(line, label, 0, ' ', 0);
@@ -110,15 +111,17 @@ int read_entry(const char* line, picture_shares* shares) {
   fadermap_entry* e = &fadermaps[fadermap_count];
   e->key = static_cast<uint8_t>(label[0]);
   fadermap_path(line, path);
-  const picture* had = picture_shares_find(shares, path);
-  const fadermap_entry* holder = had ? map_holder(*had) : nullptr;
-  if (holder) {
-    e->map = holder->map;
-    e->thumb = holder->thumb;
-  } else if (mixer_load_picture(path, &e->map, gfx_frame_width, gfx_frame_height) != 0) {
+  const picture_take took = picture_shares_take(shares, path, &e->map, [&path](picture* map) {
+    return mixer_load_picture(path, map, gfx_frame_width, gfx_frame_height) == 0;
+  });
+  const fadermap_entry* holder = took == picture_take::shared ? map_holder(e->map) : nullptr;
+  if (took == picture_take::failed || (took == picture_take::shared && !holder)) {
+    // The load keeps a picture it read but could not fit: no line takes it.
+    if (took == picture_take::failed) picture_read_undo(&e->map);
     *e = fadermap_entry{};
     return 0;
   }
+  if (holder) e->thumb = holder->thumb;
   e->label = text_copy(label);
   e->name = text_copy(file);
   if (holder) return 1;
@@ -157,6 +160,30 @@ void fadermap_path(const char* line, char (&path)[FADERMAP_PATH]) {
   char file[FADERMAP_LINE];
   field_n(line, file, 1, ' ', 0);
   std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
+}
+
+bool fadermap_own(int32_t i) {
+  if (i < 0 || i >= fadermap_count) return false;
+  fadermap_entry& e = fadermaps[i];
+  bool map_shared = false, thumb_shared = false;
+  for (int32_t j = 0; j < fadermap_count; ++j) {
+    if (j == i) continue;
+    map_shared |= e.map.pixels && fadermaps[j].map.pixels == e.map.pixels;
+    thumb_shared |= e.thumb.pixels && fadermaps[j].thumb.pixels == e.thumb.pixels;
+  }
+  if (!map_shared && !thumb_shared) return true;
+  // Both copies are made before either is put in: a refused thumb leaves the
+  // line sharing both, and a reader on another thread finds the old block,
+  // which the other lines keep, or the new one, never a released one.
+  picture map = e.map, thumb = e.thumb;
+  if (map_shared && !picture_copy_pixels(e.map, &map)) return false;
+  if (thumb_shared && !picture_copy_pixels(e.thumb, &thumb)) {
+    if (map_shared) free_loaded(&map);
+    return false;
+  }
+  e.map = map;
+  e.thumb = thumb;
+  return true;
 }
 
 int32_t mixmode_index(const char* name) {

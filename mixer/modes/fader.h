@@ -11,7 +11,8 @@ constexpr int FADERMAP_MAX = 64;
 constexpr int FADERMAP_LINE = 128;  // list lines are read up to 127 characters
 
 // One grey map of the fader-map list. Lines naming one file share its map
-// and thumb (one picture, released once); label, name and key are the line's.
+// and thumb (one picture, released once) until a write through one of them
+// (fadermap_own); label, name and key are the line's.
 struct fadermap_entry {
   uint8_t key;    // upper-cased first character of the label; the hot keys select by it
   picture map;    // 8-bit, frame-sized
@@ -47,6 +48,14 @@ void fader3_set_mode(const char* name);
 void fader_mode_input();
 void fader2_mode_input();
 void fader3_mode_input();
+// Every writer of map i's pixels calls this first, under the guard its
+// writes keep: a map and thumb the line shares with others become copies of
+// its own (held against the picture ceiling), so the write reaches this
+// line alone. A line that owns them already costs a look through the list
+// and nothing more. False for no such map, or when the ceiling refuses a
+// copy (logged "ALLOC_MEM ERROR"): the write is skipped, the others keep
+// the pixels as they are.
+bool fadermap_own(int32_t i);
 // Row index of the mode of exactly that name, or -1.
 int32_t mixmode_index(const char* name);
 

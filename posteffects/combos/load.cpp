@@ -91,13 +91,10 @@ int32_t first_free() {
 // from that file, or read now and kept for the combos after; false when it
 // does not load.
 bool icon_from(picture* icon, const char* path, picture_shares* icons) {
-  if (const picture* had = picture_shares_find(icons, path)) {
-    *icon = *had;
-    return true;
-  }
-  if (load_picture(path, icon, -1, -1)) return false;
-  picture_shares_add(icons, path, *icon);
-  return true;
+  const picture_take took =
+      picture_shares_take(icons, path, icon, [path](picture* pic) { return load_picture(path, pic, -1, -1) == 0; });
+  if (took == picture_take::read) picture_shares_add(icons, path, *icon);
+  return took != picture_take::failed;
 }
 
 // Combos naming one icon file, and those without an icon, show one picture.

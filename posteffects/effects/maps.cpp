@@ -185,7 +185,7 @@ void pfx_fader_snap_publish() {
     if (!snaps.pending[d]) continue;
     snaps.pending[d] = 0;
     const int32_t t = snaps.target[d];
-    if (!fadermap_ok(t) || snaps.capture_size[d] != frame_pixels()) continue;
+    if (!fadermap_ok(t) || snaps.capture_size[d] != frame_pixels() || !fadermap_own(t)) continue;
     std::memcpy(fadermaps[t].map.pixels, snaps.capture[d], snaps.capture_size[d]);
     if (gui_active && fadermaps[t].thumb.pixels) gfx_thumb32x24_8(fadermaps[t].map.pixels, fadermaps[t].thumb.pixels);
   }

@@ -218,7 +218,7 @@ void glscene_map_step() {
   fadermap_entry& e = fadermaps[1];
   const size_t n = frame_pixels();
   if (!e.map.pixels || e.map.width != gfx_frame_width || size_t(e.map.width) * size_t(e.map.height) != n ||
-      glscene.map.size() != n)
+      glscene.map.size() != n || !fadermap_own(1))
     return;
   std::memcpy(e.map.pixels, glscene.map.data(), n);
   if (e.thumb.pixels) gfx_thumb32x24_8(e.map.pixels, e.thumb.pixels);

@@ -2,8 +2,14 @@
 #include <cstring>
 #include <utility>
 
+#include "gfx/files/readers.h"
 #include "mixer/modes/colorkey.h"
+#include "tests/gfx/support/pictures.h"
+#include "tests/gfx/support/scratch.h"
 #include "tests/mixer/frame_fixture.h"
+#include "tests/mixer/modes/fadermap_shares.h"
+#include "tests/support/log_capture.h"
+#include "tools/mkpack/pack_writer.h"
 
 namespace frame_test {
 namespace {
@@ -213,6 +219,70 @@ TEST_F(MixerFrameTest, InversionActsOnceOnTheSharedMap) {
   mixer.fader3_invert = 1;  // fader 3's map is the same map here
   frame();
   EXPECT_EQ(map.pixels[0], 10);
+}
+
+// Faders 1 and 2 on maps 0 and 1 of a list whose m.tga and n.tga are flat 10:
+// an inversion reaches its own line's map and thumb only, whether the lines
+// name one file or two; a copy the ceiling refuses skips the inversion.
+TEST_F(MixerFrameTest, InversionReachesOnlyItsOwnLine) {
+  const std::vector<uint8_t> flat = fixture::tga(3, 8, 4, 8, std::vector<uint8_t>(8 * 4, 10));
+  struct row {
+    const char* list;
+    bool refuse_copy;
+  } rows[] = {{"a m.tga\nb m.tga\n", false}, {"a m.tga\nb n.tga\n", false}, {"a m.tga\nb m.tga\n", true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.list) + (r.refuse_copy ? " refused" : ""));
+    scratch_dir dir("frame_invert");
+    std::vector<uint8_t> out;
+    std::string error;
+    const std::string list = r.list;
+    ASSERT_TRUE(pack_build({{"lumenvortex\\fadermaps\\list.txt", {list.begin(), list.end()}, PACK_FORM_PACKED},
+                            {"lumenvortex\\fadermaps\\m.tga", flat, PACK_FORM_PACKED},
+                            {"lumenvortex\\fadermaps\\n.tga", flat, PACK_FORM_PACKED}},
+                           &out, &error))
+        << error;
+    scratch_dir::write("lumenvortex.dat", out);
+    ASSERT_EQ(datapack_open(""), 0);
+    pic_readers_connect();
+    faders_free();
+    const fadermap_shares::at_rest rest;
+    faders_init();
+    ASSERT_EQ(fadermap_count, 2);
+    // What faders_init counted besides the maps' pictures.
+    const int64_t elsewhere = gfx_image_bytes.load() - rest.image - (picture_pixels_held() - rest.held);
+    mixer.fader_map = 0;
+    mixer.fader2_map = 1;
+    using fadermap_shares::first, fadermap_shares::thumb_first;
+    if (r.refuse_copy) {
+      picture_pixels_set_ceiling(picture_pixels_held());
+      log_capture cap;
+      mixer.fader2_invert = 1;
+      frame();
+      EXPECT_TRUE(cap.has("ALLOC_MEM ERROR [size:32]"));
+      EXPECT_EQ(mixer.fader2_invert, 0);
+      EXPECT_EQ(first(0), 10);
+      EXPECT_EQ(first(1), 10);
+      EXPECT_EQ(thumb_first(1), 10);
+      picture_pixels_set_ceiling(INT64_MAX);
+    }
+    mixer.fader_invert = mixer.fader2_invert = 1;
+    frame();
+    EXPECT_EQ(first(0), 245);
+    EXPECT_EQ(first(1), 245);
+    EXPECT_EQ(thumb_first(0), 245);
+    EXPECT_EQ(thumb_first(1), 245);
+    mixer.fader2_invert = 1;
+    frame();
+    EXPECT_EQ(first(0), 245);
+    EXPECT_EQ(thumb_first(0), 245);
+    EXPECT_EQ(first(1), 10);
+    EXPECT_EQ(thumb_first(1), 10);
+    faders_free();
+    rest.expect_back(elsewhere);
+    asset_reset();
+    datapack_reset();
+    faders_init();
+  }
 }
 
 TEST_F(MixerFrameTest, OutlineColourFollowsTheLevel) {

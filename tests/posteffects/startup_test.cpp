@@ -1,11 +1,14 @@
 // Start-up over a fixture data pack: buffers, distortion tables, fonts,
 // offset maps, the overlay picture list and the combo state.
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
+#include "gfx/files/packed.h"
 #include "gfx/files/readers.h"
 #include "gfx/imgcache.h"
+#include "gfx/raster/resample.h"
 #include "posteffects/kernels/tables.h"
 #include "tests/posteffects/pfx_pack.h"
 #include "tests/posteffects/pfx_fixture.h"
@@ -162,6 +165,24 @@ TEST_F(Startup, SmallFrameClampsTheThumbnailSamples) {
   EXPECT_EQ(pfx.pfx_row_bytes[239], 239 * 320 * 4);
 }
 
+// An offset list, the maps xa.tga, ya.tga and xb.tga of w x h and
+// sm.tga of 32 x 24 in the pack.
+void pack_offsets(int w, int h, const std::string& list) {
+  const std::string offset = "lumenvortex\\posteffects\\offset\\";
+  const std::vector<pack_item> items = {
+      {offset + "list.txt", bytes_of(list), PACK_FORM_PACKED},
+      {offset + "xa.tga", grey_tga(w, h, map_x), PACK_FORM_PACKED},
+      {offset + "ya.tga", grey_tga(w, h, map_y), PACK_FORM_PACKED},
+      {offset + "xb.tga", grey_tga(w, h, [](int x, int y) { return uint8_t(x + y); }), PACK_FORM_PACKED},
+      {offset + "sm.tga", grey_tga(32, 24, map_x), PACK_FORM_PACKED},
+  };
+  bytes out;
+  std::string error;
+  ASSERT_TRUE(pack_build(items, &out, &error)) << error;
+  scratch_dir::write("lumenvortex.dat", out);
+  ASSERT_EQ(datapack_open(""), 0);
+}
+
 // Rows naming a file again share its map: each file is read, held and
 // counted once, each row keeps its own remap table and thumbnail, and the
 // reset releases every map once.
@@ -170,20 +191,7 @@ TEST_F(Startup, RowsNamingOneFileShareItsMap) {
   gfx_frame_width = w;
   gfx_frame_height = h;
   scratch_dir dir("pfx_startup_shared");
-  const std::string offset = "lumenvortex\\posteffects\\offset\\";
-  const auto pack = [&](const std::string& list) {
-    const std::vector<pack_item> items = {
-        {offset + "list.txt", bytes_of(list), PACK_FORM_PACKED},
-        {offset + "xa.tga", grey_tga(w, h, map_x), PACK_FORM_PACKED},
-        {offset + "ya.tga", grey_tga(w, h, map_y), PACK_FORM_PACKED},
-        {offset + "xb.tga", grey_tga(w, h, [](int x, int y) { return uint8_t(x + y); }), PACK_FORM_PACKED},
-    };
-    bytes out;
-    std::string error;
-    ASSERT_TRUE(pack_build(items, &out, &error)) << error;
-    scratch_dir::write("lumenvortex.dat", out);
-    ASSERT_EQ(datapack_open(""), 0);
-  };
+  const auto pack = [](const std::string& list) { pack_offsets(w, h, list); };
   const int64_t held_before = picture_pixels_held();
   const int64_t map_bytes = int64_t{w} * h, thumb_bytes = 32 * 24;
 
@@ -220,6 +228,52 @@ TEST_F(Startup, RowsNamingOneFileShareItsMap) {
   posteffects_reset();
   EXPECT_EQ(picture_pixels_held(), held_before);
   EXPECT_EQ(bytes_loaded - gfx_image_bytes.load(), 3 * map_bytes + 4 * thumb_bytes);
+}
+
+int packed_reads = 0;
+int32_t counted_packed_tga(const char* path, int32_t offset, int32_t size, picture* pic) {
+  ++packed_reads;
+  return pic_load_packed_tga(path, offset, size, pic);
+}
+
+// A map the ceiling refused, whether it refused the read or its fit to the
+// frame, is refused again for its later rows without a read, one log line
+// each, and leaves nothing held.
+TEST_F(Startup, AMapTheCeilingRefusedIsReadOnce) {
+  constexpr int w = 64, h = 48;
+  gfx_frame_width = w;
+  gfx_frame_height = h;
+  scratch_dir dir("pfx_startup_refused");
+  picture_readers counted{};
+  counted.pic_load_packed_tga = counted_packed_tga;
+  counted.gfx_resample_bilinear8 = gfx_resample_bilinear8;
+  std::vector<std::string> lines;
+  const auto run = [&](const std::string& list, int64_t room) {
+    pack_offsets(w, h, list);
+    asset_set_picture_readers(&counted);
+    const int64_t held = picture_pixels_held();
+    picture_pixels_set_ceiling(held + room);
+    packed_reads = 0;
+    log_capture cap;
+    posteffects_init();
+    lines = cap.messages();
+    EXPECT_EQ(pfx.pfx_offset_map_count, 0);
+    posteffects_reset();
+    picture_pixels_set_ceiling(INT64_MAX);
+    EXPECT_EQ(picture_pixels_held(), held);
+  };
+  const struct {
+    const char* file;
+    int64_t room;
+  } rows[] = {{"xa.tga", w * h - 1}, {"sm.tga", 32 * 24 + w * h - 1}};  // read, not fitted
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    std::string list;
+    for (int i = 0; i < 4; ++i) list += std::string(r.file) + " ya.tga\n";
+    run(list, r.room);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ALLOC_MEM ERROR [size:3072]"), 4);
+    EXPECT_EQ(packed_reads, 1);
+  }
 }
 
 TEST_F(Startup, NoDataFilesWarnsAndLeavesEmptyLists) {

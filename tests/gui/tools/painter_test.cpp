@@ -7,6 +7,7 @@
 #include "gfx/files/tga.h"
 #include "posteffects/pipeline.h"
 #include "tests/gui/tools/picture_tools_fixture.h"
+#include "tests/mixer/modes/fadermap_shares.h"
 
 namespace {
 
@@ -211,6 +212,38 @@ TEST_F(PainterTest, PutGetSaveAndTheWheel) {
   EXPECT_EQ(t->map, 2);
   painter_map_step(-7);
   EXPECT_EQ(t->map, 1);
+}
+
+// A put reaches the map and thumb of the selected line, not another line
+// naming the same file.
+TEST_F(PainterTest, PutReachesOnlyTheSelectedLine) {
+  with_source();
+  painter_state* st = slot();
+  st->keep = 0;
+  // The grey level a put of a flat canvas of that colour leaves.
+  const auto level = [](uint32_t rgb) {
+    std::vector<uint32_t> canvas(size_t(W) * (H + 1), rgb);
+    pix_grey(canvas.data());
+    return uint8_t(canvas[0]);
+  };
+  using namespace fadermap_shares;
+  for (const list_case& c : lists) {
+    SCOPED_TRACE(c.what);
+    const at_rest rest;
+    make(c.one_file, 10);
+    for (const auto& [map, rgb] : {std::pair{1, 0x606060u}, std::pair{0, 0x303030u}}) {
+      st->map = map;
+      st->put_request = 1;
+      fill(0, rgb);
+      render(0);
+    }
+    EXPECT_EQ(first(0), level(0x303030u));
+    EXPECT_EQ(thumb_first(0), level(0x303030u));
+    EXPECT_EQ(first(1), level(0x606060u));
+    EXPECT_EQ(thumb_first(1), level(0x606060u));
+    fadermap_shares::release();
+    rest.expect_back();
+  }
 }
 
 TEST_F(PainterTest, WithoutMapsTheExchangeDoesNothing) {

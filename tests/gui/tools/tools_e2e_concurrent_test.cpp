@@ -13,6 +13,7 @@
 
 #include "core/startup/clock.h"
 #include "tests/gui/tools/picture_tools_fixture.h"
+#include "tests/mixer/modes/fadermap_shares.h"
 #include "tools/assetgen/assetgen.h"
 
 namespace {
@@ -134,6 +135,33 @@ TEST_F(ToolsEndToEnd, ToolsRecordAddAndPaintWhileDecksRender) {
     EXPECT_NE(seen & (k == 0 ? 0xFF0000u : 0x0000FFu), 0u) << k;
     EXPECT_EQ(seen & (k == 0 ? 0x0000FFu : 0xFF0000u), 0u) << k;
   }
+}
+
+// Two painters on two workers write maps 0 and 1, which one file on two
+// lines left as one picture, every frame: the lines part under the painters'
+// lock with one copy between them (the line left holding the picture owns
+// it then), each map showing its own painter's canvas.
+TEST_F(ToolsEndToEnd, PaintersOnTwoWorkersPartASharedMapOnce) {
+  drop_maps();
+  const fadermap_shares::at_rest rest;
+  fadermap_shares::make(true, 10);
+  const int64_t one_picture = picture_pixels_held() - rest.held;
+  painter_state* paint[2] = {state<painter_state>(1), state<painter_state>(2)};
+  for (int k = 0; k < 2; ++k) {
+    paint[k]->map = k;
+    paint[k]->live = 1;
+    paint[k]->keep = 0;
+  }
+  const uint32_t canvas[2] = {0x404040u, 0xC0C0C0u};
+  render_at_once(at_once_frames(200, 30), [&](int) {
+    for (int k = 0; k < 2; ++k) std::fill(out[k + 1].begin(), out[k + 1].end(), canvas[k]);
+  });
+  EXPECT_NE(fadermaps[0].map.pixels, fadermaps[1].map.pixels);
+  EXPECT_NE(fadermaps[0].thumb.pixels, fadermaps[1].thumb.pixels);
+  EXPECT_EQ(picture_pixels_held() - rest.held, 2 * one_picture);
+  EXPECT_LT(fadermaps[0].map.pixels[W * H - 1], fadermaps[1].map.pixels[W * H - 1]);
+  fadermap_shares::release();
+  rest.expect_back();
 }
 
 }  // namespace

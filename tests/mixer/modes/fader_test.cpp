@@ -1,11 +1,14 @@
 // Fader mode selection and input, the fader-map list and the deck inputs.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/base/datapack.h"
 #include "gfx/files/readers.h"
+#include "gfx/files/packed.h"
 #include "gfx/files/tga.h"
+#include "gfx/raster/resample.h"
 #include "tests/core/script/script_fixture.h"
 #include "tests/gfx/support/pictures.h"
 #include "tests/gfx/support/scratch.h"
@@ -120,6 +123,7 @@ class FaderList : public Faders {
         {std::string("lumenvortex\\fadermaps\\") + list_name, {list.begin(), list.end()}, PACK_FORM_PACKED},
         {"lumenvortex\\fadermaps\\wave.tga", grey(32, 24, 200), PACK_FORM_PACKED},
         {"lumenvortex\\fadermaps\\m.tga", grey(16, 24, 90), PACK_FORM_PACKED},
+        {"lumenvortex\\fadermaps\\s.tga", grey(16, 12, 50), PACK_FORM_PACKED},
     };
     std::vector<uint8_t> out;
     std::string error;
@@ -223,6 +227,55 @@ TEST_F(FaderList, LinesNamingOneFileShareItsMap) {
   faders_free();
   EXPECT_EQ(picture_pixels_held(), held_before);
   EXPECT_EQ(bytes_loaded - gfx_image_bytes.load(), held_once);
+}
+
+int packed_reads = 0;
+int32_t counted_packed_tga(const char* path, int32_t offset, int32_t size, picture* pic) {
+  ++packed_reads;
+  return pic_load_packed_tga(path, offset, size, pic);
+}
+
+// A file the ceiling refused is refused again for its later lines without
+// a read, one log line each, whether the ceiling refused the decoded picture
+// or its fit to the frame; the next load reads it again. Every block the
+// refused reads took is given back.
+TEST_F(FaderList, AFileTheCeilingRefusedIsReadOnce) {
+  scratch_dir dir("fader_refused");
+  picture_readers counted{};
+  counted.pic_load_packed_tga = counted_packed_tga;
+  counted.gfx_resample_bilinear8 = gfx_resample_bilinear8;
+  asset_set_picture_readers(&counted);
+  const struct {
+    const char* file;
+    int64_t room;  // over what is held before the load
+    const char* refused;
+  } rows[] = {{"wave.tga", 767, "ALLOC_MEM ERROR [size:768]"},
+              {"s.tga", 16 * 12 + 767, "ALLOC_MEM ERROR [size:768]"}};  // decoded, not fitted
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    std::string list;
+    for (const char* label : {"a", "b", "c", "d", "e"}) list += std::string(label) + " " + r.file + "\n";
+    pack(list);
+    const int64_t held = picture_pixels_held();
+    picture_pixels_set_ceiling(held + r.room);
+    packed_reads = 0;
+    {
+      log_capture cap;
+      faders_init();
+      const std::vector<std::string> lines = cap.messages();
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(r.refused)), 5);
+    }
+    EXPECT_EQ(packed_reads, 1);
+    EXPECT_EQ(fadermap_count, 0);
+    EXPECT_EQ(picture_pixels_held(), held);
+    faders_free();
+    picture_pixels_set_ceiling(INT64_MAX);
+    packed_reads = 0;
+    faders_init();
+    EXPECT_EQ(packed_reads, 1);
+    EXPECT_EQ(fadermap_count, 5);
+    faders_free();
+  }
 }
 
 TEST_F(FaderList, WithoutAListOneBlankMap) {

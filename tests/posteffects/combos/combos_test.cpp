@@ -1,6 +1,7 @@
 // Combos: loading the combo files, the "combo" command and the fade rules.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/script/interp.h"
@@ -365,6 +366,40 @@ TEST_F(Combos, CombosNamingOneIconShareItsPicture) {
   // sees a second free or a leak).
   combo_load_all();
   EXPECT_EQ(t[0].icon.pixels, t[1].icon.pixels);
+  posteffects_reset();
+  asset_reset();
+}
+
+int tga_reads = 0;
+int32_t counted_tga_read(const char* path, int32_t offset, picture* pic) {
+  ++tga_reads;
+  return tga_read(path, offset, pic);
+}
+
+// An icon the ceiling refused, and the no-icon picture after it, are
+// refused again for the later combos without a read, one log line each.
+TEST_F(Combos, AnIconTheCeilingRefusedIsReadOnce) {
+  std::vector<uint32_t> px(8 * 4, 0xFF102030u);
+  std::filesystem::create_directories("dat/lumenvortex/combos");
+  std::filesystem::create_directories("dat/lumenvortex/gui");
+  ASSERT_EQ(tga_write("lumenvortex\\combos\\i.tga", px.data(), 8, 4, 2, 1), 0);
+  ASSERT_EQ(tga_write("lumenvortex\\gui\\wpe_combo_noicon.tga", px.data(), 5, 4, 2, 1), 0);
+  for (const char* n : {"a", "b", "c", "d"})
+    write_combo((std::string(n) + ".cmb").c_str(), "$combo_icon,i.tga\r\ninit\r\n");
+  picture_readers counted{};
+  counted.tga_read = counted_tga_read;
+  asset_set_picture_readers(&counted);
+  const int64_t held = picture_pixels_held();
+  picture_pixels_set_ceiling(held + 5 * 4 * 4 - 1);
+  tga_reads = 0;
+  log_capture cap;
+  combo_load_all();
+  EXPECT_EQ(combo_count(), 4);
+  const std::vector<std::string> lines = cap.messages();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ALLOC_MEM ERROR [size:128]"), 4);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ALLOC_MEM ERROR [size:80]"), 4);
+  EXPECT_EQ(tga_reads, 2);
+  EXPECT_EQ(picture_pixels_held(), held);
   posteffects_reset();
   asset_reset();
 }

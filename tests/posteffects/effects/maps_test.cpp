@@ -1,9 +1,12 @@
 // Gradient map, picture overlay and fader snap.
+#include <tuple>
+
 #include "core/base/runstate.h"
 #include "gfx/imgcache.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "posteffects/effects/maps.h"
+#include "tests/mixer/modes/fadermap_shares.h"
 #include "tests/posteffects/effects/effect_fixture.h"
 
 namespace {
@@ -151,6 +154,32 @@ TEST_F(Maps, FaderSnapReachesItsMapAfterThePublish) {
   fill(frame(1), 0);
   pfx_fader_snap_publish();
   EXPECT_EQ(maps_[1][0], 0x60);
+}
+
+// A snap reaches the map and thumb of the line it was taken for, not
+// another line naming the same file.
+TEST_F(Maps, FaderSnapReachesOnlyItsOwnLine) {
+  gui_active = 1;
+  for (int i = 0; i < 256; ++i) std::memset(pfx.pfx_grey_palette + 3 * i, i, 3);
+  using namespace fadermap_shares;
+  for (const list_case& c : lists) {
+    SCOPED_TRACE(c.what);
+    const at_rest rest;
+    make(c.one_file, 10);
+    for (const auto& [map, rgb, grey_level] : {std::tuple{1, 0x00306090u, 0x60}, std::tuple{0, 0x00303030u, 0x30}}) {
+      mixer.fader_map = map;
+      fill(frame(1), rgb);
+      s(1).fader_snap = 1;
+      run("fader_snap", 1);
+      pfx_fader_snap_publish();
+    }
+    EXPECT_EQ(first(0), 0x30);
+    EXPECT_EQ(thumb_first(0), 0x30);
+    EXPECT_EQ(first(1), 0x60);
+    EXPECT_EQ(thumb_first(1), 0x60);
+    fadermap_shares::release();
+    rest.expect_back();
+  }
 }
 
 }  // namespace

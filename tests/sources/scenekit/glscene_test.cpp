@@ -10,6 +10,7 @@
 #include "gfx/raster/thumb.h"
 #include "gui/core/widget.h"
 #include "gui/widgets/widgets.h"
+#include "tests/mixer/modes/fadermap_shares.h"
 #include "tests/sources/scenekit/glscene_fixture.h"
 
 namespace glscene_test {
@@ -293,6 +294,32 @@ TEST_F(GlsceneTest, MapStepWritesTheInvertedAlphaAndItsThumbnail) {
   render_slot(1);
   glscene_map_step();
   EXPECT_EQ(fadermaps[1].map.pixels[0], 7);
+}
+
+// Map 1 written from the scene leaves map 0 as it was, when both lines name
+// one file as when they name two.
+TEST_F(GlsceneTest, MapStepReachesOnlyMapOne) {
+  spy_install();
+  attach(0);
+  using namespace fadermap_shares;
+  for (const list_case& c : lists) {
+    SCOPED_TRACE(c.what);
+    maps_free();
+    const at_rest rest;
+    make(c.one_file, 10);
+    render_slot(0);
+    uint32_t* px = reinterpret_cast<uint32_t*>(stand_in.readback[0].get());
+    spy.target = nullptr;
+    std::fill(px, px + frame_pixels(), 0x80000000u);
+    render_slot(0);
+    glscene_map_step();
+    EXPECT_EQ(first(1), 255 - 0x80);
+    EXPECT_EQ(thumb_first(1), 255 - 0x80);
+    EXPECT_EQ(first(0), 10);
+    EXPECT_EQ(thumb_first(0), 10);
+    fadermap_shares::release();
+    rest.expect_back();
+  }
 }
 
 TEST(GlsceneCopy, CopiesAndInvertsTheTopByteAtEveryLength) {
