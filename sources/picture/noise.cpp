@@ -71,6 +71,9 @@ struct noise_module {
   // frame size they were fitted to.
   early_pictures early;
   int32_t early_fw = 0, early_fh = 0;
+  // The files whose fit the ceiling refused (the list keeps those it
+  // refused whole): no message of the load's own follows the refusal.
+  ceiling_refusals fits_refused;
 };
 noise_module noise;
 
@@ -210,7 +213,8 @@ int noise_load_line(const char* line, void*) {
     noise_keep(&loaded, name);
     return 1;
   }
-  if (load_picture(name, &loaded, -1, -1)) {
+  if (ceiling_refused_before(&noise.fits_refused, name)) return 1;
+  if (load_line_picture(&noise.list.refused, name, &loaded)) {
     log_printf("noise error load %s", name);
     return 1;
   }
@@ -228,6 +232,8 @@ int noise_load_line(const char* line, void*) {
   picture scaled{};
   if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
     noise_scale(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h), loaded, gfx_bilinear_weights);
+  else if (const int64_t size = ceiling_refused_size(&scaled))
+    ceiling_refusal_keep(&noise.fits_refused, name, size);
   free_loaded(&loaded);
   if (scaled.pixels) noise_keep(&scaled, name);
   return 1;
@@ -630,5 +636,6 @@ void noise_reset() {
   early_pictures_end(&noise.early);
   panel_release(&noise.panel);
   picture_list_reset(&noise.list);
+  noise.fits_refused = ceiling_refusals{};
   noise.templ = noise_state{};
 }

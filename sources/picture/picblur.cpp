@@ -77,13 +77,32 @@ void entry_free_pixels(picblur_entry* e) {
   if (e->deferred) e->pic.pixels = nullptr;
 }
 
-// GIF fields from a file read at "dat\" + path; 0 when it cannot be read.
-int entry_set_gif(picblur_entry* e, const char* path) {
+// The size of the image of g whose rows the ceiling refused, room bytes
+// being left before any was held: the rows are held in file order.
+int64_t gif_refused_rows(const gif_record* g, int64_t room) {
+  int64_t held = 0;
+  for (int32_t i = 0; i < g->block_count; ++i) {
+    const gif_image* img = g->blocks[i] ? g->blocks[i]->image : nullptr;
+    if (!img || !img->rows) continue;
+    const int64_t size = int64_t(img->width) * img->height;
+    if (held + size > room) return size;
+    held += size;
+  }
+  return 0;
+}
+
+// GIF fields from a file read at "dat\" + path; 0 when it cannot be read or
+// its rows pass the ceiling. During a load (refused set) a file the ceiling
+// refused is refused again without being read.
+int entry_set_gif(picblur_entry* e, const char* path, ceiling_refusals* refused = nullptr) {
+  if (refused && ceiling_refused_before(refused, path)) return 0;
   char file[300];
   std::snprintf(file, sizeof file, "dat\\%s", path);
   gif_record* g = gif_read_file(file);
   if (!g) return 0;
+  const int64_t room = refused ? picture_pixels_ceiling() - picture_pixels_held() : 0;
   if (!gif_hold_rows(g, true)) {
+    if (refused) ceiling_refusal_keep(refused, path, gif_refused_rows(g, room));
     gif_delete(g);
     return 0;
   }
@@ -100,37 +119,20 @@ int entry_set_gif(picblur_entry* e, const char* path) {
 
 // A picture loaded at its own size into the entry and registered in the
 // picture cache under name, taken from the start-up's helper where it is a
-// list line's (early); 0 when it cannot be loaded.
-int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early) {
+// list line's (early); 0 when it cannot be loaded. During a load (refused
+// set) a file the ceiling refused is refused again without being read.
+int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early,
+                      ceiling_refusals* refused = nullptr) {
   picture loaded{};
-  if (!(early && early_pictures_take(&picblur.early, path, &loaded)) && load_picture(path, &loaded, -1, -1)) return 0;
+  if (!(early && early_pictures_take(&picblur.early, path, &loaded)) &&
+      (refused ? load_line_picture(refused, path, &loaded) : load_picture(path, &loaded, -1, -1)))
+    return 0;
   e->pic = loaded;
   imgcache_add(&e->pic, name, OWNER);
   return 1;
 }
 
 int32_t entry_count_max() { return picblur.count >= PICBLUR_MAX; }
-
-void folder_entry(picblur_entry* e, const char* word) {
-  e->is_folder = 1;
-  const char* dir = picblur_dir();
-  char folder[1200];
-  std::snprintf(folder, sizeof folder, "pictures\\%s\\%s", dir ? dir : "", word);
-  field_copy(e->folder, folder);
-  e->folder_index = 0;
-  char pattern[300];
-  std::snprintf(pattern, sizeof pattern, "%s\\*.jpg", e->folder);
-  if (dir_count(pattern, 0) <= 0) return;
-  const char* file = dir_get_entry(pattern, 0, 0, nullptr);
-  if (!file) return;
-  char path[300];
-  std::snprintf(path, sizeof path, "%s\\%s", e->folder, file);
-  if (std::strstr(path, ".gif")) {
-    entry_set_gif(e, path);
-  } else if (entry_load_cached(e, path, path, false)) {
-    field_copy(e->path, path);
-  }
-}
 
 // The pack name of a picture of the list read under prefix, and of that
 // list itself.
@@ -207,25 +209,58 @@ std::string early_entry_path(const std::string& dir, bool has_dir, const char* l
 }
 
 // Whether e holds pixels of its own for the file key names (its path as
-// the pack finds names). A browsed folder changes its file and is never
-// shared.
-bool own_file(const picblur_entry* e, const std::string& key) {
-  return !e->is_folder && e->shares < 0 && std::strlen(e->path) == key.size() && asset_lower_name(e->path) == key;
+// the pack finds names). A folder's first file is shared, by browse and
+// "load" lines (folders set) alone, only while it is loaded whole, before a
+// deck browses the folder: a list line takes its picture from the start-up's
+// helper, which foresees no browse line.
+bool own_file(const picblur_entry* e, const std::string& key, bool folders = false) {
+  return (!e->is_folder || (folders && !e->deferred)) && e->shares < 0 && std::strlen(e->path) == key.size() &&
+         asset_lower_name(e->path) == key;
 }
 
-// The entry a list line naming the file key names shares, or -1: an earlier
-// one of its own, loaded whole where whole is set (a plain line's picture is
-// the cache's, there for every source to borrow, and is never deferred), the
-// one loaded whole first else.
-int32_t entry_named(const std::string& key, bool whole) {
+// The entry a line naming the file key names shares, or -1: one of its own,
+// loaded whole where whole is set (a plain line's picture is the cache's,
+// there for every source to borrow, and is never deferred), the one loaded
+// whole first else.
+int32_t entry_named(const std::string& key, bool whole, bool folders = false) {
   int32_t deferred = -1;
   for (int32_t i = 0; i < picblur.count; ++i) {
     const picblur_entry* o = &picblur.entries[i];
-    if (!own_file(o, key)) continue;
+    if (!own_file(o, key, folders)) continue;
     if (!o->deferred) return i;
     if (deferred < 0) deferred = i;
   }
   return whole ? -1 : deferred;
+}
+
+// A browse line: the folder's first file, shared where an entry holds it
+// whole, loaded whole else (a GIF as a record of its own).
+void folder_entry(picblur_entry* e, const char* word) {
+  e->is_folder = 1;
+  const char* dir = picblur_dir();
+  char folder[1200];
+  std::snprintf(folder, sizeof folder, "pictures\\%s\\%s", dir ? dir : "", word);
+  field_copy(e->folder, folder);
+  e->folder_index = 0;
+  char pattern[300];
+  std::snprintf(pattern, sizeof pattern, "%s\\*.jpg", e->folder);
+  if (dir_count(pattern, 0) <= 0) return;
+  const char* file = dir_get_entry(pattern, 0, 0, nullptr);
+  if (!file) return;
+  char path[300];
+  std::snprintf(path, sizeof path, "%s\\%s", e->folder, file);
+  if (std::strstr(path, ".gif")) {
+    entry_set_gif(e, path, &picblur.refused);
+    return;
+  }
+  char kept[sizeof e->path];
+  field_copy(kept, path);
+  if (const int32_t had = entry_named(asset_lower_name(kept), true, true); had >= 0) {
+    e->shares = had;
+    field_copy(e->path, kept);
+  } else if (entry_load_cached(e, path, path, false, &picblur.refused)) {
+    field_copy(e->path, kept);
+  }
 }
 
 // The picture entry at a plain line loaded whole is what the earlier
@@ -255,7 +290,7 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->shares = had;
     return 1;
   }
-  if (gif) return entry_set_gif(e, e->path);
+  if (gif) return entry_set_gif(e, e->path, &picblur.refused);
   if (noload) {
     // The helper decodes none of these: taking one would take a picture it
     // decoded for a later entry of the same name.
@@ -266,7 +301,7 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->deferred = 1;
     return 1;
   }
-  if (!entry_load_cached(e, e->path, e->path, true)) return 0;
+  if (!entry_load_cached(e, e->path, e->path, true, &picblur.refused)) return 0;
   share_whole(picblur.count, key);
   return 1;
 }
@@ -444,7 +479,11 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
           log_printf("picblur: bank list %s is read already", list.name.c_str());
       }};
   picblur.walk.entries = picblur.count;
+  // What the ceiling refused is known for this walk's lines alone: pictures
+  // may be released before the next.
+  picblur.refused = ceiling_refusals{};
   list_walk(&picblur.walk, {name, prefix, bank, noload}, picblur_rules(PICBLUR_MAX), steps);
+  picblur.refused = ceiling_refusals{};
 }
 
 void picblur_work_alloc() { work_alloc_from(0); }
@@ -481,7 +520,16 @@ void picblur_add_file(const char* value) {
     const size_t len = end ? size_t(end - a) : std::strlen(a);
     std::snprintf(e->alias, sizeof e->alias, "%.*s", int(len), a);
   }
-  int ok = std::strstr(e->name, ".gif") ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name, false);
+  // A file an entry holds is shared as a list line shares it, a picture
+  // only when it is loaded whole.
+  const bool gif = std::strstr(e->name, ".gif") != nullptr;
+  field_copy(e->path, e->name);
+  if (const int32_t had = entry_named(asset_lower_name(e->path), !gif, true); had >= 0) {
+    e->shares = had;
+    ++picblur.count;
+    return;
+  }
+  int ok = gif ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name, false);
   if (!ok) {
     entry_clear(e);
     return;
@@ -546,6 +594,38 @@ int picblur_take(picblur_state* st) {
   return 1;
 }
 
+namespace {
+
+// A folder about to change file makes its pixels its own: one that shared
+// another entry's picture stops sharing it, and the picture others share
+// with it passes whole to the first of them, the others sharing that one
+// from then on. Either way no other line's pixels change, and the folder has
+// no pixels left to release but its own. (A folder shares, and is shared,
+// only while its first file is loaded whole: no deck holds those pixels.)
+void browse_own(int32_t at) {
+  picblur_entry* e = &picblur.entries[at];
+  if (e->shares >= 0) {
+    e->shares = -1;
+    return;
+  }
+  int32_t heir = -1;
+  for (int32_t k = 0; k < picblur.count; ++k) {
+    picblur_entry* o = &picblur.entries[k];
+    if (o->shares != at) continue;
+    if (heir >= 0) {
+      o->shares = heir;
+      continue;
+    }
+    heir = k;
+    o->pic = e->pic;
+    o->deferred = 0;
+    o->shares = -1;
+  }
+  if (heir >= 0) e->pic = picture{};
+}
+
+}  // namespace
+
 void picblur_browse(picblur_state* st, int32_t step) {
   picblur_entry* e = entry_of(st);
   if (!e || !e->is_folder) return;
@@ -560,6 +640,7 @@ void picblur_browse(picblur_state* st, int32_t step) {
     // Every hold on the old pixels is void; the next render of any deck
     // showing the entry loads the new file once.
     std::lock_guard<std::mutex> guard(e->lock);
+    browse_own(st->pic);
     e->deferred = 1;
     entry_free_pixels(e);
     e->users.store(0);
@@ -971,6 +1052,7 @@ void picblur_reset() {
     picblur.work_stale[d] = 0, picblur.scale_wid[d] = picblur.scale_hei[d] = 0;
   picblur.max_logged = 0;
   picblur.walk = list_walk_state{};
+  picblur.refused = ceiling_refusals{};
   picblur.simd = 1;
   picblur.svc = picblur_default_svc;
   picblur.templ = picblur_state{};

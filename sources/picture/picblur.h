@@ -43,9 +43,12 @@ struct picblur_entry {
   char alias[32];
   char folder[128];
   int32_t folder_index;
-  // The earlier entry whose pixels this one shows, or -1 for its own: a list
-  // line naming a file an earlier line named shares that line's picture or
-  // GIF, its holds included, and keeps only its hotkey, bank and names.
+  // The entry whose pixels this one shows, or -1 for its own: a list line
+  // naming a file an earlier line named shares that line's picture or GIF,
+  // its holds included, and keeps only its hotkey, bank and names; so do a
+  // "load" line and a browse line naming a file an entry holds. A browsed
+  // folder gets pixels of its own before it changes file: one that shared
+  // stops sharing, and one that others share hands its picture on to them.
   int32_t shares;
   std::atomic<int32_t> users;
   std::atomic<uint32_t> generation;  // a browse voids every hold taken before it
@@ -101,6 +104,7 @@ struct picblur_module {
   // of them would read it again without end) and, for the tests, the list
   // files the last load read.
   list_walk_state walk;
+  ceiling_refusals refused;  // the files the ceiling refused to the lines of the walk under way
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

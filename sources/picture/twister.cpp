@@ -48,7 +48,7 @@ int twister_load_line(const char* line, void* user) {
     return twister.textures.count < TWISTER_TEXTURES;
   }
   picture loaded{};
-  if (load_picture(path, &loaded, -1, -1) || !is_texture(&loaded)) {
+  if (load_line_picture(&twister.textures.refused, path, &loaded) || !is_texture(&loaded)) {
     if (loaded.pixels) free_loaded(&loaded);
     log_printf("error loading twister picture %s", path);
     return 1;

@@ -2,7 +2,8 @@
 // was decoded for it (a picture or a GIF record, in a plain or a "noload"
 // bank), a GIF record's rows are held against the ceiling like pictures, and
 // a list past the ceiling keeps what fits and still draws it through work
-// pictures kept outside the ceiling.
+// pictures kept outside the ceiling. "Load" lines and browse lines share a
+// file an entry holds too, and a browse changes the browsing line alone.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "gfx/tables.h"
 #include "sources/picture/picblur.h"
 #include "sources/production/tavrel.h"
+#include "tests/gfx/support/pictures.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -136,6 +138,84 @@ TEST_F(PicblurShared, LinesNamingOneFileShareWhatWasDecodedForIt) {
   EXPECT_EQ(k->users.load(), 0);
   EXPECT_EQ(k->frames, nullptr);
 
+  imgcache_reset();
+  picblur_reset();
+  EXPECT_EQ(picture_pixels_held(), many.rest);
+}
+
+// Browse lines of one folder and "load" lines naming its first file (and a
+// GIF) hold what one line of each holds, and every line draws the file's
+// picture with its own hotkey and alias; browsing one line, one that shares
+// or the one the others share, changes that line alone, and the reset gives
+// every byte back once.
+TEST_F(PicblurShared, LoadAndBrowseLinesShareAFileAndABrowseChangesItsLineAlone) {
+  constexpr int LINES = 100;
+  struct held_now {
+    int64_t rest, pixels;
+    int32_t cached;
+  };
+  auto load_lines = [&](int n) {
+    const int64_t rest = fresh();
+    ini_add_line("picblur_dir=d");
+    dat_file("pictures/d/f/a.jpg", fixture::jpeg(W, H, JCS_RGB, 3, {0x20, 0x90, 0x40}));
+    dat_file("pictures/d/f/b.jpg", fixture::jpeg(W, H, JCS_RGB, 3, {0xC0, 0x30, 0x60}));
+    dat_gif("pictures/d/g.gif", 8, 8, 3);
+    std::string list;
+    for (int k = 0; k < n; ++k) list += "f <browse> f\n";
+    pack_text("pictures\\d\\list.txt", list);
+    open_pack();
+    load({"picblur"});
+    attach(1, "picblur");
+    attach(2, "picblur");
+    for (int k = 0; k < n; ++k) {
+      apply(1, "load,k" + std::to_string(k) + " pictures\\d\\f\\A.JPG name=a" + std::to_string(k));
+      apply(1, "load,g pictures\\d\\g.gif");
+    }
+    return held_now{rest, picture_pixels_held() - rest, imgcache_count()};
+  };
+  const held_now once = load_lines(1);
+  const held_now many = load_lines(LINES);
+  EXPECT_EQ(many.pixels, once.pixels);
+  EXPECT_EQ(many.cached, once.cached);
+  ASSERT_EQ(picblur.count, 3 * LINES);
+  const picblur_entry* gif = picblur_pixels_of(LINES + 1);
+  for (int k = 0; k < LINES; ++k) {
+    const picblur_entry& e = picblur.entries[LINES + 2 * k];
+    EXPECT_EQ(e.hotkey, 'K');
+    EXPECT_EQ(std::string(e.alias), "a" + std::to_string(k));
+    EXPECT_EQ(picblur_pixels_of(LINES + 2 * k + 1), gif);
+  }
+  apply(1, "pic,a57");
+  EXPECT_EQ(st(1).pic, LINES + 2 * 57);
+
+  // Every line of the file draws its picture.
+  auto showing = [&](const std::vector<uint32_t>& f) {
+    std::vector<int32_t> lines;
+    for (int32_t i = 0; i < picblur.count; ++i)
+      if (i < LINES || i % 2 == 0)
+        if (drawn(2, i) == f) lines.push_back(i);
+    return lines;
+  };
+  const std::vector<uint32_t> a = drawn(1, 0);
+  EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](uint32_t v) { return v != 0; }));
+  std::vector<int32_t> of_a;
+  for (int32_t i = 0; i < picblur.count; ++i)
+    if (i < LINES || i % 2 == 0) of_a.push_back(i);
+  EXPECT_EQ(showing(a), of_a);
+
+  // A browse on a line that shares, then on the one the others share.
+  for (const int32_t line : {37, 0}) {
+    SCOPED_TRACE("browsing line " + std::to_string(line));
+    picblur_select(&st(1), line);
+    picblur_browse(&st(1), 1);
+    const std::vector<uint32_t> b = drawn(1, line);
+    EXPECT_NE(b, a);
+    of_a.erase(std::find(of_a.begin(), of_a.end(), line));
+    EXPECT_EQ(showing(a), of_a);
+  }
+  EXPECT_EQ(drawn(1, 37), drawn(2, 0));
+  slot_clear(1);
+  slot_clear(2);
   imgcache_reset();
   picblur_reset();
   EXPECT_EQ(picture_pixels_held(), many.rest);

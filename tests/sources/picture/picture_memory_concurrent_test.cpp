@@ -2,17 +2,60 @@
 // the pictures that fit are kept, the rest are refused and logged as on an
 // exhausted heap, the source draws with what it kept, and its reset gives
 // every held byte back; the same when the start-up's helpers decode the
-// list's pictures first.
+// list's pictures first. A file the ceiling refused is not read again for
+// the list's later lines.
 #include <algorithm>
+#include <atomic>
 
+#include "gfx/files/gif.h"
+#include "gfx/files/jpeg.h"
+#include "gfx/files/packed.h"
+#include "gfx/files/stb.h"
+#include "gfx/files/tga.h"
+#include "gfx/raster/resample.h"
+#include "sources/picture/twister.h"
 #include "sources/production/tavrel.h"
+#include "tests/gfx/support/pictures.h"
 #include "tests/sources/picture/source_fixture.h"
+#include "tests/sources/picture/test_rows.h"
 
 namespace {
 
 using namespace src_test;
 
-class PictureMemory : public SourceTest {};
+class PictureMemory : public SourceTest {
+ protected:
+  // The start-up loads the logo screen's module and the fader maps too,
+  // which the fixture's resets leave loaded: a fresh start whose held
+  // picture bytes are the source's alone.
+  void fresh() {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    items.clear();
+  }
+};
+
+// Files the loads read, counted: every picture reader's call, and each GIF
+// read (its block arrays grow from nothing, the same count every read).
+std::atomic<int64_t> picture_reads{0};
+template <auto Reader>
+struct counted;
+template <class R, class... A, R (*Reader)(A...)>
+struct counted<Reader> {
+  static R read(A... a) {
+    ++picture_reads;
+    return Reader(a...);
+  }
+};
+constexpr picture_readers counting_readers = {
+    counted<tga_read>::read,       tga_read_header,         counted<pic_load_packed_tga>::read,
+    counted<pic_load_packed_stb>::read, counted<pic_load_stb>::read, pic_info_stb,
+    counted<jpeg_load_file>::read, gfx_resample_bilinear_rgb, gfx_resample_bilinear8,
+    counted<jpeg_load_reduced>::read,
+};
+int64_t files_read() { return picture_reads.load() + gif_array_growths.load(); }
 
 // A kept line holds more than the source's own buffers, so whichever the
 // source asks for first, the third picture is the first refused.
@@ -91,6 +134,84 @@ TEST_F(PictureMemory, AListPastTheCeilingKeepsWhatFitsAndGivesItAllBackOnReset) 
       decks_reset();
       EXPECT_EQ(picture_pixels_held(), rest);
     }
+  }
+}
+
+// A file past the ceiling named on many lines of a list: the first line
+// reads it and is refused, and each later one is refused again, logged as
+// the first, without the file being read, whether the start-up's helper
+// decodes the list beside the load or not; picblur's browse lines and GIF
+// records alike. A file that fails any other way is read for every line as
+// before.
+TEST_F(PictureMemory, AFileTheCeilingRefusedIsReadOnceHoweverManyLinesNameIt) {
+  struct refused_case {
+    const char* what;
+    const char* source;
+    const char* list;  // the list file in the pack
+    const char* line;  // a line naming the file
+    std::function<void(PictureMemory*)> file;
+    bool helper;
+    bool ceiling;  // false: the file is broken, never refused by the ceiling
+  };
+  auto tga_of = [](const char* name, int32_t side) {
+    return [name, side](PictureMemory* t) {
+      t->pack_tga(name, side, side, true, [](int32_t x, int32_t y) { return place(x, y, 7) | OPAQUE; });
+    };
+  };
+  const refused_case cases[] = {
+      {"a picture list's line", "alfapic", "alfapic\\list.txt", "big.tga", tga_of("alfapic\\big.tga", 64), false,
+       true},
+      {"with the helper", "alfapic", "alfapic\\list.txt", "big.tga", tga_of("alfapic\\big.tga", 64), true, true},
+      {"a broken file", "alfapic", "alfapic\\list.txt", "bad.tga",
+       [](PictureMemory* t) { t->items.push_back({"alfapic\\bad.tga", {0, 0, 2, 0, 0}, PACK_FORM_PACKED}); },
+       true, false},
+      {"a texture", "twister", "twister\\list.txt", "t.tga", tga_of("twister\\t.tga", TWISTER_TEXTURE_SIZE), false,
+       true},
+      {"a picture as it is", "noise", "noise\\list.txt", "big.tga", tga_of("noise\\big.tga", 128), true, true},
+      {"a picture's fit to the frame", "noise", "noise\\list.txt", "small.tga", tga_of("noise\\small.tga", 8), true,
+       true},
+      {"a picblur line", "picblur", "pictures\\list.txt", "p big.tga", tga_of("pictures\\big.tga", 64), true, true},
+      {"a picblur GIF", "picblur", "pictures\\list.txt", "g g.gif",
+       [](PictureMemory* t) { t->dat_gif("pictures/g.gif", 96, 96, 3); }, false, true},
+      {"a picblur browse line", "picblur", "pictures\\list.txt", "f <browse> f",
+       [](PictureMemory* t) {
+         t->dat_file("pictures/f/a.jpg", fixture::jpeg(W, H, JCS_RGB, 3, {0x40, 0x80, 0xC0}));
+       },
+       false, true},
+  };
+  constexpr int LINES = 40;
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The files read by a load of a list naming the file on n lines, and
+    // the refusals it logged.
+    auto load_lines = [&](int n) {
+      fresh();
+      std::string list;
+      for (int k = 0; k < n; ++k) list += std::string(c.line) + "\n";
+      pack_text(c.list, list);
+      c.file(this);
+      open_pack();
+      if (std::string(c.source) == "twister") use_test_rows();
+      // Room for a fader map's fit, which holds a frame-sized map twice for
+      // a moment, and less than any of the files.
+      picture_pixels_set_ceiling(picture_pixels_held() + 2 * W * H + 64);
+      asset_set_picture_readers(&counting_readers);
+      ini_add_line((std::string("source_") + c.source).c_str());
+      if (c.helper) sources_early_start();
+      const int64_t before = files_read();
+      sources_init();
+      const std::vector<std::string> log = log_messages();
+      const int64_t refusals = std::count_if(log.begin(), log.end(), [](const std::string& m) {
+        return m.rfind("ALLOC_MEM ERROR", 0) == 0;
+      });
+      return std::pair{files_read() - before, refusals};
+    };
+    // The start-up reads and refuses a few things of its own besides.
+    const auto [once, refused_once] = load_lines(1);
+    const auto [many, refused_many] = load_lines(LINES);
+    EXPECT_EQ(many - once, c.ceiling ? 0 : LINES - 1);
+    EXPECT_EQ(refused_many - refused_once, c.ceiling ? LINES - 1 : 0);
+    fresh();
   }
 }
 
