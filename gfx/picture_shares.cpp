@@ -20,26 +20,35 @@ void picture_shares_add(picture_shares* s, const char* name, const picture& pic)
   s->pics.push_back(pic);
 }
 
+bool ceiling_refused_before(const ceiling_refusals* r, const char* name) {
+  const std::string key = asset_lower_name(name);
+  for (size_t i = 0; i < r->names.size(); ++i)
+    if (r->names[i] == key) {
+      picture_ceiling_refuse(r->sizes[i]);
+      return true;
+    }
+  return false;
+}
+
+bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load) {
+  if (ceiling_refused_before(r, name)) return false;
+  const picture_refusals before = picture_ceiling_refusals();
+  if (load()) return true;
+  const picture_refusals after = picture_ceiling_refusals();
+  if (after.count != before.count) {
+    r->names.push_back(asset_lower_name(name));
+    r->sizes.push_back(after.last_size);
+  }
+  return false;
+}
+
 picture_take picture_shares_take(picture_shares* s, const char* name, picture* pic,
                                  const std::function<bool(picture*)>& load) {
   if (const picture* had = picture_shares_find(s, name)) {
     *pic = *had;
     return picture_take::shared;
   }
-  const std::string key = asset_lower_name(name);
-  for (size_t i = 0; i < s->refused.size(); ++i)
-    if (s->refused[i] == key) {
-      picture_ceiling_refuse(s->refused_bytes[i]);
-      return picture_take::failed;
-    }
-  const picture_refusals before = picture_ceiling_refusals();
-  if (load(pic)) return picture_take::read;
-  const picture_refusals after = picture_ceiling_refusals();
-  if (after.count != before.count) {
-    s->refused.push_back(key);
-    s->refused_bytes.push_back(after.last_size);
-  }
-  return picture_take::failed;
+  return ceiling_load(&s->refused, name, [&] { return load(pic); }) ? picture_take::read : picture_take::failed;
 }
 
 bool picture_copy_pixels(const picture& src, picture* copy) {

@@ -16,14 +16,29 @@
 
 #include "gfx/picture.h"
 
+// Files the picture ceiling refused during one load, by name as the pack
+// finds them, with the bytes it refused: a later line naming one is refused
+// again without the file being read, logged and flagged as the ceiling
+// does. A file that failed any other way is not kept: it is read again, with
+// its own messages.
+struct ceiling_refusals {
+  std::vector<std::string> names;
+  std::vector<int64_t> sizes;
+};
+
+// True when the ceiling refused the file name names before; the refusal is
+// told again.
+bool ceiling_refused_before(const ceiling_refusals* r, const char* name);
+// Runs load, the read of the file name names, unless the ceiling refused it
+// before (false, told again); a load that fails while the ceiling refuses on
+// this thread is kept in r. What load returned otherwise.
+bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load);
+
 // The pictures a list's load has decoded so far, by file.
 struct picture_shares {
   std::vector<std::string> names;
   std::vector<picture> pics;
-  // Files the picture ceiling refused, with the bytes it refused: their
-  // later lines are refused again without reading them.
-  std::vector<std::string> refused;
-  std::vector<int64_t> refused_bytes;
+  ceiling_refusals refused;
 };
 
 enum class picture_take { shared, read, failed };

@@ -39,32 +39,8 @@ int source_encoder(const source_call* rec, int k, int32_t* delta) {
   return 1;
 }
 
-void ceiling_refusal_keep(ceiling_refusals* r, const char* name, int64_t size) {
-  r->files.push_back({asset_lower_name(name), size, alloc_error.load()});
-}
-
-bool ceiling_refused_before(const ceiling_refusals* r, const char* name) {
-  const std::string key = asset_lower_name(name);
-  for (const ceiling_refusals::refusal& f : r->files) {
-    if (f.name != key) continue;
-    log_line("ALLOC_MEM ERROR [size:%d]", int32_t(std::min<int64_t>(f.size, INT32_MAX)));
-    alloc_error.store(f.flag);
-    return true;
-  }
-  return false;
-}
-
-int64_t ceiling_refused_size(const picture* tried) {
-  if (tried->width <= 0 || tried->height <= 0) return 0;
-  const int64_t bytes = picture_pixel_bytes(tried);
-  return bytes > picture_pixels_ceiling() - picture_pixels_held() ? bytes : 0;
-}
-
 int32_t load_line_picture(ceiling_refusals* r, const char* name, picture* pic) {
-  if (ceiling_refused_before(r, name)) return 1;
-  if (!load_picture(name, pic, -1, -1)) return 0;
-  if (const int64_t size = ceiling_refused_size(pic)) ceiling_refusal_keep(r, name, size);
-  return 1;
+  return ceiling_load(r, name, [&] { return load_picture(name, pic, -1, -1) == 0; }) ? 0 : 1;
 }
 
 int picture_list_add(picture_list* list, picture* pic) {

@@ -21,6 +21,7 @@
 
 #include "core/decks/source.h"
 #include "gfx/picture.h"
+#include "gfx/picture_shares.h"
 #include "gui/widgets/panel_frame.h"
 
 constexpr int32_t PICTURE_LIST_MAX = 1024;
@@ -28,31 +29,6 @@ constexpr int32_t LIST_LINE_MAX = 512;     // list-file lines: 511 characters
 constexpr int32_t STATE_LINE_MAX = 1024;   // a written state line is cut here
 constexpr int32_t STATE_FIELD_MAX = 1024;  // a state-line field is cut here
 
-// Files whose pictures the picture ceiling refused during a load, by name as
-// the pack finds them: a later line naming one is refused again without the
-// file being read. Each keeps the size the ceiling refused and the error flag
-// the refusal left, so that the line is logged and flagged as the first was.
-// A file that failed any other way is not kept: it is read again as before.
-struct ceiling_refusals {
-  struct refusal {
-    std::string name;
-    int64_t size;
-    uint8_t flag;
-  };
-  std::vector<refusal> files;
-};
-
-// Keeps the ceiling's refusal of size bytes for the file name names.
-void ceiling_refusal_keep(ceiling_refusals* r, const char* name, int64_t size);
-// True when the ceiling refused the file name names before: the refusal is
-// logged ("ALLOC_MEM ERROR") and flagged again as it was then.
-bool ceiling_refused_before(const ceiling_refusals* r, const char* name);
-// The size the ceiling refused when a load of a picture at its own size
-// (load_picture) failed with tried, or an allocation of its pixels
-// (gfx_picture_alloc32) did: the readers give a picture its size only once
-// they made it, and the ceiling then had no room for its pixels. 0 when it
-// failed any other way.
-int64_t ceiling_refused_size(const picture* tried);
 // load_picture at the picture's own size for a line of a load: a file the
 // ceiling refused before (r) is refused again without being read, and one
 // it refuses now is kept in r. 0 on success, 1 on failure.

@@ -230,10 +230,8 @@ int noise_load_line(const char* line, void*) {
     return 1;
   }
   picture scaled{};
-  if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
+  if (ceiling_load(&noise.fits_refused, name, [&] { return gfx_picture_alloc32(&scaled, fw, int32_t(h)) != 0; }))
     noise_scale(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h), loaded, gfx_bilinear_weights);
-  else if (const int64_t size = ceiling_refused_size(&scaled))
-    ceiling_refusal_keep(&noise.fits_refused, name, size);
   free_loaded(&loaded);
   if (scaled.pixels) noise_keep(&scaled, name);
   return 1;

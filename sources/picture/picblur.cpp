@@ -77,35 +77,22 @@ void entry_free_pixels(picblur_entry* e) {
   if (e->deferred) e->pic.pixels = nullptr;
 }
 
-// The size of the image of g whose rows the ceiling refused, room bytes
-// being left before any was held: the rows are held in file order.
-int64_t gif_refused_rows(const gif_record* g, int64_t room) {
-  int64_t held = 0;
-  for (int32_t i = 0; i < g->block_count; ++i) {
-    const gif_image* img = g->blocks[i] ? g->blocks[i]->image : nullptr;
-    if (!img || !img->rows) continue;
-    const int64_t size = int64_t(img->width) * img->height;
-    if (held + size > room) return size;
-    held += size;
-  }
-  return 0;
-}
-
 // GIF fields from a file read at "dat\" + path; 0 when it cannot be read or
 // its rows pass the ceiling. During a load (refused set) a file the ceiling
 // refused is refused again without being read.
 int entry_set_gif(picblur_entry* e, const char* path, ceiling_refusals* refused = nullptr) {
-  if (refused && ceiling_refused_before(refused, path)) return 0;
   char file[300];
   std::snprintf(file, sizeof file, "dat\\%s", path);
-  gif_record* g = gif_read_file(file);
-  if (!g) return 0;
-  const int64_t room = refused ? picture_pixels_ceiling() - picture_pixels_held() : 0;
-  if (!gif_hold_rows(g, true)) {
-    if (refused) ceiling_refusal_keep(refused, path, gif_refused_rows(g, room));
-    gif_delete(g);
-    return 0;
-  }
+  gif_record* g = nullptr;
+  const auto read = [&] {
+    g = gif_read_file(file);
+    if (g && !gif_hold_rows(g, true)) {
+      gif_delete(g);
+      g = nullptr;
+    }
+    return g != nullptr;
+  };
+  if (!(refused ? ceiling_load(refused, path, read) : read())) return 0;
   if (e->gif) gif_delete(e->gif);
   e->gif = g;
   e->pic = picture{};
