@@ -240,14 +240,11 @@ void folder_entry(picblur_entry* e, const char* word) {
     entry_set_gif(e, path, &picblur.refused);
     return;
   }
-  char kept[sizeof e->path];
-  field_copy(kept, path);
-  if (const int32_t had = entry_named(asset_lower_name(kept), true, true); had >= 0) {
+  field_copy(e->path, path);
+  if (const int32_t had = entry_named(asset_lower_name(e->path), true, true); had >= 0)
     e->shares = had;
-    field_copy(e->path, kept);
-  } else if (entry_load_cached(e, path, path, false, &picblur.refused)) {
-    field_copy(e->path, kept);
-  }
+  else if (!entry_load_cached(e, path, path, false, &picblur.refused))
+    e->path[0] = '\0';
 }
 
 // The picture entry at a plain line loaded whole is what the earlier
