@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ void entry_clear(picblur_entry* e) {
   e->frames = nullptr;
   e->frame_count = 0;
   e->hotkey = 0;
-  e->name[0] = e->path[0] = e->alias[0] = e->folder[0] = 0;
+  e->name[0] = e->path[0] = e->alias[0] = e->folder[0] = e->browsed[0] = 0;
   e->folder_index = 0;
   e->shares = -1;
   e->users.store(0);
@@ -77,10 +78,29 @@ void entry_free_pixels(picblur_entry* e) {
   if (e->deferred) e->pic.pixels = nullptr;
 }
 
+// Runs read, a line's read of a file through the memory of the files the
+// ceiling refused (picblur.refused): a file refused while the ceiling left
+// no more room than it leaves now is refused again without being read. When
+// it leaves more, a picture having been released or the ceiling raised
+// since, the memory is forgotten and every file is read again.
+bool remembered_read(const std::function<bool(ceiling_refusals*)>& read) {
+  const auto room = [] { return picture_pixels_ceiling() - picture_pixels_held(); };
+  const int64_t before = room();
+  if (picblur.refused.names.empty() || before > picblur.refused_room) {
+    picblur.refused = ceiling_refusals{};
+    picblur.refused_room = INT64_MAX;
+  }
+  const size_t kept = picblur.refused.names.size();
+  const bool ok = read(&picblur.refused);
+  // Another thread's pictures may come and go during the read: the least
+  // room is the one the refusal is sure of.
+  if (picblur.refused.names.size() > kept) picblur.refused_room = std::min({picblur.refused_room, before, room()});
+  return ok;
+}
+
 // GIF fields from a file read at "dat\" + path; 0 when it cannot be read or
-// its rows pass the ceiling. During a load (refused set) a file the ceiling
-// refused is refused again without being read.
-int entry_set_gif(picblur_entry* e, const char* path, ceiling_refusals* refused = nullptr) {
+// its rows pass the ceiling (remembered_read).
+int entry_set_gif(picblur_entry* e, const char* path) {
   char file[300];
   std::snprintf(file, sizeof file, "dat\\%s", path);
   gif_record* g = nullptr;
@@ -92,7 +112,7 @@ int entry_set_gif(picblur_entry* e, const char* path, ceiling_refusals* refused 
     }
     return g != nullptr;
   };
-  if (!(refused ? ceiling_load(refused, path, read) : read())) return 0;
+  if (!remembered_read([&](ceiling_refusals* refused) { return ceiling_load(refused, path, read); })) return 0;
   if (e->gif) gif_delete(e->gif);
   e->gif = g;
   e->pic = picture{};
@@ -106,13 +126,12 @@ int entry_set_gif(picblur_entry* e, const char* path, ceiling_refusals* refused 
 
 // A picture loaded at its own size into the entry and registered in the
 // picture cache under name, taken from the start-up's helper where it is a
-// list line's (early); 0 when it cannot be loaded. During a load (refused
-// set) a file the ceiling refused is refused again without being read.
-int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early,
-                      ceiling_refusals* refused = nullptr) {
+// list line's (early); 0 when it cannot be loaded, or the ceiling refused it
+// (remembered_read).
+int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early) {
   picture loaded{};
   if (!(early && early_pictures_take(&picblur.early, path, &loaded)) &&
-      (refused ? load_line_picture(refused, path, &loaded) : load_picture(path, &loaded, -1, -1)))
+      !remembered_read([&](ceiling_refusals* refused) { return load_line_picture(refused, path, &loaded) == 0; }))
     return 0;
   e->pic = loaded;
   imgcache_add(&e->pic, name, OWNER);
@@ -199,10 +218,12 @@ std::string early_entry_path(const std::string& dir, bool has_dir, const char* l
 // the pack finds names). A folder's first file is shared, by browse and
 // "load" lines (folders set) alone, only while it is loaded whole, before a
 // deck browses the folder: a list line takes its picture from the start-up's
-// helper, which foresees no browse line.
+// helper, which foresees no browse line. It is known by its whole path,
+// which no other line names where its field would cut it.
 bool own_file(const picblur_entry* e, const std::string& key, bool folders = false) {
-  return (!e->is_folder || (folders && !e->deferred)) && e->shares < 0 && std::strlen(e->path) == key.size() &&
-         asset_lower_name(e->path) == key;
+  if (e->shares >= 0 || (e->is_folder && (!folders || e->deferred))) return false;
+  const char* file = e->is_folder ? e->browsed : e->path;
+  return std::strlen(file) == key.size() && asset_lower_name(file) == key;
 }
 
 // The entry a line naming the file key names shares, or -1: one of its own,
@@ -234,17 +255,18 @@ void folder_entry(picblur_entry* e, const char* word) {
   if (dir_count(pattern, 0) <= 0) return;
   const char* file = dir_get_entry(pattern, 0, 0, nullptr);
   if (!file) return;
-  char path[300];
+  char path[sizeof e->browsed];
   std::snprintf(path, sizeof path, "%s\\%s", e->folder, file);
-  if (std::strstr(path, ".gif")) {
-    entry_set_gif(e, path, &picblur.refused);
+  field_copy(e->browsed, path);
+  if (std::strstr(e->browsed, ".gif")) {
+    if (!entry_set_gif(e, e->browsed)) e->browsed[0] = '\0';
     return;
   }
-  field_copy(e->path, path);
-  if (const int32_t had = entry_named(asset_lower_name(e->path), true, true); had >= 0)
+  field_copy(e->path, e->browsed);
+  if (const int32_t had = entry_named(asset_lower_name(e->browsed), true, true); had >= 0)
     e->shares = had;
-  else if (!entry_load_cached(e, path, path, false, &picblur.refused))
-    e->path[0] = '\0';
+  else if (!entry_load_cached(e, e->browsed, e->browsed, false))
+    e->path[0] = e->browsed[0] = '\0';
 }
 
 // The picture entry at a plain line loaded whole is what the earlier
@@ -274,7 +296,7 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->shares = had;
     return 1;
   }
-  if (gif) return entry_set_gif(e, e->path, &picblur.refused);
+  if (gif) return entry_set_gif(e, e->path);
   if (noload) {
     // The helper decodes none of these: taking one would take a picture it
     // decoded for a later entry of the same name.
@@ -285,7 +307,7 @@ int picture_entry(picblur_entry* e, const char* prefix, const char* file, uint8_
     e->deferred = 1;
     return 1;
   }
-  if (!entry_load_cached(e, e->path, e->path, true, &picblur.refused)) return 0;
+  if (!entry_load_cached(e, e->path, e->path, true)) return 0;
   share_whole(picblur.count, key);
   return 1;
 }
@@ -463,11 +485,7 @@ void picblur_load_list(const char* prefix, int32_t bank, uint8_t noload) {
           log_printf("picblur: bank list %s is read already", list.name.c_str());
       }};
   picblur.walk.entries = picblur.count;
-  // What the ceiling refused is known for this walk's lines alone: pictures
-  // may be released before the next.
-  picblur.refused = ceiling_refusals{};
   list_walk(&picblur.walk, {name, prefix, bank, noload}, picblur_rules(PICBLUR_MAX), steps);
-  picblur.refused = ceiling_refusals{};
 }
 
 void picblur_work_alloc() { work_alloc_from(0); }
@@ -513,7 +531,7 @@ void picblur_add_file(const char* value) {
     ++picblur.count;
     return;
   }
-  int ok = gif ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name, false);
+  const int ok = gif ? entry_set_gif(e, e->name) : entry_load_cached(e, e->name, e->name, false);
   if (!ok) {
     entry_clear(e);
     return;
@@ -564,8 +582,9 @@ int picblur_take(picblur_state* st) {
       e->frame_count = n;
     } else {
       picture loaded{};
-      if (load_picture(e->path, &loaded, -1, -1)) {
-        log_printf("picblur: load error %s", e->path);
+      const char* file = e->is_folder ? e->browsed : e->path;
+      if (load_picture(file, &loaded, -1, -1)) {
+        log_printf("picblur: load error %s", file);
         st->load_failed = 1;
         return 0;
       }
@@ -632,7 +651,7 @@ void picblur_browse(picblur_state* st, int32_t step) {
   }
   const char* file = dir_get_entry(pattern, e->folder_index, 0, nullptr);
   if (!file) return;
-  char path[300];
+  char path[PICBLUR_BROWSED_PATH];
   std::snprintf(path, sizeof path, "%s\\%s", e->folder, file);
   if (std::strstr(path, ".gif")) {
     entry_set_gif(e, path);
@@ -644,6 +663,7 @@ void picblur_browse(picblur_state* st, int32_t step) {
   e->pic = head;
   e->is_gif = 0;
   field_copy(e->path, path);
+  field_copy(e->browsed, path);
   e->deferred = 1;
 }
 

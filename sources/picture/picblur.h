@@ -27,6 +27,8 @@ constexpr int32_t PICBLUR_DECKS = 4;
 // name each other over and over are read once for each bank line that names
 // them. The start-up's helper walks the lists with the same walk.
 constexpr int32_t PICBLUR_LIST_READS = LIST_WALK_READS;
+// A browsed folder's file is named by its folder and its name, up to here.
+constexpr int32_t PICBLUR_BROWSED_PATH = 300;
 
 struct picblur_entry {
   uint8_t is_folder;
@@ -43,6 +45,10 @@ struct picblur_entry {
   char alias[32];
   char folder[128];
   int32_t folder_index;
+  // A browsed folder's file, whole: the path a browse line's file and the
+  // files a browse steps to are read from, and the name such an entry is
+  // shared by; path holds it cut to its field, as a list line's is.
+  char browsed[PICBLUR_BROWSED_PATH];
   // The entry whose pixels this one shows, or -1 for its own: a list line
   // naming a file an earlier line named shares that line's picture or GIF,
   // its holds included, and keeps only its hotkey, bank and names; so do a
@@ -104,7 +110,12 @@ struct picblur_module {
   // of them would read it again without end) and, for the tests, the list
   // files the last load read.
   list_walk_state walk;
-  ceiling_refusals refused;  // the files the ceiling refused to the lines of the walk under way
+  // The files the ceiling refused to the lines (list, "load" and browse
+  // lines alike), and the least room it left at any of those refusals: a
+  // refusal holds until the ceiling leaves more, when a picture was released
+  // or the ceiling raised. The room means nothing while no file is kept.
+  ceiling_refusals refused;
+  int64_t refused_room;
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

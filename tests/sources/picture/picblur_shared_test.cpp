@@ -4,6 +4,8 @@
 // a list past the ceiling keeps what fits and still draws it through work
 // pictures kept outside the ceiling. "Load" lines and browse lines share a
 // file an entry holds too, and a browse changes the browsing line alone.
+// "Load" lines read a file the ceiling refused once until pictures are
+// released; a browsed file whose path its field cuts is nobody's to share.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "sources/picture/picblur.h"
 #include "sources/production/tavrel.h"
 #include "tests/gfx/support/pictures.h"
+#include "tests/sources/picture/counting_readers.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -278,6 +281,105 @@ TEST_F(PicblurShared, AListPastTheCeilingStillDrawsWhatItKept) {
     EXPECT_NEAR(int(f[at] >> 16 & 0xFF), 0xC0 * 126 / 256, 2) << at;
     EXPECT_NEAR(int(f[at] >> 8 & 0xFF), 0x80 * 126 / 256, 2) << at;
     EXPECT_NEAR(int(f[at] & 0xFF), 0x40 * 126 / 256, 2) << at;
+  }
+}
+
+// "Load" lines naming a GIF and a picture the ceiling refuses read each file
+// for the first line alone, while every line is refused and logged as the
+// first was; once pictures are released the next line loads the file.
+TEST_F(PicblurShared, LoadLinesReadAFileTheCeilingRefusedOnceUntilPicturesAreReleased) {
+  constexpr int LINES = 200;
+  fresh();
+  dat_gif("pictures/g.gif", 96, 96, 3);
+  tga_of("pictures\\big.tga", 64, 64, 0x204060u);
+  pack_text("pictures\\list.txt", "");
+  open_pack();
+  load({"picblur"});
+  attach(1, "picblur");
+  // Another source's picture: while it is held, the ceiling has room for
+  // neither file.
+  picture other{};
+  ASSERT_TRUE(gfx_picture_alloc32(&other, 128, 128));
+  picture_pixels_set_ceiling(picture_pixels_held() + 1000);
+  asset_set_picture_readers(&counting_readers);
+  const int32_t entries = picblur.count;
+  struct file_case {
+    const char* line;
+    const char* refusal;  // a GIF's rows are held an image at a time
+  };
+  const file_case files[] = {{"load,g pictures\\g.gif", "ALLOC_MEM ERROR [size:9216]"},
+                             {"load,b pictures\\big.tga", "ALLOC_MEM ERROR [size:16384]"}};
+  for (const file_case& f : files) {
+    SCOPED_TRACE(f.line);
+    const int64_t before = files_read();
+    apply(1, f.line);
+    const int64_t once = files_read() - before;
+    EXPECT_GE(once, 1);
+    for (int k = 1; k < LINES; ++k) apply(1, f.line);
+    EXPECT_EQ(files_read() - before, once);
+    EXPECT_EQ(log_count(f.refusal), LINES);
+    EXPECT_EQ(picblur.count, entries);
+  }
+  free_loaded(&other);
+  for (const file_case& f : files) {
+    SCOPED_TRACE(f.line);
+    const int64_t before = files_read();
+    apply(1, f.line);
+    EXPECT_GT(files_read(), before);
+  }
+  ASSERT_EQ(picblur.count, entries + 2);
+  EXPECT_NE(picblur.entries[entries].gif, nullptr);
+  EXPECT_NE(picblur.entries[entries + 1].pic.pixels, nullptr);
+}
+
+// A browse line whose files' paths are longer than the entry's path field,
+// and a file whose whole name is such a path cut to the field: a "load"
+// line or a list line naming that file shows it, and the browse line shows
+// its own files, whichever came first, before and after a browse.
+TEST_F(PicblurShared, ABrowsedFileWhosePathIsCutSharesWithNoFileOfTheCutName) {
+  // "pictures\d\" and the folder take 119 characters, its file's path 131;
+  // cut to 127 it is the folder's "pic.tga".
+  const std::string folder(108, 'f');
+  const std::string cut = "pictures\\d\\" + folder + "\\pic.tga";
+  ASSERT_EQ(cut.size(), sizeof(picblur_entry::path) - 1);
+  struct order_case {
+    const char* what;
+    std::string list;
+    std::vector<int32_t> tga;  // the entries showing the TGA; the others show the JPEG
+  };
+  const order_case cases[] = {
+      {"the browse line first", "f <browse> " + folder + "\n", {1}},
+      {"the list line first", "t " + folder + "\\pic.tga\nf <browse> " + folder + "\n", {0, 2}},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    ini_add_line("picblur_dir=d");
+    for (const char* file : {"/pic.tga.jpg", "/pic.tga.b.jpg"})
+      dat_file("pictures/d/" + folder + file, fixture::jpeg(W, H, JCS_RGB, 3, {0x40, 0x80, 0xC0}));
+    tga_of(cut, 8, 6, 0x305070u);
+    pack_text("pictures\\d\\list.txt", c.list);
+    open_pack();
+    load({"picblur"});
+    attach(1, "picblur");
+    apply(1, "load,l " + cut);
+    ASSERT_EQ(picblur.count, int32_t(std::count(c.list.begin(), c.list.end(), '\n')) + 1);
+    for (int32_t i = 0; i < picblur.count; ++i) {
+      const bool tga = std::count(c.tga.begin(), c.tga.end(), i) > 0;
+      const picture& p = picblur_pixels_of(i)->pic;
+      SCOPED_TRACE("entry " + std::to_string(i));
+      ASSERT_NE(p.pixels, nullptr);
+      EXPECT_EQ(p.width, tga ? 8 : W);
+      EXPECT_EQ(p.height, tga ? 6 : H);
+    }
+    const int32_t browse = c.tga[0] == 0 ? 1 : 0;
+    picblur_select(&st(1), browse);
+    picblur_browse(&st(1), 1);
+    ASSERT_EQ(picblur_take(&st(1)), 1);
+    const picture& p = picblur_pixels_of(browse)->pic;
+    EXPECT_EQ(p.width, W);
+    EXPECT_EQ(p.height, H);
+    slot_clear(1);
   }
 }
 

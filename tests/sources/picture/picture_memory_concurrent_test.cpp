@@ -5,17 +5,11 @@
 // list's pictures first. A file the ceiling refused is not read again for
 // the list's later lines.
 #include <algorithm>
-#include <atomic>
 
-#include "gfx/files/gif.h"
-#include "gfx/files/jpeg.h"
-#include "gfx/files/packed.h"
-#include "gfx/files/stb.h"
-#include "gfx/files/tga.h"
-#include "gfx/raster/resample.h"
 #include "sources/picture/twister.h"
 #include "sources/production/tavrel.h"
 #include "tests/gfx/support/pictures.h"
+#include "tests/sources/picture/counting_readers.h"
 #include "tests/sources/picture/source_fixture.h"
 #include "tests/sources/picture/test_rows.h"
 
@@ -37,25 +31,6 @@ class PictureMemory : public SourceTest {
   }
 };
 
-// Files the loads read, counted: every picture reader's call, and each GIF
-// read (its block arrays grow from nothing, the same count every read).
-std::atomic<int64_t> picture_reads{0};
-template <auto Reader>
-struct counted;
-template <class R, class... A, R (*Reader)(A...)>
-struct counted<Reader> {
-  static R read(A... a) {
-    ++picture_reads;
-    return Reader(a...);
-  }
-};
-constexpr picture_readers counting_readers = {
-    counted<tga_read>::read,       tga_read_header,         counted<pic_load_packed_tga>::read,
-    counted<pic_load_packed_stb>::read, counted<pic_load_stb>::read, pic_info_stb,
-    counted<jpeg_load_file>::read, gfx_resample_bilinear_rgb, gfx_resample_bilinear8,
-    counted<jpeg_load_reduced>::read,
-};
-int64_t files_read() { return picture_reads.load() + gif_array_growths.load(); }
 
 // A kept line holds more than the source's own buffers, so whichever the
 // source asks for first, the third picture is the first refused.
