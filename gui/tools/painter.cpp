@@ -1,7 +1,8 @@
 // The painter tool and source. The brush is rebuilt from the blob through a
 // 256-entry table whenever its settings change; each slot has its own, so
 // painters in decks on different render workers never share one, and the
-// fader maps are written under one lock.
+// fader maps are written under one lock; a line's own copy of a shared map
+// is made at the time step, between frames.
 #include "gui/tools/painter.h"
 
 #include <algorithm>
@@ -105,15 +106,34 @@ void painter_input(const source_call* rec, painter_state* st) {
   if (in && in->type == 3 && in->left) st->brush_x = in->x, st->brush_y = in->y;
 }
 
-// The canvas written into the map as grey levels; the map's thumbnail and
-// the mixer windows' thumbnails follow.
-void write_map(const painter_state* st, const uint32_t* f, int slot) {
+// The selected line's map when it is frame-sized, the one size the canvas
+// is exchanged with.
+fadermap_entry* sized_map(const painter_state* st) {
   fadermap_entry* m = selected_map(st);
+  return m && frame_sized(m->map) ? m : nullptr;
+}
+
+// The engine thread's step before the decks render: a painter that will
+// write its line gives it a copy of its own now, as the copy changes the
+// line's records that other renders read unlocked. A copy the ceiling
+// refuses (logged "ALLOC_MEM ERROR") drops the put and the save unwritten;
+// live asks again at the next step.
+void painter_step(painter_state* st) {
+  if (!(st->put_request || st->save_map_request || st->live) || !sized_map(st)) return;
+  if (!fadermap_own(st->map)) st->put_request = st->save_map_request = 0;
+}
+
+// The canvas written into the map as grey levels; the map's thumbnail and
+// the mixer windows' thumbnails follow. False when the line still shares
+// its map (the request came after the step): the write waits for the next
+// step to give the line its copy.
+bool write_map(const painter_state* st, const uint32_t* f, int slot) {
+  fadermap_entry* m = sized_map(st);
   uint32_t** wb = slot_frame(FRAME_ROLE_WORK, slot);
-  if (!m || !frame_sized(m->map) || !wb || !*wb) return;
+  if (!m || !wb || !*wb) return true;
+  if (fadermap_shared(st->map)) return false;
   const size_t n = size_t(gfx_frame_width) * gfx_frame_height;
   std::lock_guard<std::mutex> hold(painter.map_lock);
-  if (!fadermap_own(st->map)) return;
   std::memcpy(*wb, f, n * 4);
   pix_grey(*wb);
   gfx_extract_channel(m->map.pixels, *wb, 0);
@@ -124,6 +144,7 @@ void write_map(const painter_state* st, const uint32_t* f, int slot) {
     std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", m->name);
     tga_write(path, m->map.pixels, gfx_frame_width, gfx_frame_height, 1, 1);
   }
+  return true;
 }
 
 void painter_render(source_call* rec, painter_state* st) {
@@ -137,16 +158,14 @@ void painter_render(source_call* rec, painter_state* st) {
     std::memcpy(f, *keep, bytes);
   }
   if (st->get_request) {
-    if (const fadermap_entry* m = selected_map(st); m && frame_sized(m->map)) {
+    if (const fadermap_entry* m = sized_map(st)) {
       const uint8_t rgb[3] = {uint8_t(st->brush_red), uint8_t(st->brush_green), uint8_t(st->brush_blue)};
       gfx_blit8_tint(f, 0, 0, -1, -1, &m->map, 0, 0, rgb);
     }
     st->get_request = 0;
   }
-  if (st->put_request || st->save_map_request || st->live) {
-    write_map(st, f, rec->slot);
+  if ((st->put_request || st->save_map_request || st->live) && write_map(st, f, rec->slot))
     st->put_request = st->save_map_request = 0;
-  }
   if (st->brush_x != st->prev_x || st->brush_y != st->prev_y) {
     painter_stamp(f, st, rec->slot);
     st->prev_x = st->brush_x, st->prev_y = st->brush_y;
@@ -310,6 +329,9 @@ void src_painter(uint8_t msg, source_call* rec) {
     case MSG_ATTACH: painter_attach(); break;
     case MSG_FREE: painter_release(); break;
     case MSG_BUILD_GUI: painter_panel(rec); break;
+    case MSG_TIME_STEP:
+      if (st) painter_step(st);
+      break;
     case MSG_INPUT:
       if (st) painter_input(rec, st);
       break;

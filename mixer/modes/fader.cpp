@@ -142,6 +142,21 @@ void fallback_entry() {
   fadermap_count = 1;
 }
 
+// Which of line i's map and thumb another line holds as well.
+struct line_shares {
+  bool map, thumb;
+};
+line_shares shares_of(int32_t i) {
+  const fadermap_entry& e = fadermaps[i];
+  line_shares s{false, false};
+  for (int32_t j = 0; j < fadermap_count; ++j) {
+    if (j == i) continue;
+    s.map |= e.map.pixels && fadermaps[j].map.pixels == e.map.pixels;
+    s.thumb |= e.thumb.pixels && fadermaps[j].thumb.pixels == e.thumb.pixels;
+  }
+  return s;
+}
+
 }  // namespace
 
 void fader_set_mode(const char* name) { set_mode(0, name); }
@@ -162,23 +177,23 @@ void fadermap_path(const char* line, char (&path)[FADERMAP_PATH]) {
   std::snprintf(path, sizeof path, "lumenvortex\\fadermaps\\%s", file);
 }
 
+bool fadermap_shared(int32_t i) {
+  if (i < 0 || i >= fadermap_count) return false;
+  const line_shares s = shares_of(i);
+  return s.map || s.thumb;
+}
+
 bool fadermap_own(int32_t i) {
   if (i < 0 || i >= fadermap_count) return false;
   fadermap_entry& e = fadermaps[i];
-  bool map_shared = false, thumb_shared = false;
-  for (int32_t j = 0; j < fadermap_count; ++j) {
-    if (j == i) continue;
-    map_shared |= e.map.pixels && fadermaps[j].map.pixels == e.map.pixels;
-    thumb_shared |= e.thumb.pixels && fadermaps[j].thumb.pixels == e.thumb.pixels;
-  }
-  if (!map_shared && !thumb_shared) return true;
+  const line_shares shared = shares_of(i);
+  if (!shared.map && !shared.thumb) return true;
   // Both copies are made before either is put in: a refused thumb leaves the
-  // line sharing both, and a reader on another thread finds the old block,
-  // which the other lines keep, or the new one, never a released one.
+  // line sharing both, as it was.
   picture map = e.map, thumb = e.thumb;
-  if (map_shared && !picture_copy_pixels(e.map, &map)) return false;
-  if (thumb_shared && !picture_copy_pixels(e.thumb, &thumb)) {
-    if (map_shared) free_loaded(&map);
+  if (shared.map && !picture_copy_pixels(e.map, &map)) return false;
+  if (shared.thumb && !picture_copy_pixels(e.thumb, &thumb)) {
+    if (shared.map) free_loaded(&map);
     return false;
   }
   e.map = map;

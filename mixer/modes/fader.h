@@ -48,14 +48,19 @@ void fader3_set_mode(const char* name);
 void fader_mode_input();
 void fader2_mode_input();
 void fader3_mode_input();
-// Every writer of map i's pixels calls this first, under the guard its
-// writes keep: a map and thumb the line shares with others become copies of
-// its own (held against the picture ceiling), so the write reaches this
-// line alone. A line that owns them already costs a look through the list
-// and nothing more. False for no such map, or when the ceiling refuses a
-// copy (logged "ALLOC_MEM ERROR"): the write is skipped, the others keep
-// the pixels as they are.
+// Every writer of map i's pixels calls this first: a map and thumb the line
+// shares with others become copies of its own (held against the picture
+// ceiling), so the write reaches this line alone. It changes the line's
+// records, which the decks' renders read without a lock: call it on the
+// engine thread while no deck renders (a writer on a render thread asks
+// between frames, and writes only while fadermap_shared says no). A line
+// that owns them already costs a look through the list and nothing more.
+// False for no such map, or when the ceiling refuses a copy (logged
+// "ALLOC_MEM ERROR"): the write is skipped, the others keep the pixels as
+// they are.
 bool fadermap_own(int32_t i);
+// Whether line i shares its map or thumb with another line (reads only).
+bool fadermap_shared(int32_t i);
 // Row index of the mode of exactly that name, or -1.
 int32_t mixmode_index(const char* name);
 

@@ -235,6 +235,7 @@ TEST_F(PainterTest, PutReachesOnlyTheSelectedLine) {
       st->map = map;
       st->put_request = 1;
       fill(0, rgb);
+      step(0, 20);
       render(0);
     }
     EXPECT_EQ(first(0), level(0x303030u));
@@ -242,6 +243,47 @@ TEST_F(PainterTest, PutReachesOnlyTheSelectedLine) {
     EXPECT_EQ(first(1), level(0x606060u));
     EXPECT_EQ(thumb_first(1), level(0x606060u));
     fadermap_shares::release();
+    rest.expect_back();
+  }
+}
+
+// A shared line gets its copy at the time step, never in a render: a put
+// rendered before a step waits for it, and a copy the ceiling refuses at
+// the step drops the put there, the lines sharing as they were.
+TEST_F(PainterTest, ASharedLineIsCopiedAtTheTimeStep) {
+  with_source();
+  painter_state* st = slot();
+  st->keep = 0;
+  using namespace fadermap_shares;
+  const struct {
+    const char* what;
+    bool room;
+  } rows[] = {{"room for the copy", true}, {"the ceiling refuses it", false}};
+  std::vector<uint32_t> canvas(size_t(W) * (H + 1), 0xFFFFFF);
+  pix_grey(canvas.data());
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const at_rest rest;
+    make(true, 10);
+    st->map = 1;
+    st->put_request = 1;
+    fill(0, 0xFFFFFF);
+    render(0);
+    EXPECT_EQ(st->put_request, 1);
+    EXPECT_EQ(fadermaps[1].map.pixels, fadermaps[0].map.pixels);
+    EXPECT_EQ(first(1), 10);
+    if (!r.room) picture_pixels_set_ceiling(picture_pixels_held());
+    step(0, 20);
+    EXPECT_EQ(st->put_request, r.room ? 1 : 0);
+    EXPECT_EQ(logged("ALLOC_MEM ERROR [size:" + std::to_string(W * H) + "]"), !r.room);
+    EXPECT_EQ(fadermaps[1].map.pixels != fadermaps[0].map.pixels, r.room);
+    EXPECT_EQ(fadermaps[1].thumb.pixels != fadermaps[0].thumb.pixels, r.room);
+    render(0);
+    EXPECT_EQ(st->put_request, 0);
+    EXPECT_EQ(first(1), r.room ? uint8_t(canvas[0]) : 10);
+    EXPECT_EQ(first(0), 10);
+    picture_pixels_set_ceiling(INT64_MAX);
+    release();
     rest.expect_back();
   }
 }

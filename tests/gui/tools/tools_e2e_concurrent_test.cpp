@@ -7,11 +7,17 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <barrier>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "core/startup/clock.h"
+#include "gfx/raster/kernels.h"
+#include "posteffects/effects.h"
+#include "posteffects/effects/maps.h"
 #include "tests/gui/tools/picture_tools_fixture.h"
 #include "tests/mixer/modes/fadermap_shares.h"
 #include "tools/assetgen/assetgen.h"
@@ -138,9 +144,9 @@ TEST_F(ToolsEndToEnd, ToolsRecordAddAndPaintWhileDecksRender) {
 }
 
 // Two painters on two workers write maps 0 and 1, which one file on two
-// lines left as one picture, every frame: the lines part under the painters'
-// lock with one copy between them (the line left holding the picture owns
-// it then), each map showing its own painter's canvas.
+// lines left as one picture, every frame: the lines part at the painters'
+// time step with one copy between them (the line left holding the picture
+// owns it then), each map showing its own painter's canvas.
 TEST_F(ToolsEndToEnd, PaintersOnTwoWorkersPartASharedMapOnce) {
   drop_maps();
   const fadermap_shares::at_rest rest;
@@ -154,12 +160,86 @@ TEST_F(ToolsEndToEnd, PaintersOnTwoWorkersPartASharedMapOnce) {
   }
   const uint32_t canvas[2] = {0x404040u, 0xC0C0C0u};
   render_at_once(at_once_frames(200, 30), [&](int) {
-    for (int k = 0; k < 2; ++k) std::fill(out[k + 1].begin(), out[k + 1].end(), canvas[k]);
+    for (int k = 0; k < 2; ++k) {
+      step(k + 1, 20);
+      std::fill(out[k + 1].begin(), out[k + 1].end(), canvas[k]);
+    }
   });
   EXPECT_NE(fadermaps[0].map.pixels, fadermaps[1].map.pixels);
   EXPECT_NE(fadermaps[0].thumb.pixels, fadermaps[1].thumb.pixels);
   EXPECT_EQ(picture_pixels_held() - rest.held, 2 * one_picture);
   EXPECT_LT(fadermaps[0].map.pixels[W * H - 1], fadermaps[1].map.pixels[W * H - 1]);
+  fadermap_shares::release();
+  rest.expect_back();
+}
+
+// Two painters on workers write line 0, which shares its file with line 1,
+// every frame, while a third worker's gradient map paints through line 1:
+// line 0's own copy is made at the painters' time step between frames, so
+// no render changes a record another render reads. Line 0 ends with the
+// canvas; line 1, and every gradient drawn through it, with the file's
+// pixels. (A gradient through line 0 would read pixels a painter writes
+// live: those writes are the painter's to lock, not the records'.)
+TEST_F(ToolsEndToEnd, PaintersOnOneSharedLineBesideAGradientMap) {
+  drop_maps();
+  const fadermap_shares::at_rest rest;
+  fadermap_shares::make(true, 10);
+  painter_state* paint[2] = {state<painter_state>(1), state<painter_state>(2)};
+  for (painter_state* p : paint) {
+    p->map = 0;
+    p->live = 1;
+    p->keep = 0;
+  }
+  posteffect_settings grad{};
+  pfx_settings_defaults(&grad, W, H);
+  grad.grad_map = 1;
+  grad.grad_map_pic = 1;
+  grad.grad_map_level = 0;  // the gradient stays in deck 3's work frame
+  uint32_t table[256];
+  const int32_t low[3] = {grad.grad_low_color_r, grad.grad_low_color_g, grad.grad_low_color_b};
+  const int32_t high[3] = {grad.grad_high_color_r, grad.grad_high_color_g, grad.grad_high_color_b};
+  grad_table_build(table, low, high, grad.grad_interval, grad.grad_interval_pos, grad.grad_interval_type);
+  uint32_t* const gradient = *slot_frame(FRAME_ROLE_WORK, 3);
+  bool gradient_kept = true;
+  const int frames = at_once_frames(100, 20);
+  std::barrier go(4), done(4);
+  auto worker = [&](const std::function<void()>& job) {
+    return std::thread([&, job] {
+      for (int f = 0; f < frames; ++f) {
+        go.arrive_and_wait();
+        job();
+        done.arrive_and_wait();
+      }
+    });
+  };
+  std::vector<std::thread> workers;
+  for (int d : {1, 2}) workers.push_back(worker([this, d] { render(d); }));
+  workers.push_back(worker([&] {
+    source_call c;
+    c.slot = 3;
+    c.state = &grad;
+    c.frame = &out_ptr[3];
+    c.next_deck = -1;
+    pfx_grad_map(&c);
+    for (size_t i = 0; i < size_t(W) * H; ++i) gradient_kept &= gradient[i] == table[10];
+  }));
+  for (int f = 0; f < frames; ++f) {
+    for (int d : {1, 2}) {
+      step(d, 20);
+      std::fill(out[d].begin(), out[d].end(), 0x808080u);
+    }
+    go.arrive_and_wait();
+    done.arrive_and_wait();
+  }
+  for (std::thread& t : workers) t.join();
+  EXPECT_TRUE(gradient_kept);
+  ASSERT_NE(fadermaps[0].map.pixels, fadermaps[1].map.pixels);
+  std::vector<uint32_t> grey(size_t(W) * (H + 1), 0x808080u);
+  pix_grey(grey.data());
+  for (size_t i = 0; i < size_t(W) * H; ++i) {
+    ASSERT_EQ(fadermaps[0].map.pixels[i], uint8_t(grey[0])) << i;
+    ASSERT_EQ(fadermaps[1].map.pixels[i], 10) << i;
+  }
   fadermap_shares::release();
   rest.expect_back();
 }
