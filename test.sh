@@ -2,7 +2,8 @@
 # Installs what is missing, builds with AddressSanitizer and UBSan (every
 # test and every benchmark program) and runs every test; then builds the
 # tests labelled "concurrent" under ThreadSanitizer, runs them and plays a
-# short soak of the show under it. Prints the wall time of each stage at the
+# short soak of the show under it; the picture readers' tests also run once
+# under valgrind's memcheck. Prints the wall time of each stage at the
 # end, also when a stage fails.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -61,6 +62,17 @@ tsan_tests() {
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1:suppressions="$PWD/../../scripts/tsan.supp" \
     ctest -j "$jobs" -L concurrent --output-on-failure --timeout 300)
 }
+# The picture readers' tests once under valgrind's memcheck, in a plain
+# tree of only what they need (a few seconds to configure, a minute to build
+# on two cores): a decoder that hands over bytes it never wrote is invisible
+# to the sanitizers, which do not follow uninitialised memory.
+memcheck() {
+  configure plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" -DLV_WERROR=ON "-DLV_ROOTS=plat;core;gfx;tools/mkpack;tests/gfx/files"
+  cmake --build build/plain -j "$jobs" --target gfx_files_test
+  (cd build/plain/tests/gfx/files &&
+    valgrind -q --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite ./gfx_files_test)
+}
 # The show with the seeded stream of valid and broken commands (tools/soak),
 # from the run folder of the sanitizer tree: every thread the show runs
 # meets the commands under ThreadSanitizer. There a second of show time
@@ -80,6 +92,7 @@ stage "ASan configure" configure asan -DCMAKE_BUILD_TYPE=Debug -DLV_WERROR=ON -D
 stage "layer check" python3 scripts/layers.py --build build/asan
 stage "ASan build" cmake --build build/asan -j "$jobs"
 stage "ASan tests" asan_tests
+stage "memcheck" memcheck
 
 stage "TSan configure" configure tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_WERROR=ON -DLV_TSAN=ON
 stage "TSan build" cmake --build build/tsan -j "$jobs" --target lv_concurrent_tests lv_soak

@@ -140,8 +140,11 @@ void fuzz_load_picture(const char* name, const uint8_t* data, size_t size) {
   fuzz_write(std::string("dat/") + name, data, size);
   for (int32_t want : {-1, 48}) {
     picture pic{};
-    load_picture(name, &pic, 64, want);
-    std::free(pic.pixels);
+    // As the program's callers do: a load that failed may keep what it read.
+    if (load_picture(name, &pic, 64, want) == 0)
+      free_loaded(&pic);
+    else
+      picture_read_undo(&pic);
   }
   picture info{};
   load_picture_header(name, &info);

@@ -1,7 +1,6 @@
 // TGA pictures through the loader, and a file image in memory as pack
 // entries are decoded.
-#include <cstdlib>
-
+#include "core/base/alloc.h"
 #include "fuzz/fuzz.h"
 #include "gfx/files/tga.h"
 
@@ -10,7 +9,7 @@ int fuzz_tga(const uint8_t* data, size_t size) {
   fuzz_load_picture("p.tga", data, size);
   picture pic{};
   tga_decode(data, int64_t(size), &pic, true);
-  std::free(pic.pixels);
+  picture_read_undo(&pic);
   return 0;
 }
 

@@ -52,8 +52,9 @@ picture_take picture_shares_take(picture_shares* s, const char* name, picture* p
 }
 
 bool picture_copy_pixels(const picture& src, picture* copy) {
+  // The palettes stay with the record they came with, which frees them.
   picture own = src;
-  own.pixels = nullptr;
+  own.pixels = own.palette_planes = own.palette_rgb = nullptr;
   const int ok = src.type == PIC_32BIT ? gfx_picture_alloc32(&own, src.width, src.height)
                                        : gfx_picture_alloc8(&own, src.width, src.height);
   if (!ok) return false;

@@ -61,12 +61,12 @@ void picture_shares_add(picture_shares* s, const char* name, const picture& pic)
 // released it, so that no later line takes the released pixels.
 void picture_shares_drop(picture_shares* s, const picture& pic);
 
-// A copy of src's pixels into *copy (src's type, size and palettes), held
+// A copy of src's pixels into *copy (src's type and size, no palettes), held
 // against the picture ceiling and counted in gfx_image_bytes like any loaded
 // picture. False when the ceiling or the heap refuses it, logged
 // "ALLOC_MEM ERROR" by the allocator; *copy is then left as it was.
 bool picture_copy_pixels(const picture& src, picture* copy);
 
-// Releases the pixels of every record, each block once however many of the
-// records hold it, and clears the records.
+// Releases every record's picture (free_loaded: pixels and palettes), each
+// once however many of the records hold it, and clears the records.
 void picture_release_shared(const std::vector<picture*>& records);

@@ -271,8 +271,6 @@ void gfxlib_reset() {
     p = picture{};
   }
   if (gfx_dot_colours.pixels) free_loaded(&gfx_dot_colours);
-  std::free(gfx_dot_colours.palette_planes);
-  std::free(gfx_dot_colours.palette_rgb);
   gfx_dot_colours = picture{};
   std::free(gfx_mul_table);
   gfx_mul_table = nullptr;

@@ -201,17 +201,27 @@ bool picture_hold_read(picture* pic, bool report) {
   return false;
 }
 
-void picture_read_undo(picture* pic) {
-  picture_pixels_free(pic->pixels);
+namespace {
+
+void palettes_free(picture* pic) {
   std::free(pic->palette_planes);
   std::free(pic->palette_rgb);
-  pic->pixels = pic->palette_planes = pic->palette_rgb = nullptr;
+  pic->palette_planes = pic->palette_rgb = nullptr;
+}
+
+}  // namespace
+
+void picture_read_undo(picture* pic) {
+  picture_pixels_free(pic->pixels);
+  pic->pixels = nullptr;
+  palettes_free(pic);
 }
 
 void free_loaded(picture* pic) {
   if (!pic) return;
   picture_pixels_free(pic->pixels);
   gfx_image_bytes.fetch_sub(picture_pixel_bytes(pic), std::memory_order_relaxed);
+  palettes_free(pic);
 }
 
 void alloc_fail_next(int count) { g_alloc.fail_next.store(count, std::memory_order_relaxed); }

@@ -44,9 +44,9 @@ int32_t ALLOC_MEM(T** out, int32_t size, int32_t counted) {
 // width x height for any other type.
 int64_t picture_pixel_bytes(const picture* pic);
 
-// Releases a picture's pixel block (picture_pixels_free) and subtracts its
-// pixel bytes (picture_pixel_bytes). The record's pixel pointer is left as it
-// was; the palettes are not touched.
+// Releases a loaded picture whole: its pixel block (picture_pixels_free),
+// whose pixel bytes (picture_pixel_bytes) it subtracts, and its palettes,
+// whose pointers it clears. The record's pixel pointer is left as it was.
 void free_loaded(picture* pic);
 
 // Picture pixels held. A list may name a thousand pictures of any size, and
@@ -81,9 +81,10 @@ bool picture_pixels_hold(void* block, int64_t size, bool report);
 // picture_pixels_hold for a picture a reader has just made, by its own size.
 // Refused, the read is undone (picture_read_undo).
 bool picture_hold_read(picture* pic, bool report);
-// A read undone as a reader undoes a failed one: the picture's pixels
-// (released from the ceiling if held) and palettes go back to the heap and
-// their pointers are cleared.
+// A read undone as a reader undoes a failed one, and the release of a
+// picture read but never counted (a reader called directly): the picture's
+// pixels (released from the ceiling if held) and palettes go back to the
+// heap and their pointers are cleared.
 void picture_read_undo(picture* pic);
 
 // Releases a block to the heap; the held bytes drop by what it was held for

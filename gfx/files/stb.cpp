@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,67 @@ bool png_stream_fits(const uint8_t* image, int64_t length) {
   return within && status == Z_STREAM_END && out <= limit;
 }
 
+// The decoder takes a palette BMP's colours into a table of 256 it never
+// clears, and reads as many as it counts between the headers and the pixels:
+// an index past them gives whatever the table held. It counts the entries of
+// the 12-byte header's form (three bytes each) as if that header were 24
+// bytes long, four too few, so such a file loses its last colours (a 1-bit
+// one all of them). A palette BMP of that header, or of another one whose
+// palette holds fewer colours than its indices can name, goes to the decoder
+// as the same picture in the 40-byte header's form with a colour for every
+// index: those the file stores (the bytes the decoder reads as its palette
+// for the 40-byte form), then opaque black. What the decoder does not read
+// as a palette BMP is left as it is.
+enum class bmp_palette { as_is, whole, refused };
+
+bmp_palette bmp_palette_whole(const uint8_t* image, int32_t length, std::vector<uint8_t>* whole) {
+  constexpr int32_t FILE_HEADER = 14, CORE_HEADER = 12, INFO_HEADER = 40;
+  auto le16 = [image](int32_t at) { return uint32_t(image[at]) | uint32_t(image[at + 1]) << 8; };
+  auto le32 = [&le16](int32_t at) { return le16(at) | le16(at + 2) << 16; };
+  if (length < FILE_HEADER + CORE_HEADER || image[0] != 'B' || image[1] != 'M') return bmp_palette::as_is;
+  const int64_t offset = int32_t(le32(10));
+  const uint32_t header = le32(14);
+  const bool core = header == CORE_HEADER;
+  const int32_t bits_at = core ? 24 : 28;
+  if (offset < 0 || (!core && header != 40 && header != 56 && header != 108 && header != 124) ||
+      length < FILE_HEADER + (core ? CORE_HEADER : INFO_HEADER))
+    return bmp_palette::as_is;
+  const uint32_t bits = le16(bits_at);
+  if (bits != 1 && bits != 4 && bits != 8) return bmp_palette::as_is;
+  if (!core && le32(30) != 0) return bmp_palette::as_is;  // compressed: the decoder refuses it
+  const int64_t colours = int64_t{1} << bits, entry_bytes = core ? 3 : 4;
+  const int64_t palette_at = FILE_HEADER + header;
+  // The entries the decoder reads for the 40-byte form, within the file.
+  int64_t stored = std::min(offset, int64_t{length}) - palette_at;
+  stored = stored > 0 ? stored / entry_bytes : 0;
+  if (!core && stored >= colours) return bmp_palette::as_is;
+  // The decoder refuses a palette BMP without a colour (also one whose
+  // pixels begin inside its headers).
+  if (stored == 0) return bmp_palette::refused;
+  const int64_t pixels = std::max<int64_t>(length - offset, 0);
+  const int64_t pixels_at = FILE_HEADER + INFO_HEADER + colours * 4, size = pixels_at + pixels;
+  if (size > INT32_MAX) return bmp_palette::refused;
+  whole->assign(size_t(size), 0);
+  uint8_t* out = whole->data();
+  auto put32 = [out](int32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+  };
+  out[0] = 'B', out[1] = 'M';
+  put32(2, uint32_t(size));
+  put32(10, uint32_t(pixels_at));
+  put32(14, INFO_HEADER);
+  // The 12-byte header's sizes are unsigned and its rows bottom-up.
+  put32(18, core ? le16(18) : le32(18));
+  put32(22, core ? le16(20) : le32(22));
+  put32(26, 1);  // planes
+  put32(28, bits);
+  put32(46, uint32_t(colours));
+  for (int64_t i = 0; i < std::min(stored, colours); ++i)
+    std::memcpy(out + FILE_HEADER + INFO_HEADER + i * 4, image + palette_at + i * entry_bytes, 3);
+  std::memcpy(out + pixels_at, image + offset, size_t(pixels));
+  return bmp_palette::whole;
+}
+
 // The decoder (2.27) turns a 16-bit PNM to another channel count with its
 // 8-bit converter and then reads the result as 16-bit samples, twice its
 // size: such a file decodes only at its own channel count.
@@ -168,6 +230,12 @@ uint8_t* stb_decode(const uint8_t* image, int32_t length, const stb_header& head
   if (!stb_size_fits(head.w, head.h, length) || !png_stream_fits(image, length) ||
       pnm16_converted(image, length, head.channels, request))
     return nullptr;
+  std::vector<uint8_t> whole;
+  switch (bmp_palette_whole(image, length, &whole)) {
+    case bmp_palette::refused: return nullptr;
+    case bmp_palette::whole: image = whole.data(), length = int32_t(whole.size()); break;
+    case bmp_palette::as_is: break;
+  }
   uint8_t* pixels = stbi_load_from_memory(image, length, width, height, channels, request);
   if (pixels && (request == 4 || (request == 0 && *channels == 4)))
     gif_mend_undrawn(image, length, pixels, *width, *height);

@@ -5,8 +5,10 @@
 // length can hold, PNGs whose image data does not end within what their size
 // can hold or whose chunks run past the file, and 16-bit PNM files asked for
 // other channels than their own are refused before decoding. A BMP stored
-// top-down (a negative height) is measured by its height's magnitude. The
-// pixels a GIF's first image leaves undrawn show the background colour the
+// top-down (a negative height) is measured by its height's magnitude. A
+// palette BMP shows the colours its palette stores (three bytes an entry
+// after a 12-byte header) and opaque black for an index past them; one
+// without a colour is refused. The pixels a GIF's first image leaves undrawn show the background colour the
 // file names, or stay transparent where the background index is the
 // transparent one (a background index 0 leaves them transparent).
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "gfx/files/tga.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@ struct tga_layout {
   int bytes_per_pixel;
   bool top_down, right_to_left;  // where the descriptor puts the first stored pixel
   int64_t map_at, map_entries;  // colour map: offset and entries to read
+  int64_t map_first;            // the index of the map's first entry
   int64_t pixels_at, pixel_bytes;
 };
 
@@ -29,6 +31,7 @@ int tga_layout_of(const uint8_t* h, bool from_pack, tga_layout* out) {
   l.width = le16(h + 12);
   l.height = le16(h + 14);
   uint8_t depth = h[16];
+  int64_t map_first = h[1] ? le16(h + 3) : 0;
   int64_t map_length = h[1] ? le16(h + 5) : 0;
   int map_bits = h[1] ? h[7] : 0;
   switch (l.image_type) {
@@ -50,7 +53,9 @@ int tga_layout_of(const uint8_t* h, bool from_pack, tga_layout* out) {
   l.top_down = h[17] & 0x20;
   l.right_to_left = h[17] & 0x10;
   l.map_at = TGA_HEADER_BYTES + h[0];
-  l.map_entries = l.image_type == 1 ? (map_length < 256 ? map_length : 256) : 0;
+  // The entries an index byte can name: index i is entry i - first.
+  l.map_first = map_first;
+  l.map_entries = l.image_type == 1 ? std::clamp<int64_t>(256 - map_first, 0, map_length) : 0;
   l.pixels_at = l.map_at + map_length * ((map_bits + 7) / 8);
   l.pixel_bytes = static_cast<int64_t>(l.width) * l.height * l.bytes_per_pixel;
   *out = l;
@@ -58,8 +63,9 @@ int tga_layout_of(const uint8_t* h, bool from_pack, tga_layout* out) {
 }
 
 // The colour map of a type 1 file, as two palettes in the order of the
-// inverted stored pixels (entry j = file colour 255 - j).
-int tga_palettes(const uint8_t* map, int64_t entries, picture* pic) {
+// inverted stored pixels (entry j = the colour of file index 255 - j, which
+// is map entry 255 - j - first); an index outside the map is black.
+int tga_palettes(const uint8_t* map, int64_t first, int64_t entries, picture* pic) {
   auto* planes = static_cast<uint8_t*>(std::calloc(768, 1));
   auto* rgb = static_cast<uint8_t*>(std::calloc(768, 1));
   if (!planes || !rgb) {
@@ -68,7 +74,7 @@ int tga_palettes(const uint8_t* map, int64_t entries, picture* pic) {
     return -1;
   }
   for (int64_t i = 0; i < entries; ++i) {
-    int j = 255 - static_cast<int>(i);
+    int j = 255 - static_cast<int>(first + i);
     const uint8_t* bgr = map + i * 3;
     planes[j] = bgr[0];
     planes[256 + j] = bgr[1];
@@ -109,7 +115,7 @@ int tga_decode_layout(const uint8_t* image, const tga_layout& l, picture* pic, b
     }
   }
   if (l.image_type == 1) {
-    if (tga_palettes(image + l.map_at, l.map_entries, pic) != 0) {
+    if (tga_palettes(image + l.map_at, l.map_first, l.map_entries, pic) != 0) {
       std::free(out);
       return -1;
     }

@@ -3,7 +3,9 @@
 // grey of 8 bits, or 16 bits of grey and alpha read as the grey). The readers
 // take the rows bottom-up, or top-down where the descriptor (byte 17) puts
 // the origin at the top, and each row right to left where it puts it at the
-// right; pictures hold them top-down. The writers store them bottom-up.
+// right; pictures hold them top-down. The writers store them bottom-up. A
+// colour-mapped file's index i names map entry i - first (the header's first
+// entry index), and an index outside the map names opaque black.
 #include <cstdint>
 
 #include "gfx/picture.h"

@@ -236,11 +236,7 @@ void info_overlay_frame() {
 
 void info_overlay_reset() {
   info_overlay_block& o = info;
-  for (picture& p : o.icons) {
-    picture_pixels_free(p.pixels);
-    std::free(p.palette_planes);
-    std::free(p.palette_rgb);
-  }
+  for (picture& p : o.icons) picture_read_undo(&p);
   o = info_overlay_block{};
   info_svc = {draw_text};
 }

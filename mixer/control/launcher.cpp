@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/crt.h"
 #include "core/base/log.h"
@@ -86,9 +87,7 @@ void free_cell(launcher_cell& c, bool with_content) {
   }
   std::free(c.name);
   c.name = nullptr;
-  std::free(c.thumb.pixels);
-  std::free(c.thumb.palette_planes);
-  std::free(c.thumb.palette_rgb);
+  picture_read_undo(&c.thumb);
   c.thumb = picture{};
 }
 

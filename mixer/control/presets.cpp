@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
@@ -35,9 +36,7 @@ preset_entry& entry(int32_t bank, int32_t slot) { return preset_banks[bank].entr
 
 // Tga pixels and palettes come from the plain heap.
 void thumb_free(picture* pic) {
-  std::free(pic->pixels);
-  std::free(pic->palette_planes);
-  std::free(pic->palette_rgb);
+  picture_read_undo(pic);
   *pic = picture{};
 }
 

@@ -276,9 +276,7 @@ std::atomic<uint8_t> early_hold{0}, early_load_waits{0};
 namespace {
 
 void early_release(picture* p) {
-  picture_pixels_free(p->pixels);
-  std::free(p->palette_planes);
-  std::free(p->palette_rgb);
+  picture_read_undo(p);
   *p = picture{};
 }
 

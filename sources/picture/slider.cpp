@@ -154,9 +154,7 @@ bool thumb_read(const std::string& path, picture* out) {
     return true;
   }
   // Read pixels and palettes come from the plain heap.
-  std::free(t.pixels);
-  std::free(t.palette_planes);
-  std::free(t.palette_rgb);
+  picture_read_undo(&t);
   return false;
 }
 
@@ -165,9 +163,7 @@ bool thumb_read(const std::string& path, picture* out) {
 void thumb_take(slider_bank* b, picture* t) {
   if (gfx_picture_alloc32(&b->thumb, t->width, t->height))
     std::memcpy(b->thumb.pixels, t->pixels, size_t(t->width) * t->height * 4);
-  std::free(t->pixels);
-  std::free(t->palette_planes);
-  std::free(t->palette_rgb);
+  picture_read_undo(t);
 }
 
 // The thumbnail of the folder whose first picture is first: its file as

@@ -209,12 +209,6 @@ void src_kelmlogo(uint8_t msg, source_call* rec) {
 
 namespace {
 
-void release_picture(picture* pic) {
-  picture_pixels_free(pic->pixels);
-  std::free(pic->palette_planes);
-  std::free(pic->palette_rgb);
-}
-
 void release_meshes(mesh_list* list) {
   for (int32_t k = 0; k < list->object_count && list->objects; ++k) r3d_object_release(&list->objects[k]);
   std::free(list->objects);
@@ -226,7 +220,7 @@ void kelmlogo_reset() {
   // The picture cache never holds these pictures: their pixels are ours.
   for (picture* p : {&kelmlogo.pic_logo, &kelmlogo.pic_colour, &kelmlogo.pic_palette, &kelmlogo.pic_android,
                      &kelmlogo.pic_mask})
-    release_picture(p);
+    picture_read_undo(p);
   for (mesh_list* m : {&kelmlogo.mesh_logo, &kelmlogo.mesh_neuron, &kelmlogo.mesh_claim}) release_meshes(m);
   std::free(kelmlogo.particles);
   std::free(kelmlogo.order);

@@ -292,9 +292,7 @@ void quorlin_reset() {
   std::memset(&quorlin_template, 0, sizeof quorlin_template);
   std::memset(quorlin_pairs, 0, sizeof quorlin_pairs);
   // The picture cache never holds the mask: its pixels are ours to free.
-  picture_pixels_free(quorlin_picture.pixels);
-  std::free(quorlin_picture.palette_planes);
-  std::free(quorlin_picture.palette_rgb);
+  picture_read_undo(&quorlin_picture);
   std::memset(&quorlin_picture, 0, sizeof quorlin_picture);
   quorlin_wave_amp = 0.0f;
   quorlin_facet_toggle = 0;

@@ -59,14 +59,6 @@ void thumbs_each(Fill fill) {
   }
 }
 
-// Pixels read by tga_read come from the plain heap.
-void free_read(picture* pic) {
-  std::free(pic->pixels);
-  std::free(pic->palette_planes);
-  std::free(pic->palette_rgb);
-  *pic = picture{};
-}
-
 // Frame index of an open reader under the clip lock into a thumbnail; false
 // when the frame cannot be had.
 bool thumb_from(avi_reader* r, int32_t index, picture* thumb) {
@@ -101,7 +93,7 @@ bool from_file(avi_clip& c) {
   const bool fits = read.type == PIC_32BIT && read.width == TW && read.height == TH && read.pixels;
   if (fits && gfx_picture_alloc32(&c.thumbnail, TW, TH))
     std::memcpy(c.thumbnail.pixels, read.pixels, THUMB_PIXELS * 4);
-  free_read(&read);
+  picture_read_undo(&read);
   return fits && c.thumbnail.pixels;
 }
 
@@ -127,7 +119,7 @@ bool cache_load(const std::string& name) {
         std::memcpy(c.thumbnail.pixels, cache.pixels + size_t(1 + TH * i) * TW * 4, THUMB_PIXELS * 4);
     });
   }
-  free_read(&cache);
+  picture_read_undo(&cache);
   return ok;
 }
 

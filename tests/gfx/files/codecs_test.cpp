@@ -371,6 +371,80 @@ TEST_F(Codecs, BmpsStoredTopDownLoadUpright) {
   }
 }
 
+// A palette BMP shows the colours its palette stores, also the last ones of
+// a 12-byte header's three-byte entries (which the decoder loses), and an
+// index past them is opaque black; the same on every road.
+TEST_F(Codecs, BmpPalettesGiveEveryIndexItsColour) {
+  scratch_dir dir("bmp_palettes");
+  pic_readers_connect();
+  // Colour i of a palette: red i, green 255 - i, blue i ^ 0x5A.
+  auto colour = [](int i) { return 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | uint32_t(i ^ 0x5A); };
+  // A one-row BMP of the 12-byte header (or the 40-byte one) with colours
+  // entries and the packed pixel row.
+  auto bmp = [&](int header, int bits, int width, int colours, const bytes& row) {
+    const int entry = header == 12 ? 3 : 4;
+    bytes f(size_t(14 + header), 0);
+    f[0] = 'B', f[1] = 'M';
+    pack_put_u32(f.data() + 10, uint32_t(14 + header + colours * entry));
+    f[14] = uint8_t(header);
+    if (header == 12) {
+      f[18] = uint8_t(width), f[20] = 1, f[22] = 1, f[24] = uint8_t(bits);
+    } else {
+      f[18] = uint8_t(width), f[22] = 1, f[26] = 1, f[28] = uint8_t(bits);
+    }
+    for (int i = 0; i < colours; ++i) {
+      const uint32_t c = colour(i);
+      f.insert(f.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+      if (entry == 4) f.push_back(0);
+    }
+    f.insert(f.end(), row.begin(), row.end());
+    f.resize((f.size() + 3) & ~size_t(3), 0);
+    pack_put_u32(f.data() + 2, uint32_t(f.size()));
+    return f;
+  };
+  const uint32_t black = 0xFF000000u, white = 0xFFFFFFFFu;
+  const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  struct {
+    const char* name;
+    bytes file;
+    std::vector<uint32_t> want;  // rows from the top; empty: refused
+  } cases[] = {
+      {"core1.bmp", bmp(12, 1, 4, 2, {0xB0}), {colour(1), colour(0), colour(1), colour(1)}},
+      {"core4.bmp", bmp(12, 4, 5, 16, {0xCD, 0xEF, 0x00}), {colour(12), colour(13), colour(14), colour(15), colour(0)}},
+      {"core8.bmp", bmp(12, 8, 5, 256, {252, 253, 254, 255, 0}),
+       {colour(252), colour(253), colour(254), colour(255), colour(0)}},
+      {"core8_short.bmp", bmp(12, 8, 3, 4, {3, 200, 0}), {colour(3), black, colour(0)}},
+      {"info8_short.bmp", bmp(40, 8, 3, 2, {1, 9, 0}), {colour(1), black, colour(0)}},
+      {"info8_whole.bmp", bmp(40, 8, 3, 256, {1, 255, 0}), {colour(1), colour(255), colour(0)}},
+      {"core8_none.bmp", bmp(12, 8, 3, 0, {1, 2, 3}), {}},
+      {"im1.bmp", by_name::fixture("bmp-core-header-1bit-4x2.bmp"),
+       {black, white, black, black, black, black, black, white}},
+      {"im4.bmp", by_name::fixture("bmp-core-header-4bit-4x2.bmp"),
+       {red, green, blue, white, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu, 0xFF7F7F7Fu}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool loads = !c.want.empty();
+    for (auto from : {by_name::FOLDER, by_name::PACK}) {
+      SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
+      log_capture cap;
+      fresh();
+      EXPECT_EQ(by_name::load(from, c.name, c.file, &pic), loads ? 0 : 1);
+      EXPECT_EQ(by_name::pixels(pic), c.want);
+      EXPECT_EQ(cap.has(std::string("FILEREAD ERROR: ") + c.name), !loads);
+      if (pic.pixels) free_loaded(&pic);
+      pic = picture{};
+    }
+    int w = 0, h = 0, channels = 0;
+    uint8_t* rgba = image_load_file((std::string("dat/") + c.name).c_str(), &w, &h, &channels, 4, 0);
+    EXPECT_EQ(rgba != nullptr, loads);
+    for (size_t i = 0; rgba && i < c.want.size(); ++i)
+      EXPECT_EQ(uint32_t(rgba[i * 4]) << 16 | uint32_t(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2] | 0xFF000000u,
+                c.want[i]) << i;
+    std::free(rgba);
+  }
+}
+
 // The pixels a GIF's first image leaves undrawn, outside it or past the end
 // of its data, show what the file gives them: its background colour, or
 // nothing where the background index is the transparent one. Pixels the

@@ -103,6 +103,34 @@ TEST_F(Tga, ColourMappedFilesInvertTheirIndexes) {
   drop(p);
 }
 
+// A colour map may begin at another index than 0: index i is map entry
+// i - first, and an index outside the map is black. The same from a file and
+// from memory.
+TEST_F(Tga, ColourMapsBeginAtTheirFirstEntry) {
+  scratch_dir dir("tga_map_first");
+  bytes body = {10, 20, 30, 11, 21, 31, 12, 22, 32};  // entries 39, 40, 41: b, g, r
+  const bytes idx = {39, 40, 41, 7, 42, 255};  // one row
+  body.insert(body.end(), idx.begin(), idx.end());
+  bytes file = tga_file(1, 6, 1, 8, body, {}, 3);
+  file[3] = 39;  // the first entry's index
+  scratch_dir::write("m.tga", file);
+  picture from_file{}, from_memory{};
+  ASSERT_EQ(tga_read("m.tga", 0, &from_file), 0);
+  ASSERT_EQ(tga_decode(file.data(), int64_t(file.size()), &from_memory, false), 0);
+  for (const picture* p : {&from_file, &from_memory}) {
+    ASSERT_NE(p->palette_rgb, nullptr);
+    const bytes want[] = {{30, 20, 10}, {31, 21, 11}, {32, 22, 12}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    for (int x = 0; x < 6; ++x) {
+      const int at = p->pixels[x];
+      EXPECT_EQ(at, 255 - idx[size_t(x)]);
+      EXPECT_EQ(bytes(p->palette_rgb + at * 3, p->palette_rgb + at * 3 + 3), want[x]) << x;
+      EXPECT_EQ((bytes{p->palette_planes[512 + at], p->palette_planes[256 + at], p->palette_planes[at]}), want[x]) << x;
+    }
+  }
+  drop(from_file);
+  drop(from_memory);
+}
+
 TEST_F(Tga, WriterSizesAndRoundTrips) {
   scratch_dir dir("tga_write");
   uint32_t rgb[6] = {0x11223344u, 0x55667788u, 0x99AABBCCu, 0x01020304u, 0xFFFFFFFFu, 0};
