@@ -1,11 +1,10 @@
 // A data pack file: opened, then every entry loaded and opened as the
-// engine's loaders do.
+// engine's loaders do, and read in place to its end.
 #include <cstdlib>
 
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
 #include "fuzz/fuzz.h"
-#include "plat/fs.h"
 
 int fuzz_datapack(const uint8_t* data, size_t size) {
   fuzz_begin();
@@ -16,8 +15,7 @@ int fuzz_datapack(const uint8_t* data, size_t size) {
     if (load_file(pack_entry_name(e), &text, 0) >= 0) std::free(text);
     asset_file f = asset_open(pack_entry_name(e));
     char block[256];
-    while (f.fd >= 0 && asset_read(&f, block, sizeof block) > 0) {
-    }
+    while (f.fd >= 0 && asset_read(&f, block, sizeof block) > 0) continue;  // to the entry's end
     asset_close(&f);
   }
   datapack_reset();
