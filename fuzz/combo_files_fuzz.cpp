@@ -1,11 +1,13 @@
 // Post-effect combo files: the input is each of two files
-// "lumenvortex\combos\a.cmb" and "b.cmb" of a pack (header lines that
-// start with '$', the rest post-effect lines run on deck 0's chain), read
-// as the engine reads every combo file at start-up into a table emptied
-// first; the decks render through their chains. Then the new entries go
-// and the table the built pack gave comes back.
+// "lumenvortex\combos\a.cmb" and "b.cmb" of a pack, one after the other
+// (header lines that start with '$', the rest post-effect lines run on deck
+// 0's chain), read in place as the engine reads every combo file at
+// start-up into a table emptied first; the decks render through their
+// chains. Then the new entries go and the table the built pack gave comes
+// back.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,8 +26,14 @@ int fuzz_combo_files(const uint8_t* data, size_t size) {
   const int32_t count = combos.combo_count;
   std::fill(std::begin(pfx.combo_table), std::end(pfx.combo_table), combo_entry{});
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // The walk finds the names in the data folder and opens each from the
+  // pack; the names go again with the load, as the other targets' loads
+  // must not find them.
+  const char* const listed[] = {"dat/lumenvortex/combos/a.cmb", "dat/lumenvortex/combos/b.cmb"};
+  for (const char* name : listed) fuzz_write(name, "");
   fuzz_open_pack({{"lumenvortex\\combos\\a.cmb", text}, {"lumenvortex\\combos\\b.cmb", text}});
   combo_load_all();
+  for (const char* name : listed) std::filesystem::remove(name);
   fuzz_engine_begin();
   fuzz_engine_mixed_decks();
   fuzz_engine_frame(true);

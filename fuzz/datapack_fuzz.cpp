@@ -1,11 +1,10 @@
 // A data pack file: opened, then every entry loaded and opened as the
-// engine's loaders do.
+// engine's loaders do, and read in place to its end.
 #include <cstdlib>
 
 #include "core/base/asset.h"
 #include "core/base/datapack.h"
 #include "fuzz/fuzz.h"
-#include "plat/fs.h"
 
 int fuzz_datapack(const uint8_t* data, size_t size) {
   fuzz_begin();
@@ -14,8 +13,10 @@ int fuzz_datapack(const uint8_t* data, size_t size) {
   for (int32_t e = 0; e < pack_entry_count(); e++) {
     char* text = nullptr;
     if (load_file(pack_entry_name(e), &text, 0) >= 0) std::free(text);
-    const int fd = asset_open(pack_entry_name(e));
-    if (fd >= 0) fs_close(fd);
+    asset_file f = asset_open(pack_entry_name(e));
+    char block[256];
+    while (f.fd >= 0 && asset_read(&f, block, sizeof block) > 0) continue;  // to the entry's end
+    asset_close(&f);
   }
   datapack_reset();
   return 0;

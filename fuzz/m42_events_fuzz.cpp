@@ -1,9 +1,10 @@
 // The m42 source's event file ("demos\m42\inst.dat", 24-byte records read
-// straight into the event table, the rest zero) played by the four decks at
-// a few clocks. The events the source loaded come back afterwards.
-#include <algorithm>
+// straight into the event table, the rest zero), a pack entry read in place
+// as the program reads it, with another entry after it, played by the four
+// decks at a few clocks. The events the source loaded come back afterwards.
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
@@ -17,8 +18,9 @@ int fuzz_m42_events(const uint8_t* data, size_t size) {
   if (source_rows[row].entry != src_m42) return 0;
   const auto loaded = std::make_unique<m42_event[]>(M42_EVENTS);
   std::memcpy(loaded.get(), m42.events, sizeof m42.events);
-  std::memset(m42.events, 0, sizeof m42.events);
-  std::memcpy(m42.events, data, std::min(size, sizeof m42.events));
+  fuzz_open_pack({{M42_EVENT_FILE, std::string(reinterpret_cast<const char*>(data), size)},
+                  {"izoload.dat", std::string(96, '\x7f')}});
+  m42_load();
   m42.event_cursor = 0;
   rec_clock_store(0);
   const int32_t decks[4] = {row, row, row, row};

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,29 +321,47 @@ int32_t load_picture_header(const char* name, picture* pic) {
   return 0;
 }
 
-int asset_open(const char* name) {
-  if (is_full_path(name)) return fs_open(name, FS_READ);
+namespace {
+
+// A data-folder file, or a full path: read to its own end.
+asset_file whole_file(int fd) { return {fd, fd < 0 ? 0 : INT64_MAX}; }
+
+}  // namespace
+
+asset_file asset_open(const char* name) {
+  if (is_full_path(name)) return whole_file(fs_open(name, FS_READ));
   alloc_error = 0;
   const std::string lower = lowered(name);
   const int32_t index = pack_find(lower.c_str());
-  if (index < 0) return fs_open(in_dat(lower).c_str(), FS_READ);
+  if (index < 0) return whole_file(fs_open(in_dat(lower).c_str(), FS_READ));
   const int fd = fs_open(pack_path(), FS_READ);
   const int64_t at = pack_file_size() - pack_entry_offset_at(index);
   if (fd < 0) {
     alloc_error = 1;
-    return -1;
+    return {-1, 0};
   }
   if (fs_seek(fd, at, SEEK_SET) != at) {
     fs_close(fd);
-    return -1;
+    return {-1, 0};
   }
-  return fd;
+  return {fd, std::max<int64_t>(pack_entry_size_at(index), 0)};
+}
+
+int64_t asset_read(asset_file* f, void* buf, int64_t len) {
+  const int64_t n = fs_read(f->fd, buf, std::min(len, f->left));
+  if (n > 0) f->left -= n;
+  return n;
+}
+
+void asset_close(asset_file* f) {
+  if (f->fd >= 0) fs_close(f->fd);
+  *f = {-1, 0};
 }
 
 int32_t asset_exists(const char* name) {
-  const int fd = asset_open(name);
-  if (fd < 0) return 0;
-  fs_close(fd);
+  asset_file f = asset_open(name);
+  if (f.fd < 0) return 0;
+  asset_close(&f);
   return 1;
 }
 
@@ -389,19 +409,19 @@ int32_t dat_chmod(const char* name, int32_t mode) {
   return fs_set_writable(in_dat(lowered(name)).c_str(), (mode & 0x80) != 0);
 }
 
-int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim_flag) {
+int32_t file_read_line(asset_file* file, char* out, int32_t max, uint8_t trim_flag) {
   const int32_t r = read_line(
-      [fd]() {
+      [file]() {
         uint8_t c;
-        return fs_read(fd, &c, 1) == 1 ? static_cast<int>(c) : -1;
+        return asset_read(file, &c, 1) == 1 ? static_cast<int>(c) : -1;
       },
       out, max, true);
   if (trim_flag && max > 0) trim(out);
   return r;
 }
 
-void file_lines_open(file_lines* f, int fd) {
-  f->fd = fd;
+void file_lines_open(file_lines* f, asset_file* file) {
+  f->file = file;
   f->len = f->pos = 0;
 }
 
@@ -409,7 +429,7 @@ int32_t file_lines_read(file_lines* f, char* out, int32_t max, uint8_t trim_flag
   const int32_t r = read_line(
       [f]() {
         if (f->pos == f->len) {
-          const int64_t n = fs_read(f->fd, f->block, sizeof f->block);
+          const int64_t n = asset_read(f->file, f->block, sizeof f->block);
           if (n <= 0) return -1;
           f->len = static_cast<int32_t>(n);
           f->pos = 0;

@@ -74,10 +74,21 @@ struct picture_readers {
 // Installs readers (copied); a null entry, or a null table, fails.
 void asset_set_picture_readers(const picture_readers* readers);
 
-// A descriptor positioned at the asset's first byte: a pack entry (stored
-// plain), else "dat\" + lower-cased name; -1 when neither opens. A pack that
-// cannot be opened sets alloc_error.
-int asset_open(const char* name);
+// An asset open for reading: a descriptor at the asset's next byte and the
+// bytes of the asset still to read. A pack entry read in place ends where
+// the entry ends, not at the end of the pack file the descriptor reads; a
+// file of the data folder, or a full path, ends at its own end.
+struct asset_file {
+  int fd;        // -1 when the asset did not open
+  int64_t left;  // bytes of the asset not yet read
+};
+
+// A pack entry (stored plain), else "dat\" + lower-cased name; fd -1 when
+// neither opens. A pack that cannot be opened sets alloc_error.
+asset_file asset_open(const char* name);
+// As fs_read, no further than the asset's end: bytes read, 0 at the end.
+int64_t asset_read(asset_file* f, void* buf, int64_t len);
+void asset_close(asset_file* f);
 int32_t asset_exists(const char* name);  // 1 when asset_open would succeed
 int32_t asset_size(const char* name);    // pack size, else file length, else -1
 
@@ -96,15 +107,15 @@ int32_t dat_chmod(const char* name, int32_t mode);
 // characters. 1 when a line was delivered, 0 when the input ended first.
 // With trim the line is trimmed and lower-cased. In file_read_line and
 // mem_read_line byte 15 ends the line as the end of the input would.
-int32_t file_read_line(int fd, char* out, int32_t max, uint8_t trim);
-// file_read_line's lines from a descriptor read a block at a time instead
-// of a byte at a time; the descriptor's position runs ahead of the lines.
+int32_t file_read_line(asset_file* file, char* out, int32_t max, uint8_t trim);
+// file_read_line's lines read a block at a time instead of a byte at a
+// time; the file's position runs ahead of the lines.
 struct file_lines {
-  int fd;
+  asset_file* file;
   int32_t len, pos;  // bytes in the block, the next one to hand out
   char block[4096];
 };
-void file_lines_open(file_lines* f, int fd);
+void file_lines_open(file_lines* f, asset_file* file);
 int32_t file_lines_read(file_lines* f, char* out, int32_t max, uint8_t trim);
 int32_t mem_read_line(const char* text, const int32_t* len, int32_t* pos, char* out, int32_t max,
                       uint8_t trim);

@@ -61,10 +61,10 @@ void header_line(combo_header* h, const char* line) {
 // Runs the file: header lines into h, script lines on deck 0. 0 when the
 // file does not open.
 int read_file(const char* path, combo_header* h) {
-  const int fd = asset_open(path);
-  if (fd < 0) return 0;
+  asset_file in = asset_open(path);
+  if (in.fd < 0) return 0;
   file_lines file;
-  file_lines_open(&file, fd);
+  file_lines_open(&file, &in);
   char line[COMBO_LINE];
   while (file_lines_read(&file, line, COMBO_LINE, 1)) {
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
@@ -77,7 +77,7 @@ int read_file(const char* path, combo_header* h) {
     rec.line = line;
     pfx_deck_call(0, MSG_APPLY_LINE, &rec);
   }
-  fs_close(fd);
+  asset_close(&in);
   return 1;
 }
 

@@ -85,10 +85,10 @@ int32_t slider_bank_of(char key) {
 void slider_bank_load(int32_t bank) {
   slider_bank& b = slider.banks[bank];
   const std::string list = "slider\\" + b.name + "\\list.txt";
-  const int fd = asset_open(list.c_str());
-  if (fd < 0) return;
+  asset_file in = asset_open(list.c_str());
+  if (in.fd < 0) return;
   char line[SLIDER_LINE];
-  while (slider.pic_count < SLIDER_PICS_MAX && file_read_line(fd, line, SLIDER_LINE, 1)) {
+  while (slider.pic_count < SLIDER_PICS_MAX && file_read_line(&in, line, SLIDER_LINE, 1)) {
     if (!line[0]) break;
     if (comment(line)) continue;
     const std::string path = "slider\\" + b.name + "\\" + line;
@@ -103,19 +103,19 @@ void slider_bank_load(int32_t bank) {
     ++slider.pic_count;
     ++b.count;
   }
-  fs_close(fd);
+  asset_close(&in);
 }
 
 void slider_load() {
   slider.pic_count = 0;
   banks_clear();
-  const int fd = asset_open("slider\\list.txt");
-  if (fd < 0) {
+  asset_file in = asset_open("slider\\list.txt");
+  if (in.fd < 0) {
     log_line("!slider! can't open slider\\list.txt file");
     return;
   }
   char line[SLIDER_LINE], field[SLIDER_LINE];
-  while (file_read_line(fd, line, SLIDER_LINE, 1)) {
+  while (file_read_line(&in, line, SLIDER_LINE, 1)) {
     if (comment(line)) continue;
     field_n(line, field, 0, ' ', 1);
     const int32_t n = slider_bank_of(char(std::toupper(static_cast<unsigned char>(field[0]))));
@@ -139,7 +139,7 @@ void slider_load() {
     slider_bank_load(n);
     b.valid = b.count ? 1 : 0;
   }
-  fs_close(fd);
+  asset_close(&in);
   if (gui_active) slider_thumb_load();
 }
 

@@ -96,12 +96,12 @@ void izo_save() {
 // grid as it was.
 void izo_load() {
   if (!vuxel.grid) return;
-  const int fd = asset_open("izoload.dat");
-  if (fd < 0) return;
+  asset_file in = asset_open("izoload.dat");
+  if (in.fd < 0) return;
   vuxel_grid_clear();
   int32_t obj = 0;
   char line[k_line_max];
-  while (file_read_line(fd, line, k_line_max, 0)) {
+  while (file_read_line(&in, line, k_line_max, 0)) {
     switch (line[0]) {
       case 'c':
         load_palette_line(line);
@@ -116,5 +116,5 @@ void izo_load() {
         break;
     }
   }
-  fs_close(fd);
+  asset_close(&in);
 }

@@ -36,20 +36,23 @@ TEST(pack_writer, FormsByExtension) {
 
 class pack_auto : public scratch {};
 
-// Each file of an "auto" pack reads back as its text through the reader the
-// engine uses for it: the lists read in place from a descriptor (the
-// slider's, combos, clip lists, m42's events, the voxel loader's file), the
-// other texts through the pack's decoder.
+// Each file of an "auto" pack reads back as its text, to its own end,
+// through the reader the engine uses for it: the lists read in place line
+// by line (the slider's, combos, clip lists, the voxel loader's file) and
+// m42's events as bytes, the other texts through the pack's decoder. The
+// entries lie one after another, so a reader running on past its entry's
+// end reads the next one's lines.
 TEST_F(pack_auto, EveryFileReadsBackThroughItsOwnReader) {
+  enum reader { LINES, BYTES, DECODED };
   struct row {
     const char* name;
-    bool in_place;
+    reader by;
   };
-  const row rows[] = {{"slider\\list.txt", true},          {"Slider\\Bank A\\LIST.TXT", true},
-                      {"lumenvortex\\combos\\glow.cmb", true}, {"aviplay\\list.txt", true},
-                      {"aviplay\\hd.txt", true},           {"demos\\m42\\inst.dat", true},
-                      {"izoload.dat", true},                {"noise\\list.txt", false},
-                      {"lumenvortex\\coltab.dat", false},   {"slider\\a\\notes.txt", false}};
+  const row rows[] = {{"slider\\list.txt", LINES},          {"Slider\\Bank A\\LIST.TXT", LINES},
+                      {"lumenvortex\\combos\\glow.cmb", LINES}, {"aviplay\\list.txt", LINES},
+                      {"aviplay\\hd.txt", LINES},           {"demos\\m42\\inst.dat", BYTES},
+                      {"izoload.dat", LINES},                {"noise\\list.txt", DECODED},
+                      {"lumenvortex\\coltab.dat", DECODED},   {"slider\\a\\notes.txt", DECODED}};
   const std::string text = "1,a,5,5\n2,b,5,5\n";
   std::vector<pack_item> items;
   for (const row& r : rows) items.push_back({r.name, bytes_of(text), pack_form_for(r.name)});
@@ -57,14 +60,14 @@ TEST_F(pack_auto, EveryFileReadsBackThroughItsOwnReader) {
   ASSERT_EQ(datapack_open(""), 0);
   for (const row& r : rows) {
     std::string got;
-    if (r.in_place) {
-      const int fd = asset_open(r.name);
-      ASSERT_GE(fd, 0) << r.name;
-      // In place a reader sees the pack's bytes on past the entry: it reads
-      // just the lines the entry holds.
+    if (r.by == LINES) {
+      asset_file f = asset_open(r.name);
+      ASSERT_GE(f.fd, 0) << r.name;
       char line[64];
-      for (int n = 0; n < 2 && file_read_line(fd, line, sizeof line, 1); n++) got += std::string(line) + "\n";
-      fs_close(fd);
+      while (file_read_line(&f, line, sizeof line, 1)) got += std::string(line) + "\n";
+      asset_close(&f);
+    } else if (r.by == BYTES) {
+      ASSERT_TRUE(read_asset(r.name, &got)) << r.name;
     } else {
       char* out = nullptr;
       const int32_t n = load_file(r.name, &out, 0);

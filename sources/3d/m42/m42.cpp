@@ -56,15 +56,11 @@ const m42_draw_row m42_draw_order[M42_DRAWN] = {
 
 void m42_load() {
   std::memset(m42.events, 0, sizeof m42.events);
-  const int fd = asset_open(M42_EVENT_FILE);
-  if (fd < 0) return;
-  // A pack entry is read no further than its own size: the bytes after it
-  // belong to other entries. Records not read stay zero.
-  int64_t want = int64_t(sizeof m42.events);
-  const int32_t size = asset_size(M42_EVENT_FILE);
-  if (size >= 0) want = std::min<int64_t>(want, size);
-  fs_read(fd, m42.events, want);
-  fs_close(fd);
+  asset_file in = asset_open(M42_EVENT_FILE);
+  if (in.fd < 0) return;
+  // Records not read stay zero.
+  asset_read(&in, m42.events, sizeof m42.events);
+  asset_close(&in);
 }
 
 void m42_subdivide(m42_state* st, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t depth) {

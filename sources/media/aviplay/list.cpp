@@ -208,10 +208,10 @@ void aviplay_list_line(const char* raw, const char* file, const char* keys) {
   avi_clip_count++;
 }
 
-void aviplay_list_read(int fd) {
+void aviplay_list_read(asset_file* list) {
   char raw[AVIPLAY_LINE], line[AVIPLAY_LINE];
   bool comment = false;
-  while (avi_clip_count < AVI_CLIPS && file_read_line(fd, raw, AVIPLAY_LINE, 0)) {
+  while (avi_clip_count < AVI_CLIPS && file_read_line(list, raw, AVIPLAY_LINE, 0)) {
     put(line, raw);
     trim(line);
     aviplay_list_hash = aviplay_hash_line(aviplay_list_hash, line);
@@ -256,13 +256,13 @@ void aviplay_list_read(int fd) {
 namespace {
 
 void read_list(const char* path, const char* missing) {
-  const int fd = asset_open(path);
-  if (fd < 0) {
+  asset_file list = asset_open(path);
+  if (list.fd < 0) {
     log_printf(missing, path);
     return;
   }
-  aviplay_list_read(fd);
-  fs_close(fd);
+  aviplay_list_read(&list);
+  asset_close(&list);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // letter, and keeps a rolling hash of the text read.
 #include <cstdint>
 
+struct asset_file;
+
 constexpr int AVIPLAY_BANKS = 100;
 constexpr int AVIPLAY_LINE = 511;  // a list line holds at most 510 characters
 extern const char* const aviplay_keys;  // "QWERTYUIOPASDFGHJKLZXCVBNM"
@@ -18,8 +20,8 @@ extern int32_t aviplay_xfd_ms;
 
 // Message 0 of the aviplay source.
 void aviplay_load();
-// Reads list lines from fd until its end or a full table.
-void aviplay_list_read(int fd);
+// Reads list lines from the list until its end or a full table.
+void aviplay_list_read(asset_file* list);
 // One list line; file (or null) is a name found for the line's wildcard and
 // replaces the last component of its file field.
 void aviplay_list_line(const char* line, const char* file, const char* keys);

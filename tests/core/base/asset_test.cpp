@@ -391,16 +391,16 @@ TEST_F(asset, AssetOpenPrefersThePackThenTheDataFolder) {
   const row rows[] = {{"X\\Both.bin", "pack"}, {"ONLY.bin", "disk"},
                       {"/tmp/lv_full_path_probe.bin", "full"}, {"missing", nullptr}};
   for (const row& r : rows) {
-    const int fd = asset_open(r.name);
+    asset_file f = asset_open(r.name);
     EXPECT_EQ(asset_exists(r.name), r.bytes ? 1 : 0) << r.name;
     if (!r.bytes) {
-      EXPECT_EQ(fd, -1) << r.name;
+      EXPECT_EQ(f.fd, -1) << r.name;
       continue;
     }
-    ASSERT_GE(fd, 0) << r.name;
+    ASSERT_GE(f.fd, 0) << r.name;
     char buf[5] = {};
-    fs_read(fd, buf, 4);
-    fs_close(fd);
+    asset_read(&f, buf, 4);
+    asset_close(&f);
     EXPECT_STREQ(buf, r.bytes) << r.name;
   }
   EXPECT_EQ(asset_size("x\\both.bin"), 10);
@@ -410,7 +410,7 @@ TEST_F(asset, AssetOpenPrefersThePackThenTheDataFolder) {
 
   // A pack that has gone away sets the error flag.
   std::filesystem::remove("lumenvortex.dat");
-  EXPECT_EQ(asset_open("x\\both.bin"), -1);
+  EXPECT_EQ(asset_open("x\\both.bin").fd, -1);
   EXPECT_EQ(alloc_error, 1);
 }
 
@@ -496,18 +496,18 @@ TEST(line_readers, MemReadLine) {
 }
 
 TEST_F(asset, FileReadLineTrimsAndStopsAtByte15) {
-  write_file("lines.txt", std::string("  Hello \nAB\x0f" "C\n"));
-  const int fd = fs_open("lines.txt", FS_READ);
-  ASSERT_GE(fd, 0);
+  write_file("dat/lines.txt", std::string("  Hello \nAB\x0f" "C\n"));
+  asset_file f = asset_open("lines.txt");
+  ASSERT_GE(f.fd, 0);
   char out[128];
-  EXPECT_EQ(file_read_line(fd, out, 128, 1), 1);
+  EXPECT_EQ(file_read_line(&f, out, 128, 1), 1);
   EXPECT_STREQ(out, "hello");
-  EXPECT_EQ(file_read_line(fd, out, 128, 0), 1);
+  EXPECT_EQ(file_read_line(&f, out, 128, 0), 1);
   EXPECT_STREQ(out, "AB");
-  EXPECT_EQ(file_read_line(fd, out, 128, 0), 1);
+  EXPECT_EQ(file_read_line(&f, out, 128, 0), 1);
   EXPECT_STREQ(out, "C");
-  EXPECT_EQ(file_read_line(fd, out, 128, 0), 0);
-  fs_close(fd);
+  EXPECT_EQ(file_read_line(&f, out, 128, 0), 0);
+  asset_close(&f);
 }
 
 // The block reader hands out file_read_line's lines, also across its block
@@ -515,23 +515,23 @@ TEST_F(asset, FileReadLineTrimsAndStopsAtByte15) {
 TEST_F(asset, FileLinesReadAsFileReadLine) {
   std::string text = "  Hello \nAB\x0f" "C\r\n";
   text += std::string(4090 - text.size(), 'x') + "\n  Across The Block\r\n" + std::string(300, 'y') + "\nLast";
-  write_file("block.txt", text);
+  write_file("dat/block.txt", text);
   for (const uint8_t trim : {uint8_t{0}, uint8_t{1}}) {
-    const int byte_fd = fs_open("block.txt", FS_READ), block_fd = fs_open("block.txt", FS_READ);
-    ASSERT_GE(byte_fd, 0);
-    ASSERT_GE(block_fd, 0);
+    asset_file by_byte = asset_open("block.txt"), by_block = asset_open("block.txt");
+    ASSERT_GE(by_byte.fd, 0);
+    ASSERT_GE(by_block.fd, 0);
     file_lines f;
-    file_lines_open(&f, block_fd);
+    file_lines_open(&f, &by_block);
     char want[128], got[128];
     int32_t lines = 0;
     for (int32_t more = 1; more; ++lines) {
-      more = file_read_line(byte_fd, want, 128, trim);
+      more = file_read_line(&by_byte, want, 128, trim);
       EXPECT_EQ(file_lines_read(&f, got, 128, trim), more) << lines;
       EXPECT_STREQ(got, want) << lines;
     }
     EXPECT_GT(lines, 40);  // the long runs of x and y give lines of 127
-    fs_close(byte_fd);
-    fs_close(block_fd);
+    asset_close(&by_byte);
+    asset_close(&by_block);
   }
 }
 

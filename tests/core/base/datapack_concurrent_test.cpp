@@ -33,11 +33,7 @@ TEST_F(pack_threads, LoadersReadTheSamePackAtOnce) {
             if (size > 0) got.assign(text, static_cast<size_t>(size));
             std::free(text);
           } else {
-            const int fd = asset_open(items[i].name.c_str());
-            got.resize(want.size());
-            if (fd < 0 || fs_read(fd, got.data(), static_cast<int64_t>(got.size())) != static_cast<int64_t>(got.size()))
-              got.clear();
-            if (fd >= 0) fs_close(fd);
+            read_asset(items[i].name.c_str(), &got);
           }
           bad[t] += got != want;
         }

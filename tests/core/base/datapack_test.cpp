@@ -76,12 +76,9 @@ TEST_F(datapack, RoundTripOfPlainAndPackedEntries) {
     EXPECT_EQ(gfx_image_bytes - before, (stored - 4) + size + 1) << item.name;
   }
 
-  // The plain entry is read in place through a positioned descriptor.
-  const int fd = asset_open("PICS\\photo.jpg");
-  ASSERT_GE(fd, 0);
-  std::string plain(items[2].bytes.size(), '\0');
-  EXPECT_EQ(fs_read(fd, plain.data(), static_cast<int64_t>(plain.size())), static_cast<int64_t>(plain.size()));
-  fs_close(fd);
+  // The plain entry is read in place, to its own end.
+  std::string plain;
+  ASSERT_TRUE(read_asset("PICS\\photo.jpg", &plain));
   EXPECT_TRUE(plain == std::string(items[2].bytes.begin(), items[2].bytes.end()));
 }
 
@@ -250,8 +247,8 @@ TEST_F(datapack, EveryDamagedByteIsHandled) {
         } else {
           EXPECT_EQ(text, nullptr);
         }
-        const int fd = asset_open(pack_entry_name(e));
-        if (fd >= 0) fs_close(fd);
+        std::string plain;
+        read_asset(pack_entry_name(e), &plain);
       }
     }
   }

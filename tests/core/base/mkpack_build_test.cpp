@@ -43,11 +43,7 @@ TEST_F(built_pack, AppendedPackReadsBack) {
       got.assign(text, static_cast<size_t>(size));
       std::free(text);
     } else {
-      const int fd = asset_open(r.name);
-      ASSERT_GE(fd, 0) << r.name;
-      got.resize(want.size());
-      fs_read(fd, got.data(), static_cast<int64_t>(got.size()));
-      fs_close(fd);
+      ASSERT_TRUE(read_asset(r.name, &got)) << r.name;
     }
     EXPECT_TRUE(got == std::string(want.begin(), want.end())) << r.name;
   }

@@ -51,6 +51,17 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The bytes of an asset read through asset_open to the asset's end; false
+// when it does not open.
+inline bool read_asset(const char* name, std::string* got) {
+  asset_file f = asset_open(name);
+  if (f.fd < 0) return false;
+  char block[256];
+  for (int64_t n; (n = asset_read(&f, block, sizeof block)) > 0;) got->append(block, static_cast<size_t>(n));
+  asset_close(&f);
+  return true;
+}
+
 inline std::vector<uint8_t> build(const std::vector<pack_item>& items, std::vector<uint8_t> prefix = {}) {
   std::string error;
   EXPECT_TRUE(pack_build(items, &prefix, &error)) << error;

@@ -21,6 +21,7 @@
 #include "gfx/picture.h"
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
+#include "posteffects/posteffects.h"
 #include "tools/show/play.h"
 
 // The sanitizer (Debug) build plays a shorter stretch at 640 x 480; the
@@ -48,6 +49,7 @@ struct show_probe {
   std::map<std::string, int> row_frames;  // lively frames a row rendered in a deck
   uint64_t out_hash = 0;
   std::set<int32_t> changed_seconds;      // seconds of show time in which the output changed
+  std::string combos;                     // the combo table at the last frame: "position name" lines
   int32_t last_time = -1;
   std::mutex log_mu;
   std::vector<std::string> failures;
@@ -90,6 +92,9 @@ void probe_present() {
     if (h != probe.out_hash && !uniform) probe.changed_seconds.insert(t / 1000);
     probe.out_hash = h;
   }
+  probe.combos.clear();
+  for (int32_t i = 0; i < COMBO_POSITIONS; ++i)
+    if (pfx.combo_table[i].used) probe.combos += std::to_string(i) + " " + pfx.combo_table[i].name + "\n";
   probe.last_time = t;
 }
 
@@ -110,6 +115,9 @@ TEST(ShowPlay, TheShowPlaysCleanlyHeadless) {
   EXPECT_GE(probe.last_time, PROBE_END_MS);
   EXPECT_GE(probe.logo_frames, 50);
   EXPECT_EQ(tl.timeline_music_ready, 1);
+  // The show's pack stores its three combo files plain, one after the
+  // other: each loads at its own position.
+  EXPECT_EQ(probe.combos, "1 GLOW\n2 EDGES\n3 DRIFT\n");
   // The output changed in every second of the show.
   for (int32_t s = 0; s < PROBE_END_MS / 1000; ++s) EXPECT_TRUE(probe.changed_seconds.count(s)) << "second " << s;
   // Every record due before the end is done.

@@ -15,10 +15,10 @@ class AviList : public Aviplay {
   // Reads text as a list file.
   void read(const std::string& text) {
     touch("list.txt", text);
-    const int fd = fs_open("list.txt", FS_READ);
-    ASSERT_GE(fd, 0);
-    aviplay_list_read(fd);
-    fs_close(fd);
+    asset_file list = asset_open((dir_ + "/list.txt").c_str());
+    ASSERT_GE(list.fd, 0);
+    aviplay_list_read(&list);
+    asset_close(&list);
   }
 };
 
