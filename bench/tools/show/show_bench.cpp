@@ -55,8 +55,15 @@
 
 namespace {
 
-constexpr int32_t SHOW_MS = 60000;
-constexpr int FRAMES = SHOW_MS / 40;
+// LV_SHOW_MS=N plays N ms of show time instead of the first minute (to
+// hash or shoot frames past it); the benchmark keeps its name.
+int32_t show_ms_from_env() {
+  const char* ms = std::getenv("LV_SHOW_MS");
+  const long n = ms ? std::strtol(ms, nullptr, 10) : 0;
+  return n >= 40 && n <= 3600000 ? int32_t(n) : 60000;
+}
+const int32_t SHOW_MS = show_ms_from_env();
+const int FRAMES = SHOW_MS / 40;
 constexpr double BUDGET_MS = 1000.0 / 60;
 
 using bench_clock = std::chrono::steady_clock;

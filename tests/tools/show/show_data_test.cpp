@@ -21,7 +21,9 @@
 #include "core/base/log.h"
 #include "core/config/confman.h"
 #include "core/config/ini.h"
+#include "core/decks/slots.h"
 #include "core/display/splash.h"
+#include "core/script/interp_cmds.h"
 #include "gfx/3d/load3ds.h"
 #include "gfx/3d/model.h"
 #include "gfx/files/readers.h"
@@ -85,11 +87,10 @@ std::string first_word(const std::string& l) { return l.substr(0, l.find_first_o
 const std::set<std::string> show_commands = {"source", "fader", "mixer", "posteffect", "combo", "shader",
                                              "fx_overlay", "tavrel", "insert", "fx_scene_fade", "state"};
 
-// A record line's command word: after the "hh:mm:ss.mmm," time stamp when
-// it has one.
-std::string record_command(const std::string& l) {
-  return first_word(l.size() > 13 && l[12] == ',' ? l.substr(13) : l);
-}
+// A record line after its "hh:mm:ss.mmm," time stamp when it has one.
+std::string record_body(const std::string& l) { return l.size() > 13 && l[12] == ',' ? l.substr(13) : l; }
+
+std::string record_command(const std::string& l) { return first_word(record_body(l)); }
 
 TEST_F(ShowData, PicturesHaveTheTypeAndSizeTheirReadersAssume) {
   struct row {
@@ -403,6 +404,65 @@ TEST_F(ShowData, TimelineReplayAndScriptsNameWhatExists) {
   EXPECT_TRUE(std::filesystem::exists("pelja.mp3"));
   for (const char* c : {"lvx-glow", "lvx-edges", "lvx-drift"})
     EXPECT_TRUE(std::filesystem::exists(std::string("dat/lumenvortex/combos/") + c + ".cmb")) << c;
+}
+
+// The show never raises faders 2 and 3 nor takes the wipe map from deck
+// right, so only decks down and up reach the output, and an effect on deck
+// right or master is never seen: no scene or record addresses them. A scene
+// whose fader, at its level, shows one input alone addresses only that
+// input's deck; the fader and its level carry from scene to scene.
+TEST_F(ShowData, ScenesAddressOnlyDecksTheMixShows) {
+  const std::set<std::string> deck_commands = {"source", "state", "posteffect", "combo"};
+  const std::set<std::string> hiding_rows = {"cross_fade2", "cross_fade3", "fader_map_3rd"};
+  struct alone {
+    const char* fader;
+    int level, hidden;
+  };
+  // Shift1 at the ends of its two travels.
+  const alone alone_levels[] = {{"shift1", 127, DECK_DOWN}, {"shift1", 128, DECK_UP}};
+  auto field = [](const std::string& l, int n) {
+    std::istringstream in(l);
+    std::string f;
+    for (int i = 0; i <= n; ++i)
+      if (!std::getline(in, f, ',')) return std::string();
+    return f;
+  };
+  // The decks a script's lines address; its fader lines move the mix's
+  // fader and level.
+  auto addressed = [&](const std::string& where, const std::vector<std::string>& body, std::string* fader,
+                       int* level) {
+    std::set<int> decks;
+    for (const std::string& l : body) {
+      const std::string command = first_word(l), row = field(l, 1);
+      const int value = std::atoi(field(l, 2).c_str());
+      if (command == "fader") *fader = row;
+      if (command == "mixer" && row == "cross_fade") *level = value;
+      EXPECT_FALSE(command == "mixer" && hiding_rows.count(row) && value) << where << ": " << l;
+      if (!deck_commands.count(command)) continue;
+      const int deck = deck_word(row.c_str());
+      EXPECT_TRUE(deck == DECK_DOWN || deck == DECK_UP || deck == DECKS_PAIR) << where << ": " << l;
+      decks.insert(deck);
+    }
+    return decks;
+  };
+  std::string fader;
+  int level = 0, scenes = 0;
+  for (const std::string& l : lines("timeline-pelja.lvd")) {
+    const std::string script = l.substr(0, l.find(' '));
+    const std::set<int> decks = addressed(script, lines(script.c_str()), &fader, &level);
+    for (const alone& a : alone_levels) {
+      if (fader != a.fader || level != a.level) continue;
+      EXPECT_FALSE(decks.count(DECKS_PAIR) || decks.count(a.hidden))
+          << script << ": " << a.fader << " at " << a.level << " hides deck " << a.hidden;
+    }
+    ++scenes;
+  }
+  EXPECT_EQ(scenes, 26);
+  std::vector<std::string> records;
+  for (const std::string& l : lines("timeline-pelja.lvt")) records.push_back(record_body(l));
+  std::string no_fader;
+  int no_level = 0;
+  addressed("timeline-pelja.lvt", records, &no_fader, &no_level);
 }
 
 TEST(ShowGenerators, TwoRunsGiveTheSameFiles) {
