@@ -8,7 +8,8 @@
 // top-down (a negative height) is measured by its height's magnitude. The
 // pixels a GIF's first image leaves undrawn show the background colour the
 // file names, or stay transparent where the background index is the
-// transparent one (a background index 0 leaves them transparent).
+// transparent one or names no entry of a global palette (a background index
+// 0 leaves them transparent); the file is decoded once.
 #include <cstdint>
 
 #include "gfx/picture.h"
