@@ -97,6 +97,8 @@ void gif_delete_extension(gif_extension* ext);
 bool gif_append_block(gif_record* rec, gif_block* block);
 // Block and sub-block arrays grown since the start, each by doubling (tests).
 extern std::atomic<int64_t> gif_array_growths;
+// Images whose data the reader has decoded since the start (tests).
+extern std::atomic<int64_t> gif_images_decoded;
 // Gives an image a zero-filled pixel block of width x height with its row
 // table; false (and no rows) when the size is above GIF_MAX_SIDE or memory
 // runs out.
@@ -123,6 +125,9 @@ int32_t gif_transparent_index(const gif_extension* ext);
 gif_record* gif_read_file(const char* path);
 void gif_read(FILE* f, gif_record* rec);
 void gif_read_first_image(FILE* f, gif_record* rec);
+// The blocks up to the first image and that image's descriptor and local
+// palette, its data left unread: the image keeps no rows.
+void gif_read_first_descriptor(FILE* f, gif_record* rec);
 
 // --- writer ---
 // 1 when the whole stream reached the file, 0 when the file cannot be

@@ -268,6 +268,7 @@ void lzw_decode(FILE* f, gif_decoder* d, uint8_t* row, int32_t n) {
 // Decodes the image data into rows already allocated, then consumes what is
 // left of the data sub-blocks.
 bool decode_image(FILE* f, gif_image* img) {
+  gif_images_decoded.fetch_add(1, std::memory_order_relaxed);
   int32_t code_size = read_u8(f);
   if (code_size > MAX_CODE_SIZE) {
     skip_sub_blocks(f);  // rows stay 0
@@ -306,7 +307,12 @@ bool data_can_carry(FILE* f, const gif_image* img) {
   return held < 0 || static_cast<int64_t>(img->width) * img->height * 3 <= held * LZW_PIXELS_PER_3_BYTES;
 }
 
-bool read_image(FILE* f, gif_image* img) {
+// How far a read goes.
+enum class read_until { trailer, first_image, first_descriptor };
+
+// The descriptor and local palette, then the data unless the read stops at
+// the first descriptor.
+bool read_image(FILE* f, gif_image* img, read_until until) {
   img->left = read_u16(f);
   img->top = read_u16(f);
   img->width = read_u16(f);
@@ -320,6 +326,7 @@ bool read_image(FILE* f, gif_image* img) {
     img->palette_bits = (flags & 7) + 1;
     if (!read_palette(f, img->palette, img->palette_bits)) return false;
   }
+  if (until == read_until::first_descriptor) return true;
   if (img->width > 0 && img->height > 0 && data_can_carry(f, img) && gif_image_alloc_rows(img))
     return decode_image(f, img);
   // No pixels to decode (empty, oversized, more than its data carries or no
@@ -330,11 +337,11 @@ bool read_image(FILE* f, gif_image* img) {
 }
 
 // Reads one block; false when memory ran out while reading it.
-bool read_block(FILE* f, gif_block* block) {
+bool read_block(FILE* f, gif_block* block, read_until until) {
   block->introducer = read_u8(f);
   if (block->introducer == GIF_INTRO_IMAGE) {
     block->image = gif_new_image();
-    return block->image && read_image(f, block->image);
+    return block->image && read_image(f, block->image, until);
   }
   if (block->introducer == GIF_INTRO_EXTENSION) {
     block->extension = alloc_zero<gif_extension>(1);
@@ -343,7 +350,7 @@ bool read_block(FILE* f, gif_block* block) {
   return true;
 }
 
-void read_stream(FILE* f, gif_record* rec, bool first_image_only) {
+void read_stream(FILE* f, gif_record* rec, read_until until) {
   char sig[6] = {};
   size_t got = std::fread(sig, 1, 6, f);
   (void)got;
@@ -353,20 +360,21 @@ void read_stream(FILE* f, gif_record* rec, bool first_image_only) {
   for (;;) {
     gif_block* block = gif_new_block();
     if (!block) return;
-    bool ok = read_block(f, block);
+    bool ok = read_block(f, block, until);
     int32_t intro = block->introducer;
     bool keep = ok && (intro == GIF_INTRO_IMAGE || intro == GIF_INTRO_EXTENSION);
     if (!keep || !gif_append_block(rec, block)) {
       gif_delete_block(block);
       return;
     }
-    if (first_image_only && intro == GIF_INTRO_IMAGE) return;
+    if (until != read_until::trailer && intro == GIF_INTRO_IMAGE) return;
   }
 }
 
 }  // namespace
 
 std::atomic<int64_t> gif_array_growths{0};
+std::atomic<int64_t> gif_images_decoded{0};
 
 gif_palette* gif_new_palette(int32_t count) {
   gif_palette* pal = alloc_zero<gif_palette>(1);
@@ -498,9 +506,11 @@ bool gif_hold_rows(gif_record* rec, bool report) {
   return true;
 }
 
-void gif_read(FILE* f, gif_record* rec) { read_stream(f, rec, false); }
+void gif_read(FILE* f, gif_record* rec) { read_stream(f, rec, read_until::trailer); }
 
-void gif_read_first_image(FILE* f, gif_record* rec) { read_stream(f, rec, true); }
+void gif_read_first_image(FILE* f, gif_record* rec) { read_stream(f, rec, read_until::first_image); }
+
+void gif_read_first_descriptor(FILE* f, gif_record* rec) { read_stream(f, rec, read_until::first_descriptor); }
 
 gif_record* gif_read_file(const char* path) {
   FILE* f = fs_fopen(path, "rb");

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "gfx/files/gif.h"
@@ -166,54 +165,104 @@ bool pnm16_converted(const uint8_t* image, int32_t length, int channels, int req
          request != channels && stbi_is_16_bit_from_memory(image, length);
 }
 
-// The transparent index in force for a GIF's first image, or -1, as the
-// codec's own reader finds it.
-int gif_first_transparent(const uint8_t* image, int32_t length) {
-  FILE* f = ::fmemopen(const_cast<uint8_t*>(image), size_t(length), "rb");
-  if (!f) return -1;
-  gif_record* rec = gif_new();
-  if (rec) gif_read_first_image(f, rec);
-  std::fclose(f);
-  int transparent = -1;
-  for (int32_t i = 0; rec && i < rec->block_count; ++i) {
-    const gif_block* b = rec->blocks[i];
-    if (b->introducer == GIF_INTRO_IMAGE) break;
-    if (b->extension && b->extension->label == GIF_LABEL_GRAPHIC_CONTROL)
-      transparent = gif_transparent_index(b->extension);
-  }
-  gif_delete(rec);
-  return transparent;
+// A pixel of a four-channel picture as one word, opaque.
+uint32_t opaque_word(uint8_t red, uint8_t green, uint8_t blue) {
+  const uint8_t p[4] = {red, green, blue, 255};
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// An entry of a codec palette ({spare, red, green, blue}) as it is drawn.
+uint32_t entry_word(const gif_palette* pal, int i) {
+  const uint8_t* e = pal->entries + i * 4;
+  return opaque_word(e[1], e[2], e[3]);
 }
 
 // The decoder fills the pixels a GIF's first image leaves undrawn (outside
-// it, or past the end of its data) with the background colour from its own
-// palette store, which holds blue, green, red, and makes them opaque even
-// where the background index is the transparent one; with a background
-// index 0 it fills nothing and leaves them transparent. The pixels it
-// filled are those a decode of the file with background index 0 leaves
-// transparent where rgba, the decoder's four-channel picture of the file, is
-// opaque: they take the colour and alpha the file gives them instead, red
-// first as the decoded pixels are.
-void gif_mend_undrawn(const uint8_t* image, int32_t length, uint8_t* rgba, int width, int height) {
-  constexpr int32_t BACKGROUND_AT = 11;  // the logical screen's background index
-  if (length <= BACKGROUND_AT || std::memcmp(image, "GIF", 3) != 0 || image[BACKGROUND_AT] == 0) return;
-  std::vector<uint8_t> unfilled(image, image + length);
-  unfilled[BACKGROUND_AT] = 0;
-  int w = 0, h = 0, channels = 0;
-  uint8_t* bare = stbi_load_from_memory(unfilled.data(), length, &w, &h, &channels, 4);
-  if (!bare) return;
-  if (w == width && h == height) {
-    const bool clear = gif_first_transparent(image, length) == image[BACKGROUND_AT];
-    for (int64_t i = 0; i < int64_t{width} * height; ++i) {
-      uint8_t* p = rgba + i * 4;
-      if (bare[i * 4 + 3] != 0 || p[3] == 0) continue;
-      if (clear)
-        std::memset(p, 0, 4);
-      else
-        std::swap(p[0], p[2]);
+// it, or past the end of its data) with the background index's entry of its
+// own palette store, which holds blue, green, red, is black where the
+// global palette has no such entry, and is made opaque even where the index
+// is the transparent one; with a background index 0 it fills nothing and
+// leaves them transparent. Those pixels are to show the file's background
+// colour, or stay transparent where the index is the transparent one or
+// names no entry of a global palette (the index means nothing then). The
+// decoder is given a copy of the file that makes its fill tell itself in
+// its one decode: a background index 0 where the pixels stay transparent,
+// and otherwise a background entry whose colour, drawn or filled in the
+// decoder's order, is no colour the first image can draw with another
+// entry; both then take the file's background colour.
+struct gif_fill {
+  std::vector<uint8_t> file;  // the copy the decoder reads
+  bool recoloured = false;
+  uint32_t drawn = 0, filled = 0, colour = 0;  // four-channel pixels as words
+};
+
+// The copy for a GIF whose background index is not 0, from the blocks up to
+// its first image as the codec's own reader finds them, the image's data
+// not decoded; false (the file decodes as it is) for any other file.
+bool gif_fill_plan(const uint8_t* image, int32_t length, gif_fill* out) {
+  constexpr int32_t BACKGROUND_AT = 11, PALETTE_AT = 13;  // in the logical screen
+  if (length <= BACKGROUND_AT || std::memcmp(image, "GIF", 3) != 0 || image[BACKGROUND_AT] == 0) return false;
+  FILE* f = ::fmemopen(const_cast<uint8_t*>(image), size_t(length), "rb");
+  if (!f) return false;
+  gif_record* rec = gif_new();
+  if (rec) gif_read_first_descriptor(f, rec);
+  std::fclose(f);
+  int transparent = -1;
+  const gif_image* first = nullptr;
+  for (int32_t i = 0; rec && i < rec->block_count && !first; ++i) {
+    const gif_block* b = rec->blocks[i];
+    if (b->image)
+      first = b->image;
+    else if (b->extension && b->extension->label == GIF_LABEL_GRAPHIC_CONTROL)
+      transparent = gif_transparent_index(b->extension);
+  }
+  bool planned = first != nullptr;
+  if (planned) {
+    const gif_palette* global = rec->screen->palette;  // empty without a global palette
+    const int background = image[BACKGROUND_AT];
+    const int64_t at = PALETTE_AT + 3 * int64_t{background};
+    out->file.assign(image, image + length);
+    if (background >= global->count || background == transparent) {
+      out->file[BACKGROUND_AT] = 0;
+    } else if (at + 3 <= length) {
+      std::vector<uint32_t> drawable;
+      for (int i = 0; i < global->count; ++i)
+        if (i != background) drawable.push_back(entry_word(global, i));
+      for (int i = 0; i < first->palette->count; ++i) drawable.push_back(entry_word(first->palette, i));
+      auto free_word = [&](uint32_t w) { return std::find(drawable.begin(), drawable.end(), w) == drawable.end(); };
+      // Red and blue differ, so the entry drawn and filled are two colours;
+      // each drawable colour rules out at most two of the 65,536 tried.
+      for (int k = 0; k < 65536 && !out->recoloured; ++k) {
+        const uint8_t x = uint8_t(k), y = uint8_t(k >> 8), z = uint8_t(255 - x);
+        out->drawn = opaque_word(x, y, z);
+        out->filled = opaque_word(z, y, x);
+        if (!free_word(out->drawn) || !free_word(out->filled)) continue;
+        out->file[size_t(at)] = x;
+        out->file[size_t(at + 1)] = y;
+        out->file[size_t(at + 2)] = z;
+        out->colour = entry_word(global, background);
+        out->recoloured = true;
+      }
+      planned = out->recoloured;
+    } else {
+      planned = false;
     }
   }
-  stbi_image_free(bare);
+  gif_delete(rec);
+  return planned;
+}
+
+// The file's background colour for the pixels the decoder drew or filled
+// with the copy's background entry.
+void gif_fill_restore(const gif_fill& fill, uint8_t* rgba, int64_t pixels) {
+  if (!fill.recoloured) return;
+  for (int64_t i = 0; i < pixels; ++i) {
+    uint32_t p;
+    std::memcpy(&p, rgba + i * 4, 4);
+    if (p == fill.drawn || p == fill.filled) std::memcpy(rgba + i * 4, &fill.colour, 4);
+  }
 }
 
 // The decoder's header of an image: its size and its own channels.
@@ -236,9 +285,11 @@ uint8_t* stb_decode(const uint8_t* image, int32_t length, const stb_header& head
     case bmp_palette::whole: image = whole.data(), length = int32_t(whole.size()); break;
     case bmp_palette::as_is: break;
   }
-  uint8_t* pixels = stbi_load_from_memory(image, length, width, height, channels, request);
-  if (pixels && (request == 4 || (request == 0 && *channels == 4)))
-    gif_mend_undrawn(image, length, pixels, *width, *height);
+  // The decoder gives a GIF four channels unless asked for others.
+  gif_fill fill;
+  const bool gif = (request == 4 || request == 0) && gif_fill_plan(image, length, &fill);
+  uint8_t* pixels = stbi_load_from_memory(gif ? fill.file.data() : image, length, width, height, channels, request);
+  if (pixels && gif) gif_fill_restore(fill, pixels, int64_t{*width} * *height);
   return pixels;
 }
 

@@ -10,7 +10,8 @@
 // after a 12-byte header) and opaque black for an index past them; one
 // without a colour is refused. The pixels a GIF's first image leaves undrawn show the background colour the
 // file names, or stay transparent where the background index is the
-// transparent one (a background index 0 leaves them transparent).
+// transparent one or names no entry of a global palette (a background index
+// 0 leaves them transparent); the file is decoded once.
 #include <cstdint>
 
 #include "gfx/picture.h"

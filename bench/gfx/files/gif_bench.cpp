@@ -1,6 +1,8 @@
 // The GIF recorder's per-frame cost (quantizing a frame), the codec's
-// encode and decode of one 640 x 480 image, and the reader on a comment of
-// many one-byte sub-blocks, whose time should grow with the file alone.
+// encode and decode of one 640 x 480 image, the reader on a comment of
+// many one-byte sub-blocks, whose time should grow with the file alone, and
+// the picture decoder on a large GIF whose background index is 0 and not 0,
+// which should cost about the same.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "core/base/crt.h"
 #include "gfx/files/gif.h"
 #include "gfx/files/quantize.h"
+#include "gfx/files/stb.h"
 
 namespace {
 
@@ -74,23 +77,29 @@ void gif_encode_frame(benchmark::State& state) {
 }
 BENCHMARK(gif_encode_frame)->Unit(benchmark::kMillisecond);
 
-void gif_decode_frame(benchmark::State& state) {
-  gif_record* rec = quantized_record();
+// The file a record makes, the record deleted.
+std::vector<uint8_t> written(gif_record* rec) {
   char* buf = nullptr;
   size_t len = 0;
   FILE* out = open_memstream(&buf, &len);
   gif_write(out, rec);
   std::fclose(out);
   gif_delete(rec);
+  std::vector<uint8_t> file(buf, buf + len);
+  std::free(buf);
+  return file;
+}
+
+void gif_decode_frame(benchmark::State& state) {
+  std::vector<uint8_t> file = written(quantized_record());
   for (auto _ : state) {
-    FILE* f = fmemopen(buf, len, "rb");
+    FILE* f = fmemopen(file.data(), file.size(), "rb");
     gif_record* back = gif_new();
     gif_read(f, back);
     std::fclose(f);
     benchmark::DoNotOptimize(back->block_count);
     gif_delete(back);
   }
-  std::free(buf);
 }
 BENCHMARK(gif_decode_frame)->Unit(benchmark::kMillisecond);
 
@@ -113,5 +122,47 @@ BENCHMARK(gif_read_comment_sub_blocks)
     ->Arg(49000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// One 16384 x 16384 image covering the screen in squares of its four
+// colours, each a side of 1024 pixels; the background index is background.
+std::vector<uint8_t> squares_gif(int background) {
+  constexpr int side = GIF_MAX_SIDE;
+  gif_record* rec = gif_new();
+  gif_screen* s = rec->screen;
+  s->width = s->height = side;
+  s->has_global_palette = 1;
+  s->palette_bits = 2;
+  s->background = background;
+  gif_delete_palette(s->palette);
+  s->palette = gif_new_palette(4);
+  for (int i = 0; i < 4; ++i) {
+    uint8_t* e = s->palette->entries + i * 4;
+    e[1] = uint8_t(40 + 60 * i), e[2] = uint8_t(200 - 50 * i), e[3] = uint8_t(90 * (i & 1));
+  }
+  gif_block* b = gif_new_block();
+  b->introducer = GIF_INTRO_IMAGE;
+  b->image = gif_new_image();
+  b->image->width = b->image->height = side;
+  gif_image_alloc_rows(b->image);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) b->image->rows[y][x] = uint8_t(((x >> 10) + (y >> 10)) & 3);
+  gif_append_block(rec, b);
+  return written(rec);
+}
+
+void gif_picture_background(benchmark::State& state) {
+  static std::vector<uint8_t> files[2];
+  const int background = int(state.range(0));
+  std::vector<uint8_t>& file = files[background];
+  if (file.empty()) file = squares_gif(background);
+  for (auto _ : state) {
+    picture pic{};
+    if (pic_decode_stb(file.data(), int32_t(file.size()), &pic) != 0) state.SkipWithError("not decoded");
+    benchmark::DoNotOptimize(pic.pixels);
+    std::free(pic.pixels);
+  }
+  state.counters["file_bytes"] = double(file.size());
+}
+BENCHMARK(gif_picture_background)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

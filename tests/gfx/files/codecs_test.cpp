@@ -91,6 +91,17 @@ extern "C" boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
   return reinterpret_cast<start_fn>(dlsym(RTLD_NEXT, "jpeg_start_decompress"))(cinfo);
 }
 
+// Counts the stb decoder's decodes of files held in memory, bound here ahead
+// of the decoder's library as the call above is.
+int stb_decodes = 0;
+
+extern "C" unsigned char* stbi_load_from_memory(const unsigned char* buffer, int len, int* x, int* y, int* channels,
+                                                int desired) {
+  ++stb_decodes;
+  using load_fn = unsigned char* (*)(const unsigned char*, int, int*, int*, int*, int);
+  return reinterpret_cast<load_fn>(dlsym(RTLD_NEXT, "stbi_load_from_memory"))(buffer, len, x, y, channels, desired);
+}
+
 namespace {
 
 uint32_t px(const picture& p, int i) { return reinterpret_cast<const uint32_t*>(p.pixels)[i]; }
@@ -447,19 +458,25 @@ TEST_F(Codecs, BmpPalettesGiveEveryIndexItsColour) {
 
 // The pixels a GIF's first image leaves undrawn, outside it or past the end
 // of its data, show what the file gives them: its background colour, or
-// nothing where the background index is the transparent one. Pixels the
-// image draws transparent stay so.
+// nothing where the background index is the transparent one or names no
+// entry of a global palette. Pixels the image draws transparent stay so,
+// and pixels it draws in any colour keep it. Each road decodes the file
+// once, and the codec's own reader decodes none of it.
 TEST_F(Codecs, GifPixelsTheFirstImageLeavesShowTheBackground) {
   scratch_dir dir("gif_background");
   pic_readers_connect();
   // A screen with a global palette of four colours and a background index.
-  auto screen = [](int w, int h, int background) {
+  auto screen = [](int w, int h, int background, std::vector<uint8_t> palette = {200, 10, 20, 30, 40, 250, 60, 200,
+                                                                                  90, 1, 2, 3}) {
     gif_stream s;
-    s.text("GIF89a").u16(w).u16(h).u8(0xF1).u8(background).u8(0);
-    s.add({200, 10, 20, 30, 40, 250, 60, 200, 90, 1, 2, 3});
+    s.text("GIF89a").u16(w).u16(h).u8(palette.empty() ? 0 : 0xF1).u8(background).u8(0);
+    s.add(palette);
     return s;
   };
   constexpr uint32_t c0 = 0xFFC80A14u, c1 = 0xFF1E28FAu, c2 = 0xFF3CC85Au;  // as the picture holds them
+  constexpr uint32_t blue = 0xFF0000FFu, red = 0xFFFF0000u, grey = 0xFF282828u;
+  // Two local entries, blue and red, for a 2 x 1 image.
+  const bytes blue_red = {0, 0, 255, 255, 0, 0};
   struct {
     const char* name;
     bytes file;
@@ -477,14 +494,32 @@ TEST_F(Codecs, GifPixelsTheFirstImageLeavesShowTheBackground) {
       // An interlaced image whose data ends after three rows: 0, 4 and 2.
       {"passes.gif", screen(1, 5, 1).image(0, 0, 1, 5, 0x40).add(lzw_codes(2, {4, 0, 2, 0, 5})).u8(0x3B).b,
        {c0, c1, c0, c1, c2}},
+      // No global palette: the background index names no colour.
+      {"no-palette.gif", screen(3, 1, 1, {}).image(0, 0, 2, 1, 0x80).add(blue_red).add(lzw_codes(1, {2, 0, 1, 3})).u8(0x3B).b,
+       {blue, red, 0}},
+      // A background index past the global palette.
+      {"past.gif", screen(2, 1, 9).image(0, 0, 1, 1).add(lzw_codes(2, {4, 1, 5})).u8(0x3B).b, {c1, 0}},
+      // The image draws the background index and the colours a background
+      // entry drawn and filled may be given, from the global palette
+      // (entries 2 and 3; 1 is the background) and from its own.
+      {"global.gif",
+       screen(4, 1, 1, {9, 9, 9, 40, 40, 40, 0, 0, 255, 255, 0, 0}).image(0, 0, 3, 1).add(lzw_codes(2, {4, 2, 3, 1, 5})).u8(0x3B).b,
+       {blue, red, grey, grey}},
+      {"local.gif",
+       screen(3, 1, 1, {9, 9, 9, 40, 40, 40, 7, 7, 7, 8, 8, 8}).image(0, 0, 2, 1, 0x80).add(blue_red).add(lzw_codes(1, {2, 0, 1, 3})).u8(0x3B).b,
+       {blue, red, grey}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (auto from : {by_name::FOLDER, by_name::PACK}) {
       SCOPED_TRACE(from == by_name::FOLDER ? "folder" : "pack");
       fresh();
+      stb_decodes = 0;
+      const int64_t codec_decodes = gif_images_decoded.load();
       ASSERT_EQ(by_name::load(from, c.name, c.file, &pic), 0);
       EXPECT_EQ(by_name::pixels(pic), c.want);
+      EXPECT_EQ(stb_decodes, 1);
+      EXPECT_EQ(gif_images_decoded.load(), codec_decodes);
       if (pic.pixels) free_loaded(&pic);
       pic = picture{};
     }
