@@ -8,10 +8,11 @@
 // top-down (a negative height) is measured by its height's magnitude. A
 // palette BMP shows the colours its palette stores (three bytes an entry
 // after a 12-byte header) and opaque black for an index past them; one
-// without a colour is refused. The pixels a GIF's first image leaves undrawn show the background colour the
-// file names, or stay transparent where the background index is the
-// transparent one or names no entry of a global palette (a background index
-// 0 leaves them transparent); the file is decoded once.
+// without a colour is refused. The pixels a GIF's first image leaves
+// undrawn show the background colour the file names, or stay transparent
+// where the background index is the transparent one or names no entry of a
+// global palette (a background index 0 leaves them transparent); the file
+// is decoded once.
 #include <cstdint>
 
 #include "gfx/picture.h"
