@@ -153,7 +153,7 @@ bmp_palette bmp_palette_whole(const uint8_t* image, int32_t length, std::vector<
   put32(46, uint32_t(colours));
   for (int64_t i = 0; i < std::min(stored, colours); ++i)
     std::memcpy(out + FILE_HEADER + INFO_HEADER + i * 4, image + palette_at + i * entry_bytes, 3);
-  std::memcpy(out + pixels_at, image + offset, size_t(pixels));
+  if (pixels > 0) std::memcpy(out + pixels_at, image + offset, size_t(pixels));  // offset may pass the end
   return bmp_palette::whole;
 }
 
