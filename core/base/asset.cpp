@@ -80,29 +80,20 @@ int32_t load_from_disk(const char* name, char** out) {
   return static_cast<int32_t>(len);
 }
 
-// Reads the packed entry `index` of the pack: masked length, then the
-// scrambled zlib stream.
-int32_t load_from_pack(const char* name, int32_t index, char** out) {
+// Inflates the packed entry `index` from fd, which stands at the entry's
+// first byte: masked length, then the scrambled zlib stream. A length above
+// max, or a stream that does not inflate to exactly its length, is damage.
+// The unpacked size, *out as load_file gives it; or -1, logged.
+int32_t inflate_entry(int fd, const char* name, int32_t index, uint32_t max, char** out) {
   const int32_t size = pack_entry_size_at(index);
-  if (size < PACK_LENGTH_LEN) return file_fail(name);
-  const int fd = fs_open(pack_path(), FS_READ);
-  if (fd < 0) return file_fail(name);
   uint8_t head[PACK_LENGTH_LEN];
-  const int64_t at = pack_file_size() - pack_entry_offset_at(index);
-  uint8_t* packed = nullptr;
-  const int32_t packed_len = size - PACK_LENGTH_LEN;
-  if (fs_seek(fd, at, SEEK_SET) != at || fs_read(fd, head, sizeof head) != PACK_LENGTH_LEN) {
-    fs_close(fd);
-    return file_fail(name);
-  }
+  if (size < PACK_LENGTH_LEN || fs_read(fd, head, sizeof head) != PACK_LENGTH_LEN) return file_fail(name);
   const uint32_t unpacked = pack_get_u32(head) ^ PACK_LENGTH_MASK;
-  if (!pack_length_fits(unpacked, packed_len) || !ALLOC_MEM(&packed, packed_len, 1)) {
-    fs_close(fd);
+  const int32_t packed_len = size - PACK_LENGTH_LEN;
+  uint8_t* packed = nullptr;
+  if (unpacked > max || !pack_length_fits(unpacked, packed_len) || !ALLOC_MEM(&packed, packed_len, 1))
     return file_fail(name);
-  }
-  const bool read_all = fs_read(fd, packed, packed_len) == packed_len;
-  fs_close(fd);
-  if (!read_all) {
+  if (fs_read(fd, packed, packed_len) != packed_len) {
     std::free(packed);
     return file_fail(name);
   }
@@ -114,12 +105,23 @@ int32_t load_from_pack(const char* name, int32_t index, char** out) {
   uLongf got = unpacked;
   const int z = uncompress(reinterpret_cast<Bytef*>(*out), &got, packed, static_cast<uLong>(packed_len));
   std::free(packed);
-  if (z != Z_OK) {
+  if (z != Z_OK || got != unpacked) {
     std::free(*out);
     *out = nullptr;
     return file_fail(name);
   }
   return static_cast<int32_t>(got);
+}
+
+int32_t load_from_pack(const char* name, int32_t index, char** out) {
+  if (pack_entry_size_at(index) < PACK_LENGTH_LEN) return file_fail(name);
+  const int fd = fs_open(pack_path(), FS_READ);
+  if (fd < 0) return file_fail(name);
+  const int64_t at = pack_file_size() - pack_entry_offset_at(index);
+  const int32_t got = fs_seek(fd, at, SEEK_SET) == at ? inflate_entry(fd, name, index, PACK_UNPACKED_MAX, out)
+                                                      : file_fail(name);
+  fs_close(fd);
+  return got;
 }
 
 // Which reader a picture name goes to, by its last three characters.
@@ -326,16 +328,17 @@ namespace {
 // A data-folder file, or a full path: read to its own end.
 asset_file whole_file(int fd) { return {fd, fd < 0 ? 0 : INT64_MAX}; }
 
-}  // namespace
-
-asset_file asset_open(const char* name) {
+// asset_open short of inflating: a packed entry's handle reads its stored
+// bytes. *index gets the pack entry, or -1 for a file.
+asset_file open_in_place(const char* name, int32_t* index) {
+  *index = -1;
   if (is_full_path(name)) return whole_file(fs_open(name, FS_READ));
   alloc_error = 0;
   const std::string lower = lowered(name);
-  const int32_t index = pack_find(lower.c_str());
-  if (index < 0) return whole_file(fs_open(in_dat(lower).c_str(), FS_READ));
+  *index = pack_find(lower.c_str());
+  if (*index < 0) return whole_file(fs_open(in_dat(lower).c_str(), FS_READ));
   const int fd = fs_open(pack_path(), FS_READ);
-  const int64_t at = pack_file_size() - pack_entry_offset_at(index);
+  const int64_t at = pack_file_size() - pack_entry_offset_at(*index);
   if (fd < 0) {
     alloc_error = 1;
     return {-1, 0};
@@ -344,22 +347,43 @@ asset_file asset_open(const char* name) {
     fs_close(fd);
     return {-1, 0};
   }
-  return {fd, std::max<int64_t>(pack_entry_size_at(index), 0)};
+  return {fd, std::max<int64_t>(pack_entry_size_at(*index), 0)};
+}
+
+}  // namespace
+
+asset_file asset_open(const char* name) {
+  int32_t index;
+  const asset_file f = open_in_place(name, &index);
+  if (f.fd < 0 || index < 0 || pack_entry_flag_at(index) != PACK_FLAG_PACKED) return f;
+  char* held = nullptr;
+  const int32_t len = inflate_entry(f.fd, name, index, ASSET_INFLATE_MAX, &held);
+  fs_close(f.fd);
+  if (len < 0) return {-1, 0};
+  return {ASSET_FD_HELD, len, held, len};
 }
 
 int64_t asset_read(asset_file* f, void* buf, int64_t len) {
+  if (f->held) {
+    const int64_t n = std::clamp<int64_t>(len, 0, f->left);
+    std::memcpy(buf, f->held + (f->held_len - f->left), static_cast<size_t>(n));
+    f->left -= n;
+    return n;
+  }
   const int64_t n = fs_read(f->fd, buf, std::min(len, f->left));
   if (n > 0) f->left -= n;
   return n;
 }
 
 void asset_close(asset_file* f) {
-  if (f->fd >= 0) fs_close(f->fd);
+  if (f->held) std::free(f->held);
+  else if (f->fd >= 0) fs_close(f->fd);
   *f = {-1, 0};
 }
 
 int32_t asset_exists(const char* name) {
-  asset_file f = asset_open(name);
+  int32_t index;
+  asset_file f = open_in_place(name, &index);
   if (f.fd < 0) return 0;
   asset_close(&f);
   return 1;

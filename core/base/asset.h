@@ -75,21 +75,38 @@ struct picture_readers {
 void asset_set_picture_readers(const picture_readers* readers);
 
 // An asset open for reading: a descriptor at the asset's next byte and the
-// bytes of the asset still to read. A pack entry read in place ends where
-// the entry ends, not at the end of the pack file the descriptor reads; a
-// file of the data folder, or a full path, ends at its own end.
+// bytes of the asset still to read. A pack entry stored plain is read in
+// place and ends where the entry ends, not at the end of the pack file the
+// descriptor reads; a file of the data folder, or a full path, ends at its
+// own end. A pack entry stored packed is inflated whole when it opens and
+// read from memory: fd is then ASSET_FD_HELD, a sign of an open asset that
+// is no descriptor, and left counts down the unpacked bytes.
 struct asset_file {
-  int fd;        // -1 when the asset did not open
-  int64_t left;  // bytes of the asset not yet read
+  int fd;                  // -1 when the asset did not open
+  int64_t left;            // bytes of the asset not yet read
+  char* held = nullptr;    // a packed entry's unpacked bytes, or null
+  int64_t held_len = 0;
 };
+inline constexpr int ASSET_FD_HELD = INT32_MAX;
 
-// A pack entry (stored plain), else "dat\" + lower-cased name; fd -1 when
-// neither opens. A pack that cannot be opened sets alloc_error.
+// The largest unpacked size of a packed entry asset_open inflates. What is
+// read through a handle are lists and small data files (m42's event table,
+// the largest, is 280,248 bytes); a larger length word is damage, refused
+// before anything is allocated for it.
+inline constexpr int32_t ASSET_INFLATE_MAX = 4 << 20;
+
+// A pack entry, else "dat\" + lower-cased name; fd -1 when neither opens.
+// A pack that cannot be opened sets alloc_error. A packed entry that does not
+// inflate to the length it gives, or whose length is above
+// ASSET_INFLATE_MAX, is refused as load_file refuses it ("FILEREAD ERROR:
+// name"): the reader never gets its compressed bytes.
 asset_file asset_open(const char* name);
 // As fs_read, no further than the asset's end: bytes read, 0 at the end.
 int64_t asset_read(asset_file* f, void* buf, int64_t len);
 void asset_close(asset_file* f);
-int32_t asset_exists(const char* name);  // 1 when asset_open would succeed
+// 1 when the pack entry or the file opens; a packed entry is not inflated to
+// answer, so one asset_open refuses as damaged still counts.
+int32_t asset_exists(const char* name);
 int32_t asset_size(const char* name);    // pack size, else file length, else -1
 
 // Creates "dat\" + name (in_dat) or name for reading and writing. With

@@ -1,12 +1,14 @@
 // The loaders that read their files in place from the pack: each reads its
 // own entry to its end and nothing of the entry stored after it, although
-// that entry holds lines the same loader would take.
+// that entry holds lines the same loader would take; an entry stored packed
+// reads as the same file stored plain.
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/config/ini.h"
 #include "core/decks/source.h"
 #include "posteffects/combos/combos.h"
 #include "sources/3d/m42/m42.h"
@@ -144,19 +146,45 @@ TEST_F(pack_readers, EachLoaderReadsItsOwnEntryOnly) {
       {"m42's events", {{M42_EVENT_FILE, events({5, 6})}, {"izoload.dat", events({7, 8, 9})}}, {}, m42_run,
        "5\n6\n"},
   };
-  for (const reader_row& r : rows) {
-    SCOPED_TRACE(r.reader);
-    std::filesystem::remove_all("dat");
-    for (const std::string& f : r.data_files) write_file("dat/" + f, "x");
-    std::vector<pack_item> items;
-    for (const auto& [name, text] : r.entries) {
-      ASSERT_EQ(pack_form_for(name), PACK_FORM_PLAIN) << name;  // read in place
-      items.push_back({name, bytes_of(text), PACK_FORM_PLAIN});
+  for (const reader_row& r : rows)
+    for (const pack_form form : {PACK_FORM_PLAIN, PACK_FORM_PACKED}) {
+      SCOPED_TRACE(std::string(r.reader) + (form == PACK_FORM_PACKED ? ", stored packed" : ", stored plain"));
+      std::filesystem::remove_all("dat");
+      for (const std::string& f : r.data_files) write_file("dat/" + f, "x");
+      std::vector<pack_item> items;
+      for (const auto& [name, text] : r.entries) items.push_back({name, bytes_of(text), form});
+      write_file("lumenvortex.dat", build(items));
+      ASSERT_EQ(datapack_open(""), 0);
+      EXPECT_EQ(r.run(), r.want);
     }
-    write_file("lumenvortex.dat", build(items));
-    ASSERT_EQ(datapack_open(""), 0);
-    EXPECT_EQ(r.run(), r.want);
-  }
+}
+
+// The configuration may name any clip list; the pack tool's "auto" form
+// stores one it does not know packed.
+TEST_F(pack_readers, AutoFormClipListLoadsItsClips) {
+  write_file("dat/aviplay/a.avi", "x");
+  write_file("dat/aviplay/b.avi", "x");
+  const std::string list_file = "aviplay\\clips.lst";
+  write_file("lumenvortex.dat",
+             build({{list_file, bytes_of("1 q a.avi\r\n2 w b.avi\r\n"), pack_form_for(list_file)}}));
+  ASSERT_EQ(datapack_open(""), 0);
+  ini_reset();
+  ini_add_line("aviplay_list=clips.lst");
+  EXPECT_EQ(clips_run(), "1 Q dat\\aviplay\\a.avi\n2 W dat\\aviplay\\b.avi\n");
+  ini_reset();
+}
+
+// A packed list whose stream is damaged is refused by name; no clip comes
+// of its bytes.
+TEST_F(pack_readers, DamagedPackedClipListLoadsNothing) {
+  write_file("dat/aviplay/a.avi", "x");
+  std::vector<uint8_t> pack = build({{"aviplay\\list.txt", bytes_of(std::string(40, '\n') + "1 q a.avi\r\n"), PACK_FORM_PACKED}});
+  const size_t entry = pack.size() - (pack_get_u32(pack.data() + pack.size() - 69) ^ PACK_DISTANCE_MASK) + PACK_BANNER_LEN;
+  pack[entry + PACK_LENGTH_LEN + 4] ^= 0x55;  // inside the deflate data
+  write_file("lumenvortex.dat", pack);
+  ASSERT_EQ(datapack_open(""), 0);
+  EXPECT_EQ(clips_run(), "");
+  EXPECT_EQ(count_logged("FILEREAD ERROR: aviplay\\list.txt"), 1);
 }
 
 }  // namespace

@@ -55,12 +55,14 @@ void damaged_stream(std::vector<uint8_t>* p) { (*p)[entry0(*p) + 10] ^= 0x55; }
 void length_wraps(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 0xFFFFFFFFu ^ PACK_LENGTH_MASK); }
 void length_too_small(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 3u ^ PACK_LENGTH_MASK); }
 void length_beyond_stream(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 0x7FFFFF00u ^ PACK_LENGTH_MASK); }
+void length_above_content(std::vector<uint8_t>* p) { pack_put_u32(p->data() + entry0(*p), 3001u ^ PACK_LENGTH_MASK); }
 
 const bad_entry_case bad_entries[] = {
     {"damaged zlib stream", damaged_stream},
     {"length that wraps past 32 bits", length_wraps},
     {"length below the stream's content", length_too_small},
     {"length no stream of its size can inflate to", length_beyond_stream},
+    {"length above the stream's content", length_above_content},
 };
 
 TEST_F(asset, BadPackedEntriesGiveFilereadError) {
@@ -79,7 +81,27 @@ TEST_F(asset, BadPackedEntriesGiveFilereadError) {
     EXPECT_LT(gfx_image_bytes - before, 1 << 16) << c.what << ": refused before the allocation";
     EXPECT_EQ(count_logged("FILEREAD ERROR: BIG.TXT"), 1) << c.what;
     EXPECT_EQ(alloc_error, 0) << c.what;
+
+    // The readers in place get nothing of it either.
+    asset_file f = asset_open("BIG.TXT");
+    EXPECT_EQ(f.fd, -1) << c.what;
+    EXPECT_EQ(f.left, 0) << c.what;
+    EXPECT_EQ(count_logged("FILEREAD ERROR: BIG.TXT"), 2) << c.what;
+    asset_close(&f);
   }
+}
+
+// A packed entry opened in place is inflated only up to a bound that no
+// list or data file read that way comes near; load_file takes it.
+TEST_F(asset, AssetOpenRefusesAPackedEntryPastItsBound) {
+  write_file("lumenvortex.dat", build({{"huge.dat", std::vector<uint8_t>(ASSET_INFLATE_MAX + 1), PACK_FORM_PACKED}}));
+  ASSERT_EQ(datapack_open(""), 0);
+  EXPECT_EQ(asset_open("huge.dat").fd, -1);
+  EXPECT_EQ(count_logged("FILEREAD ERROR: huge.dat"), 1);
+  EXPECT_EQ(asset_exists("huge.dat"), 1);  // the entry is there; its reader refuses it
+  char* out = nullptr;
+  EXPECT_EQ(load_file("huge.dat", &out, 0), ASSET_INFLATE_MAX + 1);
+  std::free(out);
 }
 
 TEST_F(asset, EntryShorterThanItsLengthField) {
@@ -510,28 +532,35 @@ TEST_F(asset, FileReadLineTrimsAndStopsAtByte15) {
   asset_close(&f);
 }
 
+// The lines of a file, by either reader, with or without trimming.
+std::vector<std::string> lines_of(const char* name, bool by_block, uint8_t trim) {
+  std::vector<std::string> lines;
+  asset_file in = asset_open(name);
+  if (in.fd < 0) return {"does not open"};
+  file_lines f;
+  file_lines_open(&f, &in);
+  char line[128];
+  while (by_block ? file_lines_read(&f, line, 128, trim) : file_read_line(&in, line, 128, trim)) lines.push_back(line);
+  lines.push_back(std::string("end ") + line);
+  asset_close(&in);
+  return lines;
+}
+
 // The block reader hands out file_read_line's lines, also across its block
-// boundary, with and without trimming.
+// boundary, with and without trimming; from a pack entry stored packed as
+// from the data folder.
 TEST_F(asset, FileLinesReadAsFileReadLine) {
   std::string text = "  Hello \nAB\x0f" "C\r\n";
   text += std::string(4090 - text.size(), 'x') + "\n  Across The Block\r\n" + std::string(300, 'y') + "\nLast";
   write_file("dat/block.txt", text);
+  write_file("lumenvortex.dat", build({{"packed.txt", bytes_of(text), PACK_FORM_PACKED}}));
+  ASSERT_EQ(datapack_open(""), 0);
   for (const uint8_t trim : {uint8_t{0}, uint8_t{1}}) {
-    asset_file by_byte = asset_open("block.txt"), by_block = asset_open("block.txt");
-    ASSERT_GE(by_byte.fd, 0);
-    ASSERT_GE(by_block.fd, 0);
-    file_lines f;
-    file_lines_open(&f, &by_block);
-    char want[128], got[128];
-    int32_t lines = 0;
-    for (int32_t more = 1; more; ++lines) {
-      more = file_read_line(&by_byte, want, 128, trim);
-      EXPECT_EQ(file_lines_read(&f, got, 128, trim), more) << lines;
-      EXPECT_STREQ(got, want) << lines;
-    }
-    EXPECT_GT(lines, 40);  // the long runs of x and y give lines of 127
-    asset_close(&by_byte);
-    asset_close(&by_block);
+    const std::vector<std::string> want = lines_of("block.txt", false, trim);
+    EXPECT_GT(want.size(), 40u);  // the long runs of x and y give lines of 127
+    EXPECT_EQ(lines_of("block.txt", true, trim), want);
+    EXPECT_EQ(lines_of("packed.txt", false, trim), want);
+    EXPECT_EQ(lines_of("packed.txt", true, trim), want);
   }
 }
 
