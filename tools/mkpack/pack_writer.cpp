@@ -65,9 +65,9 @@ std::string trimmed(const std::string& s) {
 
 pack_form pack_form_for(const std::string& name) {
   static const char* const plain_exts[] = {"jpg", "jpeg", "ttf", "3ds", nullptr};
-  // Files the engine reads in place, from a descriptor at the entry's first
-  // byte, instead of through the pack's decoder: stored packed they would be
-  // read as the compressed bytes. '*' spans folders; case does not count.
+  // Files the engine reads through asset_open: stored plain they are read in
+  // place, stored packed they are inflated whole first, which reads the same
+  // but costs more. '*' spans folders; case does not count.
   static const char* const read_in_place[] = {
       "slider\\list.txt",   "slider\\*\\list.txt",   "lumenvortex\\combos\\*.cmb",
       "aviplay\\*.txt",     "demos\\m42\\inst.dat", "izoload.dat",

@@ -25,8 +25,9 @@ bool pack_build(const std::vector<pack_item>& items, std::vector<uint8_t>* out, 
 
 // The form a file is stored in when its list line says "auto": plain for
 // JPEG, TrueType and 3DS files and for the files the engine reads in place
-// (the slider's lists, combos, clip lists, m42's events, "izoload.dat"),
-// packed for everything else.
+// by their usual names (the slider's lists, combos, clip lists, m42's
+// events, "izoload.dat"), which spares inflating them; packed for
+// everything else. Through asset_open either form reads the same.
 pack_form pack_form_for(const std::string& name);
 
 // One line of a pack list: "form|pack name|source file". Blank lines and
