@@ -1,5 +1,6 @@
 // Post-effect combo files: the input is each of two files
-// "lumenvortex\combos\a.cmb" and "b.cmb" of a pack, one after the other
+// "lumenvortex\combos\a.cmb" (stored plain) and "b.cmb" (stored packed) of a
+// pack, one after the other
 // (header lines that start with '$', the rest post-effect lines run on deck
 // 0's chain), read in place as the engine reads every combo file at
 // start-up into a table emptied first; the decks render through their
@@ -31,7 +32,8 @@ int fuzz_combo_files(const uint8_t* data, size_t size) {
   // must not find them.
   const char* const listed[] = {"dat/lumenvortex/combos/a.cmb", "dat/lumenvortex/combos/b.cmb"};
   for (const char* name : listed) fuzz_write(name, "");
-  fuzz_open_pack({{"lumenvortex\\combos\\a.cmb", text}, {"lumenvortex\\combos\\b.cmb", text}});
+  fuzz_open_pack({{"lumenvortex\\combos\\a.cmb", text}, {"lumenvortex\\combos\\b.cmb", text}},
+                 {"lumenvortex\\combos\\b.cmb"});
   combo_load_all();
   for (const char* name : listed) std::filesystem::remove(name);
   fuzz_engine_begin();

@@ -1,5 +1,6 @@
 // A data pack file: opened, then every entry loaded and opened as the
-// engine's loaders do, and read in place to its end.
+// engine's loaders do, and read through the handle to its end (in place, or
+// inflated when it is stored packed).
 #include <cstdlib>
 
 #include "core/base/asset.h"

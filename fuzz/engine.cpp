@@ -137,20 +137,22 @@ int32_t load_row(int32_t row) {
 
 }  // namespace
 
-int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries) {
+int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries,
+                         const std::vector<std::string>& packed) {
   const int32_t row = row_named(name);
   if (!source_rows[row].entry || source_rows[row].state == SOURCE_LOADED) return -1;
-  fuzz_open_pack(entries);
+  fuzz_open_pack(entries, packed);
   return load_row(row);
 }
 
 int32_t fuzz_engine_reload(const char* name, void (*reset)(),
-                           const std::vector<std::pair<std::string, std::string>>& entries) {
+                           const std::vector<std::pair<std::string, std::string>>& entries,
+                           const std::vector<std::string>& packed) {
   const int32_t row = row_named(name);
   if (!source_rows[row].entry) return -1;
   fuzz_engine_unload(row);
   reset();
-  return fuzz_engine_load(name, entries);
+  return fuzz_engine_load(name, entries, packed);
 }
 
 void fuzz_engine_restore(const char* name, void (*reset)()) {

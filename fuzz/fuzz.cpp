@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,10 +83,14 @@ std::vector<std::string> fuzz_lines(const uint8_t* data, size_t size) {
   return out;
 }
 
-void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries) {
+void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::vector<std::string>& packed) {
   std::vector<pack_item> items;
-  for (const auto& [name, text] : entries)
-    items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()), pack_form_for(name)});
+  for (const auto& [name, text] : entries) {
+    const bool is_packed = std::find(packed.begin(), packed.end(), name) != packed.end();
+    items.push_back({name, std::vector<uint8_t>(text.begin(), text.end()),
+                     is_packed ? PACK_FORM_PACKED : pack_form_for(name)});
+  }
   std::vector<uint8_t> pack;
   std::string error;
   if (!pack_build(items, &pack, &error)) std::abort();

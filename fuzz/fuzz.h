@@ -42,9 +42,11 @@ std::vector<std::pair<int32_t, int32_t>> fuzz_gif_frames(const char* path);
 // its header alone.
 void fuzz_load_picture(const char* name, const uint8_t* data, size_t size);
 // "lumenvortex.dat" in the temporary folder from (pack name, bytes) entries,
-// each stored as the pack tool stores its kind (fonts, JPEG and 3DS plain,
-// the rest packed), and opened as the data pack.
-void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries);
+// each stored as the pack tool's "auto" form stores its name (fonts, JPEG,
+// 3DS and the files read in place plain, the rest packed) unless it is one
+// of the names in packed, and opened as the data pack.
+void fuzz_open_pack(const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::vector<std::string>& packed = {});
 
 // A w x h 32-bit uncompressed TGA file of a colour ramp, for the pictures
 // a list names.
@@ -84,14 +86,16 @@ void fuzz_engine_mixed_decks();
 // loaded by message 0 from a pack of the entries alone and marked loaded;
 // -1 when it refuses. Unloading empties every slot and marks it off again
 // (the module's own data is the target's to reset).
-int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries);
+int32_t fuzz_engine_load(const char* name, const std::vector<std::pair<std::string, std::string>>& entries,
+                         const std::vector<std::string>& packed = {});
 void fuzz_engine_unload(int32_t row);
 // A row loaded at start-up loaded again, as above, from a pack of the
 // entries alone, its module reset first (unloaded, emptied and reset when
 // it refuses); fuzz_engine_restore resets it again and loads it from the
 // built pack as at start-up.
 int32_t fuzz_engine_reload(const char* name, void (*reset)(),
-                           const std::vector<std::pair<std::string, std::string>>& entries);
+                           const std::vector<std::pair<std::string, std::string>>& entries,
+                           const std::vector<std::string>& packed = {});
 void fuzz_engine_restore(const char* name, void (*reset)());
 // A text source (banner, poemviz) loaded as above, FreeType started first:
 // its list "NAME\list.txt" is the input up to a line "#text", the rest is

@@ -1,11 +1,16 @@
 // The m42 source's event file ("demos\m42\inst.dat", 24-byte records read
 // straight into the event table, the rest zero), a pack entry read in place
 // as the program reads it, with another entry after it, played by the four
-// decks at a few clocks. The events the source loaded come back afterwards.
+// decks at a few clocks. It is loaded stored packed and then stored plain,
+// which must give the same events (below the size asset_open inflates). The events the source loaded come back
+// afterwards.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/base/asset.h"
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
 #include "fuzz/fuzz.h"
@@ -18,9 +23,17 @@ int fuzz_m42_events(const uint8_t* data, size_t size) {
   if (source_rows[row].entry != src_m42) return 0;
   const auto loaded = std::make_unique<m42_event[]>(M42_EVENTS);
   std::memcpy(loaded.get(), m42.events, sizeof m42.events);
-  fuzz_open_pack({{M42_EVENT_FILE, std::string(reinterpret_cast<const char*>(data), size)},
-                  {"izoload.dat", std::string(96, '\x7f')}});
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {M42_EVENT_FILE, std::string(reinterpret_cast<const char*>(data), size)}, {"izoload.dat", std::string(96, '\x7f')}};
+  fuzz_open_pack(entries, {M42_EVENT_FILE});
   m42_load();
+  const auto from_packed = std::make_unique<m42_event[]>(M42_EVENTS);
+  std::memcpy(from_packed.get(), m42.events, sizeof m42.events);
+  fuzz_open_pack(entries);
+  m42_load();
+  // Past its bound a packed entry is refused: no events.
+  if (size <= size_t{ASSET_INFLATE_MAX} && std::memcmp(from_packed.get(), m42.events, sizeof m42.events) != 0)
+    std::abort();
   m42.event_cursor = 0;
   rec_clock_store(0);
   const int32_t decks[4] = {row, row, row, row};

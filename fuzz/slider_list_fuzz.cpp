@@ -5,8 +5,10 @@
 // and a small "p2.tga" on disk. The source is loaded again from a pack of
 // the lists; each deck shows one of the banks that loaded, from its start
 // and far into its show, for a few frames; then it loads from the built
-// pack as at start-up.
+// pack as at start-up. Folder "a"'s list is stored plain, "b"'s packed, and
+// the main list packed when the input's length is odd.
 #include <string>
+#include <vector>
 
 #include "core/decks/slots.h"
 #include "fuzz/fuzz.h"
@@ -21,7 +23,9 @@ int fuzz_slider_list(const uint8_t* data, size_t size) {
   fuzz_tga_files({"dat/slider/a/p2.tga", "dat/slider/b/p2.tga"}, 4, 4);
   const int32_t row = fuzz_engine_reload(
       "slider", slider_reset,
-      {{"slider\\list.txt", main_list}, {"slider\\a\\list.txt", bank_list}, {"slider\\b\\list.txt", bank_list}});
+      {{"slider\\list.txt", main_list}, {"slider\\a\\list.txt", bank_list}, {"slider\\b\\list.txt", bank_list}},
+      size % 2 ? std::vector<std::string>{"slider\\list.txt", "slider\\b\\list.txt"}
+               : std::vector<std::string>{"slider\\b\\list.txt"});
   if (row >= 0) {
     const int32_t decks[4] = {row, row, row, row};
     fuzz_engine_decks(decks);
