@@ -84,7 +84,7 @@ void asset_set_picture_readers(const picture_readers* readers);
 struct asset_file {
   int fd;                  // -1 when the asset did not open
   int64_t left;            // bytes of the asset not yet read
-  char* held = nullptr;    // a packed entry's unpacked bytes, or null
+  char* held = nullptr;    // a packed entry's unpacked bytes, or null; asset_close frees them
   int64_t held_len = 0;
 };
 inline constexpr int ASSET_FD_HELD = INT32_MAX;
