@@ -22,6 +22,16 @@
 // pictures the load has not taken: it makes the next picture only while
 // what it holds untaken is below that, and else waits for the load to take
 // one or to end. Should the two ever part, that is all it costs.
+//
+// Its pictures are held against the picture ceiling, but never take room
+// from the load: they are for lines the load has not reached, and the load
+// alone would not hold them. A request the ceiling would refuse (any but a
+// helper's own) first stops every helper, which lets go of what it holds
+// untaken once the picture it makes is made, and is then tried again
+// (picture_pixels_set_ahead_release); the loads make the rest themselves.
+// So the ceiling refuses, logs and counts only what it refuses without the
+// helpers, and a picture the helper made always fits where the load would
+// have made it, whatever the helper's timing.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -71,7 +81,8 @@ struct early_pictures {
   // What the last helper did, kept past its end for the tests: list files
   // read, pictures made, the most bytes held untaken at once, the pictures
   // made that no load took, and the names the load made itself.
-  int32_t lists_read = 0, decoded = 0, untaken = 0, claims = 0;
+  // let_go: the times a request the ceiling would refuse stopped it.
+  int32_t lists_read = 0, decoded = 0, untaken = 0, claims = 0, let_go = 0;
   int64_t held_most = 0;
   ~early_pictures();
 };

@@ -275,9 +275,51 @@ std::atomic<uint8_t> early_hold{0}, early_load_waits{0};
 
 namespace {
 
+// The helpers that run, which a request the ceiling would refuse stops.
+struct early_helpers {
+  std::mutex lock;
+  std::vector<early_pictures*> live;
+};
+early_helpers helpers;
+
+// Set on a helper's own thread: its decodes are refused quietly and stop no
+// one.
+thread_local bool on_helper = false;
+
 void early_release(picture* p) {
   picture_read_undo(p);
   *p = picture{};
+}
+
+// Stops a helper and lets go of every picture it made that the load has not
+// taken, once the one it makes now is made: from here on the load makes its
+// pictures itself. True when it held any.
+bool early_let_go(early_pictures* e) {
+  std::unique_lock<std::mutex> l(e->lock);
+  e->stop.store(1);
+  e->moved.notify_all();
+  e->moved.wait(l, [e] { return e->making.empty(); });
+  bool held = false;
+  for (size_t k = 0; k < e->pics.size(); ++k)
+    if (e->pics[k].pixels) {
+      held = true;
+      ++e->untaken;
+      early_release(&e->pics[k]);
+    }
+  e->held = 0;
+  ++e->let_go;
+  return held;
+}
+
+// The ceiling's hook: a request it would refuse, other than a helper's own,
+// first stops every helper. Each helper's pictures are for lines its load
+// has not reached, and the load alone would not hold them.
+bool early_let_all_go() {
+  if (on_helper) return false;
+  std::lock_guard<std::mutex> l(helpers.lock);
+  bool held = false;
+  for (early_pictures* e : helpers.live) held = early_let_go(e) || held;
+  return held;
 }
 
 int64_t early_bytes(const picture& p) { return p.pixels ? picture_pixel_bytes(&p) : 0; }
@@ -363,6 +405,7 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
 }
 
 void early_run(early_pictures* e, early_run_args a) {
+  on_helper = true;
   std::vector<std::pair<std::string, bool>> seen;
   list_walk_state w;
   const list_steps steps{
@@ -389,8 +432,14 @@ void early_pictures_start(early_pictures* e, list_node list, list_rules rules, e
   early_pictures_end(e);
   e->lists_read = e->decoded = e->untaken = e->claims = 0;
   e->held = e->held_most = 0;
+  e->let_go = 0;
   e->stop.store(0);
   e->running = 1;
+  picture_pixels_set_ahead_release(early_let_all_go);
+  {
+    std::lock_guard<std::mutex> l(helpers.lock);
+    helpers.live.push_back(e);
+  }
   if (!make) make = [](const std::string& n, picture* pic) { return pack_tga_decode(n.c_str(), pic); };
   e->worker = std::thread(early_run, e,
                           early_run_args{std::move(list), std::move(rules), std::move(name), std::move(make), shared});
@@ -431,6 +480,11 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
 }
 
 void early_pictures_end(early_pictures* e) {
+  {
+    // Out of the list first: a stop under way ends before this one goes on.
+    std::lock_guard<std::mutex> l(helpers.lock);
+    helpers.live.erase(std::remove(helpers.live.begin(), helpers.live.end(), e), helpers.live.end());
+  }
   {
     std::lock_guard<std::mutex> l(e->lock);
     e->stop.store(1);
