@@ -335,10 +335,11 @@ struct early_run_args {
 // Appends what the helper has for a name the load will ask for: pic (null
 // pixels where it decoded nothing) after the ones before. Called with the
 // lock held.
-void early_add(early_pictures* e, const std::string& name, const picture& pic) {
+void early_add(early_pictures* e, const std::string& name, const picture& pic, int64_t beside = 0) {
   e->decoded += pic.pixels != nullptr;
   e->names.push_back(name);
   e->pics.push_back(pic);
+  e->beside.push_back(beside);
   e->taken.push_back(0);
   e->held += early_bytes(pic);
   e->held_most = std::max(e->held_most, e->held);
@@ -396,11 +397,12 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
   e->making = name;
   l.unlock();
   picture pic{};
-  const bool ok = a.make(name, &pic);
+  int64_t beside = 0;
+  const bool ok = a.make(name, &pic, &beside);
   l.lock();
   e->making.clear();
   if (a.shared) seen->emplace_back(lower, ok);
-  early_add(e, name, pic);
+  early_add(e, name, pic, beside);
   return ok;
 }
 
@@ -440,7 +442,7 @@ void early_pictures_start(early_pictures* e, list_node list, list_rules rules, e
     std::lock_guard<std::mutex> l(helpers.lock);
     helpers.live.push_back(e);
   }
-  if (!make) make = [](const std::string& n, picture* pic) { return pack_tga_decode(n.c_str(), pic); };
+  if (!make) make = [](const std::string& n, picture* pic, int64_t*) { return pack_tga_decode(n.c_str(), pic); };
   e->worker = std::thread(early_run, e,
                           early_run_args{std::move(list), std::move(rules), std::move(name), std::move(make), shared});
 }
@@ -454,11 +456,18 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
       // to fail to load with its messages.
       e->taken[k] = 1;
       if (!e->pics[k].pixels) return false;
-      *pic = e->pics[k];
-      e->pics[k] = picture{};
-      const int64_t bytes = picture_pixel_bytes(pic);
+      const int64_t bytes = picture_pixel_bytes(&e->pics[k]);
       e->held -= bytes;
       e->moved.notify_all();
+      // The room the load alone would have is this and more: the helpers'
+      // pictures, this one among them, would not be held.
+      if (e->beside[k] > picture_pixels_ceiling() - picture_pixels_held()) {
+        ++e->untaken;
+        early_release(&e->pics[k]);
+        return false;
+      }
+      *pic = e->pics[k];
+      e->pics[k] = picture{};
       gfx_image_bytes.fetch_add(bytes, std::memory_order_relaxed);
       return true;
     }
@@ -497,6 +506,7 @@ void early_pictures_end(early_pictures* e) {
   }
   e->names.clear();
   e->pics.clear();
+  e->beside.clear();
   e->taken.clear();
   e->claimed.clear();
   e->held = 0;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "sources/picture/early.h"
 #include "sources/picture/picblur.h"
@@ -316,6 +317,54 @@ TEST_F(PicturesEarly, PicturesDecodedAheadTakeNoRoomFromTheLoad) {
       }
   }
   std::filesystem::remove_all("dat");
+}
+
+// Noise fits a small picture to the frame, holding the picture read beside
+// its fit for a moment. Where the ceiling leaves room for the fit but not
+// for both, the load alone is refused the line; the helper, which made the
+// fit while there was room, hands it over only where the load would have
+// had room for both, and else lets the load make it, refused as alone.
+TEST_F(PicturesEarly, AFitIsHandedOverOnlyWhereTheLoadHadRoomForItsSource) {
+  constexpr int32_t SIDE = 8;
+  constexpr int64_t SOURCE = int64_t(SIDE) * SIDE * 4;
+  auto load_with = [&](bool helper, int32_t lines, int64_t room) {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    items.clear();
+    std::string list;
+    for (int32_t k = 0; k < lines; ++k) {
+      const std::string file = std::string(1, char('a' + k)) + ".tga";
+      list += file + "\n";
+      pack_tga("noise\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, k); });
+    }
+    pack_text("noise\\list.txt", list);
+    open_pack();
+    ini_add_line("source_noise");
+    bilinear_weights_init();
+    const int64_t start_held = picture_pixels_held();
+    if (room >= 0) picture_pixels_set_ceiling(start_held + room);
+    if (helper) {
+      noise_early_start();
+      // Every line's fit made and held, its source let go, before the load
+      // starts (a W x W fit of each square picture).
+      const int64_t made = start_held + lines * int64_t(W) * W * 4;
+      for (int k = 0; k < 5000 && picture_pixels_held() != made; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(picture_pixels_held(), made);
+    }
+    sources_init();
+    return std::pair{loaded_now(log_messages()), picture_pixels_held() - start_held};
+  };
+  // What the load holds past the start with two lines, and the fit of one.
+  const int64_t two = load_with(false, 2, -1).second;
+  const int64_t fit = int64_t(W) * W * 4;
+  // The third line's fit fits; its source beside it does not.
+  const int64_t room = two + fit + SOURCE / 2;
+  const loaded_state alone = load_with(false, 3, room).first;
+  ASSERT_EQ(alone.pictures.size(), 2u);
+  for (int again = 0; again < 2; ++again) EXPECT_EQ(load_with(true, 3, room).first, alone) << "start " << again;
 }
 
 }  // namespace
