@@ -84,8 +84,7 @@ struct early_pictures {
   // What the last helper did, kept past its end for the tests: list files
   // read, pictures made, the most bytes held untaken at once, the pictures
   // made that no load took, and the names the load made itself.
-  // let_go: the times a request the ceiling would refuse stopped it.
-  int32_t lists_read = 0, decoded = 0, untaken = 0, claims = 0, let_go = 0;
+  int32_t lists_read = 0, decoded = 0, untaken = 0, claims = 0;
   int64_t held_most = 0;
   ~early_pictures();
 };

@@ -293,13 +293,13 @@ void early_release(picture* p) {
 
 // Stops a helper and lets go of every picture it made that the load has not
 // taken, once the one it makes now is made: from here on the load makes its
-// pictures itself. True when it held any.
+// pictures itself. True when it held any, or was making one.
 bool early_let_go(early_pictures* e) {
   std::unique_lock<std::mutex> l(e->lock);
   e->stop.store(1);
   e->moved.notify_all();
+  bool held = !e->making.empty();
   e->moved.wait(l, [e] { return e->making.empty(); });
-  bool held = false;
   for (size_t k = 0; k < e->pics.size(); ++k)
     if (e->pics[k].pixels) {
       held = true;
@@ -307,7 +307,6 @@ bool early_let_go(early_pictures* e) {
       early_release(&e->pics[k]);
     }
   e->held = 0;
-  ++e->let_go;
   return held;
 }
 
@@ -434,7 +433,6 @@ void early_pictures_start(early_pictures* e, list_node list, list_rules rules, e
   early_pictures_end(e);
   e->lists_read = e->decoded = e->untaken = e->claims = 0;
   e->held = e->held_most = 0;
-  e->let_go = 0;
   e->stop.store(0);
   e->running = 1;
   picture_pixels_set_ahead_release(early_let_all_go);
