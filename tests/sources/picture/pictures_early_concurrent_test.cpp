@@ -367,4 +367,60 @@ TEST_F(PicturesEarly, AFitIsHandedOverOnlyWhereTheLoadHadRoomForItsSource) {
   for (int again = 0; again < 2; ++again) EXPECT_EQ(load_with(true, 3, room).first, alone) << "start " << again;
 }
 
+// Two lists under one ceiling: what picblur's helper holds ahead takes no
+// room from the load of alfapic's list, which comes first. Each load keeps
+// what it keeps alone.
+TEST_F(PicturesEarly, OneListsHelperTakesNoRoomFromAnothersLoad) {
+  // Pictures larger than picblur's work pictures, so that the ceiling
+  // refuses pictures.
+  constexpr int32_t SIDE = 64, EACH = 4;
+  constexpr int64_t BYTES = int64_t(SIDE) * SIDE * 4;
+  int64_t held = 0;
+  auto load_with = [&](bool helper, int64_t room) {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    items.clear();
+    std::string alfapic_list, picblur_list;
+    for (int32_t k = 0; k < EACH; ++k) {
+      const std::string file = "p" + std::to_string(k) + ".tga";
+      alfapic_list += file + "\n";
+      picblur_list += char('a' + k) + std::string(" ") + file + "\n";
+      pack_tga("alfapic\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, k); });
+      pack_tga("pictures\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, 10 + k); });
+    }
+    pack_text("alfapic\\list.txt", alfapic_list);
+    pack_text("pictures\\list.txt", picblur_list);
+    open_pack();
+    ini_add_line("source_alfapic");
+    ini_add_line("source_picblur");
+    const int64_t start_held = picture_pixels_held();
+    if (room >= 0) picture_pixels_set_ceiling(start_held + room);
+    if (helper) {
+      // Picblur's helper alone, which the load before picblur's, alfapic's,
+      // meets at its end: its lines are all behind.
+      picblur_early_start();
+      for (;;) {
+        std::unique_lock<std::mutex> l(picblur.early.lock);
+        if (!picblur.early.running || picblur.early.waiting) break;
+        picblur.early.moved.wait_for(l, std::chrono::milliseconds(10));
+      }
+      early_load_waits.store(1);
+    }
+    sources_init();
+    early_load_waits.store(0);
+    held = picture_pixels_held() - start_held;
+    loaded_state r = loaded_now(log_messages());
+    for (int32_t i = 0; i < picblur.count; ++i) r.records.push_back(picblur.entries[i].path);
+    return r;
+  };
+  load_with(false, -1);
+  // Three of the eight pictures past the ceiling, and some.
+  const int64_t room = held - 3 * BYTES + BYTES / 2;
+  const loaded_state alone = load_with(false, room);
+  ASSERT_LT(alone.pictures.size(), size_t(2 * EACH));  // the ceiling refused some
+  for (int again = 0; again < 2; ++again) EXPECT_EQ(load_with(true, room), alone) << "start " << again;
+}
+
 }  // namespace
