@@ -35,6 +35,7 @@ struct alloc_state {
   std::unordered_map<const void*, int64_t>& blocks = *new std::unordered_map<const void*, int64_t>;
   int64_t held = 0;  // the blocks' bytes, and those reserved for allocations under way
   int64_t ceiling = default_ceiling();
+  std::atomic<picture_ahead_release> ahead{nullptr};
 };
 alloc_state g_alloc;
 
@@ -102,12 +103,21 @@ int32_t alloc_refused(int64_t size) {
   return 0;
 }
 
-// Takes size bytes of the ceiling; false when they do not fit.
-bool reserve(int64_t size) {
+// Takes size bytes of the ceiling when they fit.
+bool fits(int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   if (size > g_alloc.ceiling - g_alloc.held) return false;
   g_alloc.held += size;
   return true;
+}
+
+// Takes size bytes of the ceiling; false when they do not fit, once the
+// pictures decoded ahead are let go. The hook runs without the lock: it
+// waits for a helper's decode, which takes the lock itself.
+bool reserve(int64_t size) {
+  if (fits(size)) return true;
+  const picture_ahead_release release = g_alloc.ahead.load();
+  return release && release() && fits(size);
 }
 
 // The reserved bytes become the block's. A block already listed was
@@ -186,6 +196,8 @@ int64_t picture_pixels_ceiling() {
   return g_alloc.ceiling;
 }
 
+void picture_pixels_set_ahead_release(picture_ahead_release release) { g_alloc.ahead.store(release); }
+
 void picture_pixels_set_ceiling(int64_t bytes) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   g_alloc.ceiling = bytes;
@@ -231,6 +243,7 @@ void alloc_reset() {
   alloc_error.store(0);
   g_alloc.fail_next.store(0);
   refusals_here = picture_refusals{};
+  g_alloc.ahead.store(nullptr);
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   g_alloc.blocks.clear();
   g_alloc.held = 0;

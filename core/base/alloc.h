@@ -91,6 +91,16 @@ void picture_read_undo(picture* pic);
 // (nothing for a block that was never held). Null is ignored.
 void picture_pixels_free(void* block);
 
+// Pictures decoded ahead of the load that will ask for them (the start-up's
+// helpers) are held against the ceiling too, yet must never be what refuses
+// a load its picture: the load alone would not have held them. Before a
+// request is refused the hook, set by the layer that runs the helpers, is
+// asked to let all such pictures go; when it released some, the request is
+// tried once more, so that it is refused, logged and counted only when it
+// does not fit without them. Null (the start) asks nothing.
+using picture_ahead_release = bool (*)();
+void picture_pixels_set_ahead_release(picture_ahead_release release);
+
 // The ceiling's refusals on the calling thread so far, and the size of the
 // last: a load that failed while the count moved was refused by the
 // ceiling, not by its file.
@@ -136,6 +146,6 @@ void heap_advise_huge(void* block, size_t bytes);
 // Tests: the next `count` heap requests fail.
 void alloc_fail_next(int count);
 
-// Tests: byte total, error flag, failure injection, the held pixel blocks
-// and the ceiling back to their start.
+// Tests: byte total, error flag, failure injection, the held pixel blocks,
+// the ceiling and its release hook back to their start.
 void alloc_reset();

@@ -22,6 +22,16 @@
 // pictures the load has not taken: it makes the next picture only while
 // what it holds untaken is below that, and else waits for the load to take
 // one or to end. Should the two ever part, that is all it costs.
+//
+// Its pictures are held against the picture ceiling, but never take room
+// from the load: they are for lines the load has not reached, and the load
+// alone would not hold them. A request the ceiling would refuse (any but a
+// helper's own) first stops every helper, which lets go of what it holds
+// untaken once the picture it makes is made, and is then tried again
+// (picture_pixels_set_ahead_release); the loads make the rest themselves.
+// So the ceiling refuses, logs and counts only what it refuses without the
+// helpers, and a picture the helper made always fits where the load would
+// have made it, whatever the helper's timing.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -44,8 +54,10 @@ using early_entry_name = std::function<std::string(const char* line, const list_
 
 // Makes the load's picture of a packed TGA name into *pic (its pixels held
 // against the picture ceiling, counted in no image bytes); false, *pic
-// without pixels, where it cannot.
-using early_make = std::function<bool(const std::string& name, picture* pic)>;
+// without pixels, where it cannot. *beside gets the bytes the load's own
+// make holds for a moment beside the picture it keeps (a fit's source; 0
+// where it keeps what it decodes).
+using early_make = std::function<bool(const std::string& name, picture* pic, int64_t* beside)>;
 
 // The built-in show's pictures of each helper come to well under this.
 constexpr int64_t EARLY_BUDGET_BYTES = int64_t(32) << 20;
@@ -58,6 +70,7 @@ struct early_pictures {
   // decode failed.
   std::vector<std::string> names;
   std::vector<picture> pics;
+  std::vector<int64_t> beside;  // each make's bytes beside its picture
   std::vector<uint8_t> taken;
   int64_t held = 0;       // bytes decoded and not taken
   // Names the load made itself before the helper started them, one for
@@ -85,7 +98,9 @@ void early_pictures_start(early_pictures* e, list_node list, list_rules rules, e
 // The load's picture of that name from the helper: hands over the first
 // picture of that name not yet taken, waiting only while the helper makes
 // it, and counts its pixel bytes as the loader counts them. False, with
-// *pic untouched, when the helper has none: the load makes it itself.
+// *pic untouched, when the helper has none, or when the ceiling leaves less
+// room than the load's own make would hold beside it (the picture is let
+// go): the load makes it itself.
 bool early_pictures_take(early_pictures* e, const char* name, picture* pic);
 
 // Ends the helper (a helper waiting for the load stops there) and releases

@@ -275,9 +275,50 @@ std::atomic<uint8_t> early_hold{0}, early_load_waits{0};
 
 namespace {
 
+// The helpers that run, which a request the ceiling would refuse stops.
+struct early_helpers {
+  std::mutex lock;
+  std::vector<early_pictures*> live;
+};
+early_helpers helpers;
+
+// Set on a helper's own thread: its decodes are refused quietly and stop no
+// one.
+thread_local bool on_helper = false;
+
 void early_release(picture* p) {
   picture_read_undo(p);
   *p = picture{};
+}
+
+// Stops a helper and lets go of every picture it made that the load has not
+// taken, once the one it makes now is made: from here on the load makes its
+// pictures itself. True when it held any, or was making one.
+bool early_let_go(early_pictures* e) {
+  std::unique_lock<std::mutex> l(e->lock);
+  e->stop.store(1);
+  e->moved.notify_all();
+  bool held = !e->making.empty();
+  e->moved.wait(l, [e] { return e->making.empty(); });
+  for (size_t k = 0; k < e->pics.size(); ++k)
+    if (e->pics[k].pixels) {
+      held = true;
+      ++e->untaken;
+      early_release(&e->pics[k]);
+    }
+  e->held = 0;
+  return held;
+}
+
+// The ceiling's hook: a request it would refuse, other than a helper's own,
+// first stops every helper. Each helper's pictures are for lines its load
+// has not reached, and the load alone would not hold them.
+bool early_let_all_go() {
+  if (on_helper) return false;
+  std::lock_guard<std::mutex> l(helpers.lock);
+  bool held = false;
+  for (early_pictures* e : helpers.live) held = early_let_go(e) || held;
+  return held;
 }
 
 int64_t early_bytes(const picture& p) { return p.pixels ? picture_pixel_bytes(&p) : 0; }
@@ -293,10 +334,11 @@ struct early_run_args {
 // Appends what the helper has for a name the load will ask for: pic (null
 // pixels where it decoded nothing) after the ones before. Called with the
 // lock held.
-void early_add(early_pictures* e, const std::string& name, const picture& pic) {
+void early_add(early_pictures* e, const std::string& name, const picture& pic, int64_t beside = 0) {
   e->decoded += pic.pixels != nullptr;
   e->names.push_back(name);
   e->pics.push_back(pic);
+  e->beside.push_back(beside);
   e->taken.push_back(0);
   e->held += early_bytes(pic);
   e->held_most = std::max(e->held_most, e->held);
@@ -354,15 +396,17 @@ bool early_entry(early_pictures* e, const early_run_args& a, std::vector<std::pa
   e->making = name;
   l.unlock();
   picture pic{};
-  const bool ok = a.make(name, &pic);
+  int64_t beside = 0;
+  const bool ok = a.make(name, &pic, &beside);
   l.lock();
   e->making.clear();
   if (a.shared) seen->emplace_back(lower, ok);
-  early_add(e, name, pic);
+  early_add(e, name, pic, beside);
   return ok;
 }
 
 void early_run(early_pictures* e, early_run_args a) {
+  on_helper = true;
   std::vector<std::pair<std::string, bool>> seen;
   list_walk_state w;
   const list_steps steps{
@@ -391,7 +435,12 @@ void early_pictures_start(early_pictures* e, list_node list, list_rules rules, e
   e->held = e->held_most = 0;
   e->stop.store(0);
   e->running = 1;
-  if (!make) make = [](const std::string& n, picture* pic) { return pack_tga_decode(n.c_str(), pic); };
+  picture_pixels_set_ahead_release(early_let_all_go);
+  {
+    std::lock_guard<std::mutex> l(helpers.lock);
+    helpers.live.push_back(e);
+  }
+  if (!make) make = [](const std::string& n, picture* pic, int64_t*) { return pack_tga_decode(n.c_str(), pic); };
   e->worker = std::thread(early_run, e,
                           early_run_args{std::move(list), std::move(rules), std::move(name), std::move(make), shared});
 }
@@ -405,11 +454,18 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
       // to fail to load with its messages.
       e->taken[k] = 1;
       if (!e->pics[k].pixels) return false;
-      *pic = e->pics[k];
-      e->pics[k] = picture{};
-      const int64_t bytes = picture_pixel_bytes(pic);
+      const int64_t bytes = picture_pixel_bytes(&e->pics[k]);
       e->held -= bytes;
       e->moved.notify_all();
+      // The room the load alone would have is this and more: the helpers'
+      // pictures, this one among them, would not be held.
+      if (e->beside[k] > picture_pixels_ceiling() - picture_pixels_held()) {
+        ++e->untaken;
+        early_release(&e->pics[k]);
+        return false;
+      }
+      *pic = e->pics[k];
+      e->pics[k] = picture{};
       gfx_image_bytes.fetch_add(bytes, std::memory_order_relaxed);
       return true;
     }
@@ -432,6 +488,11 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
 
 void early_pictures_end(early_pictures* e) {
   {
+    // Out of the list first: a stop under way ends before this one goes on.
+    std::lock_guard<std::mutex> l(helpers.lock);
+    helpers.live.erase(std::remove(helpers.live.begin(), helpers.live.end(), e), helpers.live.end());
+  }
+  {
     std::lock_guard<std::mutex> l(e->lock);
     e->stop.store(1);
     e->moved.notify_all();
@@ -443,6 +504,7 @@ void early_pictures_end(early_pictures* e) {
   }
   e->names.clear();
   e->pics.clear();
+  e->beside.clear();
   e->taken.clear();
   e->claimed.clear();
   e->held = 0;

@@ -166,13 +166,14 @@ void noise_scale(uint32_t* dst, int32_t fw, int32_t h, const picture& src, const
 struct noise_fit {
   int32_t fw, fh;
   uint8_t weights[256][4];
-  bool operator()(const std::string& name, picture* out) const {
+  bool operator()(const std::string& name, picture* out, int64_t* beside) const {
     picture loaded{};
     if (!pack_tga_decode(name.c_str(), &loaded)) return false;
     if (loaded.width >= fw && loaded.height >= fh) {
       *out = loaded;
       return true;
     }
+    *beside = picture_pixel_bytes(&loaded);
     const int64_t h = noise_scaled_height(loaded, fw, fh);
     const int64_t bytes = int64_t(fw) * h * 4;
     void* block = h < 0 || bytes > INT32_MAX ? nullptr : std::calloc(size_t(bytes), 1);

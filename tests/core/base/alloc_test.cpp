@@ -198,3 +198,74 @@ TEST_F(Alloc, LargeBlocksAskForHugePages) {
   }
 }
 }  // namespace
+
+namespace {
+// What the ahead-release hook lets go of, and how often it was asked.
+void* ahead_block = nullptr;
+int ahead_asked = 0;
+bool release_ahead() {
+  ++ahead_asked;
+  if (!ahead_block) return false;
+  picture_pixels_free(ahead_block);
+  ahead_block = nullptr;
+  return true;
+}
+}  // namespace
+
+// A request past the ceiling first asks the hook to let go of pictures held
+// ahead: when it released enough, the request is granted with nothing
+// logged, flagged or counted as a refusal; else it is refused once, as
+// without the hook. A request that fits never asks.
+TEST_F(Alloc, ARefusalFirstLetsGoOfThePicturesHeldAhead) {
+  struct hook_case {
+    const char* what;
+    int32_t ahead;  // bytes the hook can let go of, 0 for none
+    int32_t asked;  // beside 30 held under a ceiling of 100
+    bool granted;
+  } cases[] = {{"enough let go", 60, 50, true}, {"too little let go", 20, 75, false}, {"nothing to let go", 0, 75, false}};
+  for (const bool hold : {false, true})
+    for (const hook_case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (hold ? ", a read held" : ", an allocation"));
+      alloc_reset();
+      log_reset();
+      picture_pixels_set_ceiling(100);
+      void* own = nullptr;
+      ASSERT_EQ(picture_pixels_alloc(&own, 30, 0), 1);
+      ahead_block = nullptr;
+      if (c.ahead) {
+        ASSERT_EQ(picture_pixels_alloc(&ahead_block, c.ahead, 0), 1);
+      }
+      picture_pixels_set_ahead_release(release_ahead);
+      ahead_asked = 0;
+      const uint64_t refusals = picture_ceiling_refusals().count;
+      void* block = nullptr;
+      bool ok;
+      if (hold) {
+        block = std::malloc(size_t(c.asked));
+        ok = picture_pixels_hold(block, c.asked, true);
+        if (!ok) {
+          std::free(block);
+          block = nullptr;
+        }
+      } else {
+        ok = picture_pixels_alloc(&block, c.asked, 0) == 1;
+      }
+      EXPECT_EQ(ok, c.granted);
+      EXPECT_EQ(ahead_asked, 1);
+      EXPECT_EQ(picture_ceiling_refusals().count - refusals, c.granted ? 0u : 1u);
+      EXPECT_EQ(alloc_error.load(), c.granted ? 0 : 1);
+      EXPECT_EQ(log_texts(), c.granted ? 0 : 1);
+      EXPECT_EQ(picture_pixels_held(), 30 + (c.granted ? c.asked : 0));  // what was ahead is let go
+      picture_pixels_free(block);
+      picture_pixels_free(ahead_block);
+      picture_pixels_free(own);
+    }
+  // Within the ceiling the hook is not asked.
+  alloc_reset();
+  picture_pixels_set_ahead_release(release_ahead);
+  ahead_asked = 0;
+  void* small = nullptr;
+  ASSERT_EQ(picture_pixels_alloc(&small, 10, 0), 1);
+  picture_pixels_free(small);
+  EXPECT_EQ(ahead_asked, 0);
+}

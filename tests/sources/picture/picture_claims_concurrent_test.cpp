@@ -81,7 +81,7 @@ TEST_F(PictureClaims, EveryLineIsMadeOnceWhoeverMakesIt) {
   const list_rules rules{PICTURE_LIST_MAX,
                          [](const char*, const list_node&, list_node*) { return list_line_kind::entry; }};
   const early_entry_name name = [](const char* line, const list_node&) { return std::string("w\\") + line; };
-  const early_make make = [](const std::string& n, picture* pic) {
+  const early_make make = [](const std::string& n, picture* pic, int64_t*) {
     const bool ok = pack_tga_decode(n.c_str(), pic);
     if (ok) count_made(*pic);
     return ok;

@@ -1,7 +1,9 @@
 // The alfapic, picblur and noise pictures made by helpers beside the
 // start-up, handed to the sources' loads.
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 #include "sources/picture/early.h"
 #include "sources/picture/picblur.h"
@@ -223,6 +225,202 @@ TEST_F(PicturesEarly, HeldHelpersLeaveTheLoadsTheirOwnWork) {
   EXPECT_GE(picblur.early.claims, 3);
   sources_early_end();
   EXPECT_EQ(picblur.early.untaken, 0);
+}
+
+
+// Ten pictures on picblur's list under a ceiling that holds five, and one
+// line whose picture the helper does not make: a file the pack does not
+// hold, missing or lying on the disk, or a GIF. The helper runs as far
+// ahead as its budget lets it before the load starts, holding pictures of
+// lines the load has not reached, yet the load keeps the same five and
+// logs the same refusals as alone, every time.
+TEST_F(PicturesEarly, PicturesDecodedAheadTakeNoRoomFromTheLoad) {
+  constexpr int32_t SIDE = 16, PICTURES = 10, KEPT = 5;
+  constexpr int64_t BYTES = int64_t(SIDE) * SIDE * 4;
+  struct odd_line {
+    const char* what;
+    const char* line;
+    int32_t at;  // the line's place among the pictures'
+    std::function<void(PicturesEarly*)> file;
+  };
+  const auto on_disk = [](PicturesEarly*) {
+    dat_file("pictures/disk.tga", tga(SIDE, SIDE, true, [](int32_t x, int32_t y) { return place(x, y, 99); }));
+  };
+  const auto gif = [](PicturesEarly*) { dat_gif("pictures/g.gif", SIDE, SIDE, 1); };
+  const odd_line odd[] = {
+      {"a missing file first", "m missing.tga", 0, nullptr},
+      {"a missing file sixth", "m missing.tga", 5, nullptr},
+      {"a missing file last", "m missing.tga", PICTURES, nullptr},
+      {"a file on the disk third", "d disk.tga", 2, on_disk},
+      {"a GIF second", "g g.gif", 1, gif},
+  };
+  struct run_case {
+    const char* what;
+    int64_t budget;  // the helper's, against the ceiling's five pictures
+  };
+  const run_case runs[] = {{"the program's budget", EARLY_BUDGET_BYTES}, {"four pictures ahead", 4 * BYTES - 1}};
+  int64_t held = 0;  // by the last load, past the start
+  for (const odd_line& o : odd) {
+    SCOPED_TRACE(o.what);
+    // What the load holds past the start with the first five pictures
+    // alone, a ceiling at -1.
+    auto load_with = [&](const run_case* helper, int64_t kept = -1) {
+      tavrel_reset();
+      finish();
+      faders_free();
+      start(W, H);
+      items.clear();
+      std::filesystem::remove_all("dat");
+      std::string list;
+      const int32_t pictures = kept < 0 ? KEPT : PICTURES;
+      for (int32_t k = 0; k <= pictures; ++k) {
+        if (k == o.at && kept >= 0) list += std::string(o.line) + "\n";
+        if (k == pictures) break;
+        const std::string file = "p" + std::to_string(k) + ".tga";
+        list += char('a' + k) + std::string(" ") + file + "\n";
+        pack_tga("pictures\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, k); });
+      }
+      pack_text("pictures\\list.txt", list);
+      if (o.file) o.file(this);
+      open_pack();
+      ini_add_line("source_picblur");
+      const int64_t start_held = picture_pixels_held();
+      // Five pictures and some, not six.
+      if (kept >= 0) picture_pixels_set_ceiling(start_held + kept + BYTES / 2);
+      if (helper) {
+        picblur.early.budget = helper->budget;
+        sources_early_start();
+        // As far ahead as it goes: at its list's end, or waiting for the load.
+        for (;;) {
+          std::unique_lock<std::mutex> l(picblur.early.lock);
+          if (!picblur.early.running || picblur.early.waiting) break;
+          picblur.early.moved.wait_for(l, std::chrono::milliseconds(10));
+        }
+        early_load_waits.store(1);
+      }
+      sources_init();
+      early_load_waits.store(0);
+      picblur.early.budget = EARLY_BUDGET_BYTES;
+      held = picture_pixels_held() - start_held;
+      loaded_state r = loaded_now(log_messages());
+      for (int32_t i = 0; i < picblur.count; ++i) r.records.push_back(picblur.entries[i].path);
+      return r;
+    };
+    load_with(nullptr);
+    const int64_t kept = held;
+    const loaded_state alone = load_with(nullptr, kept);
+    ASSERT_LT(alone.records.size(), size_t(PICTURES));  // the ceiling refused some
+    for (const run_case& run : runs)
+      for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(std::string(run.what) + ", start " + std::to_string(again));
+        EXPECT_EQ(load_with(&run, kept), alone);
+      }
+  }
+  std::filesystem::remove_all("dat");
+}
+
+// Noise fits a small picture to the frame, holding the picture read beside
+// its fit for a moment. Where the ceiling leaves room for the fit but not
+// for both, the load alone is refused the line; the helper, which made the
+// fit while there was room, hands it over only where the load would have
+// had room for both, and else lets the load make it, refused as alone.
+TEST_F(PicturesEarly, AFitIsHandedOverOnlyWhereTheLoadHadRoomForItsSource) {
+  constexpr int32_t SIDE = 8;
+  constexpr int64_t SOURCE = int64_t(SIDE) * SIDE * 4;
+  auto load_with = [&](bool helper, int32_t lines, int64_t room) {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    items.clear();
+    std::string list;
+    for (int32_t k = 0; k < lines; ++k) {
+      const std::string file = std::string(1, char('a' + k)) + ".tga";
+      list += file + "\n";
+      pack_tga("noise\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, k); });
+    }
+    pack_text("noise\\list.txt", list);
+    open_pack();
+    ini_add_line("source_noise");
+    bilinear_weights_init();
+    const int64_t start_held = picture_pixels_held();
+    if (room >= 0) picture_pixels_set_ceiling(start_held + room);
+    if (helper) {
+      noise_early_start();
+      // Every line's fit made and held, its source let go, before the load
+      // starts (a W x W fit of each square picture).
+      const int64_t made = start_held + lines * int64_t(W) * W * 4;
+      for (int k = 0; k < 5000 && picture_pixels_held() != made; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(picture_pixels_held(), made);
+    }
+    sources_init();
+    return std::pair{loaded_now(log_messages()), picture_pixels_held() - start_held};
+  };
+  // What the load holds past the start with two lines, and the fit of one.
+  const int64_t two = load_with(false, 2, -1).second;
+  const int64_t fit = int64_t(W) * W * 4;
+  // The third line's fit fits; its source beside it does not.
+  const int64_t room = two + fit + SOURCE / 2;
+  const loaded_state alone = load_with(false, 3, room).first;
+  ASSERT_EQ(alone.pictures.size(), 2u);
+  for (int again = 0; again < 2; ++again) EXPECT_EQ(load_with(true, 3, room).first, alone) << "start " << again;
+}
+
+// Two lists under one ceiling: what picblur's helper holds ahead takes no
+// room from the load of alfapic's list, which comes first. Each load keeps
+// what it keeps alone.
+TEST_F(PicturesEarly, OneListsHelperTakesNoRoomFromAnothersLoad) {
+  // Pictures larger than picblur's work pictures, so that the ceiling
+  // refuses pictures.
+  constexpr int32_t SIDE = 64, EACH = 4;
+  constexpr int64_t BYTES = int64_t(SIDE) * SIDE * 4;
+  int64_t held = 0;
+  auto load_with = [&](bool helper, int64_t room) {
+    tavrel_reset();
+    finish();
+    faders_free();
+    start(W, H);
+    items.clear();
+    std::string alfapic_list, picblur_list;
+    for (int32_t k = 0; k < EACH; ++k) {
+      const std::string file = "p" + std::to_string(k) + ".tga";
+      alfapic_list += file + "\n";
+      picblur_list += char('a' + k) + std::string(" ") + file + "\n";
+      pack_tga("alfapic\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, k); });
+      pack_tga("pictures\\" + file, SIDE, SIDE, true, [k](int32_t x, int32_t y) { return place(x, y, 10 + k); });
+    }
+    pack_text("alfapic\\list.txt", alfapic_list);
+    pack_text("pictures\\list.txt", picblur_list);
+    open_pack();
+    ini_add_line("source_alfapic");
+    ini_add_line("source_picblur");
+    const int64_t start_held = picture_pixels_held();
+    if (room >= 0) picture_pixels_set_ceiling(start_held + room);
+    if (helper) {
+      // Picblur's helper alone, which the load before picblur's, alfapic's,
+      // meets at its end: its lines are all behind.
+      picblur_early_start();
+      for (;;) {
+        std::unique_lock<std::mutex> l(picblur.early.lock);
+        if (!picblur.early.running || picblur.early.waiting) break;
+        picblur.early.moved.wait_for(l, std::chrono::milliseconds(10));
+      }
+      early_load_waits.store(1);
+    }
+    sources_init();
+    early_load_waits.store(0);
+    held = picture_pixels_held() - start_held;
+    loaded_state r = loaded_now(log_messages());
+    for (int32_t i = 0; i < picblur.count; ++i) r.records.push_back(picblur.entries[i].path);
+    return r;
+  };
+  load_with(false, -1);
+  // Three of the eight pictures past the ceiling, and some.
+  const int64_t room = held - 3 * BYTES + BYTES / 2;
+  const loaded_state alone = load_with(false, room);
+  ASSERT_LT(alone.pictures.size(), size_t(2 * EACH));  // the ceiling refused some
+  for (int again = 0; again < 2; ++again) EXPECT_EQ(load_with(true, room), alone) << "start " << again;
 }
 
 }  // namespace
