@@ -40,6 +40,8 @@ alloc_state g_alloc;
 
 // The ceiling's refusals on each thread: a load asks on the thread that
 // reads it, and the count there tells its refusal from its file's faults.
+// The bytes each thread held and released are kept beside them, as other
+// threads' pictures come and go during a read.
 thread_local picture_refusals refusals_here{};
 
 bool take_injected_failure() {
@@ -102,12 +104,21 @@ int32_t alloc_refused(int64_t size) {
   return 0;
 }
 
-// Takes size bytes of the ceiling; false when they do not fit.
+// Takes size bytes of the ceiling; false when they do not fit, counted as
+// a refusal of this thread.
 bool reserve(int64_t size) {
-  std::lock_guard<std::mutex> hold(g_alloc.lock);
-  if (size > g_alloc.ceiling - g_alloc.held) return false;
-  g_alloc.held += size;
-  return true;
+  {
+    std::lock_guard<std::mutex> hold(g_alloc.lock);
+    if (size <= g_alloc.ceiling - g_alloc.held) {
+      g_alloc.held += size;
+      refusals_here.held += size;
+      return true;
+    }
+  }
+  refusals_here.count += 1;
+  refusals_here.last_size = size;
+  refusals_here.last_held = refusals_here.held;
+  return false;
 }
 
 // The reserved bytes become the block's. A block already listed was
@@ -116,12 +127,14 @@ void enter(const void* block, int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   int64_t& listed = g_alloc.blocks[block];
   g_alloc.held -= listed;
+  refusals_here.held -= listed;
   listed = size;
 }
 
 void unreserve(int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   g_alloc.held -= size;
+  refusals_here.held -= size;
 }
 
 }  // namespace
@@ -136,8 +149,6 @@ int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
 int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
   if (size >= 0 && !reserve(size)) {
     *out = nullptr;
-    refusals_here.count += 1;
-    refusals_here.last_size = size;
     return alloc_refused(size);
   }
   if (!ALLOC_MEM(out, size, counted)) {
@@ -151,7 +162,6 @@ int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
 bool picture_pixels_hold(void* block, int64_t size, bool report) {
   if (!block) return true;  // nothing to hold
   if (size < 0 || !reserve(size)) {
-    if (size >= 0) refusals_here.count += 1, refusals_here.last_size = size;
     if (report) alloc_refused(size);
     return false;
   }
@@ -166,6 +176,7 @@ void picture_pixels_free(void* block) {
     auto it = g_alloc.blocks.find(block);
     if (it != g_alloc.blocks.end()) {
       g_alloc.held -= it->second;
+      refusals_here.held -= it->second;
       g_alloc.blocks.erase(it);
     }
   }
@@ -184,6 +195,11 @@ int64_t picture_pixels_held() {
 int64_t picture_pixels_ceiling() {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   return g_alloc.ceiling;
+}
+
+int64_t picture_pixels_room() {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  return g_alloc.ceiling - g_alloc.held;
 }
 
 void picture_pixels_set_ceiling(int64_t bytes) {
