@@ -104,21 +104,19 @@ int32_t alloc_refused(int64_t size) {
   return 0;
 }
 
-// Takes size bytes of the ceiling; false when they do not fit, counted as
-// a refusal of this thread.
+// Takes size bytes of the ceiling; false when they do not fit.
 bool reserve(int64_t size) {
-  {
-    std::lock_guard<std::mutex> hold(g_alloc.lock);
-    if (size <= g_alloc.ceiling - g_alloc.held) {
-      g_alloc.held += size;
-      refusals_here.held += size;
-      return true;
-    }
-  }
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  if (size > g_alloc.ceiling - g_alloc.held) return false;
+  g_alloc.held += size;
+  refusals_here.held += size;
+  return true;
+}
+
+void count_refusal(int64_t size) {
   refusals_here.count += 1;
   refusals_here.last_size = size;
   refusals_here.last_held = refusals_here.held;
-  return false;
 }
 
 // The reserved bytes become the block's. A block already listed was
@@ -149,6 +147,7 @@ int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
 int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
   if (size >= 0 && !reserve(size)) {
     *out = nullptr;
+    count_refusal(size);
     return alloc_refused(size);
   }
   if (!ALLOC_MEM(out, size, counted)) {
@@ -162,6 +161,7 @@ int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
 bool picture_pixels_hold(void* block, int64_t size, bool report) {
   if (!block) return true;  // nothing to hold
   if (size < 0 || !reserve(size)) {
+    if (size >= 0) count_refusal(size);
     if (report) alloc_refused(size);
     return false;
   }
