@@ -58,6 +58,10 @@ ptrdiff_t refusal_at(const ceiling_refusals* r, const std::string& key) {
   return -1;
 }
 
+void forget(ceiling_refusals* r, const std::string& key) {
+  if (const ptrdiff_t at = refusal_at(r, key); at >= 0) r->files.erase(r->files.begin() + at);
+}
+
 }  // namespace
 
 bool ceiling_refused_before(const ceiling_refusals* r, const char* name, const char* disk) {
@@ -71,25 +75,31 @@ bool ceiling_refused_before(const ceiling_refusals* r, const char* name, const c
   return true;
 }
 
-bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load, const char* disk) {
-  if (ceiling_refused_before(r, name, disk)) return false;
-  const picture_refusals before = picture_ceiling_refusals();
-  const bool ok = load();
-  const picture_refusals after = picture_ceiling_refusals();
+void ceiling_note(ceiling_refusals* r, const char* name, const picture_refusals& since, const char* disk) {
+  const picture_refusals now = picture_ceiling_refusals();
   const std::string key = asset_lower_name(name);
-  const ptrdiff_t at = refusal_at(r, key);
-  if (ok || after.count == before.count) {
-    if (at >= 0) r->files.erase(r->files.begin() + at);
-    return ok;
+  if (now.count == since.count) {
+    forget(r, key);
+    return;
   }
   // Bytes the read's thread released to it that others held would make
   // what it held look less than nothing.
-  const int64_t need = after.last_size + std::max<int64_t>(0, after.last_held - before.held);
-  const ceiling_refusal now{key, after.last_size, need, picture_file_facts(name, disk)};
-  if (at >= 0)
-    r->files[size_t(at)] = now;
+  const int64_t need = now.last_size + std::max<int64_t>(0, now.last_held - since.held);
+  const ceiling_refusal kept{key, now.last_size, need, picture_file_facts(name, disk)};
+  if (const ptrdiff_t at = refusal_at(r, key); at >= 0)
+    r->files[size_t(at)] = kept;
   else
-    r->files.push_back(now);
+    r->files.push_back(kept);
+}
+
+bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load, const char* disk) {
+  if (ceiling_refused_before(r, name, disk)) return false;
+  const picture_refusals before = picture_ceiling_refusals();
+  if (load()) {
+    forget(r, asset_lower_name(name));
+    return true;
+  }
+  ceiling_note(r, name, before, disk);
   return false;
 }
 

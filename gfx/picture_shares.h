@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/alloc.h"
 #include "gfx/picture.h"
 
 // Which file a read reads: its pack entry's place, or its size and
@@ -55,6 +56,12 @@ bool ceiling_refused_before(const ceiling_refusals* r, const char* name, const c
 // the ceiling refuses on this thread is kept in r. What load returned
 // otherwise.
 bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load,
+                  const char* disk = nullptr);
+// Keeps in r the refusal of a read of name that failed, when the ceiling
+// refused on this thread since `since` (picture_ceiling_refusals before
+// the read: what the read held from then on is part of its need), and
+// forgets name otherwise. For a read done in steps, as ceiling_load does.
+void ceiling_note(ceiling_refusals* r, const char* name, const picture_refusals& since,
                   const char* disk = nullptr);
 
 // The pictures a list's load has decoded so far, by file.
