@@ -356,20 +356,20 @@ TEST_F(PicblurRefused, SmallReleasesLeaveARefusedFileUnread) {
 }
 
 // After two lines of each file, what makes room or changes the file lets
-// the next line read it and load it; a file whose read still needs more
-// room than there is stays refused unread.
+// the next line read it and load it (the GIF in every case); a file whose
+// read still needs more room than there is stays refused unread.
 TEST_F(PicblurRefused, ALineReadsARefusedFileOnceItsCauseIsGone) {
   enum class lift { release, raise, replace };
   struct cause_case {
     const char* what;
     lift how;
-    bool gif_loads, tga_loads;
+    bool tga_loads;
     int32_t gif_w, tga_w;  // the widths loaded
   };
   const cause_case cases[] = {
-      {"a release with room for the GIF alone", lift::release, true, false, 64, 0},
-      {"the ceiling raised past both", lift::raise, true, true, 64, 64},
-      {"both files replaced by smaller ones", lift::replace, true, true, 8, 8},
+      {"a release with room for the GIF alone", lift::release, false, 64, 0},
+      {"the ceiling raised past both", lift::raise, true, 64, 64},
+      {"both files replaced by smaller ones", lift::replace, true, 8, 8},
   };
   for (const cause_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,12 +393,12 @@ TEST_F(PicblurRefused, ALineReadsARefusedFileOnceItsCauseIsGone) {
       other.pixels = nullptr;
     }
     const auto gif = line(GIF_LINE), big = line(TGA_LINE);
-    EXPECT_EQ(gif.first > 0, c.gif_loads);
-    EXPECT_EQ(gif.second, c.gif_loads);
+    EXPECT_GT(gif.first, 0);
+    EXPECT_TRUE(gif.second);
     EXPECT_EQ(big.first > 0, c.tga_loads);
     EXPECT_EQ(big.second, c.tga_loads);
     EXPECT_EQ(log_count(TGA_REFUSAL), c.tga_loads ? 2 : 3);
-    ASSERT_EQ(picblur.count, entries + int32_t(c.gif_loads) + int32_t(c.tga_loads));
+    ASSERT_EQ(picblur.count, entries + 1 + int32_t(c.tga_loads));
     const picblur_entry& g = picblur.entries[entries];
     ASSERT_NE(g.gif, nullptr);
     EXPECT_EQ(g.pic.width, c.gif_w);
