@@ -1,12 +1,17 @@
 #include "gfx/picture_shares.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
+#include "core/base/datapack.h"
 #include "gfx/picture.h"
+#include "plat/fs.h"
 
 const picture* picture_shares_find(const picture_shares* s, const char* name) {
   const std::string key = asset_lower_name(name);
@@ -20,25 +25,81 @@ void picture_shares_add(picture_shares* s, const char* name, const picture& pic)
   s->pics.push_back(pic);
 }
 
-bool ceiling_refused_before(const ceiling_refusals* r, const char* name) {
-  const std::string key = asset_lower_name(name);
-  for (size_t i = 0; i < r->names.size(); ++i)
-    if (r->names[i] == key) {
-      picture_ceiling_refuse(r->sizes[i]);
-      return true;
+file_facts picture_file_facts(const char* name, const char* disk) {
+  file_facts f;
+  std::string path;
+  if (!disk) {
+    const std::string key = asset_lower_name(name);
+    if (const int32_t at = pack_find(key.c_str()); at >= 0) {
+      f.pack_offset = pack_entry_offset_at(at);
+      f.pack_size = pack_entry_size_at(at);
+      return f;
     }
-  return false;
+    path = "dat\\" + key;  // where load_picture looks when the pack has no entry
+    disk = path.c_str();
+  }
+  const int fd = fs_open(disk, FS_READ);
+  if (fd < 0) return f;
+  struct stat st {};
+  if (fs_fstat(fd, &st) == 0) {
+    f.disk_size = st.st_size;
+    f.disk_mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  fs_close(fd);
+  return f;
 }
 
-bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load) {
-  if (ceiling_refused_before(r, name)) return false;
-  const picture_refusals before = picture_ceiling_refusals();
-  if (load()) return true;
-  const picture_refusals after = picture_ceiling_refusals();
-  if (after.count != before.count) {
-    r->names.push_back(asset_lower_name(name));
-    r->sizes.push_back(after.last_size);
+namespace {
+
+// The refusal kept for the file key names (lower-cased), or -1.
+ptrdiff_t refusal_at(const ceiling_refusals* r, const std::string& key) {
+  for (size_t i = 0; i < r->files.size(); ++i)
+    if (r->files[i].name == key) return ptrdiff_t(i);
+  return -1;
+}
+
+void forget(ceiling_refusals* r, const std::string& key) {
+  if (const ptrdiff_t at = refusal_at(r, key); at >= 0) r->files.erase(r->files.begin() + at);
+}
+
+}  // namespace
+
+bool ceiling_refused_before(const ceiling_refusals* r, const char* name, const char* disk) {
+  const ptrdiff_t at = refusal_at(r, asset_lower_name(name));
+  if (at < 0) return false;
+  const ceiling_refusal& f = r->files[size_t(at)];
+  // The room first: no file is looked at while a release or a raised
+  // ceiling has made room for the read.
+  if (picture_pixels_room() >= f.need || picture_file_facts(name, disk) != f.file) return false;
+  picture_ceiling_refuse(f.size);
+  return true;
+}
+
+void ceiling_note(ceiling_refusals* r, const char* name, const picture_refusals& since, const char* disk) {
+  const picture_refusals now = picture_ceiling_refusals();
+  const std::string key = asset_lower_name(name);
+  if (now.count == since.count) {
+    forget(r, key);
+    return;
   }
+  // Bytes the read's thread released to it that others held would make
+  // what it held look less than nothing.
+  const int64_t need = now.last_size + std::max<int64_t>(0, now.last_held - since.held);
+  const ceiling_refusal kept{key, now.last_size, need, picture_file_facts(name, disk)};
+  if (const ptrdiff_t at = refusal_at(r, key); at >= 0)
+    r->files[size_t(at)] = kept;
+  else
+    r->files.push_back(kept);
+}
+
+bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load, const char* disk) {
+  if (ceiling_refused_before(r, name, disk)) return false;
+  const picture_refusals before = picture_ceiling_refusals();
+  if (load()) {
+    forget(r, asset_lower_name(name));
+    return true;
+  }
+  ceiling_note(r, name, before, disk);
   return false;
 }
 

@@ -14,25 +14,55 @@
 #include <string>
 #include <vector>
 
+#include "core/base/alloc.h"
 #include "gfx/picture.h"
 
-// Files the picture ceiling refused during one load, by name as the pack
-// finds them, with the bytes it refused: a later line naming one is refused
-// again without the file being read, logged and flagged as the ceiling
-// does. A file that failed any other way is not kept: it is read again, with
-// its own messages.
+// Which file a read reads: its pack entry's place, or its size and
+// modification time on disk. A pack entry or file that is not there has
+// pack_size or disk_size -1.
+struct file_facts {
+  int32_t pack_offset = 0, pack_size = -1;
+  int64_t disk_size = -1, disk_mtime_ns = 0;
+  bool operator==(const file_facts&) const = default;
+};
+// The facts of the file a picture name loads (load_picture): its pack
+// entry, else "dat\" + the name lower-cased; with disk, of that file on
+// disk instead (a reader that opens a path of its own). Looked up without
+// reading the file.
+file_facts picture_file_facts(const char* name, const char* disk = nullptr);
+
+// A file the ceiling refused to a read: the refused block, the room under
+// the ceiling the read needs (what it held when refused, plus the block)
+// and the file it was.
+struct ceiling_refusal {
+  std::string name;  // as the pack finds it
+  int64_t size, need;
+  file_facts file;
+};
+// The files the picture ceiling refused: a later read naming one is
+// refused again without the file being read, logged and flagged as the
+// ceiling does, while its cause holds: while the room is less than its need
+// and the file is the one refused. A file that loads, or fails any other
+// way, is forgotten: it is read again, with its own messages.
 struct ceiling_refusals {
-  std::vector<std::string> names;
-  std::vector<int64_t> sizes;
+  std::vector<ceiling_refusal> files;
 };
 
-// True when the ceiling refused the file name names before; the refusal is
-// told again.
-bool ceiling_refused_before(const ceiling_refusals* r, const char* name);
+// True when the ceiling refused the file name names before and its cause
+// holds; the refusal is told again. disk as for picture_file_facts.
+bool ceiling_refused_before(const ceiling_refusals* r, const char* name, const char* disk = nullptr);
 // Runs load, the read of the file name names, unless the ceiling refused it
-// before (false, told again); a load that fails while the ceiling refuses on
-// this thread is kept in r. What load returned otherwise.
-bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load);
+// before and its cause holds (false, told again); a load that fails while
+// the ceiling refuses on this thread is kept in r. What load returned
+// otherwise.
+bool ceiling_load(ceiling_refusals* r, const char* name, const std::function<bool()>& load,
+                  const char* disk = nullptr);
+// Keeps in r the refusal of a read of name that failed, when the ceiling
+// refused on this thread since `since` (picture_ceiling_refusals before
+// the read: what the read held from then on is part of its need), and
+// forgets name otherwise. For a read done in steps, as ceiling_load does.
+void ceiling_note(ceiling_refusals* r, const char* name, const picture_refusals& since,
+                  const char* disk = nullptr);
 
 // The pictures a list's load has decoded so far, by file.
 struct picture_shares {

@@ -41,6 +41,8 @@ alloc_state g_alloc;
 
 // The ceiling's refusals on each thread: a load asks on the thread that
 // reads it, and the count there tells its refusal from its file's faults.
+// The bytes each thread held and released are kept beside them, as other
+// threads' pictures come and go during a read.
 thread_local picture_refusals refusals_here{};
 
 bool take_injected_failure() {
@@ -108,16 +110,29 @@ bool fits(int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   if (size > g_alloc.ceiling - g_alloc.held) return false;
   g_alloc.held += size;
+  refusals_here.held += size;
   return true;
 }
 
 // Takes size bytes of the ceiling; false when they do not fit, once the
 // pictures decoded ahead are let go. The hook runs without the lock: it
-// waits for a helper's decode, which takes the lock itself.
+// waits for a helper's decode, which takes the lock itself. The pictures it
+// lets go were the helpers', not this thread's, so what this thread holds
+// stays as it was.
 bool reserve(int64_t size) {
   if (fits(size)) return true;
   const picture_ahead_release release = g_alloc.ahead.load();
-  return release && release() && fits(size);
+  if (!release) return false;
+  const int64_t mine = refusals_here.held;
+  const bool freed = release();
+  refusals_here.held = mine;
+  return freed && fits(size);
+}
+
+void count_refusal(int64_t size) {
+  refusals_here.count += 1;
+  refusals_here.last_size = size;
+  refusals_here.last_held = refusals_here.held;
 }
 
 // The reserved bytes become the block's. A block already listed was
@@ -126,12 +141,14 @@ void enter(const void* block, int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   int64_t& listed = g_alloc.blocks[block];
   g_alloc.held -= listed;
+  refusals_here.held -= listed;
   listed = size;
 }
 
 void unreserve(int64_t size) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);
   g_alloc.held -= size;
+  refusals_here.held -= size;
 }
 
 }  // namespace
@@ -146,8 +163,7 @@ int32_t ALLOC_MEM(void** out, int32_t size, int32_t counted) {
 int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
   if (size >= 0 && !reserve(size)) {
     *out = nullptr;
-    refusals_here.count += 1;
-    refusals_here.last_size = size;
+    count_refusal(size);
     return alloc_refused(size);
   }
   if (!ALLOC_MEM(out, size, counted)) {
@@ -161,7 +177,7 @@ int32_t picture_pixels_alloc(void** out, int32_t size, int32_t counted) {
 bool picture_pixels_hold(void* block, int64_t size, bool report) {
   if (!block) return true;  // nothing to hold
   if (size < 0 || !reserve(size)) {
-    if (size >= 0) refusals_here.count += 1, refusals_here.last_size = size;
+    if (size >= 0) count_refusal(size);
     if (report) alloc_refused(size);
     return false;
   }
@@ -176,6 +192,7 @@ void picture_pixels_free(void* block) {
     auto it = g_alloc.blocks.find(block);
     if (it != g_alloc.blocks.end()) {
       g_alloc.held -= it->second;
+      refusals_here.held -= it->second;
       g_alloc.blocks.erase(it);
     }
   }
@@ -197,6 +214,11 @@ int64_t picture_pixels_ceiling() {
 }
 
 void picture_pixels_set_ahead_release(picture_ahead_release release) { g_alloc.ahead.store(release); }
+
+int64_t picture_pixels_room() {
+  std::lock_guard<std::mutex> hold(g_alloc.lock);
+  return g_alloc.ceiling - g_alloc.held;
+}
 
 void picture_pixels_set_ceiling(int64_t bytes) {
   std::lock_guard<std::mutex> hold(g_alloc.lock);

@@ -103,10 +103,15 @@ void picture_pixels_set_ahead_release(picture_ahead_release release);
 
 // The ceiling's refusals on the calling thread so far, and the size of the
 // last: a load that failed while the count moved was refused by the
-// ceiling, not by its file.
+// ceiling, not by its file. held is the pixel bytes the thread holds, net
+// of those it released, and last_held what it held at the last refusal:
+// last_held less held before a read is what the read held when the
+// ceiling refused it, so the read needs that and last_size of room.
 struct picture_refusals {
   uint64_t count;
   int64_t last_size;
+  int64_t held;
+  int64_t last_held;
 };
 picture_refusals picture_ceiling_refusals();
 // A refusal of size bytes told again without asking the ceiling: logged and
@@ -114,9 +119,10 @@ picture_refusals picture_ceiling_refusals();
 int32_t picture_ceiling_refuse(int64_t size);
 
 // The bytes of picture pixels held now, and the ceiling: by default half the
-// machine's physical memory.
+// machine's physical memory; the room is what the ceiling leaves.
 int64_t picture_pixels_held();
 int64_t picture_pixels_ceiling();
+int64_t picture_pixels_room();
 // Tests: another ceiling, until alloc_reset.
 void picture_pixels_set_ceiling(int64_t bytes);
 

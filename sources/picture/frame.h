@@ -30,8 +30,9 @@ constexpr int32_t STATE_LINE_MAX = 1024;   // a written state line is cut here
 constexpr int32_t STATE_FIELD_MAX = 1024;  // a state-line field is cut here
 
 // load_picture at the picture's own size for a line of a load: a file the
-// ceiling refused before (r) is refused again without being read, and one
-// it refuses now is kept in r. 0 on success, 1 on failure.
+// ceiling refused before (r) is refused again without being read while the
+// cause holds (ceiling_load), and one it refuses now is kept in r. 0 on
+// success, 1 on failure.
 int32_t load_line_picture(ceiling_refusals* r, const char* name, picture* pic);
 
 // A source's pictures. Entries are borrowed: the list never owns a picture

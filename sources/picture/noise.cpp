@@ -215,6 +215,8 @@ int noise_load_line(const char* line, void*) {
     return 1;
   }
   if (ceiling_refused_before(&noise.fits_refused, name)) return 1;
+  // A fit the ceiling refuses needs the room of the picture read for it too.
+  const picture_refusals read_from = picture_ceiling_refusals();
   if (load_line_picture(&noise.list.refused, name, &loaded)) {
     log_printf("noise error load %s", name);
     return 1;
@@ -231,8 +233,9 @@ int noise_load_line(const char* line, void*) {
     return 1;
   }
   picture scaled{};
-  if (ceiling_load(&noise.fits_refused, name, [&] { return gfx_picture_alloc32(&scaled, fw, int32_t(h)) != 0; }))
+  if (gfx_picture_alloc32(&scaled, fw, int32_t(h)))
     noise_scale(reinterpret_cast<uint32_t*>(scaled.pixels), fw, int32_t(h), loaded, gfx_bilinear_weights);
+  ceiling_note(&noise.fits_refused, name, read_from);
   free_loaded(&loaded);
   if (scaled.pixels) noise_keep(&scaled, name);
   return 1;

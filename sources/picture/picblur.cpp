@@ -78,28 +78,8 @@ void entry_free_pixels(picblur_entry* e) {
   if (e->deferred) e->pic.pixels = nullptr;
 }
 
-// Runs read, a line's read of a file through the memory of the files the
-// ceiling refused (picblur.refused): a file refused while the ceiling left
-// no more room than it leaves now is refused again without being read. When
-// it leaves more, a picture having been released or the ceiling raised
-// since, the memory is forgotten and every file is read again.
-bool remembered_read(const std::function<bool(ceiling_refusals*)>& read) {
-  const auto room = [] { return picture_pixels_ceiling() - picture_pixels_held(); };
-  const int64_t before = room();
-  if (picblur.refused.names.empty() || before > picblur.refused_room) {
-    picblur.refused = ceiling_refusals{};
-    picblur.refused_room = INT64_MAX;
-  }
-  const size_t kept = picblur.refused.names.size();
-  const bool ok = read(&picblur.refused);
-  // Another thread's pictures may come and go during the read: the least
-  // room is the one the refusal is sure of.
-  if (picblur.refused.names.size() > kept) picblur.refused_room = std::min({picblur.refused_room, before, room()});
-  return ok;
-}
-
 // GIF fields from a file read at "dat\" + path; 0 when it cannot be read or
-// its rows pass the ceiling (remembered_read).
+// its rows pass the ceiling (picblur.refused).
 int entry_set_gif(picblur_entry* e, const char* path) {
   char file[300];
   std::snprintf(file, sizeof file, "dat\\%s", path);
@@ -112,7 +92,7 @@ int entry_set_gif(picblur_entry* e, const char* path) {
     }
     return g != nullptr;
   };
-  if (!remembered_read([&](ceiling_refusals* refused) { return ceiling_load(refused, path, read); })) return 0;
+  if (!ceiling_load(&picblur.refused, path, read, file)) return 0;
   if (e->gif) gif_delete(e->gif);
   e->gif = g;
   e->pic = picture{};
@@ -127,11 +107,11 @@ int entry_set_gif(picblur_entry* e, const char* path) {
 // A picture loaded at its own size into the entry and registered in the
 // picture cache under name, taken from the start-up's helper where it is a
 // list line's (early); 0 when it cannot be loaded, or the ceiling refused it
-// (remembered_read).
+// (picblur.refused).
 int entry_load_cached(picblur_entry* e, const char* path, const char* name, bool early) {
   picture loaded{};
   if (!(early && early_pictures_take(&picblur.early, path, &loaded)) &&
-      !remembered_read([&](ceiling_refusals* refused) { return load_line_picture(refused, path, &loaded) == 0; }))
+      load_line_picture(&picblur.refused, path, &loaded))
     return 0;
   e->pic = loaded;
   imgcache_add(&e->pic, name, OWNER);

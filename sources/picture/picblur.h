@@ -111,11 +111,9 @@ struct picblur_module {
   // files the last load read.
   list_walk_state walk;
   // The files the ceiling refused to the lines (list, "load" and browse
-  // lines alike), and the least room it left at any of those refusals: a
-  // refusal holds until the ceiling leaves more, when a picture was released
-  // or the ceiling raised. The room means nothing while no file is kept.
+  // lines alike), each refused again unread until a release or a raised
+  // ceiling makes the room its read needs, or the file changes.
   ceiling_refusals refused;
-  int64_t refused_room;
   uint8_t simd = 1;  // the trail blend takes the cross-fade kernel (the engine always sets it)
   picblur_services svc;
   picblur_state templ;

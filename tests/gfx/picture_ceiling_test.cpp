@@ -10,6 +10,7 @@
 #include "core/base/asset.h"
 #include "gfx/files/readers.h"
 #include "gfx/picture.h"
+#include "gfx/picture_shares.h"
 #include "gfx/raster/resample.h"
 #include "plat/memory.h"
 #include "tests/gfx/support/scratch.h"
@@ -96,6 +97,54 @@ TEST_F(PictureCeiling, ALoadPastItFailsAsAReaderOutOfMemoryAndFreesWhatItRead) {
   release(p);
   release(r);
   EXPECT_EQ(picture_pixels_held(), 0);
+}
+
+// A picture of the data folder the ceiling refused to a line, with something
+// changed or not before the next line: the line reads the file again only
+// when the room has grown to what the read needs or the file changed, and
+// else refuses it unread, logged as the ceiling logged it.
+TEST_F(PictureCeiling, ARefusalHoldsWhileItsCauseHolds) {
+  enum class change { none, small_release, raise, rewrite };
+  const struct {
+    const char* what;
+    change how;
+    bool reads;  // and loads
+  } rows[] = {
+      {"nothing", change::none, false},
+      {"a release that leaves less room than the read needs", change::small_release, false},
+      {"the ceiling raised past the need", change::raise, true},
+      {"the file rewritten smaller", change::rewrite, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir("picture_refusal");
+    tga32("p.tga", 8, 8);  // 256 bytes
+    picture small{};
+    ASSERT_EQ(gfx_picture_alloc8(&small, 8, 8), 1);
+    picture_pixels_set_ceiling(picture_pixels_held() + 100);
+    ceiling_refusals refused;
+    int reads = 0;
+    auto line = [&] {
+      picture p{};
+      const bool ok = ceiling_load(&refused, "P.TGA", [&] { return ++reads, load_picture("p.tga", &p, -1, -1) == 0; });
+      release(p);
+      return ok;
+    };
+    EXPECT_FALSE(line());
+    EXPECT_FALSE(line());
+    EXPECT_EQ(reads, 1);
+    if (r.how == change::small_release) release(small);
+    if (r.how == change::raise) picture_pixels_set_ceiling(picture_pixels_ceiling() + 256);
+    if (r.how == change::rewrite) tga32("p.tga", 4, 4);
+    log_capture cap;
+    EXPECT_EQ(line(), r.reads);
+    EXPECT_EQ(reads, r.reads ? 2 : 1);
+    if (!r.reads) {
+      EXPECT_EQ(cap.messages(), std::vector<std::string>{"ALLOC_MEM ERROR [size:256]"});
+    }
+    release(small);
+    alloc_reset();
+  }
 }
 
 // The held bytes follow each block as it was held: a record resized after

@@ -20,6 +20,7 @@
 //   src_scene_shader/W/H/D the decks of the show's shader scene (below)
 //   src_picblur_scale_anim/W/H  a 4,000 x 3,000 picture rebuilt by 2 x 2
 //                     averaging every frame while the scale moves
+//   src_picblur_refused_lines  "load" lines of a refused GIF (below)
 //   src_copper/W/H    the defaults (five bars, the horizontal pass)
 //   src_copper_full/W/H 32 bars of bar_size 128, shade and both passes
 //   src_copper_td/W/H the defaults through the time distortion at 128
@@ -67,6 +68,8 @@
 #include "core/decks/source.h"
 #include "core/startup/clock.h"
 #include "gfx/frames.h"
+#include "gfx/files/gif.h"
+#include "gfx/files/gif_anim.h"
 #include "gfx/files/readers.h"
 #include "gfx/files/tga.h"
 #include "gfx/imgcache.h"
@@ -757,6 +760,64 @@ void BM_src_slider_bank(benchmark::State& state) {
   state.counters["file_mb"] = double(std::filesystem::file_size("dat/slider/b/big.jpg")) / 1e6;
 }
 
+// Picblur's "load" lines of a GIF the picture ceiling refuses, a 4 KB
+// picture of another source released before each line (41 lines):
+//   src_picblur_refused_lines  per line; "reads" counts the lines that read
+//                     the file. The GIF is 24 images of 512 x 512 made
+//                     here (the 164 KB released make room for none), or
+//                     the file LV_REFUSED_GIF names.
+void BM_src_picblur_refused_lines(benchmark::State& state) {
+  log_set_observer(nullptr);
+  const std::filesystem::path old_dir = std::filesystem::current_path();
+  char tmpl[] = "/tmp/lv_bench_refused_XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  std::filesystem::current_path(dir);
+  std::filesystem::create_directories("dat/pictures");
+  if (const char* given = std::getenv("LV_REFUSED_GIF")) {
+    std::filesystem::copy_file(old_dir / given, "dat/pictures/g.gif");
+  } else {
+    gifanim_begin(512, 512, 0);
+    std::vector<uint32_t> px(512 * 512);
+    for (uint32_t f = 0; f < 24; ++f) {
+      for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u >> (f % 8)) + f * 40503u;
+      gifanim_add_frame(px.data(), 4);
+    }
+    gifanim_write("dat/pictures/g.gif");
+    gifanim_free();
+  }
+  std::vector<uint8_t> table(384 * 256);
+  std::vector<uint32_t> frame(320 * 241);
+  frame_setup(320, 240, &table, &frame);
+  pic_readers_connect();
+  ini_add_line("source_picblur");
+  sources_init();
+  attach_named(0, "picblur");
+  std::vector<picture> others(size_t(state.max_iterations));
+  for (picture& p : others) gfx_picture_alloc32(&p, 32, 32);
+  picture_pixels_set_ceiling(picture_pixels_held() + 1000);
+  int64_t reads = 0;
+  size_t next = 0;
+  for (auto _ : state) {
+    free_loaded(&others[next]);
+    others[next++].pixels = nullptr;
+    const int64_t growths = gif_array_growths.load();
+    source_call rec;
+    rec.line = "load,g pictures\\g.gif";
+    slot_call(0, MSG_APPLY_LINE, &rec);
+    reads += gif_array_growths.load() != growths;
+  }
+  state.counters["reads"] = double(reads);
+  if (picblur.count) state.SkipWithError("the GIF was not refused");
+  for (picture& p : others)
+    if (p.pixels) free_loaded(&p);
+  gfx_frames_free();
+  picblur_reset();
+  decks_common_reset();
+  alloc_reset();
+  std::filesystem::current_path(old_dir);
+  std::filesystem::remove_all(dir);
+}
+
 #define SIZES ->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_src_memcpy) SIZES;
 BENCHMARK(BM_src_black) SIZES;
@@ -795,6 +856,7 @@ BENCHMARK(BM_src_twister_load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_mapping) SIZES;
 BENCHMARK(BM_src_scene_shader)->ArgsProduct({{1920}, {1080}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_picblur_scale_anim)->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_src_picblur_refused_lines)->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_src_banner) SIZES;
 BENCHMARK(BM_src_banner_contended) SIZES;
 BENCHMARK(BM_src_typer) SIZES;

@@ -4,8 +4,9 @@
 // a list past the ceiling keeps what fits and still draws it through work
 // pictures kept outside the ceiling. "Load" lines and browse lines share a
 // file an entry holds too, and a browse changes the browsing line alone.
-// "Load" lines read a file the ceiling refused once until pictures are
-// released; a browsed file whose path its field cuts is nobody's to share.
+// "Load" lines read a file the ceiling refused once while the room its read
+// needs is not there and the file is the same; a browsed file whose path
+// its field cuts is nobody's to share.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -284,52 +285,129 @@ TEST_F(PicblurShared, AListPastTheCeilingStillDrawsWhatItKept) {
   }
 }
 
-// "Load" lines naming a GIF and a picture the ceiling refuses read each file
-// for the first line alone, while every line is refused and logged as the
-// first was; once pictures are released the next line loads the file.
-TEST_F(PicblurShared, LoadLinesReadAFileTheCeilingRefusedOnceUntilPicturesAreReleased) {
-  constexpr int LINES = 200;
-  fresh();
-  dat_gif("pictures/g.gif", 96, 96, 3);
-  tga_of("pictures\\big.tga", 64, 64, 0x204060u);
-  pack_text("pictures\\list.txt", "");
-  open_pack();
-  load({"picblur"});
-  attach(1, "picblur");
-  // Another source's picture: while it is held, the ceiling has room for
-  // neither file.
-  picture other{};
-  ASSERT_TRUE(gfx_picture_alloc32(&other, 128, 128));
-  picture_pixels_set_ceiling(picture_pixels_held() + 1000);
-  asset_set_picture_readers(&counting_readers);
-  const int32_t entries = picblur.count;
-  struct file_case {
-    const char* line;
-    const char* refusal;  // a GIF's rows are held an image at a time
+// "Load" lines of a GIF in the data folder and a picture in the pack, each
+// refused by the ceiling, over another source's picture and small ones.
+class PicblurRefused : public PicblurShared {
+ protected:
+  static constexpr const char* GIF_LINE = "load,g pictures\\g.gif";
+  static constexpr const char* TGA_LINE = "load,b pictures\\big.tga";
+  // The GIF's three 4,096-byte images, the second refused; the picture's
+  // 16,384 bytes.
+  static constexpr const char* GIF_REFUSAL = "ALLOC_MEM ERROR [size:4096]";
+  static constexpr const char* TGA_REFUSAL = "ALLOC_MEM ERROR [size:16384]";
+  static constexpr int64_t ROOM = 4500;  // the GIF's first image fits
+  picture other{};                       // 8,192 bytes
+  std::vector<picture> smalls;           // 16 bytes each
+  int32_t entries = 0;
+
+  void SetUp() override {
+    PicblurShared::SetUp();
+    fresh();
+    dat_gif("pictures/g.gif", 64, 64, 3);
+    tga_of("pictures\\big.tga", 64, 64, 0x204060u);
+    pack_text("pictures\\list.txt", "");
+    open_pack();
+    load({"picblur"});
+    attach(1, "picblur");
+    ASSERT_TRUE(gfx_picture_alloc32(&other, 32, 64));
+    smalls.resize(200);
+    for (picture& p : smalls) ASSERT_TRUE(gfx_picture_alloc32(&p, 2, 2));
+    picture_pixels_set_ceiling(picture_pixels_held() + ROOM);
+    asset_set_picture_readers(&counting_readers);
+    entries = picblur.count;
+  }
+  void TearDown() override {
+    for (picture& p : smalls)
+      if (p.pixels) free_loaded(&p);
+    if (other.pixels) free_loaded(&other);
+    smalls.clear();
+    other = picture{};
+    PicblurShared::TearDown();
+  }
+  // The files line read, and whether it added an entry.
+  std::pair<int64_t, bool> line(const char* l) {
+    const int64_t before = files_read();
+    const int32_t count = picblur.count;
+    apply(1, l);
+    return {files_read() - before, picblur.count > count};
+  }
+};
+
+// 200 lines of each file, a small picture released before each: each file
+// is read for its first line alone, while every line is refused and logged
+// as the first was.
+TEST_F(PicblurRefused, SmallReleasesLeaveARefusedFileUnread) {
+  // A GIF's read counts its block arrays' growths, the same every read.
+  int64_t gif_reads = 0, tga_reads = 0, gif_once = 0, tga_once = 0;
+  for (picture& p : smalls) {
+    free_loaded(&p);
+    p.pixels = nullptr;
+    gif_reads += line(GIF_LINE).first;
+    tga_reads += line(TGA_LINE).first;
+    if (&p == &smalls[0]) gif_once = gif_reads, tga_once = tga_reads;
+  }
+  EXPECT_GT(gif_once, 0);
+  EXPECT_GT(tga_once, 0);
+  EXPECT_EQ(gif_reads, gif_once);
+  EXPECT_EQ(tga_reads, tga_once);
+  EXPECT_EQ(log_count(GIF_REFUSAL), 200);
+  EXPECT_EQ(log_count(TGA_REFUSAL), 200);
+  EXPECT_EQ(picblur.count, entries);
+}
+
+// After two lines of each file, what makes room or changes the file lets
+// the next line read it and load it (the GIF in every case); a file whose
+// read still needs more room than there is stays refused unread.
+TEST_F(PicblurRefused, ALineReadsARefusedFileOnceItsCauseIsGone) {
+  enum class lift { release, raise, replace };
+  struct cause_case {
+    const char* what;
+    lift how;
+    bool tga_loads;
+    int32_t gif_w, tga_w;  // the widths loaded
   };
-  const file_case files[] = {{"load,g pictures\\g.gif", "ALLOC_MEM ERROR [size:9216]"},
-                             {"load,b pictures\\big.tga", "ALLOC_MEM ERROR [size:16384]"}};
-  for (const file_case& f : files) {
-    SCOPED_TRACE(f.line);
-    const int64_t before = files_read();
-    apply(1, f.line);
-    const int64_t once = files_read() - before;
-    EXPECT_GE(once, 1);
-    for (int k = 1; k < LINES; ++k) apply(1, f.line);
-    EXPECT_EQ(files_read() - before, once);
-    EXPECT_EQ(log_count(f.refusal), LINES);
-    EXPECT_EQ(picblur.count, entries);
+  const cause_case cases[] = {
+      {"a release with room for the GIF alone", lift::release, false, 64, 0},
+      {"the ceiling raised past both", lift::raise, true, 64, 64},
+      {"both files replaced by smaller ones", lift::replace, true, 8, 8},
+  };
+  for (const cause_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    for (int k = 0; k < 2; ++k)
+      for (const char* l : {GIF_LINE, TGA_LINE}) {
+        const auto [reads, added] = line(l);
+        EXPECT_EQ(reads > 0, k == 0) << l;
+        EXPECT_FALSE(added) << l;
+      }
+    if (c.how == lift::replace) {
+      dat_gif("pictures/g.gif", 8, 8, 1);
+      for (pack_item& i : items)
+        if (i.name == "pictures\\big.tga") i.bytes = tga(8, 8, true, [](int32_t, int32_t) { return OPAQUE; });
+      open_pack();
+    } else if (c.how == lift::raise) {
+      picture_pixels_set_ceiling(picture_pixels_ceiling() + (1 << 20));
+    } else {
+      free_loaded(&other);
+      other.pixels = nullptr;
+    }
+    const auto gif = line(GIF_LINE), big = line(TGA_LINE);
+    EXPECT_GT(gif.first, 0);
+    EXPECT_TRUE(gif.second);
+    EXPECT_EQ(big.first > 0, c.tga_loads);
+    EXPECT_EQ(big.second, c.tga_loads);
+    EXPECT_EQ(log_count(TGA_REFUSAL), c.tga_loads ? 2 : 3);
+    ASSERT_EQ(picblur.count, entries + 1 + int32_t(c.tga_loads));
+    const picblur_entry& g = picblur.entries[entries];
+    ASSERT_NE(g.gif, nullptr);
+    EXPECT_EQ(g.pic.width, c.gif_w);
+    if (c.tga_loads) {
+      const picblur_entry& b = picblur.entries[entries + 1];
+      ASSERT_NE(b.pic.pixels, nullptr);
+      EXPECT_EQ(b.pic.width, c.tga_w);
+    }
   }
-  free_loaded(&other);
-  for (const file_case& f : files) {
-    SCOPED_TRACE(f.line);
-    const int64_t before = files_read();
-    apply(1, f.line);
-    EXPECT_GT(files_read(), before);
-  }
-  ASSERT_EQ(picblur.count, entries + 2);
-  EXPECT_NE(picblur.entries[entries].gif, nullptr);
-  EXPECT_NE(picblur.entries[entries + 1].pic.pixels, nullptr);
 }
 
 // A browse line whose files' paths are longer than the entry's path field,

@@ -127,6 +127,9 @@ TEST_F(PictureMemory, AFileTheCeilingRefusedIsReadOnceHoweverManyLinesNameIt) {
     std::function<void(PictureMemory*)> file;
     bool helper;
     bool ceiling;  // false: the file is broken, never refused by the ceiling
+    // Room for a fader map's fit, which holds a frame-sized map twice for a
+    // moment, and less than any of the files.
+    int64_t room = 2 * W * H + 64;
   };
   auto tga_of = [](const char* name, int32_t side) {
     return [name, side](PictureMemory* t) {
@@ -145,6 +148,9 @@ TEST_F(PictureMemory, AFileTheCeilingRefusedIsReadOnceHoweverManyLinesNameIt) {
       {"a picture as it is", "noise", "noise\\list.txt", "big.tga", tga_of("noise\\big.tga", 128), true, true},
       {"a picture's fit to the frame", "noise", "noise\\list.txt", "small.tga", tga_of("noise\\small.tga", 8), true,
        true},
+      // The 16,384-byte fit fits alone, not beside the 256 bytes read for it.
+      {"a fit with room for itself alone", "noise", "noise\\list.txt", "small.tga", tga_of("noise\\small.tga", 8),
+       false, true, 64 * 64 * 4 + 128},
       {"a picblur line", "picblur", "pictures\\list.txt", "p big.tga", tga_of("pictures\\big.tga", 64), true, true},
       {"a picblur GIF", "picblur", "pictures\\list.txt", "g g.gif",
        [](PictureMemory* t) { t->dat_gif("pictures/g.gif", 96, 96, 3); }, false, true},
@@ -167,9 +173,7 @@ TEST_F(PictureMemory, AFileTheCeilingRefusedIsReadOnceHoweverManyLinesNameIt) {
       c.file(this);
       open_pack();
       if (std::string(c.source) == "twister") use_test_rows();
-      // Room for a fader map's fit, which holds a frame-sized map twice for
-      // a moment, and less than any of the files.
-      picture_pixels_set_ceiling(picture_pixels_held() + 2 * W * H + 64);
+      picture_pixels_set_ceiling(picture_pixels_held() + c.room);
       asset_set_picture_readers(&counting_readers);
       ini_add_line((std::string("source_") + c.source).c_str());
       if (c.helper) sources_early_start();
