@@ -39,7 +39,9 @@ check_state check;
 // Channels all below this are near black: a black deck keeps nothing.
 constexpr uint32_t NEAR_BLACK = 24;
 
-bool near_black(uint32_t p) { return ((p >> 16) & 255) < NEAR_BLACK && ((p >> 8) & 255) < NEAR_BLACK && (p & 255) < NEAR_BLACK; }
+bool near_black(uint32_t p) {
+  return ((p >> 16) & 255) < NEAR_BLACK && ((p >> 8) & 255) < NEAR_BLACK && (p & 255) < NEAR_BLACK;
+}
 
 // The timeline's entries, once its table is read.
 void scenes_fill() {
@@ -198,7 +200,8 @@ int play_and_send(const showcheck_options& o, int fd) {
   const int32_t code = show_play({o.run_dir, rows, o.end_ms > 0 ? o.end_ms : INT32_MAX, frame_seen, nullptr,
                                   int64_t(o.seed)});
   const int32_t frames = int32_t(check.frames.size());
-  const bool sent = write_all(fd, &code, sizeof code) && write_all(fd, &check.scene_count, sizeof check.scene_count) &&
+  const bool sent = write_all(fd, &code, sizeof code) &&
+                    write_all(fd, &check.scene_count, sizeof check.scene_count) &&
                     write_all(fd, check.scenes, sizeof(showcheck_scene) * size_t(check.scene_count)) &&
                     write_all(fd, &frames, sizeof frames) &&
                     write_all(fd, check.frames.data(), sizeof(showcheck_frame) * check.frames.size());
