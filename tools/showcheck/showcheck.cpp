@@ -7,13 +7,14 @@
 // up alone. Then, for each scene and deck the scene loads a source into, a
 // play that leaves that source line out (--jobs child processes at once)
 // must change at least one of the scene's frames, else the mix hides the
-// deck. Shown alone, a deck is frozen when in half its frames of a scene or
-// more over 5 % of its not-near-black pixels are those of the frame before
-// the scene.
+// deck. Shown alone, a deck is frozen when the frames of the second half of
+// a scene (after its cross-fade), two at a time, keep over 5 % of their
+// not-near-black pixels from the frame before the scene (the median of the
+// pairs).
 // Prints a row a scene: per deck the frames changed of the scene's frames
-// ("-" without a source line there), then the frames keeping over 5 % and
-// the mean and highest share kept; exits 1 when a deck fails, 2 when a play
-// fails. --scenes limits the rows and the plays without a source line to
+// ("-" without a source line there), then the frames judged alone, the
+// share kept and the highest of a single frame; exits 1 when a deck fails,
+// 2 when a play fails. --scenes limits the rows and the plays without a source line to
 // those timeline entries; "--hidden no" leaves those plays out.
 #include <chrono>
 #include <cstdio>
@@ -119,10 +120,10 @@ int main(int argc, char** argv) {
   const bool played = play_variants(o, base, vs, jobs);
 
   std::printf("showcheck: %d x %d, seed %u; per deck: frames changed without its source line / the scene's "
-              "frames; shown alone, frames keeping over 5 %% of the frame before the scene / the scene's frames, "
-              "mean share kept (highest)\n",
+              "frames; shown alone, the frames of the scene's second half: their count, the share of the frame "
+              "before the scene they keep (highest of one frame)\n",
               o.width, o.height, o.seed);
-  std::printf("%-5s %-14s %8s  %-9s %-27s %-9s %-27s %s\n", "scene", "name", "start s", "down", "down alone", "up",
+  std::printf("%-5s %-14s %8s  %-9s %-23s %-9s %-23s %s\n", "scene", "name", "start s", "down", "down alone", "up",
               "up alone", "verdict");
   int failures = 0;
   for (int32_t s = 0; s < base.scene_count; ++s) {
@@ -139,12 +140,12 @@ int main(int argc, char** argv) {
           if (v.change.changed == 0) verdict += std::string(" ") + deck_names[d] + " hidden";
         }
       const showcheck_deck& a = alone[d].scenes[size_t(s)].decks[d];
-      std::snprintf(cells[d][1], sizeof cells[d][1], "%3d/%-3d %5.1f %% (%5.1f %%)", a.frozen_frames, a.frames,
-                    100 * showcheck_kept_mean(a), 100.0 * a.kept_max);
+      std::snprintf(cells[d][1], sizeof cells[d][1], "%3d %5.1f %% (%5.1f %%)", a.frames,
+                    100.0 * a.kept, 100.0 * a.kept_max);
       if (showcheck_frozen(a)) verdict += std::string(" ") + deck_names[d] + " frozen";
     }
     failures += !verdict.empty();
-    std::printf("%-5d %-14s %8.2f  %-9s %-27s %-9s %-27s %s\n", s, sc.name, sc.start_ms / 1000.0, cells[0][0],
+    std::printf("%-5d %-14s %8.2f  %-9s %-23s %-9s %-23s %s\n", s, sc.name, sc.start_ms / 1000.0, cells[0][0],
                 cells[0][1], cells[1][0], cells[1][1], verdict.empty() ? "ok" : verdict.c_str() + 1);
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

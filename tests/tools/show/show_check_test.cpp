@@ -62,10 +62,8 @@ TEST(ShowCheck, DeckUpShownAloneKeepsNoPictureOfTheSceneBefore) {
   ASSERT_GT(r.scene_count, 6);
   for (int32_t s = 5; s <= 6; ++s) {
     const showcheck_deck& deck = r.scenes[size_t(s)].decks[1];
-    EXPECT_GT(deck.frames, 90) << s;
-    EXPECT_FALSE(showcheck_frozen(deck)) << "scene " << s << ": " << deck.frozen_frames << " of " << deck.frames
-                                         << " frames keep over 5 %, " << 100 * showcheck_kept_mean(deck)
-                                         << " % on average";
+    EXPECT_GT(deck.frames, 10) << s;
+    EXPECT_FALSE(showcheck_frozen(deck)) << "scene " << s << ": its frames keep " << 100 * deck.kept << " %";
   }
 }
 

@@ -33,6 +33,8 @@ struct check_state {
   engine_services real{};
   std::vector<uint32_t> shown, before;  // the last frame shown; the last before the running scene
   int32_t shown_scene = -1;            // the scene of the last frame shown
+  float last_share = -1;               // of the last judged frame of the running scene; -1 none
+  std::vector<float> pairs[SHOWCHECK_SCENES];  // the judged frames' shares, two frames at a time
 };
 check_state check;
 
@@ -50,8 +52,21 @@ void scenes_fill() {
   for (int32_t i = 0; i < check.scene_count; ++i) {
     showcheck_scene& s = check.scenes[i];
     std::snprintf(s.name, sizeof s.name, "%s", tl.timeline[i].name ? tl.timeline[i].name : "");
-    s.start_ms = tl.timeline[i].time;
+    const timeline_entry& e = tl.timeline[i];
+    s.start_ms = e.time;
+    // The motion fade starts half its length early (timeline_play).
+    const int32_t fade_start = e.fade_kind == TIMELINE_FADE_MOTION ? e.time - e.fade_time / 2 : e.time;
+    s.settled_ms = e.fade ? std::max(e.time, fade_start + e.fade_time) : e.time;
     s.loaded_ms = -1;
+  }
+  // A scene lasts to the next one's start; the last as long as the one
+  // before it (the default end of a play).
+  for (int32_t i = 0; i < check.scene_count; ++i) {
+    showcheck_scene& s = check.scenes[i];
+    const int32_t end = i + 1 < check.scene_count ? check.scenes[i + 1].start_ms
+                        : i > 0                   ? 2 * s.start_ms - check.scenes[i - 1].start_ms
+                                                  : s.start_ms;
+    s.judged_ms = s.settled_ms + std::max(0, end - s.settled_ms) / 2;
   }
 }
 
@@ -96,22 +111,38 @@ int32_t scene_read(int32_t s, char* text, int32_t size) {
 }
 
 // A frame of scene s showing deck d alone: its share kept from before the
-// scene.
-void deck_seen(int d, int32_t s, const uint32_t* pic, const std::vector<uint32_t>& before) {
+// scene. A frame of one colour (black, or a flash) shows no picture to keep.
+void deck_seen(int d, int32_t s, const uint32_t* pic) {
   const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
+  const std::vector<uint32_t>& before = check.before;
   size_t lit = 0, kept = 0;
+  bool one_colour = true;
   for (size_t i = 0; i < n; ++i) {
     const uint32_t p = pic[i] & 0xFFFFFF;
+    one_colour = one_colour && p == (pic[0] & 0xFFFFFF);
     if (near_black(p)) continue;
     ++lit;
     kept += p == (before[i] & 0xFFFFFF);
   }
+  if (one_colour) return;
   showcheck_deck& r = check.scenes[s].decks[d];
-  const float share = lit ? float(kept) / float(lit) : 0.0f;
+  const float share = float(kept) / float(lit);
   ++r.frames;
-  r.frozen_frames += share > SHOWCHECK_FROZEN_LIMIT;
-  r.kept_sum += share;
   r.kept_max = std::max(r.kept_max, share);
+  if (check.last_share >= 0) check.pairs[s].push_back((check.last_share + share) / 2);
+  check.last_share = share;
+}
+
+// Each scene's median of its pairs of frames: a deck that renders into two
+// frames in turn may keep the frame before in every other frame only, and a
+// source may now and then draw a picture that repeats the frame before.
+void medians_take(int d) {
+  for (int32_t s = 0; s < check.scene_count; ++s) {
+    std::vector<float>& v = check.pairs[s];
+    if (v.empty()) continue;
+    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+    check.scenes[s].decks[d].kept = v[v.size() / 2];
+  }
 }
 
 // Every fader at the end that shows the deck alone, after the scene lines
@@ -132,12 +163,20 @@ void held_mixer_frame(int32_t elapsed) {
 }
 
 // The deck shown alone: the share of the shown frame kept from the last
-// frame before the scene.
+// frame before the scene, in the second half of the scene after the
+// cross-fade into it. The fade shows the frame before as it is where it
+// has not revealed the scene yet, and a source may take a while to cover
+// the frame it draws over (blocks pasted, pictures flying in); what it
+// still keeps by then stays.
 void alone_seen(const uint32_t* out, size_t n) {
   const int32_t s = check.scene.load(std::memory_order_relaxed);
-  if (s != check.shown_scene) check.before = check.shown;
+  if (s != check.shown_scene) {
+    check.before = check.shown;
+    check.last_share = -1;
+  }
   check.shown_scene = s;
-  if (s >= 0 && check.before.size() == n) deck_seen(check.options.alone, s, out, check.before);
+  if (s >= 0 && check.before.size() == n && rec_clock >= check.scenes[s].judged_ms)
+    deck_seen(check.options.alone, s, out);
   check.shown.assign(out, out + n);
 }
 
@@ -199,6 +238,7 @@ int play_and_send(const showcheck_options& o, int fd) {
   }
   const int32_t code = show_play({o.run_dir, rows, o.end_ms > 0 ? o.end_ms : INT32_MAX, frame_seen, nullptr,
                                   int64_t(o.seed)});
+  if (o.alone >= 0) medians_take(o.alone);
   const int32_t frames = int32_t(check.frames.size());
   const bool sent = write_all(fd, &code, sizeof code) &&
                     write_all(fd, &check.scene_count, sizeof check.scene_count) &&

@@ -30,21 +30,22 @@ struct showcheck_options {
   int32_t alone = -1;        // 0 or 1: every fader held at the end that shows deck down or up alone
 };
 
-// A deck shown alone through one scene: each frame's share of its
-// not-near-black pixels identical to the last frame before the scene. The
-// deck is frozen when more than SHOWCHECK_FROZEN_LIMIT is kept in half its
-// frames or more (a few frames that repeat the one before, as a scene's
-// first frames may, do not count).
+// A deck shown alone through the second half of a scene (from judged_ms):
+// each frame's share of its not-near-black pixels identical to the last
+// frame before the scene. kept is the median over the pairs of successive
+// frames of their mean share; the deck is frozen when it is more than
+// SHOWCHECK_FROZEN_LIMIT.
 struct showcheck_deck {
-  int32_t frames;
-  int32_t frozen_frames;  // those keeping more than the limit
-  float kept_sum;         // over the frames, for the mean
-  float kept_max;
+  int32_t frames;  // judged: frames of one colour are left out
+  float kept;
+  float kept_max;  // of a single frame
 };
 
 struct showcheck_scene {
   char name[48];
   int32_t start_ms;          // the timeline entry's time
+  int32_t settled_ms;        // the end of the scene cross-fade into it, else start_ms
+  int32_t judged_ms;         // halfway from settled_ms to the scene's end: its frames from here are judged
   int32_t loaded_ms;         // the show time of the frame that read the scene; -1 never
   uint8_t sources[SHOWCHECK_DECKS];  // the scene has a source line for the deck
   showcheck_deck decks[SHOWCHECK_DECKS];
@@ -77,8 +78,7 @@ inline showcheck_result showcheck_play(const showcheck_options& options) {
   return showcheck_finish(showcheck_start(options));
 }
 
-inline double showcheck_kept_mean(const showcheck_deck& d) { return d.frames ? d.kept_sum / d.frames : 0.0; }
-inline bool showcheck_frozen(const showcheck_deck& d) { return d.frames && 2 * d.frozen_frames >= d.frames; }
+inline bool showcheck_frozen(const showcheck_deck& d) { return d.kept > SHOWCHECK_FROZEN_LIMIT; }
 
 // Frames of scene s (by the base play's scenes) whose hash differs between
 // the two plays, and the scene's frames the variant played.
