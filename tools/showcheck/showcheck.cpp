@@ -14,8 +14,9 @@
 // Prints a row a scene: per deck the frames changed of the scene's frames
 // ("-" without a source line there), then the frames judged alone, the
 // share kept and the highest of a single frame; exits 1 when a deck fails,
-// 2 when a play fails. --scenes limits the rows and the plays without a source line to
-// those timeline entries; "--hidden no" leaves those plays out.
+// 2 when a play fails. --scenes limits the rows and the plays without a
+// source line to those timeline entries; "--hidden no" leaves those plays
+// out.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -24,7 +24,7 @@ namespace {
 
 struct check_state {
   bool active = false;  // in the child that plays
-  bool jumped = false;
+  bool jumped = false;  // the first frame of the show has passed, and with it from_ms's jump
   showcheck_options options{};
   std::atomic<int32_t> scene{-1};  // the last scene read
   int32_t scene_count = 0;
@@ -111,7 +111,8 @@ int32_t scene_read(int32_t s, char* text, int32_t size) {
 }
 
 // A frame of scene s showing deck d alone: its share kept from before the
-// scene. A frame of one colour (black, or a flash) shows no picture to keep.
+// scene. A frame of one colour (a flash) or near black shows no picture to
+// keep.
 void deck_seen(int d, int32_t s, const uint32_t* pic) {
   const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
   const std::vector<uint32_t>& before = check.before;
@@ -124,7 +125,7 @@ void deck_seen(int d, int32_t s, const uint32_t* pic) {
     ++lit;
     kept += p == (before[i] & 0xFFFFFF);
   }
-  if (one_colour) return;
+  if (one_colour || !lit) return;
   showcheck_deck& r = check.scenes[s].decks[d];
   const float share = float(kept) / float(lit);
   ++r.frames;
