@@ -15,6 +15,7 @@ namespace {
 struct show_play_state {
   engine_services saved{};  // the services the run started with
   show_play_options options{};
+  bool seeded = false;  // the run's first seeding is done
 };
 show_play_state play;
 
@@ -26,6 +27,15 @@ void play_present() {
 }
 
 }  // namespace
+
+// The link wraps the seeding (--wrap, see CMakeLists.txt): the run's first
+// seeding takes the options' seed when one is given.
+extern "C" void __real__Z9crt_srandj(unsigned seed);
+extern "C" void __wrap__Z9crt_srandj(unsigned seed) {
+  if (play.options.seed >= 0 && !play.seeded) seed = unsigned(play.options.seed);
+  play.seeded = true;
+  __real__Z9crt_srandj(seed);
+}
 
 int show_play(const show_play_options& options) {
   play.options = options;

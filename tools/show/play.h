@@ -13,6 +13,10 @@ struct show_play_options {
   int32_t end_ms;              // show time at which the run quits
   void (*frame)();             // after each frame's presentation while the timeline runs; may be null
   log_observer_fn log;         // every log line; may be null
+  // The first seeding of the engine's random numbers (the start-up's) takes
+  // this seed instead of the clock, so that two runs draw the same frames;
+  // -1 keeps the clock. Programs linking the library wrap the seeding for it.
+  int64_t seed = -1;
 };
 
 // Plays the show until end_ms of show time (the record clock once the

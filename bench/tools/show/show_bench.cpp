@@ -108,7 +108,6 @@ struct show_bench_probe {
   int64_t play_start = 0;
   std::atomic<int64_t> first_frame_ns{0};  // 0: no frame yet
   std::atomic<int64_t> start_sleep_ns{0};
-  bool seeded = false;  // the play's first seeding is done
 };
 show_bench_probe probe;
 
@@ -202,18 +201,6 @@ extern "C" void __wrap__Z10gl_presentiiPjh(int32_t point, int32_t time_ms, uint3
   if (shader_mix_state.on && shader_mix_state.mix_point == point && glgpu.open) probe.gl_on.store(1);
   __real__Z10gl_presentiiPjh(point, time_ms, frame, skip);
   probe.gl_ns.fetch_add(now_ns() - t, std::memory_order_relaxed);
-}
-
-// LV_SHOW_SEED=N seeds the engine's random numbers with N instead of the
-// start-up's clock, so that two runs, or two builds, draw the same frames:
-// the link wraps the seeding (--wrap), and the first seeding of the play,
-// the start-up's, takes N.
-extern "C" void __real__Z9crt_srandj(unsigned seed);
-extern "C" void __wrap__Z9crt_srandj(unsigned seed) {
-  const char* fixed = std::getenv("LV_SHOW_SEED");
-  if (fixed && !probe.seeded) seed = unsigned(std::strtoul(fixed, nullptr, 10));
-  probe.seeded = true;
-  __real__Z9crt_srandj(seed);
 }
 
 namespace {
@@ -449,7 +436,12 @@ std::vector<frame_costs> play_in_child(int w, int h, int32_t end_ms, start_figur
     time_start_steps(std::make_index_sequence<std::size(start_steps)>());
     probe.play_start = now_ns();
     timeline_add("play", probe.play_start, probe.play_start);
-    const int code = show_play({LV_RUN_DIR, rows.data(), end_ms, frame_done, timeline_log});
+    // LV_SHOW_SEED=N seeds the engine's random numbers with N instead of
+    // the start-up's clock, so that two runs, or two builds, draw the same
+    // frames.
+    const char* seed = std::getenv("LV_SHOW_SEED");
+    const int code = show_play({LV_RUN_DIR, rows.data(), end_ms, frame_done, timeline_log,
+                                seed ? int64_t(std::strtoul(seed, nullptr, 10)) : -1});
     if (hashes) std::fclose(hashes);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
