@@ -16,6 +16,18 @@ using namespace src_test;
 
 using PicturesEarly = SourceTest;
 
+// Lets a started helper run as far ahead as it goes (to its list's end, or
+// until it waits for the load), then has the load wait for every picture
+// the helper can make instead of making it itself.
+void run_ahead(early_pictures* e) {
+  for (;;) {
+    std::unique_lock<std::mutex> l(e->lock);
+    if (!e->running || e->waiting) break;
+    e->moved.wait_for(l, std::chrono::milliseconds(10));
+  }
+  early_load_waits.store(1);
+}
+
 // The helpers' pictures are the ones the loads make themselves, with the
 // same messages and byte counts: pictures the helpers cannot vouch for
 // (missing, broken, an empty line's, named where the load looks elsewhere)
@@ -290,13 +302,7 @@ TEST_F(PicturesEarly, PicturesDecodedAheadTakeNoRoomFromTheLoad) {
       if (helper) {
         picblur.early.budget = helper->budget;
         sources_early_start();
-        // As far ahead as it goes: at its list's end, or waiting for the load.
-        for (;;) {
-          std::unique_lock<std::mutex> l(picblur.early.lock);
-          if (!picblur.early.running || picblur.early.waiting) break;
-          picblur.early.moved.wait_for(l, std::chrono::milliseconds(10));
-        }
-        early_load_waits.store(1);
+        run_ahead(&picblur.early);
       }
       sources_init();
       early_load_waits.store(0);
@@ -401,12 +407,7 @@ TEST_F(PicturesEarly, OneListsHelperTakesNoRoomFromAnothersLoad) {
       // Picblur's helper alone, which the load before picblur's, alfapic's,
       // meets at its end: its lines are all behind.
       picblur_early_start();
-      for (;;) {
-        std::unique_lock<std::mutex> l(picblur.early.lock);
-        if (!picblur.early.running || picblur.early.waiting) break;
-        picblur.early.moved.wait_for(l, std::chrono::milliseconds(10));
-      }
-      early_load_waits.store(1);
+      run_ahead(&picblur.early);
     }
     sources_init();
     early_load_waits.store(0);
