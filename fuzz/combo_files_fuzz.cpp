@@ -1,11 +1,10 @@
 // Post-effect combo files: the input is each of two files
-// "lumenvortex\combos\a.cmb" (stored plain) and "b.cmb" (stored packed) of a
-// pack, one after the other
-// (header lines that start with '$', the rest post-effect lines run on deck
-// 0's chain), read in place as the engine reads every combo file at
-// start-up into a table emptied first; the decks render through their
-// chains. Then the new entries go and the table the built pack gave comes
-// back.
+// "lumenvortex\combos\a.cmb" (stored plain) and "b.cmb" (stored packed) of
+// a pack, one after the other (header lines that start with '$', the rest
+// post-effect lines run on deck 0's chain), read in place as the engine
+// reads every combo file at start-up into a table emptied first; the decks
+// render through their chains. Then the new entries go and the table the
+// built pack gave comes back.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

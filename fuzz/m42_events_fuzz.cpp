@@ -2,8 +2,8 @@
 // straight into the event table, the rest zero), a pack entry read in place
 // as the program reads it, with another entry after it, played by the four
 // decks at a few clocks. It is loaded stored packed and then stored plain,
-// which must give the same events (below the size asset_open inflates). The events the source loaded come back
-// afterwards.
+// which must give the same events (below the size asset_open inflates).
+// The events the source loaded come back afterwards.
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -1,7 +1,5 @@
 #include "gfx/picture_shares.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -9,9 +7,7 @@
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
-#include "core/base/datapack.h"
 #include "gfx/picture.h"
-#include "plat/fs.h"
 
 const picture* picture_shares_find(const picture_shares* s, const char* name) {
   const std::string key = asset_lower_name(name);
@@ -23,30 +19,6 @@ const picture* picture_shares_find(const picture_shares* s, const char* name) {
 void picture_shares_add(picture_shares* s, const char* name, const picture& pic) {
   s->names.push_back(asset_lower_name(name));
   s->pics.push_back(pic);
-}
-
-file_facts picture_file_facts(const char* name, const char* disk) {
-  file_facts f;
-  std::string path;
-  if (!disk) {
-    const std::string key = asset_lower_name(name);
-    if (const int32_t at = pack_find(key.c_str()); at >= 0) {
-      f.pack_offset = pack_entry_offset_at(at);
-      f.pack_size = pack_entry_size_at(at);
-      return f;
-    }
-    path = "dat\\" + key;  // where load_picture looks when the pack has no entry
-    disk = path.c_str();
-  }
-  const int fd = fs_open(disk, FS_READ);
-  if (fd < 0) return f;
-  struct stat st {};
-  if (fs_fstat(fd, &st) == 0) {
-    f.disk_size = st.st_size;
-    f.disk_mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  }
-  fs_close(fd);
-  return f;
 }
 
 namespace {

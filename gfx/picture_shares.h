@@ -15,21 +15,8 @@
 #include <vector>
 
 #include "core/base/alloc.h"
+#include "core/base/asset.h"
 #include "gfx/picture.h"
-
-// Which file a read reads: its pack entry's place, or its size and
-// modification time on disk. A pack entry or file that is not there has
-// pack_size or disk_size -1.
-struct file_facts {
-  int32_t pack_offset = 0, pack_size = -1;
-  int64_t disk_size = -1, disk_mtime_ns = 0;
-  bool operator==(const file_facts&) const = default;
-};
-// The facts of the file a picture name loads (load_picture): its pack
-// entry, else "dat\" + the name lower-cased; with disk, of that file on
-// disk instead (a reader that opens a path of its own). Looked up without
-// reading the file.
-file_facts picture_file_facts(const char* name, const char* disk = nullptr);
 
 // A file the ceiling refused to a read: the refused block, the room under
 // the ceiling the read needs (what it held when refused, plus the block)

@@ -1,5 +1,6 @@
 #include "core/base/asset.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -154,13 +155,16 @@ struct pic_source {
   std::string path;
 };
 
-pic_source find_picture(const char* name) {
+pic_source locate_picture(const char* name) {
   pic_source src{lowered(name), -1, {}};
   src.index = pack_find(src.lower.c_str());
-  if (src.index < 0) {
-    log_printf("Datapack picture not found: %s", src.lower.c_str());
-    src.path = in_dat(src.lower);
-  }
+  if (src.index < 0) src.path = in_dat(src.lower);
+  return src;
+}
+
+pic_source find_picture(const char* name) {
+  const pic_source src = locate_picture(name);
+  if (src.index < 0) log_printf("Datapack picture not found: %s", src.lower.c_str());
   return src;
 }
 
@@ -249,6 +253,30 @@ void asset_set_picture_readers(const picture_readers* readers) {
 }
 
 std::string asset_lower_name(const char* name) { return lowered(name); }
+
+file_facts picture_file_facts(const char* name, const char* disk) {
+  file_facts f;
+  std::string path;
+  if (!disk) {
+    const pic_source src = locate_picture(name);
+    if (src.index >= 0) {
+      f.pack_offset = pack_entry_offset_at(src.index);
+      f.pack_size = pack_entry_size_at(src.index);
+      return f;
+    }
+    path = src.path;
+    disk = path.c_str();
+  }
+  const int fd = fs_open(disk, FS_READ);
+  if (fd < 0) return f;
+  struct stat st {};
+  if (fs_fstat(fd, &st) == 0) {
+    f.disk_size = st.st_size;
+    f.disk_mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+  fs_close(fd);
+  return f;
+}
 
 int32_t load_file(const char* name, char** out, uint8_t from_disk) {
   alloc_error = 0;

@@ -22,6 +22,20 @@ int32_t load_file(const char* name, char** out, uint8_t from_disk);
 // folder: names that differ only in case are the same file.
 std::string asset_lower_name(const char* name);
 
+// Which file a read reads: its pack entry's place, or its size and
+// modification time on disk. A pack entry or file that is not there has
+// pack_size or disk_size -1.
+struct file_facts {
+  int32_t pack_offset = 0, pack_size = -1;
+  int64_t disk_size = -1, disk_mtime_ns = 0;
+  bool operator==(const file_facts&) const = default;
+};
+// The facts of the file a picture name loads from, found as load_picture
+// finds it (its pack entry, else "dat\" + the name lower-cased); with disk,
+// of that file on disk instead (a reader that opens a path of its own).
+// Looked up without reading the file.
+file_facts picture_file_facts(const char* name, const char* disk = nullptr);
+
 // Loads a picture from the pack, else from "dat\" + lower-cased name, by the
 // name's last three characters (tga; jpg/peg; png, gif, psd, pic, hdr, bmp).
 // With want_h != -1 a picture whose width and height both differ from the

@@ -459,7 +459,7 @@ bool early_pictures_take(early_pictures* e, const char* name, picture* pic) {
       e->moved.notify_all();
       // The room the load alone would have is this and more: the helpers'
       // pictures, this one among them, would not be held.
-      if (e->beside[k] > picture_pixels_ceiling() - picture_pixels_held()) {
+      if (e->beside[k] > picture_pixels_room()) {
         ++e->untaken;
         early_release(&e->pics[k]);
         return false;

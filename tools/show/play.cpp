@@ -9,6 +9,7 @@
 #include "core/startup/services.h"
 #include "core/startup/startup.h"
 #include "core/time/timeline.h"
+#include "gfx/picture.h"
 
 namespace {
 
@@ -35,6 +36,14 @@ extern "C" void __wrap__Z9crt_srandj(unsigned seed) {
   if (play.options.seed >= 0 && !play.seeded) seed = unsigned(play.options.seed);
   play.seeded = true;
   __real__Z9crt_srandj(seed);
+}
+
+uint64_t show_frame_hash() {
+  if (!gfx_frame2) return 0;
+  const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ (gfx_frame2[i] & 0xFFFFFFu)) * 1099511628211ull;
+  return h;
 }
 
 int show_play(const show_play_options& options) {

@@ -28,3 +28,7 @@ struct show_play_options {
 // its state from one run to the next: play once a process (a fork for each
 // further run).
 int show_play(const show_play_options& options);
+
+// A hash of every pixel of the frame shown last (its colour, not its
+// alpha), for comparing the frames of two runs; 0 before the first.
+uint64_t show_frame_hash();

@@ -329,10 +329,7 @@ FILE* hashes = nullptr;
 
 void hash_write() {
   if (!hashes || !gfx_frame2) return;
-  const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ (gfx_frame2[i] & 0xFFFFFFu)) * 1099511628211ull;
-  std::fprintf(hashes, "%d %016llx\n", int(rec_clock), static_cast<unsigned long long>(h));
+  std::fprintf(hashes, "%d %016llx\n", int(rec_clock), static_cast<unsigned long long>(show_frame_hash()));
 }
 
 // After each frame of the show: its costs, once a frame before it ended.

@@ -193,9 +193,7 @@ void frame_seen() {
   if (!gfx_frame2) return;
   const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
   if (check.options.alone >= 0) alone_seen(gfx_frame2, n);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ (gfx_frame2[i] & 0xFFFFFFu)) * 1099511628211ull;
-  check.frames.push_back({rec_clock, check.scene.load(std::memory_order_relaxed), h});
+  check.frames.push_back({rec_clock, check.scene.load(std::memory_order_relaxed), show_frame_hash()});
   if (check.options.from_ms > rec_clock && !check.jumped) jump(check.options.from_ms);
   check.jumped = true;
   // Without an end of its own the play ends when its last scene has lasted
