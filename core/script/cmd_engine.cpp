@@ -89,10 +89,14 @@ void cmd_goto(event_record* r, int) {
   const char* text = args_whole(r);
   const int32_t t = !std::strcmp(text, "<realtime>") ? time_of_day_ms() : time_arg(r, text);
   clock_set(t);
+  // "tavrel" flips the logo screen rather than setting it: the jump applies
+  // the flips of the records it passes over unplayed and takes back those of
+  // the records it re-arms, so that the screen is what the list gives at t
+  // and each pass of a loop starts alike.
   if (t < r->time)
-    records_rearm_from(t);
+    logo_screen_flip(records_rearm_from(t, "tavrel"));
   else
-    records_skip_until(saturate(int64_t{t} - 1));
+    logo_screen_flip(records_skip_until(saturate(int64_t{t} - 1), "tavrel"));
 }
 
 void cmd_timeline_delete_up(event_record* r, int) {

@@ -137,9 +137,12 @@ void cmd_engine(event_record* r, int) {
     master_with_fx = value;
 }
 
-void cmd_tavrel(event_record*, int) {
-  logo_screen_on = logo_screen_on ? 0 : 1;
+void logo_screen_flip(int32_t n) {
+  if (n <= 0) return;
+  if (n & 1) logo_screen_on = logo_screen_on ? 0 : 1;
   if (!logo_screen_on) return;
   source_call rec;
   interp_svc.src_tavrel(MSG_ATTACH, &rec);
 }
+
+void cmd_tavrel(event_record*, int) { logo_screen_flip(1); }

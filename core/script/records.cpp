@@ -258,6 +258,8 @@ bool write_all(int fd, const std::string& s) {
   return fs_write(fd, s.data(), static_cast<int64_t>(s.size())) == static_cast<int64_t>(s.size());
 }
 
+bool has_cmd(const event_record* r, const char* cmd) { return cmd && r->cmd && std::strcmp(r->cmd, cmd) == 0; }
+
 }  // namespace
 
 std::string rec_field(const char* text, int n, char sep, uint8_t trimmed) {
@@ -445,23 +447,31 @@ int32_t records_find_cmd(const char* cmd) {
   return -1;
 }
 
-void records_skip_until(int32_t t) {
-  for (event_record* r = &rec_first; r != rec_head; r = r->next)
-    if (!r->done && r->time <= t) r->done = 1;
+int32_t records_skip_until(int32_t t, const char* cmd) {
+  int32_t n = 0;
+  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
+    if (r->done || r->time > t) continue;
+    r->done = 1;
+    n += has_cmd(r, cmd);
+  }
+  return n;
 }
 
-void records_rearm_from(int32_t t) {
+int32_t records_rearm_from(int32_t t, const char* cmd) {
   event_record*& from = recs.pending_from;
   bool behind_from = false;  // r is at or behind where the next pass starts
+  int32_t n = 0;
   for (event_record* r = &rec_first; r != rec_head; r = r->next) {
     if (r == from) behind_from = true;
     if (!r->done || r->time < t) continue;
     r->done = 0;
+    n += has_cmd(r, cmd);
     if (!behind_from) {
       from = r;
       behind_from = true;
     }
   }
+  return n;
 }
 
 void records_purge_done() {

@@ -96,8 +96,11 @@ void records_save(const char* name);  // a new file in the data folder
 void records_clear();
 void records_cut_after(int32_t t);            // drops every record from the first later than t
 int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
-void records_skip_until(int32_t t);           // pending records up to t become done
-void records_rearm_from(int32_t t);           // done records from t on become pending
+// Pending records up to t become done without being played, and done
+// records from t on pending again. Each returns how many of the records it
+// changed carry the command word cmd (0 when cmd is null).
+int32_t records_skip_until(int32_t t, const char* cmd = nullptr);
+int32_t records_rearm_from(int32_t t, const char* cmd = nullptr);
 void records_purge_done();                    // drops the done run behind a done rec_first
 void records_drop_nodes();                    // drops everything behind rec_first
 

@@ -1,4 +1,5 @@
 // Script, clock and engine commands, and a replay played end to end.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -205,6 +206,90 @@ TEST_F(ClockCommands, GotoTargets) {
   run("goto", "<realtime>", 1000);
   const int after = time_of_day_ms();
   EXPECT_TRUE(rec_clock == before || rec_clock == after) << rec_clock;
+}
+
+// The logo screen over a jump. The show's records end the logo at 7680 with
+// a second "tavrel"; lines are queued as the command line queues them, at
+// the record clock, and the frames run at fixed 40 ms steps from wherever a
+// jump left the clock.
+struct logo_line {
+  int32_t at;  // show time at which the line is given (after the line before it)
+  const char* text;
+};
+struct logo_row {
+  const char* name;
+  std::vector<logo_line> lines;
+  bool (*logo)(int32_t t);  // the switch from the frame after the last line's on
+  bool restarts;            // the last line's frame restarts the logo source
+  int passes;               // backward jumps the frames must see at least
+};
+bool logo_until_end(int32_t t) { return t < 7680; }
+bool logo_never(int32_t) { return false; }
+bool logo_from_5s(int32_t t) { return t >= 5000 && t < 7680; }
+bool logo_after_end(int32_t t) { return t >= 7680; }
+bool logo_but_3s_to_end(int32_t t) { return t < 3000 || t >= 7680; }
+
+const logo_row logo_rows[] = {
+    {"no line", {}, logo_until_end, false, 0},
+    {"forward out of the logo", {{2000, "goto,00:00:20.000"}}, logo_never, false, 0},
+    {"forward after the logo", {{10000, "goto,00:00:20.000"}}, logo_never, false, 0},
+    {"back into the logo", {{30000, "goto,00:00:05.000"}}, logo_from_5s, true, 3},
+    {"back to the start", {{30000, "goto,00:00:00.000"}}, logo_until_end, false, 3},
+    {"back within the decks", {{10000, "goto,00:00:08.000"}}, logo_never, false, 3},
+    {"onto the logo's end", {{2000, "goto,00:00:07.680"}}, logo_never, false, 0},
+    {"just before its end", {{2000, "goto,00:00:07.679"}}, logo_never, false, 0},
+    {"a frame before its end", {{2000, "goto,00:00:07.600"}}, logo_until_end, false, 0},
+    {"just after its end", {{2000, "goto,00:00:07.681"}}, logo_never, false, 0},
+    {"two forward, the first within", {{1000, "goto,00:00:04.000"}, {5000, "goto,00:00:20.000"}}, logo_never, false, 0},
+    {"two forward, the first out", {{2000, "goto,00:00:10.000"}, {11000, "goto,00:00:20.000"}}, logo_never, false, 0},
+    {"typed off, back past the end", {{3000, "tavrel"}, {10000, "goto,00:00:05.000"}}, logo_after_end, false, 3},
+    {"typed off, back before it", {{3000, "tavrel"}, {10000, "goto,00:00:01.000"}}, logo_but_3s_to_end, true, 3},
+};
+
+TEST_F(ClockCommands, AJumpLeavesTheLogoScreenAsTheRecordsHaveItAtTheNewTime) {
+  for (const logo_row& row : logo_rows) {
+    SCOPED_TRACE(row.name);
+    records_clear();
+    clock_vars_reset();
+    logo_screen_on = 0;
+    record_add(0, "tavrel", nullptr, 0);
+    record_add(7680, "tavrel", nullptr, 0);
+    record_add(30720, "log", "overlay", 0);
+    size_t given = 0;
+    int passes = 0, checked = 0;
+    for (int frame = 0; frame < 3000; ++frame) {
+      const int32_t before = rec_clock;
+      services.clear();
+      if (given < row.lines.size() && rec_clock >= row.lines[given].at) {
+        std::string text = row.lines[given++].text;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);
+      }
+      records_play(rec_clock, nullptr, exec_record);
+      const bool all_given = given == row.lines.size();
+      if (rec_clock < before) ++passes;
+      if (rec_clock != before) {
+        // A jump's frame: the records due at the new time play from the
+        // next frame on.
+        const bool restarted = std::count(services.begin(), services.end(), "tavrel 1") > 0;
+        if (all_given && restarted != row.restarts) {
+          ADD_FAILURE() << "the logo source " << (restarted ? "restarted" : "kept on") << " at the jump to " << rec_clock;
+          break;
+        }
+      } else if (all_given) {
+        ++checked;
+        if (logo_screen_on != row.logo(rec_clock)) {
+          ADD_FAILURE() << "logo " << int(logo_screen_on) << " at " << rec_clock << ", frame " << frame;
+          break;
+        }
+      } else if (given == 0) {
+        ASSERT_EQ(logo_screen_on, logo_until_end(rec_clock)) << "before the lines, at " << rec_clock;
+      }
+      rec_clock_store(rec_clock + 40);
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(passes, row.passes);
+  }
 }
 
 TEST_F(ClockCommands, TimelineDeleteUp) {
