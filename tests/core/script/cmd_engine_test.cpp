@@ -273,7 +273,7 @@ TEST_F(ClockCommands, AJumpLeavesTheLogoScreenAsTheRecordsHaveItAtTheNewTime) {
         // next frame on.
         const bool restarted = std::count(services.begin(), services.end(), "tavrel 1") > 0;
         if (all_given && restarted != row.restarts) {
-          ADD_FAILURE() << "the logo source " << (restarted ? "restarted" : "kept on") << " at the jump to " << rec_clock;
+          ADD_FAILURE() << "the logo source " << (restarted ? "restarted" : "did not restart") << " at the jump to " << rec_clock;
           break;
         }
       } else if (all_given) {
