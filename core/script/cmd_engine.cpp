@@ -12,6 +12,7 @@
 #include "core/script/cmdline.h"
 #include "core/script/interp.h"
 #include "core/script/interp_cmds.h"
+#include "core/script/player.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
@@ -34,11 +35,61 @@ int32_t time_arg(const event_record* r, const char* text) {
   return crt_atoi(text);
 }
 
+// Played again (a loop's pass), a record that queues records plays those
+// it queued the first time, wherever they lie, and queues no second copy.
+bool queued_again(const event_record* r) {
+  if (!records_rearm_queued(r)) return false;
+  logo_screen_follow_records();  // a "tavrel" among them is to play again
+  return true;
+}
+
+bool is_insert(const event_record* r) {
+  return r->cmd && (!std::strcmp(r->cmd, "insert") || !std::strcmp(r->cmd, "insert+") ||
+                    !std::strcmp(r->cmd, "insert_rand"));
+}
+
+// A scene: an insert no record's play added (the timeline's, a records
+// file's, a typed one).
+bool is_scene(const event_record* r) { return !r->parent && is_insert(r); }
+
+// The scene the decks hold: the last one played, or passed over and run by
+// a jump.
+const event_record* scene_shown() {
+  const event_record* shown = nullptr;
+  for (const event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (r->done && is_scene(r)) shown = r;
+  return shown;
+}
+
+// The scene in force at t: the last one before t; none when one waits at t
+// itself, as that one plays once the clock is there.
+event_record* scene_before(int32_t t) {
+  event_record* found = nullptr;
+  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
+    if (!is_scene(r) || r->time > t) continue;
+    if (r->time == t && !r->done) return nullptr;
+    found = r;
+  }
+  return found;
+}
+
 }  // namespace
+
+void records_jump(int32_t t, int32_t from) {
+  const event_record* shown = scene_shown();
+  if (t < from)
+    records_rearm_from(t);
+  else
+    records_skip_until(saturate(int64_t{t} - 1));
+  event_record* scene = scene_before(t);
+  if (scene && scene != shown) records_play_again(scene, exec_record);
+  logo_screen_follow_records();
+}
 
 void cmd_insert(event_record* r, int relative) {
   const char* name = args_whole(r);
   if (!relative) shader_mix_state.on = 0;  // a script without a shader line leaves the stage off
+  if (queued_again(r)) return;
   if (!records_walk_script_allowed(name)) return;
   char* text = nullptr;
   const int32_t size = load_file(name, &text, 0);
@@ -57,6 +108,7 @@ void cmd_insert(event_record* r, int relative) {
 }
 
 void cmd_insert_rand(event_record* r, int) {
+  if (queued_again(r)) return;  // the script it picked the first time
   const std::string folder = args_whole(r);
   const std::string pattern = folder + "\\*.lvs";
   const int32_t count = dir_count(pattern.c_str(), 0);
@@ -76,7 +128,7 @@ void cmd_insert_rand(event_record* r, int) {
 }
 
 void cmd_cmd(event_record* r, int) {
-  if (!r->args) return;
+  if (!r->args || queued_again(r)) return;
   int32_t time = rec_clock;
   rec_queue_line(&time, r->args, 1);  // trims and lower-cases the text in place
 }
@@ -89,18 +141,12 @@ void cmd_goto(event_record* r, int) {
   const char* text = args_whole(r);
   const int32_t t = !std::strcmp(text, "<realtime>") ? time_of_day_ms() : time_arg(r, text);
   clock_set(t);
-  // "tavrel" flips the logo screen rather than setting it: the jump applies
-  // the flips of the records it passes over unplayed and takes back those of
-  // the records it re-arms, so that the screen is what the list gives at t
-  // and each pass of a loop starts alike.
-  if (t < r->time)
-    logo_screen_flip(records_rearm_from(t, "tavrel"));
-  else
-    logo_screen_flip(records_skip_until(saturate(int64_t{t} - 1), "tavrel"));
+  records_jump(t, r->time);
 }
 
 void cmd_timeline_delete_up(event_record* r, int) {
   records_cut_after(r->args ? time_arg(r, r->args) : r->time);
+  logo_screen_follow_records();
 }
 
 void cmd_nothing(event_record*, int) {}

@@ -137,12 +137,25 @@ void cmd_engine(event_record* r, int) {
     master_with_fx = value;
 }
 
-void logo_screen_flip(int32_t n) {
-  if (n <= 0) return;
-  if (n & 1) logo_screen_on = logo_screen_on ? 0 : 1;
-  if (!logo_screen_on) return;
+namespace {
+
+// The switch, and the logo's animation from its start when it comes on.
+void logo_screen_set(uint8_t on) {
+  logo_screen_on = on;
+  if (!on) return;
   source_call rec;
   interp_svc.src_tavrel(MSG_ATTACH, &rec);
 }
 
-void cmd_tavrel(event_record*, int) { logo_screen_flip(1); }
+}  // namespace
+
+void cmd_tavrel(event_record*, int) { logo_screen_set(logo_screen_on ? 0 : 1); }
+
+void logo_screen_follow_records() {
+  // Each "tavrel" record that is done has flipped the switch once, or would
+  // have, had a jump or a skip not passed it over.
+  uint8_t on = 0;
+  for (const event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (r->done && r->cmd && !std::strcmp(r->cmd, "tavrel")) on ^= 1;
+  if (on != logo_screen_on) logo_screen_set(on);
+}

@@ -70,3 +70,19 @@ extern interp_services interp_svc;
 
 // The binding back to its defaults and the module state as at start (tests).
 void interp_reset();
+
+// The logo screen is what the list's records give: "tavrel" flips its
+// switch, so it is on while an odd number of the "tavrel" records are done.
+// Whatever passes records over, re-arms or drops them calls this after;
+// when the switch comes on the logo source restarts its animation, as the
+// command starts it.
+void logo_screen_follow_records();
+
+// The records after the record clock jumped from `from` to t (the clock is
+// the caller's to set). Back: the records from t on are pending again.
+// Forward: those before t not yet played are passed over unplayed. Either
+// way the decks take the scene in force at t: when the last scene insert
+// (an "insert" that no record's play added) before t is not the one shown,
+// it runs again at once, its transition left out; one lying at t itself
+// plays when the clock is there. The logo screen then follows the list.
+void records_jump(int32_t t, int32_t from);

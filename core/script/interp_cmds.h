@@ -69,9 +69,6 @@ void cmd_preset(event_record* r, int arg);
 void cmd_shader(event_record* r, int arg);
 void cmd_engine(event_record* r, int arg);
 void cmd_tavrel(event_record* r, int arg);
-// The logo screen's switch flipped n times, as by n "tavrel" commands: when
-// it ends on after one flip or more, the logo source restarts its animation.
-void logo_screen_flip(int32_t n);
 
 void cmd_insert(event_record* r, int arg);
 void cmd_insert_rand(event_record* r, int arg);

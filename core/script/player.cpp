@@ -213,16 +213,36 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
       continue;
     }
     r = records_play_one(r, trigger_fn, exec_fn);
+    clock = records_walk_clock(clock);  // a jump back plays on at its time
   }
   records_walk_end();
 }
 
+namespace {
+
+// A sequence's further steps are more lines of whatever added r (the
+// records r's own run adds are r's): played again, that parent plays them
+// again with its other lines.
+void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
+  if (r->args && !std::strchr(r->args, ';')) {
+    const uint32_t own = records_parent_set(r->parent);
+    records_expand(r);
+    records_parent_set(own);
+  }
+  if (exec_fn) exec_fn(r);
+}
+
+}  // namespace
+
 event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
   records_walk_visit(r);
   r->done = 1;
-  if (!(trigger_fn && trigger_fn(r))) {
-    if (r->args && !std::strchr(r->args, ';')) records_expand(r);
-    if (exec_fn) exec_fn(r);
-  }
+  if (!(trigger_fn && trigger_fn(r))) expand_and_run(r, exec_fn);
   return records_walk_next(r);
+}
+
+void records_play_again(event_record* r, rec_exec_fn exec_fn) {
+  const uint32_t was = records_parent_set(r->serial);
+  expand_and_run(r, exec_fn);
+  records_parent_set(was);
 }

@@ -20,6 +20,10 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
 // the trigger handler and, when that does not take it, expands and runs it.
 // Returns the record the walk goes on with.
 event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
+// Runs r, which stays done, as the player runs a record it plays (its
+// brace group expanded, no trigger handler), the records that it adds
+// counted as added by r, whatever record is playing: a jump's scene.
+void records_play_again(event_record* r, rec_exec_fn exec_fn);
 
 // Rewrites r's arguments by their first brace group; a sequence adds its
 // later steps as records. The group is looked for in the first

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
@@ -34,6 +35,7 @@ struct rec_walk {
   int32_t scripts;       // scripts inserted during this walk
   int64_t script_bytes;  // and their bytes
   uint8_t scripts_refused;
+  int32_t limit = INT32_MAX;  // a jump back in the walk: it plays on at this time
 };
 
 struct records_module {
@@ -61,6 +63,11 @@ struct records_module {
   // but a records text makes the list go back in time, and only emptying
   // the list clears it.
   uint8_t out_of_order;
+  uint32_t next_serial = 1;
+  uint32_t parent;  // the serial the records added now count as added by
+  // The serials of the records whose play added records: only they have
+  // records to play again.
+  std::unordered_set<uint32_t> parents;
 };
 
 records_module recs;
@@ -171,6 +178,36 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
 
 void alloc_failed() { records_stop(); }
 
+// A new record's serial, and the record it counts as added by.
+void stamp(event_record* r) {
+  r->serial = recs.next_serial++;
+  if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
+  r->parent = recs.parent;
+  if (!r->parent) return;
+  try {
+    recs.parents.insert(r->parent);
+  } catch (const std::bad_alloc&) {
+    r->parent = 0;  // without the note the parent queues its records anew when played again
+  }
+}
+
+// Makes the done records that pred picks pending; the next pass starts no
+// later than the first of them.
+template <class Pred>
+void rearm_where(Pred pred) {
+  event_record*& from = recs.pending_from;
+  bool behind_from = false;  // r is at or behind where the next pass starts
+  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
+    if (r == from) behind_from = true;
+    if (!r->done || !pred(r)) continue;
+    r->done = 0;
+    if (!behind_from) {
+      from = r;
+      behind_from = true;
+    }
+  }
+}
+
 // Moves the start of the next pass over the done records ahead of it.
 void pending_from_advance() {
   if (recs.out_of_order) return;
@@ -209,6 +246,7 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   h->cmd = c;
   h->args = a;
   h->done = done;
+  stamp(h);
   h->next = blank;
   blank->prev = h;
   rec_head = blank;
@@ -258,8 +296,6 @@ bool write_all(int fd, const std::string& s) {
   return fs_write(fd, s.data(), static_cast<int64_t>(s.size())) == static_cast<int64_t>(s.size());
 }
 
-bool has_cmd(const event_record* r, const char* cmd) { return cmd && r->cmd && std::strcmp(r->cmd, cmd) == 0; }
-
 }  // namespace
 
 std::string rec_field(const char* text, int n, char sep, uint8_t trimmed) {
@@ -276,6 +312,7 @@ void records_stop() {
 
 void records_reset() {
   recs.walk = rec_walk{};
+  recs.parent = 0;
   records_clear();
   for (auto& d : recs.defines) d = define_entry{};
   recs.define_count = 0;
@@ -344,6 +381,7 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     r->prev = &rec_first;
     r->next->prev = r;
     rec_first = event_record{time, c, a, done, nullptr, r};
+    stamp(&rec_first);
     if (recs.stops_valid) {
       auto moved = recs.stops.find(r->time);
       if (moved != recs.stops.end() && moved->second == &rec_first) moved->second = r;
@@ -357,6 +395,7 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
     return;
   }
   *r = event_record{time, c, a, done, place->prev, place};
+  stamp(r);
   place->prev->next = r;
   place->prev = r;
   if (starts_pass) from = r;
@@ -425,6 +464,7 @@ void records_save(const char* name) {
 void records_clear() {
   if (rec_head != &rec_first) release_from(rec_first.next, nullptr, true);
   first_release();
+  recs.parents.clear();
 }
 
 void records_cut_after(int32_t t) {
@@ -447,31 +487,45 @@ int32_t records_find_cmd(const char* cmd) {
   return -1;
 }
 
-int32_t records_skip_until(int32_t t, const char* cmd) {
+void records_skip_until(int32_t t) {
+  for (event_record* r = &rec_first; r != rec_head; r = r->next)
+    if (!r->done && r->time <= t) r->done = 1;
+}
+
+void records_rearm_from(int32_t t) {
+  rearm_where([t](const event_record* r) { return r->time >= t; });
+  // The walk running the jump goes on at the new time: a record it moved
+  // after that time plays when the clock reaches it again, not now.
+  rec_walk& w = recs.walk;
+  if (w.active && t < w.limit) w.limit = t;
+}
+
+int32_t records_rearm_queued(const event_record* r) {
+  if (!r->serial || !recs.parents.count(r->serial)) return 0;
+  // The records r added, then those that they added, and so on: each is
+  // added after the record that adds it, so the family grows pass by pass
+  // for as many passes as it has generations.
+  std::unordered_set<uint32_t> family;
   int32_t n = 0;
-  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
-    if (r->done || r->time > t) continue;
-    r->done = 1;
-    n += has_cmd(r, cmd);
+  try {
+    family.insert(r->serial);
+    for (size_t before = 0; before != family.size();) {
+      before = family.size();
+      for (const event_record* q = &rec_first; q != rec_head; q = q->next)
+        if (q->parent && family.count(q->parent)) family.insert(q->serial);
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;  // r queues its records anew
   }
+  for (const event_record* q = &rec_first; q != rec_head; q = q->next) n += q->parent && family.count(q->parent);
+  rearm_where([&family](const event_record* q) { return q->parent && family.count(q->parent); });
   return n;
 }
 
-int32_t records_rearm_from(int32_t t, const char* cmd) {
-  event_record*& from = recs.pending_from;
-  bool behind_from = false;  // r is at or behind where the next pass starts
-  int32_t n = 0;
-  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
-    if (r == from) behind_from = true;
-    if (!r->done || r->time < t) continue;
-    r->done = 0;
-    n += has_cmd(r, cmd);
-    if (!behind_from) {
-      from = r;
-      behind_from = true;
-    }
-  }
-  return n;
+uint32_t records_parent_set(uint32_t serial) {
+  const uint32_t was = recs.parent;
+  recs.parent = serial;
+  return was;
 }
 
 void records_purge_done() {
@@ -546,10 +600,13 @@ uint8_t records_walk_past_due(const event_record* r, int32_t clock) {
   return !recs.out_of_order && r->time > clock;
 }
 
+int32_t records_walk_clock(int32_t clock) { return clock < recs.walk.limit ? clock : recs.walk.limit; }
+
 int64_t records_walk_steps() { return recs.walk_steps; }
 
 void records_walk_visit(event_record* r) {
   ++recs.walk_steps;
+  recs.parent = r->serial;
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
   recs.walk.anchor = nullptr;
@@ -575,6 +632,7 @@ void records_walk_end() {
     w.graveyard = next;
   }
   w = rec_walk{};
+  recs.parent = 0;
   // Past what this walk played, while it is at hand, so that the next pass
   // starts at its first record not yet played.
   pending_from_advance();

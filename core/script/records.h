@@ -16,6 +16,12 @@ struct event_record {
   uint8_t done;        // 1: executed, recorded live or a $define line
   event_record* prev;
   event_record* next;
+  // Which record's play added this one ("insert", "cmd"), so that a record
+  // played again (a loop's pass) plays the records it queued again instead
+  // of queuing a second copy beside them. A sequence's later steps count as
+  // added by what added the record that holds the sequence.
+  uint32_t serial = 0;  // unique in the run; 0 only for a record outside the list
+  uint32_t parent = 0;  // the serial of the record whose play added it; 0: none
 };
 
 extern event_record rec_first;
@@ -97,10 +103,18 @@ void records_clear();
 void records_cut_after(int32_t t);            // drops every record from the first later than t
 int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
 // Pending records up to t become done without being played, and done
-// records from t on pending again. Each returns how many of the records it
-// changed carry the command word cmd (0 when cmd is null).
-int32_t records_skip_until(int32_t t, const char* cmd = nullptr);
-int32_t records_rearm_from(int32_t t, const char* cmd = nullptr);
+// records from t on pending again. A walk that re-arms goes on at t: the
+// records it moved after the new time wait until the clock reaches them.
+void records_skip_until(int32_t t);
+void records_rearm_from(int32_t t);
+// The records that r's play added, and those that their plays added in
+// turn, become pending again, wherever they lie; returns how many there
+// are (0 when r added none).
+int32_t records_rearm_queued(const event_record* r);
+// Records added from now on count as added by the record of this serial (0:
+// by none) until the returned serial is put back. The player's walk sets
+// the record it plays.
+uint32_t records_parent_set(uint32_t serial);
 void records_purge_done();                    // drops the done run behind a done rec_first
 void records_drop_nodes();                    // drops everything behind rec_first
 
@@ -130,6 +144,9 @@ event_record* records_walk_start();
 // and r is later than clock. A list a records text left out of order never
 // ends early.
 uint8_t records_walk_past_due(const event_record* r, int32_t clock);
+// The clock the walk plays at from here on: clock, or the time a jump back
+// took it to.
+int32_t records_walk_clock(int32_t clock);
 // Records the walks have looked at since the start (tests).
 int64_t records_walk_steps();
 void records_walk_visit(event_record* r);            // r is the record being played

@@ -130,6 +130,8 @@ void replay_setup() {
       log_line("!! NO_RESTART_TIME !!");
     }
   }
+  // A "tavrel" record passed over here counts for the logo screen when the
+  // timeline starts, the logo source loaded by then.
   if (clock_offset > 0) records_skip_until(clock_offset - 1);
 
   std::snprintf(engine_settings.state_dir, sizeof engine_settings.state_dir, "%s",

@@ -2,6 +2,7 @@
 
 #include "core/base/runstate.h"
 #include "core/decks/input_state.h"
+#include "core/script/interp.h"
 #include "core/script/player.h"
 #include "core/startup/engine.h"
 #include "core/startup/services.h"
@@ -112,7 +113,7 @@ void frame_tick() {
 
   if (live_ctl.replay_loop && rec_clock >= live_ctl.loop_end) {
     clock_offset = live_ctl.loop_start;
-    records_rearm_from(live_ctl.loop_start);
+    records_jump(live_ctl.loop_start, rec_clock);
     timer_ref = timer_ms();
     prev_rec_clock += live_ctl.loop_start - rec_clock;
   }

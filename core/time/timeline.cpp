@@ -8,6 +8,7 @@
 #include "core/base/text.h"
 #include "core/config/confman.h"
 #include "core/config/ini.h"
+#include "core/script/interp.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/time/music.h"
@@ -79,6 +80,9 @@ void timeline_play() {
   tl.timeline_running = 1;
   const int32_t clock = tl.timeline_loop ? tl.timeline_loop_start : start;
   clock_set(clock);
+  // The list it starts with may hold records a replay file's start skipped
+  // before the logo source was loaded, or none after a stop.
+  logo_screen_follow_records();
   if (music_playing()) {
     music_run(TIMELINE_PLAYER);
     music_seek(TIMELINE_PLAYER, clock / 1000);  // whole seconds
@@ -155,6 +159,7 @@ void timeline_start() { timeline_play(); }
 void timeline_stop() {
   if (music_playing()) music_stop(TIMELINE_PLAYER);
   records_clear();
+  logo_screen_follow_records();
   scene_fade_cancel();
   clock_set(0);
   tl.timeline_running = 0;

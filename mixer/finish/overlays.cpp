@@ -4,6 +4,7 @@
 #include "mixer/finish/overlays.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -221,7 +222,10 @@ void fx_overlays_frame(uint32_t* frame, int32_t now) {
       o->start_ms = now;
       o->visible = 1;
     }
-    const int32_t level = fx_overlay_level(o, now - o->start_ms);
+    // A jump of the record clock back before the start ends the overlay as
+    // its end does: its record starts it again when the clock gets there.
+    const int64_t t = int64_t(now) - o->start_ms;
+    const int32_t level = t < 0 || t > INT32_MAX ? -1 : fx_overlay_level(o, int32_t(t));
     if (level < 0) {
       o->active = 0;
       if (fx_overlay_count) fx_overlay_count--;

@@ -315,13 +315,15 @@ void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now) 
     if (row.start) row.start(old);
   }
   if (r.state != 2) return;
-  const int32_t elapsed = now - r.start_ms;
-  if (elapsed >= r.duration_ms) {
+  // A jump of the record clock back before the start ends the transition
+  // as its end does: its record plays it again when the clock gets there.
+  const int64_t elapsed = int64_t(now) - r.start_ms;
+  if (elapsed < 0 || elapsed >= r.duration_ms) {
     r.state = 0;
     return;
   }
   if (!row.frame || !*dst) return;
-  row.frame(*dst, old, *out, elapsed, r.duration_ms, r.param);
+  row.frame(*dst, old, *out, int32_t(elapsed), r.duration_ms, r.param);
   swap_ptr(dst, out);
 }
 

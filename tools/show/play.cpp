@@ -38,11 +38,13 @@ extern "C" void __wrap__Z9crt_srandj(unsigned seed) {
   __real__Z9crt_srandj(seed);
 }
 
-uint64_t show_frame_hash() {
-  if (!gfx_frame2) return 0;
+uint64_t show_frame_hash() { return show_frame_hash_of(gfx_frame2); }
+
+uint64_t show_frame_hash_of(const uint32_t* pixels) {
+  if (!pixels) return 0;
   const size_t n = size_t(gfx_frame_width) * size_t(gfx_frame_height);
   uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ (gfx_frame2[i] & 0xFFFFFFu)) * 1099511628211ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ (pixels[i] & 0xFFFFFFu)) * 1099511628211ull;
   return h;
 }
 

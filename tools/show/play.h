@@ -32,3 +32,5 @@ int show_play(const show_play_options& options);
 // A hash of every pixel of the frame shown last (its colour, not its
 // alpha), for comparing the frames of two runs; 0 before the first.
 uint64_t show_frame_hash();
+// The same hash of any frame-sized picture; 0 for none.
+uint64_t show_frame_hash_of(const uint32_t* pixels);

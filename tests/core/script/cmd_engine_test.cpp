@@ -243,7 +243,7 @@ const logo_row logo_rows[] = {
     {"two forward, the first within", {{1000, "goto,00:00:04.000"}, {5000, "goto,00:00:20.000"}}, logo_never, false, 0},
     {"two forward, the first out", {{2000, "goto,00:00:10.000"}, {11000, "goto,00:00:20.000"}}, logo_never, false, 0},
     {"typed off, back past the end", {{3000, "tavrel"}, {10000, "goto,00:00:05.000"}}, logo_after_end, false, 3},
-    {"typed off, back before it", {{3000, "tavrel"}, {10000, "goto,00:00:01.000"}}, logo_but_3s_to_end, true, 3},
+    {"typed off, back before it", {{3000, "tavrel"}, {10000, "goto,00:00:01.000"}}, logo_but_3s_to_end, false, 3},
 };
 
 TEST_F(ClockCommands, AJumpLeavesTheLogoScreenAsTheRecordsHaveItAtTheNewTime) {
@@ -289,6 +289,113 @@ TEST_F(ClockCommands, AJumpLeavesTheLogoScreenAsTheRecordsHaveItAtTheNewTime) {
     }
     EXPECT_GT(checked, 100);
     EXPECT_GE(passes, row.passes);
+  }
+}
+
+// A jump over a small show of four scenes (an "insert" every 4 s, each
+// after the first with its transition) and the logo screen over its first
+// 3 s. Lines are typed as the program takes them: queued at the record
+// clock after a frame, played in the next. Every frame after the lines,
+// but a jump's own, must show what straight play shows at its time: the
+// scene in force (its fade value) and the logo. A loop's every pass leaves
+// the list as long as the first did, and no jump starts a transition.
+constexpr int32_t SCENE_MS = 4000;
+constexpr int32_t SCENES = 4;
+int32_t scene_fade_at(int32_t t) { return 10 * (1 + std::min(t / SCENE_MS, SCENES - 1)); }
+bool logo_until_3s(int32_t t) { return t < 3000; }
+bool logo_off(int32_t) { return false; }
+
+struct scene_row {
+  const char* name;
+  std::vector<logo_line> lines;
+  bool (*logo)(int32_t t);  // the switch from the frame after the last line's on
+  int passes;               // backward jumps to see
+};
+const scene_row scene_rows[] = {
+    {"forward out of the logo into a scene", {{1000, "goto,00:00:09.000"}}, logo_off, 0},
+    {"forward past the last scene", {{1000, "goto,00:00:14.000"}}, logo_off, 0},
+    {"forward onto a scene's time", {{1000, "goto,00:00:08.000"}}, logo_off, 0},
+    {"forward within a scene", {{5000, "goto,00:00:07.000"}}, logo_off, 0},
+    {"back over a scene", {{9000, "goto,00:00:05.000"}}, logo_off, 3},
+    {"back over two scenes into the logo", {{9000, "goto,00:00:02.000"}}, logo_until_3s, 3},
+    {"back within a scene", {{7000, "goto,00:00:05.000"}}, logo_off, 3},
+    {"back onto a scene's time", {{9000, "goto,00:00:04.000"}}, logo_off, 3},
+    {"back in the frame before the logo's end", {{2960, "goto,00:00:01.000"}}, logo_until_3s, 3},
+    {"tight loop over a scene", {{4080, "goto,00:00:03.960"}}, logo_off, 1000},
+    {"cmd, the jump first", {{6000, "cmd,goto,00:00:05.000;tavrel"}}, logo_off, 3},
+    {"cmd, the jump last", {{6000, "cmd,tavrel;goto,00:00:05.000"}}, logo_off, 3},
+    {"a jump in a scene's script", {}, logo_until_3s, 3},
+};
+
+TEST_F(ClockCommands, AJumpLeavesTheSceneInForceOnEveryPass) {
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (int s = 0; s < SCENES; ++s)
+    scripts.push_back({"s" + std::to_string(s) + ".lvs",
+                       "mixer,cross_fade," + std::to_string(10 * (s + 1)) + "\r\n+2500,log,late\r\n"});
+  // The last row's scene 2 loops back itself.
+  scripts.push_back({"s2loop.lvs", "mixer,cross_fade,30\r\n+1000,goto,00:00:05.000\r\n"});
+  open_pack(scripts);
+  for (const scene_row& row : scene_rows) {
+    SCOPED_TRACE(row.name);
+    records_clear();
+    clock_vars_reset();
+    logo_screen_on = 0;
+    values.cross_fade = 0;
+    const bool scripted = row.lines.empty();
+    record_add(0, "tavrel", nullptr, 0);
+    record_add(3000, "tavrel", nullptr, 0);
+    for (int s = 0; s < SCENES; ++s) {
+      const std::string name = scripted && s == 2 ? "s2loop.lvs" : "s" + std::to_string(s) + ".lvs";
+      record_add(s * SCENE_MS, "insert", name.c_str(), 0);
+      if (s) record_add(s * SCENE_MS, "fx_scene_fade", "1000,cross,10", 0);
+    }
+    size_t given = 0;
+    int passes = 0, checked = 0, fades = 0;
+    std::vector<size_t> lengths;  // of the list after each backward jump
+    std::vector<int> pass_fades;  // transitions each pass started
+    for (int frame = 0; frame < 6000; ++frame) {
+      const int32_t before = rec_clock;
+      services.clear();
+      records_play(rec_clock, nullptr, exec_record);
+      const int started = int(std::count_if(services.begin(), services.end(),
+                                            [](const std::string& c) { return c.rfind("fade ", 0) == 0; }));
+      const bool all_given = given == row.lines.size();
+      if (rec_clock != before) {
+        EXPECT_EQ(started, 0) << "a transition started by the jump to " << rec_clock;
+        if (rec_clock < before) {
+          ++passes;
+          lengths.push_back(list_rows().size());
+          pass_fades.push_back(fades);
+          fades = 0;
+        }
+      } else if (all_given) {
+        fades += started;
+        ++checked;
+        if (values.cross_fade != scene_fade_at(rec_clock) || logo_screen_on != row.logo(rec_clock)) {
+          ADD_FAILURE() << "at " << rec_clock << " after " << passes << " backward jumps: fade "
+                        << values.cross_fade << " (want " << scene_fade_at(rec_clock) << "), logo "
+                        << int(logo_screen_on);
+          break;
+        }
+      }
+      if (given < row.lines.size() && rec_clock >= row.lines[given].at) {
+        std::string text = row.lines[given++].text;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);  // typed: plays in the next frame
+      }
+      if (all_given && (row.passes ? passes >= row.passes : rec_clock > 16000)) break;
+      rec_clock_store(rec_clock + 40);
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_GE(passes, row.passes);
+    for (size_t i = 1; i < lengths.size(); ++i)
+      if (lengths[i] != lengths[0]) {
+        ADD_FAILURE() << "the list holds " << lengths[i] << " records after pass " << i + 1 << ", "
+                      << lengths[0] << " after the first";
+        break;
+      }
+    // Each pass starts the transitions of the scenes it meets, once each.
+    for (size_t i = 2; i < pass_fades.size(); ++i) EXPECT_EQ(pass_fades[i], pass_fades[1]) << "pass " << i + 1;
   }
 }
 

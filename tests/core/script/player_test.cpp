@@ -395,6 +395,56 @@ TEST_F(Player, APassLooksOnlyAtWhatIsDue) {
   EXPECT_LE(pass_steps(601), 3);
 }
 
+// The records a record's play adds are its family, with those their plays
+// add; a sequence's later steps belong to whatever added the record that
+// holds it. Played again, a record re-arms its family wherever it lies,
+// and the passes after play it in list order; nothing is added twice. A
+// jump back inside a walk plays nothing it moved past the new time.
+TEST_F(Player, ARecordPlayedAgainReArmsWhatItsPlayAdded) {
+  fake.hook = [](event_record* r) {
+    if (std::string(r->cmd) == "p") {
+      record_add(r->time, "c", "{for,0,2,1,100}", 0);  // steps at 1050 and 1100
+      record_add(r->time - 500, "early", nullptr, 0);  // before the walk: the next pass
+    }
+  };
+  record_add(1000, "p", nullptr, 0);
+  record_add(1000, "other", nullptr, 0);
+  play(2000);
+  play(2000);
+  const event_record *p = nullptr, *c = nullptr;
+  for (const event_record* r = &rec_first; r != rec_head; r = r->next) {
+    if (std::string(r->cmd) == "p") p = r;
+    if (!c && std::string(r->cmd) == "c") c = r;
+  }
+  ASSERT_TRUE(p && c);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"-", "-", "0", "1", "2", "-"}));
+  const size_t length = list_rows().size();
+  ASSERT_EQ(length, 6u);
+  event_record stray{1000, nullptr, nullptr, 1, nullptr, nullptr};  // outside the list
+  EXPECT_EQ(records_rearm_queued(&stray), 0);
+  EXPECT_EQ(records_rearm_queued(c), 0);  // its steps are p's
+  EXPECT_EQ(records_rearm_queued(p), 4);
+  EXPECT_EQ(pending(), (std::vector<std::pair<int, std::string>>{
+                           {500, "-"}, {1000, "0"}, {1050, "1"}, {1100, "2"}}));
+  fake = fake_state{};
+  play(2000);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"-", "0", "1", "2"}));
+  EXPECT_EQ(list_rows().size(), length);
+
+  // A jump back to 1050 in the walk of 2000: the records it re-arms at 1050
+  // and later wait for the clock.
+  fake.hook = [](event_record* r) {
+    if (std::string(r->cmd) == "jump") records_rearm_from(1050);
+  };
+  record_add(2000, "jump", nullptr, 0);
+  record_add(2000, "after", nullptr, 0);
+  fake = fake_state{fake.clock, {}, fake.hook};
+  play(2000);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"-"}));
+  play(1060);
+  EXPECT_EQ(exec_args(), (std::vector<std::string>{"-", "1"}));
+}
+
 // The pass as it was before it learnt where to start and stop: the whole
 // list, from rec_first to the write head. The reference of the next test.
 void full_walk_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
@@ -405,6 +455,7 @@ void full_walk_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_f
       continue;
     }
     r = records_play_one(r, trigger_fn, exec_fn);
+    clock = records_walk_clock(clock);
   }
   records_walk_end();
 }

@@ -6,6 +6,7 @@
 
 #include "core/config/confman.h"
 #include "core/config/ini.h"
+#include "core/script/interp.h"
 #include "core/time/music.h"
 #include "core/time/tempo.h"
 #include "gfx/picture.h"
@@ -200,6 +201,30 @@ TEST_F(Timeline, StartCancelsARunningSceneFade) {
   xf_request.state = 2;
   timeline_start();
   EXPECT_EQ(xf_request.state, 0);
+}
+
+// The logo screen is what the list the timeline starts with gives: a
+// replay file's "tavrel" that the start-up passed over (its "start" record
+// lies past it) turns it on and restarts the logo, as the record would
+// have; a stop empties the list and turns it off, and a start after the
+// stop leaves it off.
+int logo_attaches;
+TEST_F(Timeline, StartAndStopLeaveTheLogoScreenAsTheListHasIt) {
+  init_with("a.lvs 1000 0 0 cross 1\n");
+  logo_attaches = 0;
+  interp_svc.src_tavrel = [](uint8_t msg, source_call*) { logo_attaches += msg == MSG_ATTACH; };
+  logo_screen_on = 0;
+  records_load_text("00:00:00.000,tavrel\n00:00:05.000,start\n00:00:07.680,tavrel\n");
+  records_skip_until(4999);  // the start-up's skip before the "start" record
+  timeline_start();
+  EXPECT_EQ(logo_screen_on, 1);
+  EXPECT_EQ(logo_attaches, 1);
+  timeline_stop();
+  EXPECT_EQ(logo_screen_on, 0);
+  timeline_start();
+  EXPECT_EQ(logo_screen_on, 0);
+  EXPECT_EQ(logo_attaches, 1);
+  interp_reset();
 }
 
 TEST_F(Timeline, ToggleStartsAndRealignsTheBeatThenStops) {

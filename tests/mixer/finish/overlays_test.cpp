@@ -80,6 +80,29 @@ TEST_F(OverlayTest, EnvelopeEdges) {
   }
 }
 
+// The record clock jumps back before a running overlay's start (a loop):
+// it ends as its end would, whatever its levels, and its record starts it
+// again when the clock gets there.
+TEST_F(OverlayTest, AClockJumpBeforeTheStartEndsTheOverlay) {
+  struct row {
+    const char* args;
+    std::vector<int32_t> times, want;
+  } rows[] = {
+      {"400-800-400,0-50,fade,0", {30720, 30920, 20000, 30720}, {0, 511, -1, -1}},
+      {"400-800-400,60-0,fade,0", {30720, 30920, 20000}, {1228, 614, -1}},  // falling: no level past the start's
+      {"400-800-400,60-0,fade,0", {INT32_MAX, INT32_MIN}, {1228, -1}},
+  };
+  for (const row& r : rows) {
+    fx_overlays_reset();
+    EXPECT_EQ(fade_levels(r.args, r.times), r.want) << r.args;
+    EXPECT_EQ(fx_overlay_count, 0) << r.args;
+    levels.clear();
+    command("fx_overlay", r.args);  // its record, played again
+    fx_overlays_frame(frame.data(), 30720);
+    EXPECT_EQ(levels.size(), 1u) << r.args;
+  }
+}
+
 TEST_F(OverlayTest, ControlCommandsKeepTheClock) {
   fx_overlays[5].draw = record_draw;
   command("fx_overlay", "100-1000-100,0-100,flash,0");

@@ -111,6 +111,41 @@ TEST_F(TransitionTest, RequestEdges) {
   EXPECT_EQ(xf_request.state, 3);
 }
 
+// The record clock jumps while a transition runs: back before its start
+// (a loop) it ends as its end would, and no row draws at a time outside its
+// length, as the levels would leave their range; forward it runs on or
+// ends.
+TEST_F(TransitionTest, AClockJumpBeforeTheStartEndsTheTransition) {
+  struct row {
+    const char* name;
+    int32_t start, now;
+    uint8_t state;  // after the frame
+    bool drawn;
+  };
+  const row rows[] = {
+      {"running", 46080, 46560, 2, true},
+      {"back before its start", 46080, 39400, 0, false},
+      {"back a millisecond before", 46080, 46079, 0, false},
+      {"back onto its start", 46080, 46080, 2, true},
+      {"forward past its end", 46080, 47040, 0, false},
+      {"back across the 32-bit range", INT32_MAX, INT32_MIN, 0, false},
+      {"forward across the 32-bit range", INT32_MIN, INT32_MAX, 0, false},
+  };
+  xfmotion[1].frame = [](uint32_t*, uint32_t*, uint32_t*, int32_t elapsed, int32_t, int32_t) {
+    ASSERT_GE(elapsed, 0);
+    ASSERT_LT(elapsed, 960);
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    xf_request = {2, 1, 0, 960, r.start};  // "adds" for 960 ms
+    uint32_t *d = dst.data(), *o = cur.data();
+    xf_request_run(old.data(), &d, &o, r.now);
+    EXPECT_EQ(xf_request.state, r.state);
+    EXPECT_EQ(o == dst.data(), r.drawn);
+  }
+  xfmotion[1].frame = xf_adds;
+}
+
 TEST_F(TransitionTest, AddsSaturatesAndAddsBlurBlursTheKeptFrame) {
   std::fill(old.begin(), old.end(), 0x00c0c0c0u);
   std::fill(cur.begin(), cur.end(), 0x00c0c0c0u);
