@@ -192,20 +192,25 @@ void stamp(event_record* r) {
 }
 
 // Makes the done records that pred picks pending; the next pass starts no
-// later than the first of them.
+// later than the first of them. Returns how many records pred picks, done
+// or not.
 template <class Pred>
-void rearm_where(Pred pred) {
+int32_t rearm_where(Pred pred) {
   event_record*& from = recs.pending_from;
   bool behind_from = false;  // r is at or behind where the next pass starts
+  int32_t picked = 0;
   for (event_record* r = &rec_first; r != rec_head; r = r->next) {
     if (r == from) behind_from = true;
-    if (!r->done || !pred(r)) continue;
+    if (!pred(r)) continue;
+    ++picked;
+    if (!r->done) continue;
     r->done = 0;
     if (!behind_from) {
       from = r;
       behind_from = true;
     }
   }
+  return picked;
 }
 
 // Moves the start of the next pass over the done records ahead of it.
@@ -502,11 +507,10 @@ void records_rearm_from(int32_t t) {
 
 int32_t records_rearm_queued(const event_record* r) {
   if (!r->serial || !recs.parents.count(r->serial)) return 0;
-  // The records r added, then those that they added, and so on: each is
-  // added after the record that adds it, so the family grows pass by pass
-  // for as many passes as it has generations.
+  // The records r added, then those that they added, and so on. A record
+  // may lie before the one that added it (an earlier time stamp), so the
+  // family grows pass by pass, one pass a generation.
   std::unordered_set<uint32_t> family;
-  int32_t n = 0;
   try {
     family.insert(r->serial);
     for (size_t before = 0; before != family.size();) {
@@ -517,9 +521,7 @@ int32_t records_rearm_queued(const event_record* r) {
   } catch (const std::bad_alloc&) {
     return 0;  // r queues its records anew
   }
-  for (const event_record* q = &rec_first; q != rec_head; q = q->next) n += q->parent && family.count(q->parent);
-  rearm_where([&family](const event_record* q) { return q->parent && family.count(q->parent); });
-  return n;
+  return rearm_where([&family](const event_record* q) { return q->parent && family.count(q->parent); });
 }
 
 uint32_t records_parent_set(uint32_t serial) {
