@@ -246,6 +246,7 @@ struct xf_request_state {
   int32_t param;
   int32_t duration_ms;
   int32_t start_ms;
+  int32_t start_at = -1;  // where a requested transition starts on the record clock; -1: its first frame
 };
 inline xf_request_state xf_request;
 
@@ -257,6 +258,9 @@ struct fx_overlay_envelope {
   int32_t fade_out_ms;
   int32_t level_start;
   int32_t level_peak;
+  // Where the envelope starts on the record clock: -1, at the next frame;
+  // a record played late, after a jump past it, gives its own time.
+  int32_t start_ms = -1;
 };
 // What an "fx_overlay" command does to a running overlay.
 constexpr int32_t FX_OVERLAY_HIDE = 0;

@@ -12,6 +12,7 @@
 #include "core/script/cmdline.h"
 #include "core/script/interp.h"
 #include "core/script/interp_cmds.h"
+#include "core/script/jump.h"
 #include "core/script/player.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
@@ -35,55 +36,12 @@ int32_t time_arg(const event_record* r, const char* text) {
   return crt_atoi(text);
 }
 
-// Played again (a loop's pass), a record that queues records plays those
-// it queued the first time, wherever they lie, and queues no second copy.
+}  // namespace
+
 bool queued_again(const event_record* r) {
   if (!records_rearm_queued(r)) return false;
   logo_screen_follow_records();  // a "tavrel" among them is to play again
   return true;
-}
-
-bool is_insert(const event_record* r) {
-  return r->cmd && (!std::strcmp(r->cmd, "insert") || !std::strcmp(r->cmd, "insert+") ||
-                    !std::strcmp(r->cmd, "insert_rand"));
-}
-
-// A scene: an insert no record's play added (the timeline's, a records
-// file's, a typed one).
-bool is_scene(const event_record* r) { return !r->parent && is_insert(r); }
-
-// The scene the decks hold: the last one played, or passed over and run by
-// a jump.
-const event_record* scene_shown() {
-  const event_record* shown = nullptr;
-  for (const event_record* r = &rec_first; r != rec_head; r = r->next)
-    if (r->done && is_scene(r)) shown = r;
-  return shown;
-}
-
-// The scene in force at t: the last one before t; none when one waits at t
-// itself, as that one plays once the clock is there.
-event_record* scene_before(int32_t t) {
-  event_record* found = nullptr;
-  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
-    if (!is_scene(r) || r->time > t) continue;
-    if (r->time == t && !r->done) return nullptr;
-    found = r;
-  }
-  return found;
-}
-
-}  // namespace
-
-void records_jump(int32_t t, int32_t from) {
-  const event_record* shown = scene_shown();
-  if (t < from)
-    records_rearm_from(t);
-  else
-    records_skip_until(saturate(int64_t{t} - 1));
-  event_record* scene = scene_before(t);
-  if (scene && scene != shown) records_play_again(scene, exec_record);
-  logo_screen_follow_records();
 }
 
 void cmd_insert(event_record* r, int relative) {
@@ -108,7 +66,9 @@ void cmd_insert(event_record* r, int relative) {
 }
 
 void cmd_insert_rand(event_record* r, int) {
-  if (queued_again(r)) return;  // the script it picked the first time
+  shader_mix_state.on = 0;  // as "insert" does, whatever it picks
+  // A new pick at every play: the lines of the one before go.
+  records_drop_queued(r);
   const std::string folder = args_whole(r);
   const std::string pattern = folder + "\\*.lvs";
   const int32_t count = dir_count(pattern.c_str(), 0);
@@ -156,7 +116,8 @@ void cmd_music_stop(event_record*, int) { interp_svc.music_stop(0); }
 void cmd_module_position(event_record* r, int) {
   module_state.position = crt_atoi(args_field(r, 0).s);
   module_state.row = crt_atoi(args_field(r, 1).s);
-  interp_svc.triggers_check(2, interp_svc.parse_trigger_data);
+  // What the triggers queued at the first play plays again, once.
+  if (!queued_again(r)) interp_svc.triggers_check(2, interp_svc.parse_trigger_data);
 }
 
 void cmd_module_instrument(event_record* r, int) {
@@ -167,7 +128,7 @@ void cmd_module_instrument(event_record* r, int) {
   if (!std::strcmp(what.s, "on")) {
     in.on = 1;
     in.struck = 1;
-    interp_svc.triggers_check(1, interp_svc.parse_trigger_data);
+    if (!queued_again(r)) interp_svc.triggers_check(1, interp_svc.parse_trigger_data);
   } else if (!std::strcmp(what.s, "note")) {
     in.note = crt_atoi(args_field(r, 2).s);
   } else if (!std::strcmp(what.s, "volume")) {

@@ -88,8 +88,23 @@ void cmd_blur(event_record* r, int) { interp_svc.blur_select(args_field(r, 0).s)
 
 void cmd_blur_seq(event_record* r, int) { write_history_entry(r, mixer.blur_history); }
 
+namespace {
+
+// A one-shot effect of `length` ms that r starts: where it begins on the
+// record clock (-1: the frame it plays in), or false when r plays late,
+// after a jump past it, and the effect would be over by now.
+bool effect_start(const event_record* r, int64_t length, int32_t* start) {
+  *start = records_effect_start(r);
+  return *start < 0 || int64_t{rec_clock} - *start < length;
+}
+
+}  // namespace
+
 void cmd_fx_scene_fade(event_record* r, int) {
-  interp_svc.scene_fade(args_field(r, 1).s, define_value(args_field(r, 0).s), args_field(r, 2).s);
+  const int32_t duration = define_value(args_field(r, 0).s);
+  int32_t start;
+  if (effect_start(r, duration, &start))
+    interp_svc.scene_fade(args_field(r, 1).s, duration, args_field(r, 2).s, start);
 }
 
 namespace {
@@ -114,13 +129,18 @@ void cmd_fx_overlay(event_record* r, int) {
     return;
   }
   const arg_field levels = args_field(r, 1);
-  const fx_overlay_envelope envelope{sub_value(first.s, 0, 9999999), sub_value(first.s, 1, 9999999),
-                                     sub_value(first.s, 2, 9999999), sub_value(levels.s, 0, 100),
-                                     sub_value(levels.s, 1, 100)};
-  interp_svc.overlay_start(args_field(r, 2).s, envelope, args_field(r, 3).s);
+  fx_overlay_envelope envelope{sub_value(first.s, 0, 9999999), sub_value(first.s, 1, 9999999),
+                               sub_value(first.s, 2, 9999999), sub_value(levels.s, 0, 100),
+                               sub_value(levels.s, 1, 100)};
+  const int64_t length = int64_t{envelope.fade_in_ms} + envelope.hold_ms + envelope.fade_out_ms;
+  if (effect_start(r, length, &envelope.start_ms))
+    interp_svc.overlay_start(args_field(r, 2).s, envelope, args_field(r, 3).s);
 }
 
-void cmd_preset(event_record* r, int) { interp_svc.preset_command(args_field(r, 0).s); }
+void cmd_preset(event_record* r, int) {
+  // The preset's lines count as added by r (the preset tick queues them).
+  if (!queued_again(r)) interp_svc.preset_command(args_field(r, 0).s);
+}
 
 void cmd_shader(event_record* r, int) {
   source_call rec;

@@ -20,7 +20,7 @@ namespace {
 // mapped, nothing plays, and the GUI's notices land in flags of the
 // interpreter's own.
 void mode_default(const char*) {}
-void scene_fade_default(const char*, int32_t, const char*) {}
+void scene_fade_default(const char*, int32_t, const char*, int32_t) {}
 void overlay_start_default(const char*, const fx_overlay_envelope&, const char*) {}
 void overlay_switch_default(const char*, int32_t) {}
 void combo_command_default(source_call*) {}

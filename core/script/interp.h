@@ -47,7 +47,9 @@ struct interp_services {
   void (*fader2_set_mode)(const char* name);
   void (*fader3_set_mode)(const char* name);
   void (*blur_select)(const char* name);  // mode, next history entry, index
-  void (*scene_fade)(const char* name, int32_t duration_ms, const char* param);  // a preset transition
+  // A preset transition; start_ms is where it starts on the record clock
+  // (-1: at its first frame).
+  void (*scene_fade)(const char* name, int32_t duration_ms, const char* param, int32_t start_ms);
   void (*overlay_start)(const char* name, const fx_overlay_envelope& envelope, const char* param);
   void (*overlay_switch)(const char* name, int32_t how);  // FX_OVERLAY_SHOW, _HIDE or _END
   void (*preset_command)(const char* name);
@@ -78,11 +80,3 @@ void interp_reset();
 // command starts it.
 void logo_screen_follow_records();
 
-// The records after the record clock jumped from `from` to t (the clock is
-// the caller's to set). Back: the records from t on are pending again.
-// Forward: those before t not yet played are passed over unplayed. Either
-// way the decks take the scene in force at t: when the last scene insert
-// (an "insert" that no record's play added) before t is not the one shown,
-// it runs again at once, its transition left out; one lying at t itself
-// plays when the clock is there. The logo screen then follows the list.
-void records_jump(int32_t t, int32_t from);

@@ -70,6 +70,10 @@ void cmd_shader(event_record* r, int arg);
 void cmd_engine(event_record* r, int arg);
 void cmd_tavrel(event_record* r, int arg);
 
+// Played again (a loop's pass, a jump's scene), a record whose first play
+// queued records ("insert", "cmd", "preset") plays those again, wherever
+// they lie, instead of queuing a second copy: true when it did.
+bool queued_again(const event_record* r);
 void cmd_insert(event_record* r, int arg);
 void cmd_insert_rand(event_record* r, int arg);
 void cmd_cmd(event_record* r, int arg);

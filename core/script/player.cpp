@@ -225,9 +225,8 @@ namespace {
 // again with its other lines.
 void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
   if (r->args && !std::strchr(r->args, ';')) {
-    const uint32_t own = records_parent_set(r->parent);
+    const records_adding_as by(r->parent);
     records_expand(r);
-    records_parent_set(own);
   }
   if (exec_fn) exec_fn(r);
 }
@@ -237,12 +236,14 @@ void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
 event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
   records_walk_visit(r);
   r->done = 1;
-  if (!(trigger_fn && trigger_fn(r))) expand_and_run(r, exec_fn);
+  {
+    const records_adding_as by(r->serial);
+    if (!(trigger_fn && trigger_fn(r))) expand_and_run(r, exec_fn);
+  }
   return records_walk_next(r);
 }
 
 void records_play_again(event_record* r, rec_exec_fn exec_fn) {
-  const uint32_t was = records_parent_set(r->serial);
+  const records_adding_as by(r->serial);
   expand_and_run(r, exec_fn);
-  records_parent_set(was);
 }

@@ -17,6 +17,7 @@
 #include "plat/fs.h"
 
 event_record rec_first{};
+uint32_t records_detail::adding = 0;
 event_record* rec_head = &rec_first;
 uint8_t rec_enabled = 1;
 uint8_t rec_norecord = 0;
@@ -64,7 +65,7 @@ struct records_module {
   // the list clears it.
   uint8_t out_of_order;
   uint32_t next_serial = 1;
-  uint32_t parent;  // the serial the records added now count as added by
+  int32_t jumped_to = INT32_MIN;  // the last jump's new time (records_jumped_to)
   // The serials of the records whose play added records: only they have
   // records to play again.
   std::unordered_set<uint32_t> parents;
@@ -182,7 +183,7 @@ void alloc_failed() { records_stop(); }
 void stamp(event_record* r) {
   r->serial = recs.next_serial++;
   if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
-  r->parent = recs.parent;
+  r->parent = records_detail::adding;
   if (!r->parent) return;
   try {
     recs.parents.insert(r->parent);
@@ -317,7 +318,8 @@ void records_stop() {
 
 void records_reset() {
   recs.walk = rec_walk{};
-  recs.parent = 0;
+  records_detail::adding = 0;
+  recs.jumped_to = INT32_MIN;
   records_clear();
   for (auto& d : recs.defines) d = define_entry{};
   recs.define_count = 0;
@@ -345,12 +347,14 @@ void rec_time_format(char* out, int32_t ms) {
                 (ms / 1000) % 60, ms % 1000);
 }
 
-void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
-  if (!rec_enabled || rec_norecord) return;
+void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) { record_place(time, cmd, args, done); }
+
+event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done) {
+  if (!rec_enabled || rec_norecord) return nullptr;
   rec_walk& w = recs.walk;
   if (w.active && w.added++ >= REC_PASS_ADD_MAX) {
     alloc_failed();
-    return;
+    return nullptr;
   }
   // Behind the last record of a time not later than this one.
   event_record* place = rec_head;
@@ -370,14 +374,16 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
   event_record*& from = recs.pending_from;
   const bool starts_pass = !done && !recs.out_of_order && (from == rec_head || from->time > time);
   if (place == rec_head) {
-    if (!append_at_head(time, cmd, args, done)) alloc_failed();
-    return;
+    event_record* h = rec_head;
+    if (append_at_head(time, cmd, args, done)) return h;
+    alloc_failed();
+    return nullptr;
   }
   char *c, *a;
   event_record* r = alloc_record(cmd, args, &c, &a);
   if (!r) {
     alloc_failed();
-    return;
+    return nullptr;
   }
   if (place == &rec_first) {
     // The old first record moves behind into the new block; rec_first
@@ -397,7 +403,7 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
       from = r;  // the record it named moved into r, behind a done one
     }
     stops_note(&rec_first);
-    return;
+    return &rec_first;
   }
   *r = event_record{time, c, a, done, place->prev, place};
   stamp(r);
@@ -405,6 +411,7 @@ void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) {
   place->prev = r;
   if (starts_pass) from = r;
   stops_note(r);
+  return r;
 }
 
 uint8_t records_walk_script_allowed(const char* name) {
@@ -470,6 +477,7 @@ void records_clear() {
   if (rec_head != &rec_first) release_from(rec_first.next, nullptr, true);
   first_release();
   recs.parents.clear();
+  recs.jumped_to = INT32_MIN;
 }
 
 void records_cut_after(int32_t t) {
@@ -499,36 +507,74 @@ void records_skip_until(int32_t t) {
 
 void records_rearm_from(int32_t t) {
   rearm_where([t](const event_record* r) { return r->time >= t; });
-  // The walk running the jump goes on at the new time: a record it moved
-  // after that time plays when the clock reaches it again, not now.
+}
+
+void records_walk_play_on_at(int32_t t) {
   rec_walk& w = recs.walk;
   if (w.active && t < w.limit) w.limit = t;
 }
 
-int32_t records_rearm_queued(const event_record* r) {
-  if (!r->serial || !recs.parents.count(r->serial)) return 0;
-  // The records r added, then those that they added, and so on. A record
-  // may lie before the one that added it (an earlier time stamp), so the
-  // family grows pass by pass, one pass a generation.
-  std::unordered_set<uint32_t> family;
+namespace {
+
+// r and the serials of the records r's play added, then of those that they
+// added, and so on; false when r added none or memory ran out. A record
+// may lie before the one that added it (an earlier time stamp), so the
+// family grows pass by pass, one pass a generation.
+bool family_of(const event_record* r, std::unordered_set<uint32_t>* family) {
+  if (!r->serial || !recs.parents.count(r->serial)) return false;
   try {
-    family.insert(r->serial);
-    for (size_t before = 0; before != family.size();) {
-      before = family.size();
+    family->insert(r->serial);
+    for (size_t before = 0; before != family->size();) {
+      before = family->size();
       for (const event_record* q = &rec_first; q != rec_head; q = q->next)
-        if (q->parent && family.count(q->parent)) family.insert(q->serial);
+        if (q->parent && family->count(q->parent)) family->insert(q->serial);
     }
   } catch (const std::bad_alloc&) {
-    return 0;  // r queues its records anew
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int32_t records_rearm_queued(const event_record* r) {
+  std::unordered_set<uint32_t> family;
+  if (!family_of(r, &family)) return 0;  // r queues its records anew
   return rearm_where([&family](const event_record* q) { return q->parent && family.count(q->parent); });
 }
 
-uint32_t records_parent_set(uint32_t serial) {
-  const uint32_t was = recs.parent;
-  recs.parent = serial;
-  return was;
+void records_drop_queued(const event_record* r) {
+  std::unordered_set<uint32_t> family;
+  if (!family_of(r, &family)) return;
+  for (event_record* q = &rec_first; q != rec_head;) {
+    event_record* next = q->next;
+    if (!q->parent || !family.count(q->parent)) {
+      q = next;
+      continue;
+    }
+    if (q == &rec_first) {
+      // The static first block stays in the list: it becomes a played
+      // "nop" of nobody's.
+      char* nop = heap_text_copy("nop");
+      if (nop) {
+        record_free_texts(q);
+        q->cmd = nop;
+      }
+      q->done = 1;
+      q->parent = 0;
+    } else {
+      q->prev->next = next;
+      next->prev = q->prev;
+      record_release(q, q->prev);
+    }
+    q = next;
+  }
 }
+
+
+void records_jumped_to(int32_t t) { recs.jumped_to = t; }
+
+int32_t records_effect_start(const event_record* r) { return r->time < recs.jumped_to ? r->time : -1; }
 
 void records_purge_done() {
   if (rec_head == &rec_first || !rec_first.done) return;
@@ -608,7 +654,6 @@ int64_t records_walk_steps() { return recs.walk_steps; }
 
 void records_walk_visit(event_record* r) {
   ++recs.walk_steps;
-  recs.parent = r->serial;
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
   recs.walk.anchor = nullptr;
@@ -634,7 +679,6 @@ void records_walk_end() {
     w.graveyard = next;
   }
   w = rec_walk{};
-  recs.parent = 0;
   // Past what this walk played, while it is at hand, so that the next pass
   // starts at its first record not yet played.
   pending_from_advance();

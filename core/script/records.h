@@ -22,6 +22,9 @@ struct event_record {
   // added by what added the record that holds the sequence.
   uint32_t serial = 0;  // unique in the run; 0 only for a record outside the list
   uint32_t parent = 0;  // the serial of the record whose play added it; 0: none
+  // 1: a timeline entry's script, the show's scene from its time on. A
+  // jump finds the scene in force at its new time by it.
+  uint8_t scene = 0;
 };
 
 extern event_record rec_first;
@@ -57,6 +60,9 @@ void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
 // list a records text left out of order it goes behind the last record of
 // a time not later than its own.
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
+// The same, returning the record, or null when none was added (recording
+// off, out of memory).
+event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done);
 // Records record_add has visited to place records since the start (tests).
 int64_t records_add_steps();
 // Entries of record_add's placement index: once built it holds about one
@@ -103,18 +109,51 @@ void records_clear();
 void records_cut_after(int32_t t);            // drops every record from the first later than t
 int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
 // Pending records up to t become done without being played, and done
-// records from t on pending again. A walk that re-arms goes on at t: the
-// records it moved after the new time wait until the clock reaches them.
+// records from t on pending again.
 void records_skip_until(int32_t t);
 void records_rearm_from(int32_t t);
+// The running walk, if one runs, plays on at t from here: the records a
+// jump back moved after t wait until the clock reaches them again.
+void records_walk_play_on_at(int32_t t);
 // The records that r's play added, and those that their plays added in
 // turn, become pending again, wherever they lie; returns how many there
 // are (0 when r added none).
 int32_t records_rearm_queued(const event_record* r);
-// Records added from now on count as added by the record of this serial (0:
-// by none) until the returned serial is put back. The player's walk sets
-// the record it plays.
-uint32_t records_parent_set(uint32_t serial);
+// The records that r's play added, and theirs in turn, leave the list.
+void records_drop_queued(const event_record* r);
+
+// Which record the records added now count as added by. While one of these
+// lives it is the record of the given serial (0: none); the one before
+// comes back when it ends. Nothing else sets it: the player's walk holds
+// one for the record it plays, a record played again for itself, a
+// sequence's later steps for what added the record holding the sequence,
+// and the preset tick for the record that asked for the preset.
+namespace records_detail {
+extern uint32_t adding;  // written only by records_adding_as (and the module's reset)
+}
+class records_adding_as {
+ public:
+  explicit records_adding_as(uint32_t serial) : was_(records_detail::adding) { records_detail::adding = serial; }
+  ~records_adding_as() { records_detail::adding = was_; }
+  records_adding_as(const records_adding_as&) = delete;
+  records_adding_as& operator=(const records_adding_as&) = delete;
+
+ private:
+  uint32_t was_;
+};
+// The serial the records added now count as added by (0: none).
+inline uint32_t records_adding() { return records_detail::adding; }
+
+// After a jump of the record clock to t, a record played whose time lies
+// before t belongs to the stretch the jump passed: a one-shot effect it
+// starts (an overlay, a transition) starts at the record's own time, so it
+// runs only where straight play would still run it. Emptying the list
+// forgets the jump.
+void records_jumped_to(int32_t t);
+// Where a one-shot effect that r starts begins on the record clock: r's
+// own time when r plays late, after a jump past it; -1 (the frame it plays
+// in, as in straight play) otherwise.
+int32_t records_effect_start(const event_record* r);
 void records_purge_done();                    // drops the done run behind a done rec_first
 void records_drop_nodes();                    // drops everything behind rec_first
 

@@ -68,7 +68,8 @@ void timeline_play() {
     const timeline_entry& e = tl.timeline[i];
     if (!e.active) continue;
     const uint8_t done = tl.timeline_loop && e.time < tl.timeline_loop_start ? 1 : 0;
-    record_add(e.time, "insert", e.name, done);
+    event_record* scene = record_place(e.time, "insert", e.name, done);
+    if (scene) scene->scene = 1;  // a jump finds the scene in force by it
     if (!e.fade) continue;
     char kind[FADE_KIND_TEXT];
     option_name(kind, nullptr, e.fade_kind, timeline_fade_kinds);

@@ -34,6 +34,7 @@ void launchpad_trigger() {
   xf_request.row = t.fade_kind;
   xf_request.duration_ms = t.fade_time;
   xf_request.param = 100;
+  xf_request.start_at = -1;
   xf_request.state = 3;
 }
 

@@ -13,6 +13,7 @@
 #include "core/base/log.h"
 #include "core/base/text.h"
 #include "core/script/cmdline.h"
+#include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "gfx/files/tga.h"
 
@@ -67,9 +68,11 @@ uint8_t script_note(const char* script) {
   return uint8_t(atoi_clamp(value, 0, 255));
 }
 
+// The record playing now, if one asked for it, counts as adding the lines.
 void make_pending(const preset_entry& e, int32_t due) {
   preset_pending.script = e.script;
   preset_pending.due_ms = due;
+  preset_pending.by = records_adding();
 }
 
 void run_posted_drops() {
@@ -193,7 +196,10 @@ void preset_trigger(int32_t bank, int32_t slot, int32_t delay_ms) {
   if (e.used) make_pending(e, rec_clock + delay_ms);
 }
 
-void preset_set_pending(char* script) { preset_pending.script = script; }
+void preset_set_pending(char* script) {
+  preset_pending.script = script;
+  preset_pending.by = records_adding();
+}
 
 void preset_drop(const char* path) {
   if (!path_has_ext(path, "lvs")) return;
@@ -223,6 +229,9 @@ void presets_tick(int32_t now) {
   int32_t time = preset_pending.due_ms;
   int32_t pos = 0;
   char line[PRESET_LINE_MAX];
+  // Played again (a loop's pass), the record that asked for the preset
+  // plays these lines again instead of asking anew.
+  const records_adding_as adding(preset_pending.by);
   while (mem_read_line(text, &size, &pos, line, PRESET_LINE_MAX, 1)) rec_queue_line(&time, line, 0);
   preset_pending.script = nullptr;
 }

@@ -28,6 +28,7 @@ struct preset_bank {
 struct preset_pending_state {
   char* script;    // the script to apply, or null
   int32_t due_ms;  // record clock
+  uint32_t by;     // the serial of the record that asked for it (a "preset" line), or 0
 };
 
 extern preset_bank preset_banks[PRESET_BANKS];

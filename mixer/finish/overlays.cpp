@@ -219,7 +219,7 @@ void fx_overlays_frame(uint32_t* frame, int32_t now) {
   for (fx_overlay_row* o = fx_overlays; o->name; o++) {
     if (!o->active) continue;
     if (o->start_ms == -1) {
-      o->start_ms = now;
+      o->start_ms = o->start_at >= 0 ? o->start_at : now;
       o->visible = 1;
     }
     // A jump of the record clock back before the start ends the overlay as
@@ -257,6 +257,7 @@ void fx_overlay_start(const char* name, const fx_overlay_envelope& envelope, con
   o->level_start = envelope.level_start;
   o->level_peak = envelope.level_peak;
   o->start_ms = -1;
+  o->start_at = envelope.start_ms;
   o->param = o->parse ? o->parse(param) : crt_atoi(param);
 }
 

@@ -21,6 +21,7 @@ struct fx_overlay_row {
   int32_t fade_out_ms;
   int32_t level_start;  // percent
   int32_t level_peak;   // percent
+  int32_t start_at = -1;  // where the envelope starts on the record clock; -1: at its first frame
 };
 
 extern fx_overlay_row fx_overlays[];

@@ -311,7 +311,7 @@ void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now) 
   const xfmotion_row& row = xfmotion[r.row];
   if (r.state == 1) {
     r.state = 2;
-    r.start_ms = now;
+    r.start_ms = r.start_at >= 0 ? r.start_at : now;
     if (row.start) row.start(old);
   }
   if (r.state != 2) return;
@@ -327,13 +327,14 @@ void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now) 
   swap_ptr(dst, out);
 }
 
-void xf_request_start(const char* name, int32_t duration_ms, const char* param) {
+void xf_request_start(const char* name, int32_t duration_ms, const char* param, int32_t start_ms) {
   for (uint8_t i = 0; xfmotion[i].name; ++i) {
     const xfmotion_row& row = xfmotion[i];
     if (std::strcmp(row.name, name) != 0) continue;
     xf_request.row = i;
     xf_request.state = 1;
     xf_request.duration_ms = duration_ms;
+    xf_request.start_at = start_ms;
     xf_request.param = row.param_fn ? row.param_fn(param) : crt_atoi(param);
     return;
   }

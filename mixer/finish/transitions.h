@@ -71,8 +71,9 @@ void xf_request_capture(uint32_t* old, const uint32_t* out);
 void xf_request_run(uint32_t* old, uint32_t** dst, uint32_t** out, int32_t now);
 // The "fx_scene_fade" command: requests the transition of exactly that name
 // for duration_ms with its parameter text (through the row's converter, a
-// number otherwise). An unknown name leaves the request as it is.
-void xf_request_start(const char* name, int32_t duration_ms, const char* param);
+// number otherwise), starting at start_ms on the record clock (-1: at its
+// first frame). An unknown name leaves the request as it is.
+void xf_request_start(const char* name, int32_t duration_ms, const char* param, int32_t start_ms);
 
 // Start and frame functions of the rows.
 void xf_cross(uint32_t* dst, uint32_t* old, uint32_t* cur, int32_t elapsed, int32_t duration, int32_t param);

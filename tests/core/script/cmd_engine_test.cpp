@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "core/base/text.h"
 #include "core/script/cmdline.h"
@@ -160,6 +162,37 @@ TEST_F(ScriptCommands, InsertRandPicksAScriptOfTheFolder) {
   }
   run("insert_rand", "empty");
   EXPECT_EQ(fakes::logged().back(), "WARNING (insert_rand) >> no *.lvs files here empty");
+}
+
+// An "insert_rand" inside a looped stretch picks anew at every pass: the
+// lines of the pass before go, so the list stays as long, and it leaves
+// the shader stage off as "insert" does, whatever a later scene left.
+TEST_F(ScriptCommands, InsertRandInALoopPicksAtEveryPass) {
+  std::filesystem::create_directories("dat/rand");
+  for (const char* f : {"dat/rand/a.lvs", "dat/rand/b.lvs", "dat/rand/c.lvs"}) std::ofstream(f) << "x";
+  open_pack({{"rand\\a.lvs", "log,a\n"}, {"rand\\b.lvs", "log,b\n"}, {"rand\\c.lvs", "log,c\n"}});
+  crt_srand(7);
+  record_add(1000, "insert_rand", "rand", 0);
+  record_add(2000, "goto", "00:00:00.500", 0);
+  std::vector<std::string> picks;
+  std::vector<size_t> lengths;
+  size_t seen = 0;
+  for (int32_t clock = 0; lengths.size() < 12; clock = rec_clock + 20) {
+    rec_clock = clock;
+    if (clock < 1000) shader_mix_state.on = 1;  // as a later scene's shader line left it
+    records_play(clock, nullptr, exec_record);
+    if (clock >= 1000 && rec_clock >= clock) {
+      ASSERT_EQ(shader_mix_state.on, 0) << "at " << clock;
+    }
+    if (rec_clock >= clock) continue;
+    const auto logged = fakes::logged();
+    ASSERT_EQ(logged.size(), seen + 1) << "pass " << lengths.size() + 1;
+    picks.push_back(logged.back());
+    seen = logged.size();
+    lengths.push_back(list_rows().size());
+  }
+  EXPECT_EQ(std::set<std::string>(picks.begin(), picks.end()).size(), 3u);
+  for (size_t n : lengths) EXPECT_EQ(n, 3u);  // the line, the jump and one pick's line
 }
 
 TEST_F(ClockCommands, GotoForwardSkipsAndBackwardReplays) {
@@ -399,6 +432,123 @@ TEST_F(ClockCommands, AJumpLeavesTheSceneInForceOnEveryPass) {
   }
 }
 
+// A small timeline show: scenes at 2, 6 and 10 s, the first two starting a
+// 1.2 s flash, and scripts a records file layers over them. Lines are typed
+// as the program takes them (queued at the record clock after a frame,
+// played in the next). From the second frame after the last line, every
+// frame shows what straight play shows at its time: the decks, and the
+// mixer values once the first scene has set them; and every overlay that
+// starts starts where straight play starts one, never at a jump's time.
+struct layer {
+  int32_t at;
+  const char* script;
+};
+struct layered_row {
+  const char* name;
+  std::vector<layer> layers;
+  logo_line line;
+  int passes;  // backward jumps to see
+};
+const layered_row layered_rows[] = {
+    {"back over a scene into the flash of the one before", {}, {11000, "goto,00:00:06.520"}, 3},
+    {"forward past a scene's flash", {}, {3000, "goto,00:00:07.520"}, 0},
+    {"forward into the first scene's flash", {}, {1000, "goto,00:00:02.320"}, 0},
+    {"a layered script, jumped into", {{7000, "fx.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
+    {"a layered script, looped over from the next scene", {{7000, "fx.lvs"}}, {11000, "goto,00:00:07.520"}, 3},
+    {"a log-only script, jumped into", {{7000, "note.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
+    {"a log-only script, looped over", {{7000, "note.lvs"}}, {11000, "goto,00:00:07.520"}, 3},
+    {"two layered scripts at one time", {{7000, "fx.lvs"}, {7000, "fx2.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
+    {"back before the first scene", {{1000, "fx2.lvs"}}, {5000, "goto,00:00:01.200"}, 3},
+};
+
+struct frame_state {
+  int32_t down, up, cross_fade, distort;
+  bool operator==(const frame_state&) const = default;
+};
+frame_state frame_now() {
+  return {deck_slots[DECK_DOWN].source, deck_slots[DECK_UP].source, values.cross_fade, values.time_distort_type};
+}
+
+// Where the overlays that started in this frame start: their own time when
+// played late, else the frame's.
+std::vector<int32_t> overlay_starts(int32_t clock) {
+  std::vector<int32_t> out;
+  for (const std::string& c : services) {
+    if (c.rfind("overlay ", 0) != 0) continue;
+    const size_t at = c.find(" @");
+    out.push_back(at == std::string::npos ? clock : std::stoi(c.substr(at + 2)));
+  }
+  return out;
+}
+
+TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots) {
+  open_pack({{"a.lvs", "source,down,noise\r\nsource,up,<none>\r\nmixer,cross_fade,10\r\n"
+                       "mixer,time_distort_type,1\r\nfx_overlay,200-600-400,0-80,flash,\r\n"},
+             {"b.lvs", "source,down,picwave\r\nsource,up,<none>\r\nmixer,cross_fade,20\r\n"
+                       "mixer,time_distort_type,1\r\nfx_overlay,200-600-400,0-80,flash,\r\n"},
+             {"c.lvs", "source,down,noise\r\nsource,up,<none>\r\nmixer,cross_fade,30\r\n"
+                       "mixer,time_distort_type,1\r\n"},
+             {"fx.lvs", "source,up,picwave\r\n"},
+             {"fx2.lvs", "mixer,time_distort_type,2\r\n"},
+             {"note.lvs", "log,note\r\n"}});
+  constexpr int32_t FIRST_SCENE = 2000;
+  for (const layered_row& row : layered_rows) {
+    SCOPED_TRACE(row.name);
+    std::map<int32_t, frame_state> straight;  // by show time
+    std::set<int32_t> straight_starts;
+    for (const bool given : {false, true}) {
+      records_clear();
+      clock_vars_reset();
+      values.cross_fade = 100;
+      values.time_distort_type = 0;
+      for (int d = DECK_DOWN; d < DECK_CHAINS; ++d) deck_slots[d].source = -1;
+      for (const char* name : {"a.lvs", "b.lvs", "c.lvs"})
+        record_place(2000 + 4000 * int32_t(name[0] - 'a'), "insert", name, 0)->scene = 1;
+      for (const layer& l : row.layers) record_add(l.at, "insert", l.script, 0);
+      bool typed = false;
+      int passes = 0, checked = 0, since_jump = 0;
+      for (int frame = 0; frame < 2000 && rec_clock <= 12000; ++frame) {
+        const int32_t before = rec_clock;
+        services.clear();
+        records_play(rec_clock, nullptr, exec_record);
+        since_jump = rec_clock != before ? 0 : since_jump + 1;
+        if (rec_clock < before) ++passes;
+        if (!given) {
+          straight[rec_clock] = frame_now();
+          for (int32_t at : overlay_starts(rec_clock)) straight_starts.insert(at);
+        } else if (typed && since_jump >= 1) {
+          ++checked;
+          for (int32_t at : overlay_starts(rec_clock))
+            EXPECT_TRUE(straight_starts.count(at)) << "an overlay starts at " << at << ", seen at " << rec_clock;
+          frame_state want = straight.at(rec_clock), got = frame_now();
+          if (rec_clock < FIRST_SCENE) want.cross_fade = got.cross_fade, want.distort = got.distort;
+          if (!(got == want)) {
+            ADD_FAILURE() << "at " << rec_clock << " after " << passes << " backward jumps: decks " << got.down
+                          << "," << got.up << " (want " << want.down << "," << want.up << "), values "
+                          << got.cross_fade << "," << got.distort << " (want " << want.cross_fade << ","
+                          << want.distort << ")";
+            break;
+          }
+        }
+        if (given && !typed && rec_clock >= row.line.at) {
+          std::string text = row.line.text;
+          int32_t t = rec_clock;
+          rec_queue_line(&t, text.data(), 0);
+          typed = true;
+          since_jump = -1;  // the frame that plays the line is the jump's
+        }
+        if (given && passes >= row.passes && rec_clock >= 12000) break;
+        if (given && row.passes && passes >= row.passes) break;
+        rec_clock_store(rec_clock + 40);
+      }
+      if (given) {
+        EXPECT_GT(checked, 20);
+        EXPECT_GE(passes, row.passes);
+      }
+    }
+  }
+}
+
 TEST_F(ClockCommands, TimelineDeleteUp) {
   struct cut_case {
     const char* args;
@@ -435,6 +585,28 @@ TEST_F(EngineCommands, ModuleStateAndMusic) {
   for (const char* w : {"music", "music_play", "music_replay"}) run(w, "x.mp3");
   run("music_stop", nullptr);
   EXPECT_EQ(services, (std::vector<std::string>{"triggers 2 parse", "triggers 1 parse", "music_stop 0"}));
+}
+
+// The records the triggers queue when a module line plays are that line's:
+// played again in a loop, it plays them again instead of adding more.
+TEST_F(EngineCommands, ModuleLinesInALoopQueueTheirTriggersOnce) {
+  interp_svc.triggers_check = [](uint8_t kind, trigger_check_fn) {
+    record_add(rec_clock, "log", kind == 2 ? "position" : "struck", 0);
+  };
+  record_add(1000, "module_position", "3,16", 0);
+  record_add(1000, "module_instrument", "4,on", 0);
+  record_add(2000, "goto", "00:00:00.500", 0);
+  int passes = 0;
+  for (int32_t clock = 0; passes < 5; clock = rec_clock + 20) {
+    rec_clock = clock;
+    records_play(clock, nullptr, exec_record);
+    if (rec_clock >= clock) continue;
+    ++passes;
+    EXPECT_EQ(list_rows().size(), 5u) << "pass " << passes;
+  }
+  const auto logged = fakes::logged();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "position"), 5);
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "struck"), 5);
 }
 
 TEST_F(EngineCommands, LogAndTime) {

@@ -117,19 +117,24 @@ inline std::string mods_text() {
          std::to_string(input.shift);
 }
 
+inline std::string started_at(int32_t start) { return start < 0 ? "" : " @" + std::to_string(start); }
+
 inline void fill_binding() {
   interp_svc.mixer_params = params;
   interp_svc.fader_set_mode = [](const char* n) { services.push_back(std::string("fader1 ") + n); };
   interp_svc.fader2_set_mode = [](const char* n) { services.push_back(std::string("fader2 ") + n); };
   interp_svc.fader3_set_mode = [](const char* n) { services.push_back(std::string("fader3 ") + n); };
   interp_svc.blur_select = [](const char* n) { services.push_back(std::string("blur ") + n); };
-  interp_svc.scene_fade = [](const char* n, int32_t ms, const char* p) {
-    services.push_back("fade " + std::string(n) + " " + std::to_string(ms) + " " + p);
+  // A one-shot effect that starts at a given time (a record played late)
+  // says where: " @ms".
+  interp_svc.scene_fade = [](const char* n, int32_t ms, const char* p, int32_t start) {
+    services.push_back("fade " + std::string(n) + " " + std::to_string(ms) + " " + p + started_at(start));
   };
   interp_svc.overlay_start = [](const char* n, const fx_overlay_envelope& e, const char* p) {
     services.push_back("overlay " + std::string(n) + " " + std::to_string(e.fade_in_ms) + "-" +
                        std::to_string(e.hold_ms) + "-" + std::to_string(e.fade_out_ms) + " " +
-                       std::to_string(e.level_start) + "-" + std::to_string(e.level_peak) + " " + p);
+                       std::to_string(e.level_start) + "-" + std::to_string(e.level_peak) + " " + p +
+                       started_at(e.start_ms));
   };
   interp_svc.overlay_switch = [](const char* n, int32_t how) {
     services.push_back("overlay_switch " + std::string(n) + " " + std::to_string(how));
@@ -190,7 +195,7 @@ class InterpTest : public PackScriptTest {
     values = {100, 0, 1, 0, 0};
     for (mixer_param* p = params; p->name; ++p) p->last = -1;
     std::memset(&mixer, 0, sizeof mixer);
-    std::memset(&xf_request, 0, sizeof xf_request);
+    xf_request = xf_request_state{};
     master_last = logo_screen_on = 0;
     shader_mix_state.on = 0;
     gui_shown = 0;

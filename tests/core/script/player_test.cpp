@@ -434,7 +434,9 @@ TEST_F(Player, ARecordPlayedAgainReArmsWhatItsPlayAdded) {
   // A jump back to 1050 in the walk of 2000: the records it re-arms at 1050
   // and later wait for the clock.
   fake.hook = [](event_record* r) {
-    if (std::string(r->cmd) == "jump") records_rearm_from(1050);
+    if (std::string(r->cmd) != "jump") return;
+    records_rearm_from(1050);
+    records_walk_play_on_at(1050);
   };
   record_add(2000, "jump", nullptr, 0);
   record_add(2000, "after", nullptr, 0);
@@ -487,7 +489,12 @@ void show_exec(event_record* r) {
     case 2: show_add(show.clock + show_pick(80), 0); break;  // maybe due later
     case 3: show_add(r->time - 1 - show_pick(20), 0); break; // behind: the next pass
     case 4: show_add(show.clock, 1); break;                  // recorded live
-    case 5: records_rearm_from(show.clock - show_pick(100)); break;
+    case 5: {  // a jump back in the walk
+      const int32_t t = show.clock - show_pick(100);
+      records_rearm_from(t);
+      records_walk_play_on_at(t);
+      break;
+    }
     case 6: records_skip_until(show.clock + show_pick(50) - 25); break;
     case 7:
       if (show_pick(8) == 0) records_cut_after(show.clock + show_pick(200));

@@ -141,6 +141,32 @@ TEST_F(PresetTest, PendingPresetPlaysItsLinesWhenDue) {
   EXPECT_EQ(list_rows(), (std::vector<rec_row>{{700, "mixer", "fader1,5", 0}, {700, "mixer", "fader2,6", 0}}));
 }
 
+// A "preset" line inside a looped stretch of the records: every pass plays
+// the preset's lines once, and the list is as long after every pass.
+TEST_F(PresetTest, APresetLineInALoopPlaysItsLinesOnceAPass) {
+  write("a.lvs", "log,one\n+100,log,two\n");
+  ASSERT_EQ(launcher_add_preset("a.lvs", 0), 0);
+  record_add(1000, "preset", "a.lvs", 0);
+  record_add(3000, "goto", "00:00:00.500", 0);
+  log_capture cap;
+  std::vector<size_t> lengths;  // after each pass
+  size_t seen = 0;              // log lines of the passes before
+  for (int32_t clock = 0; lengths.size() < 31; clock = rec_clock + 20) {
+    rec_clock = clock;
+    presets_tick(clock);
+    records_play(clock, nullptr, exec_record);
+    if (rec_clock >= clock) continue;
+    const std::vector<std::string> logged = cap.messages();
+    ASSERT_EQ(std::vector<std::string>(logged.begin() + long(seen), logged.end()),
+              (std::vector<std::string>{"one", "two"}))
+        << "pass " << lengths.size() + 1;
+    seen = logged.size();
+    lengths.push_back(list_rows().size());
+  }
+  EXPECT_EQ(lengths[1], 4u);  // the preset line, the jump and the two lines
+  EXPECT_EQ(lengths[30], lengths[1]);
+}
+
 TEST_F(PresetTest, DroppedScriptsRunOnTheEngineThread) {
   write("d.lvs", "mixer,fader1,1\n");  // relative names are read lower-cased
   thumb("d.tga", 1);

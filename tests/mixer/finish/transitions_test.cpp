@@ -146,6 +146,29 @@ TEST_F(TransitionTest, AClockJumpBeforeTheStartEndsTheTransition) {
   xfmotion[1].frame = xf_adds;
 }
 
+// A transition asked for with a start on the record clock (a record played
+// late, after a jump past it) runs from there; without one, from its first
+// frame.
+TEST_F(TransitionTest, ARequestWithAStartRunsFromIt) {
+  static int32_t seen;
+  xfmotion[1].frame = [](uint32_t*, uint32_t*, uint32_t*, int32_t elapsed, int32_t, int32_t) { seen = elapsed; };
+  struct row {
+    int32_t start, now;
+    uint8_t state;
+    int32_t elapsed;  // -1: nothing drawn
+  };
+  for (const row& r : {row{46080, 46560, 2, 480}, {46080, 47040, 0, -1}, {-1, 46560, 2, 0}}) {
+    seen = -1;
+    xf_request = xf_request_state{};
+    xf_request_start("adds", 960, "0", r.start);
+    uint32_t *d = dst.data(), *o = cur.data();
+    xf_request_run(old.data(), &d, &o, r.now);
+    EXPECT_EQ(xf_request.state, r.state) << r.start;
+    EXPECT_EQ(seen, r.elapsed) << r.start;
+  }
+  xfmotion[1].frame = xf_adds;
+}
+
 TEST_F(TransitionTest, AddsSaturatesAndAddsBlurBlursTheKeptFrame) {
   std::fill(old.begin(), old.end(), 0x00c0c0c0u);
   std::fill(cur.begin(), cur.end(), 0x00c0c0c0u);
