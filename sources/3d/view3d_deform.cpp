@@ -7,6 +7,7 @@
 
 #include "core/base/text.h"
 #include "sources/3d/view3d.h"
+#include "sources/clock_since.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int32_t view3d_interpolate(const view3d_sequence* seq, mesh_object* w, int32_t s
   int64_t total = 0;
   for (int32_t i = 0; i + 1 < n; ++i) total += seq->durations[i];
   if (n < 2 || total <= 0) return 0;
-  const int64_t e = int64_t(now) - seq->start.load(std::memory_order_relaxed);
+  const int64_t e = clock_since(now, seq->start.load(std::memory_order_relaxed));
   int64_t t = seq->loop ? e % total : (e < total ? e : total - 1);
   int32_t i = 0;
   while (i < n - 1 && t >= seq->durations[i]) t -= seq->durations[i++];
@@ -68,7 +69,7 @@ void view3d_twist(const view3d_distort* d, const mesh_object* x, mesh_object* w,
   if (range == 0.0f || d->obj_morph_speed == 0) return keep_positions(x, w);
   const double A = d->obj_morph_level * kTwoPi / 1000;
   const int32_t P = d->obj_morph_speed;
-  const int32_t p = int32_t((int64_t(now) - d->morph_start) % P);
+  const int32_t p = int32_t(clock_since(now, d->morph_start) % P);
   const int32_t half = P >> 1, quarter = P >> 2;
   int32_t sign = 1, q = p;
   if (p > half) sign = -1, q = p - half;
@@ -88,7 +89,7 @@ void view3d_pulse(const view3d_distort* d, const mesh_object* x, mesh_object* w,
   const int32_t P = d->obj_morph_speed;
   const int32_t half = P >> 1;
   if (half == 0) return keep_positions(x, w);
-  int32_t p = int32_t((int64_t(now) - d->morph_start) % P);
+  int32_t p = int32_t(clock_since(now, d->morph_start) % P);
   if (p > half) p = half - p;
   const float f = 0.5f * float(p);
   const int32_t n = std::min(positions(x), positions(w));

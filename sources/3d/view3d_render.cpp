@@ -19,6 +19,7 @@
 #include "gfx/tables.h"
 #include "mixer/modes/fader.h"
 #include "sources/3d/view3d.h"
+#include "sources/clock_since.h"
 #include "sources/picture/fields.h"
 
 namespace {
@@ -89,7 +90,8 @@ placed morph_values(view3d_state* st, int32_t k, int32_t slot, int32_t now) {
   // A time of 0 or less ends the morph at once.
   if (start == -1 || time <= 0 || now >= start + time) return p;
   const int32_t* saved = &view3d.master_morph_saved[slot][k * VIEW3D_XFORM];
-  const int64_t elapsed = now - start;
+  // Before its start (the clock set back) the morph holds its saved values.
+  const int64_t elapsed = clock_since(now, start);
   auto lerp = [&](int32_t* v, int field) {
     const int64_t from = saved[field];
     *v = int32_t(from + elapsed * (*v - from) / time);
@@ -113,7 +115,7 @@ void place_object(view3d_state* st, int32_t k, int32_t slot, int32_t now, mesh_o
   float t[3];
   for (int a = 0; a < 3; ++a) {
     double drift = 0;
-    if (k == 0 && st->pos_add[a] != 0) drift = double(int64_t(now) - st->drift_start[a]) / st->pos_add[a];
+    if (k == 0 && st->pos_add[a] != 0) drift = double(clock_since(now, st->drift_start[a])) / st->pos_add[a];
     t[a] = float(p.pos[a] / 10.0 + drift + periodic_sin(now, periods[a]) * amps[a] + double(on) * master_pos[a]);
   }
   mat4_translate(obj->matrix, t[0], t[1], t[2]);

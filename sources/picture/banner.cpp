@@ -20,6 +20,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/text/ft.h"
+#include "sources/clock_since.h"
 #include "sources/picture/banner.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -179,7 +180,7 @@ void banner_render_part(banner_entry* e, int32_t n) {
 void banner_draw(uint32_t* frame, int32_t index, int32_t* start, int32_t time_show, int32_t time_cycle,
                  int32_t pos_x, int32_t pos_y) {
   const int32_t now = rec_clock_load();
-  const int64_t elapsed = int64_t(now) - *start;
+  const int64_t elapsed = clock_since(now, *start);
   if (elapsed > time_cycle) *start = now;
   std::lock_guard<std::mutex> hold(banner.lock);
   if (index < 0 || index >= banner.count) return;

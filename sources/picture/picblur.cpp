@@ -25,6 +25,7 @@
 #include "gfx/frames.h"
 #include "gfx/imgcache.h"
 #include "gui/core/state.h"
+#include "sources/clock_since.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
 
@@ -688,7 +689,7 @@ void picblur_time_step(const source_call* rec, picblur_state* st) {
   } else if (st->scale_anim) {
     if (!st->anim_started) st->anim_started = 1, st->anim_start = rec_clock;
     const int32_t p = st->scale_anim_time < 2 ? 2 : st->scale_anim_time, h = p / 2;
-    int32_t u = int32_t((int64_t(rec_clock) - st->anim_start) % p);
+    int32_t u = int32_t(clock_since(rec_clock, st->anim_start) % p);
     if (u > h) u = p - 1 - u;
     st->cur_scale = int32_t(st->scale - int64_t(st->scale - st->scale_anim_min - 1) * u / h);
   } else {

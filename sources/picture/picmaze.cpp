@@ -17,6 +17,7 @@
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
 #include "sources/3d/colours.h"
+#include "sources/clock_since.h"
 #include "sources/picture/fields.h"
 #include "sources/picture/frame.h"
 #include "sources/picture/sources.h"
@@ -139,7 +140,9 @@ void picmaze_time_step(picmaze_state* st) {
   const int32_t now = rec_clock, W = gfx_frame_width, H = gfx_frame_height;
   for (picmaze_walker& w : st->walkers) {
     if (w.start == -1) w.start = now;
-    const int64_t e = int64_t(now) - w.start;
+    // A walker whose run starts after a clock set back waits at the run's
+    // first place until the clock gets there.
+    const int64_t e = clock_since(now, w.start);
     const int64_t ms = std::max(w.step_ms, 1);
     if (e >= int64_t(w.steps) * ms) {
       new_run(st, &w, now);

@@ -17,6 +17,7 @@
 #include "gfx/raster/blit.h"
 #include "gfx/raster/circle.h"
 #include "gfx/raster/pixel.h"
+#include "sources/clock_since.h"
 #include "sources/production/levels.h"
 #include "sources/production/sources.h"
 
@@ -250,7 +251,9 @@ void river_render(river_state* st, uint32_t* frame, uint8_t slot) {
   for (int32_t& place : st->active) {
     if (place < 0 || place >= river.river_row_count) continue;
     const river_row& row = rows[place];
-    const int64_t age = int64_t(now) - born(row);
+    // A row whose birth lies after a clock set back keeps its first look
+    // until the clock passes its birth again.
+    const int64_t age = clock_since(now, born(row));
     if (age >= k_fade_ms) {
       place = -1;
       continue;

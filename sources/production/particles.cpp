@@ -16,6 +16,7 @@
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/raster_ops.h"
+#include "sources/clock_since.h"
 #include "sources/picture/frame.h"
 #include "sources/production/sources.h"
 
@@ -465,7 +466,7 @@ uint8_t particle_draw_quad(uint32_t* canvas, int32_t shape, float x, float y, fl
   }
   uint8_t colour[3] = {rgb[0], rgb[1], rgb[2]};
   if (stick_time) {
-    const int32_t since = rec_clock_load() - stick_time;
+    const int64_t since = clock_since(rec_clock_load(), stick_time);
     const int32_t q = since <= 2000 ? since * 256 / 2000 : 256;
     for (int k = 0; k < 3; ++k)
       colour[k] = uint8_t(rgb[k] + (uint32_t((int32_t(stuck_rgb[k]) - rgb[k]) * q) >> 8));

@@ -21,6 +21,7 @@
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 #include "gfx/raster/raster_ops.h"
+#include "sources/clock_since.h"
 #include "sources/production/sources.h"
 
 strings_module strings;
@@ -164,7 +165,8 @@ void fill_needle(uint32_t* frame, uint8_t slot, const point3& r1, const point3& 
 void draw_single_string(const strings_state* st, uint32_t* frame, uint8_t slot) {
   const string_curve& c = st->curves[0];
   crt_srand(291);  // the needles turn alike every frame
-  const int64_t e = int64_t(rec_clock) - st->start_ms;
+  // Before the start (the clock set back) the needles hold their first look.
+  const int64_t e = clock_since(rec_clock, st->start_ms);
   const bool fading = st->fade != 0;
   const float reveal = float(3 * e - 100);
   const float k = fading ? float(e) / 160.0f : 5.0f;

@@ -16,6 +16,7 @@
 #include "mixer/modes/fader.h"
 #include "scenekit/glinit.h"
 #include "scenekit/register/register_scene.h"
+#include "sources/clock_since.h"
 #include "sources/picture/fields.h"
 
 glscene_module glscene;
@@ -173,7 +174,8 @@ int32_t glscene_time(const glscene_state& s, int32_t t) {
   const double w2 = periodic_sin(t, s.time2_per);
   // The product wraps in 32 bits as the original's does, without the
   // undefined behaviour of a signed overflow.
-  const uint32_t product = uint32_t(s.speed) * uint32_t(s.speed_mul) * (uint32_t(t) - uint32_t(s.time_base));
+  // A clock set back before the base holds the scene at its start.
+  const uint32_t product = uint32_t(s.speed) * uint32_t(s.speed_mul) * uint32_t(clock_since(t, s.time_base));
   const int64_t wrap = int64_t(std::max(1, s.time_wrap)) * 1000;
   const int64_t r = (int64_t(int32_t(product)) / 1000) % wrap;
   return trunc_i32(double(s.time_shift) + s.time_amp * w1 + s.time2_amp * w2 + double(r));

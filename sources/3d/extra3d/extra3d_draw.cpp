@@ -17,6 +17,7 @@
 #include "gfx/raster/line.h"
 #include "gfx/raster/raster_ops.h"
 #include "sources/3d/extra3d/extra3d.h"
+#include "sources/clock_since.h"
 
 // The AVX-512 forms' target. g++ 12's AVX-512 intrinsics start from a
 // register left undefined and warn of it where they are inlined, so those
@@ -79,9 +80,10 @@ bool in_window(int32_t i) {
   return i >= extra3d.draw.window_from && int64_t(i) <= int64_t(extra3d.draw.window_from) + extra3d.draw.window_span;
 }
 
-// Milliseconds since a face's stamp over its flight time.
+// Milliseconds since a face's stamp over its flight time; 0 while the clock
+// is set back before the stamp.
 float flown(int32_t stamp) {
-  const int64_t since = int64_t(rec_clock_load()) - stamp;
+  const int64_t since = clock_since(rec_clock_load(), stamp);
   return float(since) / float(extra3d.draw.flight - 3 * (stamp % 7));
 }
 

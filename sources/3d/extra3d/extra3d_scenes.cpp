@@ -15,6 +15,7 @@
 #include "mixer/mixer.h"
 #include "mixer/modes/fader.h"
 #include "sources/3d/extra3d/extra3d.h"
+#include "sources/clock_since.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ void head_away(const scene& c) {
 void head_lit(const scene& c) {
   gfx_clear_frame(c.frame);
   extra3d.draw.sweep_x = c.st->swing;
-  use(c, EXTRA3D_HEAD, std::fmin(20.0f, float(int64_t(c.st->start_ms) - c.now) / 20.0f));
+  // The spread falls from 0 as the scene runs.
+  use(c, EXTRA3D_HEAD, float(-clock_since(c.now, c.st->start_ms)) / 20.0f);
   mesh_object* o = extra3d_object(EXTRA3D_HEAD);
   if (!o) return;
   float offset = 0.0f, turn = 0.0f;
@@ -254,7 +256,8 @@ void extra3d_render(source_call* rec) {
   if (st->type < 0 || st->type > 7) return;
   std::lock_guard<std::mutex> hold(extra3d_lock);
   const int32_t now = rec_clock_load();
-  const scene c{st, *rec->frame, rec->slot, now, float(int32_t(uint32_t(now) - uint32_t(st->start_ms)))};
+  // A clock set back before the attach shows the scenes at the attach.
+  const scene c{st, *rec->frame, rec->slot, now, float(int32_t(clock_since(now, st->start_ms)))};
   switch (st->type) {
     case 0: head_sweep(c); break;
     case 1: seven_heads(c, false); break;

@@ -11,6 +11,7 @@
 #include "gfx/raster/line.h"
 #include "gfx/raster/pixel.h"
 #include "sources/3d/sources.h"
+#include "sources/clock_since.h"
 #include "sources/picture/frame.h"
 
 namespace {
@@ -57,9 +58,9 @@ void m42intro_render(source_call* rec) {
   int32_t a = 15, b = 3;
   if (w == 1280) a = 10, b = 2;
   if (w == 1920) a = 4, b = 1;
-  // 16 ms units; the difference is taken in 64 bits so a clock far before
-  // the attach cannot wrap into the card's future.
-  const int32_t t = int32_t((int64_t(rec_clock) - st->start_ms) >> 4);
+  // 16 ms units; a clock set back before the attach shows the attach's
+  // frame (a negative time would draw the card mirrored through its centre).
+  const int32_t t = int32_t(clock_since(rec_clock, st->start_ms) >> 4);
   const float s = float(t) / float(a);
   const int32_t base = w / 80, cx = w >> 1, cy = h >> 1;
   for (const m42intro_segment* g = m42intro_logo; g->x1 != -1; ++g) {

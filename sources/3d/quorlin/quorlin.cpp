@@ -15,6 +15,7 @@
 #include "core/startup/clock.h"
 #include "sources/3d/quorlin/quorlin_lock.h"
 #include "sources/3d/sources.h"
+#include "sources/clock_since.h"
 #include "sources/picture/frame.h"
 
 quorlin_point quorlin_points[QUORLIN_POINTS];
@@ -240,7 +241,9 @@ void quorlin_apply_line(quorlin_state* st, const char* line) {
 void quorlin_step(quorlin_state* st, uint8_t t) {
   const int32_t s = st->scene;
   if (s < 0 || s >= QUORLIN_SLOTS) return;
-  const int32_t e = int32_t(int64_t(rec_clock_load()) - st->start_time);
+  // Scene time since the attach; a clock set back before it holds the
+  // attach's moment (a negative time drives the scenes' ramps past their ends).
+  const int32_t e = int32_t(clock_since(rec_clock_load(), st->start_time));
   switch (s) {
     case 0: step_scene0(st, t, e); break;
     case 1: step_scene1(st, t, e); break;

@@ -26,6 +26,7 @@
 #include "mixer/modes/fader.h"
 #include "sources/3d/quorlin/quorlin.h"
 #include "sources/3d/quorlin/quorlin_lock.h"
+#include "sources/clock_since.h"
 #include "sources/picture/frame.h"
 
 namespace {
@@ -256,9 +257,9 @@ void scene3_backdrop(const frame_ctx& c) {
       gfx_line_aa(c.buf, at(gx + 0.25, cx), at(gy + 0.5, cy), at(gx + 0.75, cx), at(gy + 0.5, cy), k_white, 128, 0);
       gfx_line_aa(c.buf, at(gx + 0.5, cx), at(gy + 0.25, cy), at(gx + 0.5, cx), at(gy + 0.75, cy), k_white, 128, 0);
     }
-  const int32_t k = int32_t((int64_t(c.clock) - st->start_time) / 3000 + 1);
-  // k is 0 for the clock 3 to 6 s before start_time: the corner circles
-  // then lie infinitely far out and are held off the frame.
+  // The corner circles move out towards the corners, a step every 3 s since
+  // the attach; a clock set back before the attach holds the first step.
+  const int32_t k = int32_t(clock_since(c.clock, st->start_time) / 3000 + 1);
   const float a = float(w / 8) / float(k), b = float(h / 8) / float(k);
   const float* bins = spectrum_bins();
   for (int i = 0; i < 200; ++i) {
@@ -276,7 +277,7 @@ void scene3_backdrop(const frame_ctx& c) {
 uint8_t flash_grey(const frame_ctx& c) {
   quorlin_state* st = c.st;
   if (!st->crash) return 0;
-  const int64_t e = int64_t(c.clock) - st->crash_time;
+  const int64_t e = clock_since(c.clock, st->crash_time);
   if (e < 300) return uint8_t(255 - trunc_i32(double(e) * 255.0 / 300.0));
   st->crash = 0;
   return 0;
@@ -438,7 +439,7 @@ void draw_particle(frame_ctx& c, int32_t i) {
   if (q.state == 2 || !(q.cz > 0.0f)) return;
   float size = 1000.0f;
   if (q.state == 1) {
-    const int64_t e = int64_t(c.clock) - q.hit_time;
+    const int64_t e = clock_since(c.clock, q.hit_time);
     if (e < 500) {
       size = float(1000 - 2 * e);
     } else {
@@ -512,7 +513,7 @@ void quorlin_render(source_call* rec) {
   c.flash = flash_grey(c);
   c.grey = c.flash;
   int64_t start = 0;
-  if (c.scene == 4) start = std::max<int64_t>(0, (int64_t(st->start_time) - c.clock) * 3 + n);
+  if (c.scene == 4) start = std::max<int64_t>(0, n - 3 * clock_since(c.clock, st->start_time));
 
   if (st->occluder)
     for (int64_t k = start; k < n; ++k)

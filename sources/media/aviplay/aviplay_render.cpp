@@ -16,6 +16,7 @@
 #include "gfx/raster/resample.h"
 #include "plat/fs.h"
 #include "posteffects/kernels/shape.h"
+#include "sources/clock_since.h"
 #include "sources/media/aviplay/aviplay.h"
 #include "sources/media/aviplay/panel.h"
 
@@ -233,7 +234,7 @@ void aviplay_render(source_call* rec) {
   if (st->vector_recording) aviplay_vector_frame_end(aux);
   const int64_t size = int64_t(gfx_frame_width) * gfx_frame_height;
   if (st->xfade && st->xfade_start != -1) {
-    const int64_t elapsed = std::max<int64_t>(0, int64_t(rec_clock_load()) - st->xfade_start);
+    const int64_t elapsed = clock_since(rec_clock_load(), st->xfade_start);
     uint32_t* hold = *slot_frame(FRAME_ROLE_WORK, rec->slot);
     if (elapsed < st->xfade_ms && keep && hold) {
       std::memcpy(hold, keep, size_t(size) * 4);

@@ -259,13 +259,14 @@ TEST_F(Banner, CycleAndClockSetBack) {
   place(&want, one.pic, centre_x(one.pic), bottom_y(one.pic));
   EXPECT_EQ(shown(0), want);
 
-  // A clock set back before the start shows at most the first byte: 250 ms
-  // back once asked for the whole text up to a zero it does not have.
+  // A clock set back before the start shows the first byte, as the start
+  // does: 250 ms back once asked for the whole text up to a zero it does not
+  // have, and further back for none of it.
   apply(0, "time_cycle,60000");
-  for (int32_t back : {1, 250, 1400}) {
+  for (int32_t back : {1, 250, 1400, 30000}) {
     rec_clock_store(1401 - back);
     render(0);
-    EXPECT_LE(lit(shown(0)), lit(want)) << back;
+    EXPECT_EQ(shown(0), want) << back;
   }
 }
 

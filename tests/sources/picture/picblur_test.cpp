@@ -10,6 +10,7 @@
 #include "gfx/raster/kernels.h"
 #include "sources/picture/picblur.h"
 #include "tests/gfx/support/pictures.h"
+#include "tests/sources/clock_jump.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -241,6 +242,22 @@ TEST_F(Picblur, DefaultsAndTimeStep) {
     step(1, 1);
     EXPECT_EQ(st().cur_scale, want) << t;
   }
+}
+
+// The scale animation started at 40 s, the clock set 30 s back before it:
+// the scale holds its start instead of growing past it.
+TEST_F(Picblur, ScaleAnimationHoldsItsStartBeforeIt) {
+  picture_tga("pictures\\p.tga", 8, 8);
+  ready("a p.tga\n");
+  apply(1, "scale,200");
+  apply(1, "scale_anim_min,100");
+  rec_clock = 40000;
+  apply(1, "scale_anim,1");
+  clock_jump::expect_held_before_start({"scale animation", 40000, 1000, 101, 200, [](int32_t now) {
+                                          rec_clock = now;
+                                          step(1, 1);
+                                          return double(st().cur_scale);
+                                        }});
 }
 
 // Sends one key-down event with the given modifiers.

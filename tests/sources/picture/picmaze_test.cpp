@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/sources/clock_jump.h"
 #include "tests/sources/picture/source_fixture.h"
 
 namespace {
@@ -117,6 +118,19 @@ TEST_F(Picmaze, WalkersStopAtEdgesTurnInwardAndKeepRoaming) {
     still += w.x == earlier[size_t(i)].x && w.y == earlier[size_t(i)].y;
   }
   EXPECT_LT(still, 16);  // none is held at an edge; a few meet their old place by chance
+}
+
+// A run that starts at 40 s, with the clock set 30 s back before it: the
+// walker waits at the run's first place instead of walking backwards.
+TEST_F(Picmaze, AWalkerHoldsItsRunsStartBeforeIt) {
+  ready();
+  rec_clock = 40000;
+  st().walkers[0] = walker{10, 10, 10, 10, 0, rec_clock, 20, 50, 0};  // 20 steps right in 1 s
+  clock_jump::expect_held_before_start({"walker", 40000, 900, 10, 30, [](int32_t now) {
+                                          rec_clock = now;
+                                          step(1, 16);
+                                          return double(st().walkers[0].x);
+                                        }});
 }
 
 TEST_F(Picmaze, StripsCopyThePicturesAtTheWalkersPosition) {

@@ -167,7 +167,7 @@ TEST_F(RiverTest, MissingLogoStillSounds) {
   EXPECT_EQ(notes(), (std::vector<note>{{0x99, 49, 103}, {0x90, 68, 127}}));
 }
 
-TEST_F(RiverTest, ItemsFadeAndDrift) {
+TEST_F(RiverTest, ItemsFadeDriftAndHoldTheirBirthBeforeIt) {
   ready(river_line("1", k_hex_f, "250000000", "1", "800000000") + river_line("9", k_hex_f, "0"));
   attach(0, "btcriver");
   const int32_t born = rec_clock + 1;
@@ -183,6 +183,20 @@ TEST_F(RiverTest, ItemsFadeAndDrift) {
   EXPECT_LT(half & 0xFF, 0x80u);
   EXPECT_EQ(px(0, 353 + 25 + 12, 193), 0u);  // past the disc of radius 8 and the ring of 50's inside
   EXPECT_NE(px(0, 299 - 25, 193), 0u);
+  // A clock set back before the birth (a loop's next pass) leaves the row
+  // where it was born at its birth's alpha, instead of drifting it the other
+  // way at a wrapped alpha; past the birth it fades on again.
+  for (int32_t back : {30000, 9000, 1}) {
+    rec_clock = born - back;
+    render(0);
+    EXPECT_EQ(st(0).active[0], 0) << back;
+    const uint32_t at_birth = px(0, 353, 193);
+    EXPECT_GT(at_birth & 0xFF, 10u) << back;  // the birth's alpha of 64
+    EXPECT_LT(at_birth & 0xFF, 0x80u) << back;
+  }
+  rec_clock = born + 2500;
+  render(0);
+  EXPECT_EQ(px(0, 353 + 25, 193), half);
   rec_clock = born + 4999;
   render(0);
   EXPECT_EQ(st(0).active[0], 0);

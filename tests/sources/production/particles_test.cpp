@@ -12,6 +12,7 @@
 #include "gui/core/widget.h"
 #include "gui/widgets/widgets.h"
 #include "sources/production/pastelor.h"
+#include "tests/sources/clock_jump.h"
 #include "tests/sources/production/particles_fixture.h"
 
 namespace {
@@ -238,6 +239,18 @@ TEST_F(QuadTest, AStuckQuadTurnsToItsStuckColourInTwoSeconds) {
     quad(60, 48, 10, stuck, 50000, palette);
     EXPECT_EQ(canvas[size_t(48) * CW + 60] & 0xFFFFFF, c.want) << c.since;
   }
+}
+
+// A quad stuck at 50 s, the clock set 30 s back before it: it keeps its own
+// colour instead of a wrapped blend, and turns again past the sticking.
+TEST_F(QuadTest, AStuckQuadHoldsItsColourBeforeTheSticking) {
+  const uint8_t palette[3] = {0, 100, 200};
+  clock_jump::expect_held_before_start({"stuck colour (red)", 50000, 2000, 0, 200, [&](int32_t now) {
+                                          uint8_t stuck[3] = {200, 100, 0};
+                                          rec_clock = now;
+                                          quad(60, 48, 10, stuck, 50000, palette);
+                                          return double(canvas[size_t(48) * CW + 60] >> 16 & 0xFF);
+                                        }});
 }
 
 // The points the two shapes fill about (0, 0), worked out from their

@@ -183,6 +183,20 @@ TEST_F(StringsTest, NeedlesAreRevealedFromTheLeftOrGrow) {
   EXPECT_EQ(shot(2, {{now - 800, "type,1"}, {now - 800, "fade,-1"}}, now), all);
 }
 
+// Growing needles started at 40 s, the clock set back before the start:
+// they show as needles started at that moment do, instead of pointing the
+// other way, and grow again past the start.
+TEST_F(StringsTest, NeedlesHoldTheirStartBeforeIt) {
+  ready({0, 1});
+  const std::vector<std::pair<int32_t, std::string>> lines = {{40000, "type,1"}, {40000, "fade,1"}};
+  const auto grown = shot(0, lines, 40400);
+  for (int32_t now : {10000, 29000, 39999}) {
+    const auto fresh = shot(1, {{now, "type,1"}, {now, "fade,1"}}, now);
+    EXPECT_EQ(shot(0, {}, now), fresh) << 40000 - now << " ms before the start";
+  }
+  EXPECT_EQ(shot(0, {}, 40400), grown);
+}
+
 TEST_F(StringsTest, AnyTypeButZeroIsTheSingleString) {
   ready({0, 1, 2});
   const int32_t now = 100000;

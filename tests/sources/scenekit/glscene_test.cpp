@@ -11,6 +11,7 @@
 #include "gui/core/widget.h"
 #include "gui/widgets/widgets.h"
 #include "tests/mixer/modes/fadermap_shares.h"
+#include "tests/sources/clock_jump.h"
 #include "tests/sources/scenekit/glscene_fixture.h"
 
 namespace glscene_test {
@@ -50,6 +51,14 @@ TEST(GlsceneTime, RunningPausedNegativeAndWrapped) {
   glscene_state s = running(INT_MIN);
   s.speed = INT_MAX, s.speed_mul = INT_MAX;
   EXPECT_EQ(glscene_time(s, INT_MAX), glscene_time(s, INT_MAX));
+}
+
+// A scene started at 40 s, the clock set 30 s back before it: the scene
+// time holds 0 instead of running below it.
+TEST(GlsceneTime, HoldsItsStartBeforeTheBase) {
+  const glscene_state s = running(40000);
+  clock_jump::expect_held_before_start(
+      {"scene time", 40000, 2000, 0, 2000, [&s](int32_t now) { return double(glscene_time(s, now)); }});
 }
 
 TEST(GlsceneTime, WobblesAddAmplitudesAndZeroPeriodsHaveNone) {

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "gfx/raster/kernels.h"
 #include "gfx/raster/line.h"
 #include "tests/sources/3d/extra3d/extra3d_fixture.h"
+#include "tests/sources/clock_jump.h"
 
 namespace extra3d_test {
 namespace {
@@ -480,6 +482,25 @@ TEST_F(Extra3dFaces, PeelingFacesFlyAlongTheirNormal) {
   test_face f = middle_face(200.0f, 1, {0, 0, -1});
   extra3d_face_peel_back(back.data(), 0, &f.face);
   EXPECT_EQ(back.lit(), 0);
+}
+
+// A face stamped at 40 s, the clock set 30 s back before the stamp: it keeps
+// its place instead of flying the other way.
+TEST_F(Extra3dFaces, PeelingFacesHoldTheirPlaceBeforeTheirStamp) {
+  constexpr int32_t T = 40000;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::vector<int32_t> stamps(4, 0);
+  stamps[1] = T;
+  extra3d.draw.stamps = stamps.data();
+  extra3d.draw.flight = 60;
+  extra3d.draw.shrink = 1;
+  clock_jump::expect_held_before_start({"peeling face", T, 2000, -inf, inf, [](int32_t now) {
+                                          canvas c;
+                                          rec_clock_store(now);
+                                          test_face f = middle_face(200.0f, 1, {0, 0, -1});
+                                          extra3d_face_peel(c.data(), 0, &f.face);
+                                          return clock_jump::frame_value(c.data(), c.px.size());
+                                        }, 0});
 }
 
 TEST_F(Extra3dFaces, ArrowsSkipOddAndUnstampedFaces) {

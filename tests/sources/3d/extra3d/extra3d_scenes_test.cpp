@@ -9,6 +9,7 @@
 #include "gfx/raster/kernels.h"
 #include "mixer/modes/fader.h"
 #include "tests/sources/3d/extra3d/extra3d_fixture.h"
+#include "tests/sources/clock_jump.h"
 
 namespace extra3d_test {
 namespace {
@@ -84,7 +85,8 @@ TEST_F(Extra3dScenes, FigureSpreadJumpsPastDistance550) {
   }
 }
 
-// Scene 5's spread falls from 0 at the attach, one unit each 20 ms.
+// Scene 5's spread falls from 0 at the attach, one unit each 20 ms; a clock
+// set back before the attach holds it at 0.
 TEST_F(Extra3dScenes, LitHeadSpreadFallsFromTheAttach) {
   all_meshes(sphere_3ds(10, 11));
   load_source();
@@ -93,13 +95,33 @@ TEST_F(Extra3dScenes, LitHeadSpreadFallsFromTheAttach) {
   const struct {
     int32_t clock;
     float spread;
-  } cases[] = {{3000, 0.0f}, {4000, -50.0f}, {2000, 20.0f}};
+  } cases[] = {{3000, 0.0f}, {4000, -50.0f}, {2000, 0.0f}};
   for (const auto& c : cases) {
     frame_at(c.clock, 1);
     EXPECT_EQ(extra3d.draw.spread[1], c.spread) << c.clock;
     EXPECT_EQ(extra3d.draw.sweep_x, -100.0f);
   }
   EXPECT_GT(lit(frame(1)), 0);
+}
+
+// Values timed from the attach at 40 s, the clock set 30 s back before it:
+// scene 0's sweep depth and scene 5's spread hold their start.
+TEST_F(Extra3dScenes, TimedValuesHoldTheirStartBeforeTheAttach) {
+  all_meshes(tetrahedron_3ds());
+  load_source();
+  attach_at(40000);
+  const struct {
+    const char* type;
+    double lo, hi;
+    float* value;
+  } rows[] = {{"type,0", 0, 10, &extra3d.draw.sweep_depth}, {"type,5", -100, 0, &extra3d.draw.spread[1]}};
+  for (const auto& r : rows) {
+    line(r.type);
+    clock_jump::expect_held_before_start({r.type, 40000, 2000, r.lo, r.hi, [this, &r](int32_t now) {
+                                            frame_at(now, 1);
+                                            return double(*r.value);
+                                          }});
+  }
 }
 
 // The title sweep's window starts one face later every 16 ms and repeats

@@ -1,12 +1,14 @@
 // The m42intro title card: its registry row and attach time, the scale and
 // spark divisors by frame width, the lettering's growth, break-up and end,
 // and a replay of the generator's draws on a seeded render thread.
+#include <algorithm>
 #include <climits>
 #include <vector>
 
 #include "core/decks/slots.h"
 #include "sources/3d/m42intro/m42intro.h"
 #include "tests/sources/3d/m42/m42_fixture.h"
+#include "tests/sources/clock_jump.h"
 
 namespace {
 
@@ -123,6 +125,22 @@ TEST_F(M42introTest, GrowsFromThePointDrawsWholeUntil99AndNothingFrom200) {
     for (unsigned seed = 1; seed < 6; ++seed) EXPECT_TRUE(at_t(t, seed).empty()) << t;
 }
 
+// A card attached at 40 s, the clock set 30 s back before it: the lettering
+// stays the point it grows from instead of growing mirrored.
+TEST_F(M42introTest, HoldsThePointBeforeTheAttach) {
+  card(640, 480, 40000);
+  clock_jump::expect_held_before_start({"lettering width", 40000, 16 * 99, 0, 127 * 99 / 15 + 1, [this](int32_t now) {
+                                          rec_clock = now;
+                                          draws.clear();
+                                          crt_srand(1);
+                                          render(0);
+                                          int32_t lo = INT_MAX, hi = INT_MIN;
+                                          for (const drawn& x : draws)
+                                            lo = std::min({lo, x.x1, x.x2}), hi = std::max({hi, x.x1, x.x2});
+                                          return draws.empty() ? -1.0 : double(hi - lo);
+                                        }});
+}
+
 // The generator's draws made in the order the tests consume them: the line
 // test, then 1/8 and the circle test only as far as they get.
 TEST_F(M42introTest, BreakUpMatchesAReplayOfTheGenerator) {
@@ -168,14 +186,14 @@ TEST_F(M42introTest, BreakUpMatchesAReplayOfTheGenerator) {
   EXPECT_GT(circles, 0u);
 }
 
-TEST_F(M42introTest, ClockBeforeTheAttachMirrorsTheLettering) {
+TEST_F(M42introTest, ClockBeforeTheAttachShowsTheAttachsPoint) {
   card(640, 480, 100000);
   const std::vector<drawn> d = at_t(-31);
   ASSERT_EQ(d.size(), size_t(M42INTRO_SEGMENTS));
-  const float s = -31.0f / 15.0f;  // the sum is truncated, not the offset
-  EXPECT_EQ(d[0].x1, int32_t(320.0f + s * float(m42intro_logo[0].x1 - 64)));
-  EXPECT_EQ(d[0].y2, int32_t(240.0f + s * float(m42intro_logo[0].y2 - 8)));
-  EXPECT_GT(d[0].x1, 320);  // the left of the lettering now lies right of the centre
+  for (const drawn& x : d) {
+    EXPECT_EQ(x.kind, 'l');
+    EXPECT_TRUE(x.x1 == 320 && x.y1 == 240 && x.x2 == 320 && x.y2 == 240);
+  }
 }
 
 // Real drawing: green lettering about the centre; a clock as far as it goes

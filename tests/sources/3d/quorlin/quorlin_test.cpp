@@ -1,8 +1,10 @@
 // The quorlin source: state lines and scene set-ups, the five layouts, the
 // scene motion and the renderer.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/base/crt.h"
 #include "core/base/text.h"
@@ -11,6 +13,7 @@
 #include "mixer/mixer.h"
 #include "tests/sources/3d/panel_check.h"
 #include "tests/sources/3d/quorlin/quorlin_fixture.h"
+#include "tests/sources/clock_jump.h"
 
 namespace {
 
@@ -325,6 +328,35 @@ TEST_F(QuorlinTest, CrashFlashFadesThroughTheFacets) {
   }
 }
 
+// Values timed from the attach and from a crash, the clock set 30 s back
+// before their start: scene 2's swell (points from 1.3 times their layout
+// down to 1), scene 3's corner circles and the crash flash hold their start.
+TEST_F(QuorlinTest, TimedValuesHoldTheirStartBeforeIt) {
+  constexpr int32_t start = 40000;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  rec_clock = start;
+  attach();
+  auto frame = [this](int32_t now) {
+    rec_clock = now;
+    step(0);
+    draw();
+    return clock_jump::frame_value(out_ptr[0], size_t(gfx_frame_width) * gfx_frame_height);
+  };
+  line("scene,2");
+  clock_jump::expect_held_before_start({"scene 2 swell", start, 600, 1.0, 1.3, [this](int32_t now) {
+                                          rec_clock = now;
+                                          step(0);
+                                          return double(quorlin_points[0].x / quorlin_points[0].lx[2]);
+                                        }});
+  line("scene,3");
+  std::fill_n(spectrum_bins(), spectrum_count, 0.05f);  // circles of radius 50 show where they lie
+  clock_jump::expect_held_before_start({"scene 3 corner circles", start, 6000, -inf, inf, frame, 0});
+  spectrum_reset();
+  rec_clock = start;
+  line("crash");
+  clock_jump::expect_held_before_start({"crash flash", start, 280, -inf, inf, frame, 0});
+}
+
 TEST_F(QuorlinTest, SceneFourUncoversAndMixesTheUpDeck) {
   line("scene,1");  // particles shown: n reaches 2,705
   line("scene,4");
@@ -516,6 +548,31 @@ TEST_F(QuorlinTest, HitParticlesShrinkAndStayGone) {
   EXPECT_EQ(quorlin_particles[0].state, 2);
   line("scene,7");
   EXPECT_EQ(quorlin_particles[0].state, 0);
+}
+
+// Particles hit at 40 s, the clock set back before the hit: they keep their
+// full size instead of growing past it, and shrink again past the hit.
+TEST_F(QuorlinTest, HitParticlesHoldTheirSizeBeforeTheHit) {
+  auto frame = [this] { return std::vector<uint32_t>(out_ptr[0], out_ptr[0] + size_t(gfx_frame_width) * gfx_frame_height); };
+  rec_clock = 40000;
+  attach();
+  line("scene,1");
+  step(0);
+  for (quorlin_particle& q : quorlin_particles) q.state = 1, q.hit_time = 40000;
+  draw();
+  const std::vector<uint32_t> at_hit = frame();
+  rec_clock = 40250;
+  draw();
+  const std::vector<uint32_t> shrunk = frame();
+  ASSERT_NE(shrunk, at_hit);  // the hit particles show
+  for (int32_t back : {30000, 777, 1}) {
+    rec_clock = 40000 - back;
+    draw();
+    EXPECT_EQ(frame(), at_hit) << back;
+  }
+  rec_clock = 40250;
+  draw();
+  EXPECT_EQ(frame(), shrunk);
 }
 
 TEST_F(QuorlinTest, ScenesTwoAndThreeSortEveryItem) {
