@@ -277,8 +277,11 @@ void scene3_backdrop(const frame_ctx& c) {
 uint8_t flash_grey(const frame_ctx& c) {
   quorlin_state* st = c.st;
   if (!st->crash) return 0;
-  const int64_t e = clock_since(c.clock, st->crash_time);
-  if (e < 300) return uint8_t(255 - trunc_i32(double(e) * 255.0 / 300.0));
+  // A jump of the record clock back before the crash ends the flash, as an
+  // overlay ends: straight play shows none there, and the crash line plays
+  // it again when the clock gets there.
+  const int64_t e = int64_t(c.clock) - st->crash_time;
+  if (e >= 0 && e < 300) return uint8_t(255 - trunc_i32(double(e) * 255.0 / 300.0));
   st->crash = 0;
   return 0;
 }

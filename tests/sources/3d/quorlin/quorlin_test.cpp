@@ -330,7 +330,7 @@ TEST_F(QuorlinTest, CrashFlashFadesThroughTheFacets) {
 
 // Values timed from the attach and from a crash, the clock set 30 s back
 // before their start: scene 2's swell (points from 1.3 times their layout
-// down to 1), scene 3's corner circles and the crash flash hold their start.
+// down to 1) and scene 3's corner circles hold their start.
 TEST_F(QuorlinTest, TimedValuesHoldTheirStartBeforeIt) {
   constexpr int32_t start = 40000;
   constexpr double inf = std::numeric_limits<double>::infinity();
@@ -352,9 +352,15 @@ TEST_F(QuorlinTest, TimedValuesHoldTheirStartBeforeIt) {
   std::fill_n(spectrum_bins(), spectrum_count, 0.05f);  // circles of radius 50 show where they lie
   clock_jump::expect_held_before_start({"scene 3 corner circles", start, 6000, -inf, inf, frame, 0});
   spectrum_reset();
+  // The crash flash, a one-shot, ends before its start as an overlay does:
+  // straight play shows no flash there, and the crash line plays it again.
+  const double unflashed = frame(start - 30000);
   rec_clock = start;
   line("crash");
-  clock_jump::expect_held_before_start({"crash flash", start, 280, -inf, inf, frame, 0});
+  EXPECT_NE(frame(start + 100), unflashed);
+  EXPECT_EQ(frame(start - 30000), unflashed);
+  EXPECT_EQ(st->crash, 0);
+  EXPECT_EQ(frame(start + 100), frame(start - 30000));  // ended: no flash once the clock passes the start
 }
 
 TEST_F(QuorlinTest, SceneFourUncoversAndMixesTheUpDeck) {
