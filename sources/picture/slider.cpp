@@ -669,9 +669,11 @@ void src_slider(uint8_t msg, source_call* rec) {
       break;
     case MSG_LEAVE:
       if (st) slider_release(st);
-      // What the deck asked to be loaded ahead goes with it.
-      loader_settle(slider.ahead);
+      // What the deck asked to be loaded ahead goes with it: let go of
+      // first, then waited for when under way, so that the deck leaves
+      // nothing counted behind it.
       loader_drop(slider.ahead, rec->slot);
+      loader_settle(slider.ahead);
       break;
     case MSG_COPIED:
     case MSG_PASTED:
