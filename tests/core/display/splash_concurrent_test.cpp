@@ -51,11 +51,14 @@ TEST_F(splash_threads, CloseNowReturnsAtOnceAndTheLoaderEnds) {
   EXPECT_EQ(splash.loader_running.load(), 0);
   EXPECT_EQ(splash.loader_done.load(), 1);
   EXPECT_FALSE(splash.loader.joinable());
-  // The loader was left to end by itself; give it its pause.
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  // The loader was left to end by itself: it ends, having shown at most the
+  // picture it was handing over at the close.
   const int flips = display_fake_flips();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(display_fake_flips(), flips);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (splash.loader_alive.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(splash.loader_alive.load(), 0);
+  EXPECT_LE(display_fake_flips(), flips + 1);
 }
 
 }  // namespace
