@@ -13,7 +13,6 @@
 #include "core/script/interp.h"
 #include "core/script/interp_cmds.h"
 #include "core/script/jump.h"
-#include "core/script/player.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"

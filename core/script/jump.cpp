@@ -85,7 +85,7 @@ std::vector<event_record*> scripts_in_force(int32_t t, const scene_rule& rule, c
 //     walk, in list order, those before t at once. A one-shot effect among
 //     them (an overlay, a flash, a transition) starts at its record's time,
 //     so it runs only where straight play would still be running it at t,
-//     from where straight play has it (records_jumped_to); the timeline's
+//     from where straight play has it (records_mark_late); the timeline's
 //     own transition records, outside the scripts, stay skipped.
 //  4. The logo screen follows the list's played "tavrel" records.
 // What earlier scenes' scripts left (effect chains, mixer values, the
@@ -105,11 +105,11 @@ void records_jump(int32_t t, int32_t from) {
   } else {
     records_skip_until(t == INT32_MIN ? t : t - 1);
   }
-  records_jumped_to(t);
   bool before_first = false;
   const std::vector<event_record*> scripts = scripts_in_force(t, rule, shown, passed_over, &before_first);
   if (before_first && shown)
     for (int deck = DECK_DOWN; deck < DECK_CHAINS; ++deck) slot_clear(deck);
   for (event_record* r : scripts) records_play_again(r, exec_record);
+  records_mark_late(t);
   logo_screen_follow_records();
 }

@@ -65,7 +65,6 @@ struct records_module {
   // the list clears it.
   uint8_t out_of_order;
   uint32_t next_serial = 1;
-  int32_t jumped_to = INT32_MIN;  // the last jump's new time (records_jumped_to)
   // The serials of the records whose play added records: only they have
   // records to play again.
   std::unordered_set<uint32_t> parents;
@@ -252,6 +251,7 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   h->cmd = c;
   h->args = a;
   h->done = done;
+  h->scene = h->late = 0;  // a head left by records_drop_nodes is rec_first's block
   stamp(h);
   h->next = blank;
   blank->prev = h;
@@ -319,7 +319,6 @@ void records_stop() {
 void records_reset() {
   recs.walk = rec_walk{};
   records_detail::adding = 0;
-  recs.jumped_to = INT32_MIN;
   records_clear();
   for (auto& d : recs.defines) d = define_entry{};
   recs.define_count = 0;
@@ -477,7 +476,6 @@ void records_clear() {
   if (rec_head != &rec_first) release_from(rec_first.next, nullptr, true);
   first_release();
   recs.parents.clear();
-  recs.jumped_to = INT32_MIN;
 }
 
 void records_cut_after(int32_t t) {
@@ -571,10 +569,9 @@ void records_drop_queued(const event_record* r) {
   }
 }
 
-
-void records_jumped_to(int32_t t) { recs.jumped_to = t; }
-
-int32_t records_effect_start(const event_record* r) { return r->time < recs.jumped_to ? r->time : -1; }
+void records_mark_late(int32_t t) {
+  for (event_record* r = &rec_first; r != rec_head; r = r->next) r->late = !r->done && r->time < t;
+}
 
 void records_purge_done() {
   if (rec_head == &rec_first || !rec_first.done) return;

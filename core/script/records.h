@@ -25,6 +25,10 @@ struct event_record {
   // 1: a timeline entry's script, the show's scene from its time on. A
   // jump finds the scene in force at its new time by it.
   uint8_t scene = 0;
+  // 1: left pending by the last jump although its time lies before the
+  // jump's new time (a line of a script the jump played again): a one-shot
+  // effect it starts begins at the record's own time.
+  uint8_t late = 0;
 };
 
 extern event_record rec_first;
@@ -144,16 +148,17 @@ class records_adding_as {
 // The serial the records added now count as added by (0: none).
 inline uint32_t records_adding() { return records_detail::adding; }
 
-// After a jump of the record clock to t, a record played whose time lies
-// before t belongs to the stretch the jump passed: a one-shot effect it
-// starts (an overlay, a transition) starts at the record's own time, so it
-// runs only where straight play would still run it. Emptying the list
-// forgets the jump.
-void records_jumped_to(int32_t t);
+// After a jump of the record clock to t, the records still pending before
+// t (the lines of the scripts the jump played again) belong to the stretch
+// the jump passed: they are marked late, and every other record's mark
+// goes. A one-shot effect a late record starts (an overlay, a transition)
+// starts at the record's own time, so it runs only where straight play
+// would still run it.
+void records_mark_late(int32_t t);
 // Where a one-shot effect that r starts begins on the record clock: r's
-// own time when r plays late, after a jump past it; -1 (the frame it plays
-// in, as in straight play) otherwise.
-int32_t records_effect_start(const event_record* r);
+// own time when r is late; -1 (the frame it plays in, as in straight play)
+// otherwise.
+inline int32_t records_effect_start(const event_record* r) { return r->late ? r->time : -1; }
 void records_purge_done();                    // drops the done run behind a done rec_first
 void records_drop_nodes();                    // drops everything behind rec_first
 

@@ -2,7 +2,6 @@
 
 #include "core/base/runstate.h"
 #include "core/decks/input_state.h"
-#include "core/script/interp.h"
 #include "core/script/jump.h"
 #include "core/script/player.h"
 #include "core/startup/engine.h"

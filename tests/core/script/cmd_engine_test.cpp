@@ -459,6 +459,9 @@ const layered_row layered_rows[] = {
     {"a log-only script, looped over", {{7000, "note.lvs"}}, {11000, "goto,00:00:07.520"}, 3},
     {"two layered scripts at one time", {{7000, "fx.lvs"}, {7000, "fx2.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
     {"back before the first scene", {{1000, "fx2.lvs"}}, {5000, "goto,00:00:01.200"}, 3},
+    // A script inserted after the jump whose line is timed before the jump's
+    // new time plays as in straight play, at once: it is not the jump's.
+    {"a line timed before the jump, inserted after it", {{9000, "early.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
 };
 
 struct frame_state {
@@ -482,15 +485,17 @@ std::vector<int32_t> overlay_starts(int32_t clock) {
 }
 
 TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots) {
-  open_pack({{"a.lvs", "source,down,noise\r\nsource,up,<none>\r\nmixer,cross_fade,10\r\n"
-                       "mixer,time_distort_type,1\r\nfx_overlay,200-600-400,0-80,flash,\r\n"},
-             {"b.lvs", "source,down,picwave\r\nsource,up,<none>\r\nmixer,cross_fade,20\r\n"
-                       "mixer,time_distort_type,1\r\nfx_overlay,200-600-400,0-80,flash,\r\n"},
-             {"c.lvs", "source,down,noise\r\nsource,up,<none>\r\nmixer,cross_fade,30\r\n"
-                       "mixer,time_distort_type,1\r\n"},
+  auto scene = [](const std::string& down, int fade, bool flash) {
+    return "source,down," + down + "\r\nsource,up,<none>\r\nmixer,cross_fade," + std::to_string(fade) +
+           "\r\nmixer,time_distort_type,1\r\n" + (flash ? "fx_overlay,200-600-400,0-80,flash,\r\n" : "");
+  };
+  open_pack({{"a.lvs", scene("noise", 10, true)},
+             {"b.lvs", scene("picwave", 20, true)},
+             {"c.lvs", scene("noise", 30, false)},
              {"fx.lvs", "source,up,picwave\r\n"},
              {"fx2.lvs", "mixer,time_distort_type,2\r\n"},
-             {"note.lvs", "log,note\r\n"}});
+             {"note.lvs", "log,note\r\n"},
+             {"early.lvs", "00:00:05.000,fx_overlay,200-600-400,0-80,fade,\r\n"}});
   constexpr int32_t FIRST_SCENE = 2000;
   for (const layered_row& row : layered_rows) {
     SCOPED_TRACE(row.name);
@@ -507,6 +512,8 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
       for (const layer& l : row.layers) record_add(l.at, "insert", l.script, 0);
       bool typed = false;
       int passes = 0, checked = 0, since_jump = 0;
+      std::set<int32_t> starts_seen;
+      int32_t checked_from = INT32_MAX, checked_to = INT32_MIN;
       for (int frame = 0; frame < 2000 && rec_clock <= 12000; ++frame) {
         const int32_t before = rec_clock;
         services.clear();
@@ -518,8 +525,12 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
           for (int32_t at : overlay_starts(rec_clock)) straight_starts.insert(at);
         } else if (typed && since_jump >= 1) {
           ++checked;
-          for (int32_t at : overlay_starts(rec_clock))
+          checked_from = std::min(checked_from, rec_clock);
+          checked_to = std::max(checked_to, rec_clock);
+          for (int32_t at : overlay_starts(rec_clock)) {
             EXPECT_TRUE(straight_starts.count(at)) << "an overlay starts at " << at << ", seen at " << rec_clock;
+            starts_seen.insert(at);
+          }
           frame_state want = straight.at(rec_clock), got = frame_now();
           if (rec_clock < FIRST_SCENE) want.cross_fade = got.cross_fade, want.distort = got.distort;
           if (!(got == want)) {
@@ -537,13 +548,17 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
           typed = true;
           since_jump = -1;  // the frame that plays the line is the jump's
         }
-        if (given && passes >= row.passes && rec_clock >= 12000) break;
         if (given && row.passes && passes >= row.passes) break;
         rec_clock_store(rec_clock + 40);
       }
       if (given) {
         EXPECT_GT(checked, 20);
         EXPECT_GE(passes, row.passes);
+        // And every overlay straight play starts within the frames checked.
+        for (int32_t at : straight_starts) {
+          const bool checked_there = at > checked_from && at <= checked_to;
+          EXPECT_TRUE(!checked_there || starts_seen.count(at)) << "no overlay from " << at;
+        }
       }
     }
   }
