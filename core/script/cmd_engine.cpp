@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/asset.h"
 #include "core/base/crt.h"
@@ -14,6 +16,7 @@
 #include "core/script/interp_cmds.h"
 #include "core/script/jump.h"
 #include "core/script/records.h"
+#include "core/script/triggers.h"
 #include "core/startup/clock.h"
 #include "core/startup/control.h"
 #include "gfx/gl/shader_state.h"
@@ -66,8 +69,11 @@ void cmd_insert(event_record* r, int relative) {
 
 void cmd_insert_rand(event_record* r, int) {
   shader_mix_state.on = 0;  // as "insert" does, whatever it picks
-  // A new pick at every play: the lines of the one before go.
-  records_drop_queued(r);
+  // A new pick at every play: the lines of the one before go, and the
+  // triggers they installed with them; the new ones take their places.
+  std::vector<uint32_t> freed;
+  records_drop_queued(r, triggers_owner_gone, &freed);
+  const records_reusing places(std::move(freed));
   const std::string folder = args_whole(r);
   const std::string pattern = folder + "\\*.lvs";
   const int32_t count = dir_count(pattern.c_str(), 0);
@@ -88,7 +94,7 @@ void cmd_insert_rand(event_record* r, int) {
 
 void cmd_cmd(event_record* r, int) {
   if (!r->args || queued_again(r)) return;
-  int32_t time = rec_clock;
+  int32_t time = records_now();  // the record clock, or a late record's own time
   rec_queue_line(&time, r->args, 1);  // trims and lower-cases the text in place
 }
 
@@ -127,7 +133,12 @@ void cmd_module_instrument(event_record* r, int) {
   if (!std::strcmp(what.s, "on")) {
     in.on = 1;
     in.struck = 1;
-    if (!queued_again(r)) interp_svc.triggers_check(1, interp_svc.parse_trigger_data);
+    // Played again, it plays what its triggers queued the first time, and
+    // its strike is used up as then.
+    if (!queued_again(r))
+      interp_svc.triggers_check(1, interp_svc.parse_trigger_data);
+    else
+      triggers_check_replayed(TRIG_MODULE_INSTRUMENT);
   } else if (!std::strcmp(what.s, "note")) {
     in.note = crt_atoi(args_field(r, 2).s);
   } else if (!std::strcmp(what.s, "volume")) {

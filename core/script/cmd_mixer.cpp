@@ -91,11 +91,11 @@ void cmd_blur_seq(event_record* r, int) { write_history_entry(r, mixer.blur_hist
 namespace {
 
 // A one-shot effect of `length` ms that r starts: where it begins on the
-// record clock (-1: the frame it plays in), or false when r plays late,
-// after a jump past it, and the effect would be over by now.
+// record clock, or false when r plays late, after a jump past it, and the
+// effect would be over by now.
 bool effect_start(const event_record* r, int64_t length, int32_t* start) {
   *start = records_effect_start(r);
-  return *start < 0 || int64_t{rec_clock} - *start < length;
+  return !r->late || int64_t{rec_clock} - *start < length;
 }
 
 }  // namespace
@@ -138,8 +138,11 @@ void cmd_fx_overlay(event_record* r, int) {
 }
 
 void cmd_preset(event_record* r, int) {
-  // The preset's lines count as added by r (the preset tick queues them).
-  if (!queued_again(r)) interp_svc.preset_command(args_field(r, 0).s);
+  // The preset's lines count as added by r; the preset tick queues them,
+  // in the next frame, at every play of r, the lines of its play before
+  // leaving first, so that played again they keep straight play's frame.
+  records_queues_later(r);
+  interp_svc.preset_command(args_field(r, 0).s);
 }
 
 void cmd_shader(event_record* r, int) {
@@ -174,8 +177,6 @@ void cmd_tavrel(event_record*, int) { logo_screen_set(logo_screen_on ? 0 : 1); }
 void logo_screen_follow_records() {
   // Each "tavrel" record that is done has flipped the switch once, or would
   // have, had a jump or a skip not passed it over.
-  uint8_t on = 0;
-  for (const event_record* r = &rec_first; r != rec_head; r = r->next)
-    if (r->done && r->cmd && !std::strcmp(r->cmd, "tavrel")) on ^= 1;
+  const uint8_t on = records_logo_flips();
   if (on != logo_screen_on) logo_screen_set(on);
 }

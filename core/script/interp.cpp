@@ -31,6 +31,7 @@ void music_stop_default(int32_t) {}
 void src_tavrel_default(uint8_t, source_call*) {}
 // No preset banks and no GL shader stage until the start-up binds them.
 void preset_command_default(const char*) {}
+void presets_settle_default(int32_t) {}
 void shader_command_default(source_call*) {}
 
 struct gui_default_flags {
@@ -49,6 +50,7 @@ interp_services default_services() {
                          overlay_start_default,
                          overlay_switch_default,
                          preset_command_default,
+                         presets_settle_default,
                          shader_command_default,
                          midi_map_controller_default,
                          midi_controller_event_default,

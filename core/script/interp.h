@@ -53,6 +53,9 @@ struct interp_services {
   void (*overlay_start)(const char* name, const fx_overlay_envelope& envelope, const char* param);
   void (*overlay_switch)(const char* name, int32_t how);  // FX_OVERLAY_SHOW, _HIDE or _END
   void (*preset_command)(const char* name);
+  // A jump forward to t: the pending preset straight play had queued by t
+  // queues its lines now.
+  void (*presets_settle)(int32_t t);
   void (*shader_command)(source_call* call);
   int32_t (*midi_map_controller)(const char* name);  // -1 when no mapping has the name
   void (*midi_controller_event)(int32_t controller, int32_t value);

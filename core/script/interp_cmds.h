@@ -71,8 +71,9 @@ void cmd_engine(event_record* r, int arg);
 void cmd_tavrel(event_record* r, int arg);
 
 // Played again (a loop's pass, a jump's scene), a record whose first play
-// queued records ("insert", "cmd", "preset") plays those again, wherever
-// they lie, instead of queuing a second copy: true when it did.
+// queued records ("insert", "cmd", a module line's triggers) plays those
+// again, wherever they lie and at any depth, instead of queuing a second
+// copy: true when it did.
 bool queued_again(const event_record* r);
 void cmd_insert(event_record* r, int arg);
 void cmd_insert_rand(event_record* r, int arg);

@@ -198,7 +198,7 @@ void records_expand(event_record* r) {
   }
 }
 
-void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
+void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn, rec_time_fn time_fn) {
   // A command that plays the records itself would pull the list out from
   // under this pass; only the outermost pass walks.
   if (rec_head == &rec_first || !records_walk_begin()) return;
@@ -206,9 +206,21 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn)
   // pass are met in it. The records before the start are all done, and
   // those after the first not yet due are none of them due, so a long show
   // costs a pass only what it plays.
-  for (event_record* r = records_walk_start(); r != rec_head;) {
+  const event_record* heard = nullptr;  // the record time_fn last heard of; rec_head: the end
+  for (event_record* r = records_walk_start();;) {
+    // The time the walk comes to next: that of r, or, at its end, the clock.
+    const bool end = r == rec_head || ((r->done || r->time > clock) && records_walk_past_due(r, clock));
+    const event_record* at = end ? rec_head : r;
+    if (time_fn && at != heard && (end || (!r->done && r->time <= clock))) {
+      heard = at;
+      const event_record* start = records_walk_start();
+      time_fn(end ? clock : r->time);
+      // What it added at or before this time may lie before r.
+      if (records_walk_start() != start) r = records_walk_start();
+      continue;
+    }
+    if (end) break;
     if (r->done || r->time > clock) {
-      if (records_walk_past_due(r, clock)) break;
       r = r->next;
       continue;
     }
@@ -222,10 +234,10 @@ namespace {
 
 // A sequence's further steps are more lines of whatever added r (the
 // records r's own run adds are r's): played again, that parent plays them
-// again with its other lines.
+// again with its other lines. They are timed from r, and late when r is.
 void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
   if (r->args && !std::strchr(r->args, ';')) {
-    const records_adding_as by(r->parent);
+    const records_adding_as by(records_up(r), r->late);
     records_expand(r);
   }
   if (exec_fn) exec_fn(r);
@@ -237,13 +249,9 @@ event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_e
   records_walk_visit(r);
   r->done = 1;
   {
-    const records_adding_as by(r->serial);
+    const records_adding_as by(r);
     if (!(trigger_fn && trigger_fn(r))) expand_and_run(r, exec_fn);
   }
   return records_walk_next(r);
 }
 
-void records_play_again(event_record* r, rec_exec_fn exec_fn) {
-  const records_adding_as by(r->serial);
-  expand_and_run(r, exec_fn);
-}

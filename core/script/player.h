@@ -11,19 +11,19 @@
 
 using rec_trigger_fn = int32_t (*)(event_record* r);  // non-zero: consumed
 using rec_exec_fn = void (*)(event_record* r);
+using rec_time_fn = void (*)(int32_t time);
 
 // One pass over the list at the given clock, playing the due records in
 // list order. Records that the calls add behind the current one are met in
-// the same pass; none plays twice.
-void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
+// the same pass; none plays twice. time_fn, when given, hears of the time
+// of each record before the pass plays it, and of the clock at the end of
+// the pass; the records it adds at or before that time play in the pass
+// too.
+void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn, rec_time_fn time_fn = nullptr);
 // Plays one due record of the running walk: marks it done, hands it to
 // the trigger handler and, when that does not take it, expands and runs it.
 // Returns the record the walk goes on with.
 event_record* records_play_one(event_record* r, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn);
-// Runs r, which stays done, as the player runs a record it plays (its
-// brace group expanded, no trigger handler), the records that it adds
-// counted as added by r, whatever record is playing: a jump's scene.
-void records_play_again(event_record* r, rec_exec_fn exec_fn);
 
 // Rewrites r's arguments by their first brace group; a sequence adds its
 // later steps as records. The group is looked for in the first

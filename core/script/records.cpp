@@ -1,5 +1,6 @@
 #include "core/script/records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,17 +8,42 @@
 #include <map>
 #include <new>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
+#include "core/startup/clock.h"
 #include "plat/fs.h"
 
+// A record's place among the records plays added: the record whose play
+// added it, the first of those its own play added and the ones beside it
+// that its adder added, linked both ways so that a record reaches what its
+// play added without a walk of the list. Among the records the time
+// triggers' check fired at one time, tie is when the line that installed
+// the trigger was added: the records of one time a play added lie in the
+// order (born, phase, tie), then in the order they were added. A late
+// record's one-shot effect begins at late_at: its time, or the later frame
+// straight play started it in (a preset's lines wait a frame after the
+// preset's line). Only records a play added, and those whose play added
+// records, have one.
+struct event_family {
+  event_record* rec;  // the record it belongs to
+  event_record* up;
+  event_record* kids;
+  event_record* kin_prev;
+  event_record* kin_next;
+  int32_t tie;
+  int32_t late_at;
+};
+
 event_record rec_first{};
-uint32_t records_detail::adding = 0;
+records_detail::adding_scope* records_detail::adding = nullptr;
+int32_t records_detail::jump_time = INT32_MIN;
 event_record* rec_head = &rec_first;
 uint8_t rec_enabled = 1;
 uint8_t rec_norecord = 0;
@@ -65,9 +91,20 @@ struct records_module {
   // the list clears it.
   uint8_t out_of_order;
   uint32_t next_serial = 1;
-  // The serials of the records whose play added records: only they have
-  // records to play again.
-  std::unordered_set<uint32_t> parents;
+  // The look-ups a jump needs without a walk of the list, by time and then
+  // serial (the order records of one time take in the list): the inserts
+  // of their own and the "tavrel" records. Records carry MARK_* bits for
+  // the ones that hold them. Should memory for them run out, index_lost
+  // is set until the list is emptied, and the look-ups walk the list.
+  std::map<std::pair<int32_t, uint32_t>, event_record*> scripts;
+  std::map<std::pair<int32_t, uint32_t>, event_record*> logos;
+  uint8_t index_lost;
+  // Records a later play looks up by serial (records_hold).
+  std::unordered_map<uint32_t, event_record*> held;
+  uint32_t jumps;  // jumps since the start (records_mark_jump)
+  // The serials the records added now take first (records_reusing).
+  const std::vector<uint32_t>* reuse;
+  size_t reuse_next;
 };
 
 records_module recs;
@@ -117,13 +154,159 @@ void stops_note(event_record* r) {
   }
 }
 
+// r is about to leave an in-order list: the record of its time before it,
+// if any, becomes the stop of that time.
+void stops_forget(const event_record* r) {
+  if (!recs.stops_valid) return;
+  if (recs.out_of_order) {
+    stops_drop();
+    return;
+  }
+  auto stop = recs.stops.find(r->time);
+  if (stop == recs.stops.end() || stop->second != r) return;
+  event_record* before = r == &rec_first ? nullptr : r->prev;
+  if (before && before->time == r->time)
+    stop->second = before;
+  else
+    recs.stops.erase(stop);
+}
+
+// The first record at or after time t of an in-order list whose stops are
+// built (rec_head when there is none).
+event_record* first_at_or_after(int32_t t) {
+  auto stop = recs.stops.lower_bound(t);
+  return stop == recs.stops.begin() ? &rec_first : std::prev(stop)->second->next;
+}
+
+// r became pending: the next pass starts no later than r.
+void note_pending(event_record* r) {
+  if (recs.out_of_order) return;
+  event_record*& from = recs.pending_from;
+  if (from != rec_head && from->time < r->time) return;  // r lies behind it
+  if (from == rec_head || from->time > r->time)
+    from = r;
+  else  // one time: r may lie before it
+    from = stops_build() ? first_at_or_after(r->time) : &rec_first;
+}
+
+constexpr uint8_t MARK_SCRIPT = 1;  // in recs.scripts
+constexpr uint8_t MARK_LOGO = 2;    // in recs.logos
+constexpr uint8_t MARK_HELD = 4;    // in recs.held
+constexpr uint8_t MARK_LATER = 8;   // queues its records in a later frame (records_queues_later)
+
+bool is_insert_cmd(const char* cmd) {
+  return cmd && cmd[0] == 'i' &&
+         (!std::strcmp(cmd, "insert") || !std::strcmp(cmd, "insert+") || !std::strcmp(cmd, "insert_rand"));
+}
+
+bool is_logo_cmd(const char* cmd) { return cmd && cmd[0] == 't' && !std::strcmp(cmd, "tavrel"); }
+
+void index_lose() {
+  recs.scripts.clear();
+  recs.logos.clear();
+  recs.index_lost = 1;
+}
+
+// A record just stamped joins the look-ups it belongs to.
+void index_add(event_record* r) {
+  if (recs.index_lost) return;
+  try {
+    if (!r->parent && is_insert_cmd(r->cmd)) {
+      recs.scripts.emplace(std::make_pair(r->time, r->serial), r);
+      r->marks |= MARK_SCRIPT;
+    }
+    if (is_logo_cmd(r->cmd)) {
+      recs.logos.emplace(std::make_pair(r->time, r->serial), r);
+      r->marks |= MARK_LOGO;
+    }
+  } catch (const std::bad_alloc&) {
+    index_lose();
+  }
+}
+
+// r's family block, made when it has none; null when memory runs out.
+event_family* family_of(event_record* r) {
+  if (!r->family) {
+    r->family = static_cast<event_family*>(heap_calloc(sizeof(event_family)));
+    if (r->family) r->family->rec = r;
+  }
+  return r->family;
+}
+
+// Links of a record that may have no family block.
+event_record* up_of(const event_record* r) { return r->family ? r->family->up : nullptr; }
+event_record* kids_of(const event_record* r) { return r->family ? r->family->kids : nullptr; }
+event_record* kin_next_of(const event_record* r) { return r->family ? r->family->kin_next : nullptr; }
+
+// r leaves its family, and its family block goes: its adder no longer
+// reaches it, and the records it added are nobody's from now on (they keep
+// their serials' note).
+void family_unlink(event_record* r) {
+  event_family* f = r->family;
+  if (!f) return;
+  if (f->up && f->up->family->kids == r) f->up->family->kids = f->kin_next;
+  if (f->kin_prev) f->kin_prev->family->kin_next = f->kin_next;
+  if (f->kin_next) f->kin_next->family->kin_prev = f->kin_prev;
+  for (event_record* k = f->kids; k; k = k->family->kin_next) k->family->up = nullptr;
+  std::free(f);
+  r->family = nullptr;
+}
+
+// r leaves the list: nothing names it any more.
+void forget(event_record* r) {
+  if (!recs.index_lost) {
+    if (r->marks & MARK_SCRIPT) recs.scripts.erase(std::make_pair(r->time, r->serial));
+    if (r->marks & MARK_LOGO) recs.logos.erase(std::make_pair(r->time, r->serial));
+  }
+  if (r->marks & MARK_HELD) recs.held.erase(r->serial);
+  r->marks = 0;
+  family_unlink(r);
+  for (records_detail::adding_scope* s = records_detail::adding; s; s = s->outer)
+    if (s->rec == r) s->rec = nullptr;
+}
+
+// The record in block `from` moved to block `to` (rec_first's record, when
+// a record lands before it): what named the old block names the new one.
+void moved(event_record* from, event_record* to) {
+  if (event_family* f = to->family) {
+    f->rec = to;
+    if (f->up && f->up->family->kids == from) f->up->family->kids = to;
+    if (f->kin_prev) f->kin_prev->family->kin_next = to;
+    if (f->kin_next) f->kin_next->family->kin_prev = to;
+    for (event_record* k = f->kids; k; k = k->family->kin_next) k->family->up = to;
+  }
+  const auto key = std::make_pair(to->time, to->serial);
+  if (!recs.index_lost && (to->marks & MARK_SCRIPT)) recs.scripts[key] = to;
+  if (!recs.index_lost && (to->marks & MARK_LOGO)) recs.logos[key] = to;
+  if (to->marks & MARK_HELD) recs.held[to->serial] = to;
+  for (records_detail::adding_scope* s = records_detail::adding; s; s = s->outer)
+    if (s->rec == from) s->rec = to;
+}
+
+// Visits r's family below r (what its play added, and theirs in turn),
+// through the links, parents before their records; fn must not change the
+// links. With `all` unset the records of a member that queues its records
+// later are passed over.
+template <class Fn>
+void each_of_family(const event_record* r, Fn fn, bool all = true) {
+  for (event_record* m = kids_of(r); m;) {
+    fn(m);
+    if (kids_of(m) && (all || !(m->marks & MARK_LATER))) {
+      m = kids_of(m);
+      continue;
+    }
+    while (m != r && !kin_next_of(m)) m = up_of(m);
+    m = m == r ? nullptr : kin_next_of(m);
+  }
+}
+
 // Releases r (a heap record), or parks it while a walk runs. r may be the
 // walk's current record or the record it goes on behind; both then move to
 // `kept`, the nearest record before r that stays in the list (null when the
-// released run starts at rec_first).
+// released run starts at rec_first). The caller keeps the placement index
+// and the start of the next pass right.
 void record_release(event_record* r, event_record* kept) {
-  stops_drop();
-  recs.pending_from = &rec_first;
+  forget(r);
   rec_walk& w = recs.walk;
   if (w.active) {
     if (r == w.cur) {
@@ -146,6 +329,7 @@ void first_release() {
   stops_drop();
   recs.pending_from = &rec_first;
   recs.out_of_order = 0;
+  forget(&rec_first);
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;
@@ -167,6 +351,8 @@ void first_release() {
 // Releases every record from r up to the write head, and the head itself
 // when with_head is set.
 void release_from(event_record* r, event_record* kept, bool with_head) {
+  stops_drop();
+  recs.pending_from = &rec_first;
   event_record* end = rec_head;
   while (r && r != end) {
     event_record* next = r->next;
@@ -178,39 +364,74 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
 
 void alloc_failed() { records_stop(); }
 
-// A new record's serial, and the record it counts as added by.
-void stamp(event_record* r) {
-  r->serial = recs.next_serial++;
+// The serial of a record about to be added: one a dropped family left, while
+// a records_reusing lives, else a new one, larger than every other.
+uint32_t take_serial() {
+  if (recs.reuse && recs.reuse_next < recs.reuse->size()) return (*recs.reuse)[recs.reuse_next++];
+  const uint32_t serial = recs.next_serial++;
   if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
-  r->parent = records_detail::adding;
-  if (!r->parent) return;
-  try {
-    recs.parents.insert(r->parent);
-  } catch (const std::bad_alloc&) {
-    r->parent = 0;  // without the note the parent queues its records anew when played again
-  }
+  return serial;
 }
 
-// Makes the done records that pred picks pending; the next pass starts no
-// later than the first of them. Returns how many records pred picks, done
-// or not.
-template <class Pred>
-int32_t rearm_where(Pred pred) {
-  event_record*& from = recs.pending_from;
-  bool behind_from = false;  // r is at or behind where the next pass starts
-  int32_t picked = 0;
-  for (event_record* r = &rec_first; r != rec_head; r = r->next) {
-    if (r == from) behind_from = true;
-    if (!pred(r)) continue;
-    ++picked;
-    if (!r->done) continue;
-    r->done = 0;
-    if (!behind_from) {
-      from = r;
-      behind_from = true;
-    }
+// What the scope adds at `time` is late.
+bool late_by(const records_detail::adding_scope* s, int32_t time) {
+  return s->late_until != INT32_MIN && time <= s->late_until;
+}
+
+// When straight play added a record added now (event_record::born).
+struct birth {
+  int32_t born;
+  uint8_t phase;
+  int32_t tie;
+};
+birth birth_now() {
+  using namespace records_detail;
+  const adding_scope* s = adding;
+  if (!s) return {rec_clock, PHASE_OUTSIDE, 0};
+  const adding_scope* p = s->played;
+  const int32_t tie = p->phase == PHASE_CHECK && p->rec ? p->rec->born : 0;
+  if (p->born != BORN_AT_PLAY) return {p->born, p->phase, tie};
+  return {p->rec && late_by(p, p->rec->time) ? p->rec->time : rec_clock, p->phase, tie};
+}
+
+// A record of the key (b, serial) goes before q among the records of one
+// time; nothing goes before a record added outside any play, nor does one
+// added outside any play go before another.
+bool goes_before(const birth& b, uint32_t serial, const event_record* q) {
+  if (b.phase == records_detail::PHASE_OUTSIDE || q->phase == records_detail::PHASE_OUTSIDE) return false;
+  if (b.born != q->born) return b.born < q->born;
+  if (b.phase != q->phase) return b.phase < q->phase;
+  const int32_t tie = q->family ? q->family->tie : 0;
+  if (b.tie != tie) return b.tie < tie;
+  return serial < q->serial;
+}
+
+// A new record's serial, the record it counts as added by (it joins that
+// record's family), whether it is late, and the look-ups it belongs to.
+// A record a record's play adds joins its family (both get a family
+// block); without memory for one it counts as nobody's.
+void stamp(event_record* r, uint32_t serial, const birth& b) {
+  r->serial = serial;
+  r->phase = b.phase;
+  r->born = b.born;
+  r->family = nullptr;
+  const records_detail::adding_scope* s = records_detail::adding;
+  event_record* owner = s ? s->rec : nullptr;
+  event_family* f = owner ? family_of(r) : nullptr;
+  event_family* of = f ? family_of(owner) : nullptr;
+  if (f && !of) family_unlink(r);
+  r->parent = of ? owner->serial : 0;
+  r->late = s && late_by(s, r->time);
+  if (of) {
+    f->tie = b.tie;
+    f->late_at = r->late && r->time < s->floor ? s->floor : r->time;
+    f->up = owner;
+    f->kin_next = of->kids;
+    if (of->kids) of->kids->family->kin_prev = r;
+    of->kids = r;
   }
-  return picked;
+  r->marks = 0;
+  index_add(r);
 }
 
 // Moves the start of the next pass over the done records ahead of it.
@@ -237,7 +458,7 @@ event_record* alloc_record(const char* cmd, const char* args, char** c, char** a
 
 // Fills the write head with one record and appends a new blank head.
 // Returns 0 (list unchanged) when memory runs out.
-int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done) {
+int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done, uint32_t serial, const birth& b) {
   char *c, *a;
   event_record* blank = alloc_record(cmd, args, &c, &a);
   if (!blank) return 0;
@@ -252,12 +473,22 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   h->args = a;
   h->done = done;
   h->scene = h->late = 0;  // a head left by records_drop_nodes is rec_first's block
-  stamp(h);
+  stamp(h, serial, b);
   h->next = blank;
   blank->prev = h;
   rec_head = blank;
   stops_note(h);
   return 1;
+}
+
+// r was just linked in: behind every record of its time, it is that time's
+// stop; among them, it may lie before the start of the next pass.
+void placed_among(event_record* r, bool among) {
+  if (!among) {
+    stops_note(r);
+    return;
+  }
+  if (!r->done) note_pending(r);
 }
 
 // Reads a records text of len bytes; the list must be empty.
@@ -291,7 +522,7 @@ void load_lines(const char* text, int32_t len) {
       define_add(rec_field(a, 0, ',', 1).c_str(), crt_atoi(rec_field(a, 1, ',', 1).c_str()));
       done = 1;
     }
-    if (!append_at_head(time, cmd.c_str(), args, done)) {
+    if (!append_at_head(time, cmd.c_str(), args, done, take_serial(), birth_now())) {
       alloc_failed();
       return;
     }
@@ -318,8 +549,10 @@ void records_stop() {
 
 void records_reset() {
   recs.walk = rec_walk{};
-  records_detail::adding = 0;
+  records_detail::adding = nullptr;
   records_clear();
+  records_detail::jump_time = INT32_MIN;
+  recs.jumps = 0;
   for (auto& d : recs.defines) d = define_entry{};
   recs.define_count = 0;
   rec_enabled = 1;
@@ -366,15 +599,26 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
       ++recs.add_steps;
     }
   }
+  // The records of one time lie in the order straight play added them
+  // (event_record::born), then of their serials: one added late goes back
+  // among them, and so does one that takes a serial a dropped family left.
+  const uint32_t serial = take_serial();
+  const birth b = birth_now();
+  bool among = false;
+  while (place != &rec_first && place->prev->time == time && goes_before(b, serial, place->prev)) {
+    place = place->prev;
+    among = true;
+  }
   // In a list that rises in time a record lands before the first pending
   // one exactly when it is earlier (a record of the same time goes behind
-  // it); a pending record there is where the next pass starts. Appended at
-  // the head, it takes the head's block, which pending_from may name.
+  // it, unless it goes back among them); a pending record there is where
+  // the next pass starts. Appended at the head, it takes the head's block,
+  // which pending_from may name.
   event_record*& from = recs.pending_from;
   const bool starts_pass = !done && !recs.out_of_order && (from == rec_head || from->time > time);
   if (place == rec_head) {
     event_record* h = rec_head;
-    if (append_at_head(time, cmd, args, done)) return h;
+    if (append_at_head(time, cmd, args, done, serial, b)) return h;
     alloc_failed();
     return nullptr;
   }
@@ -390,8 +634,9 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
     *r = rec_first;
     r->prev = &rec_first;
     r->next->prev = r;
+    moved(&rec_first, r);
     rec_first = event_record{time, c, a, done, nullptr, r};
-    stamp(&rec_first);
+    stamp(&rec_first, serial, b);
     if (recs.stops_valid) {
       auto moved = recs.stops.find(r->time);
       if (moved != recs.stops.end() && moved->second == &rec_first) moved->second = r;
@@ -401,15 +646,15 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
     } else if (from == &rec_first && !recs.out_of_order) {
       from = r;  // the record it named moved into r, behind a done one
     }
-    stops_note(&rec_first);
+    placed_among(&rec_first, among);
     return &rec_first;
   }
   *r = event_record{time, c, a, done, place->prev, place};
-  stamp(r);
+  stamp(r, serial, b);
   place->prev->next = r;
   place->prev = r;
   if (starts_pass) from = r;
-  stops_note(r);
+  placed_among(r, among);
   return r;
 }
 
@@ -475,7 +720,10 @@ void records_save(const char* name) {
 void records_clear() {
   if (rec_head != &rec_first) release_from(rec_first.next, nullptr, true);
   first_release();
-  recs.parents.clear();
+  recs.scripts.clear();
+  recs.logos.clear();
+  recs.index_lost = 0;
+  recs.held.clear();
 }
 
 void records_cut_after(int32_t t) {
@@ -499,12 +747,39 @@ int32_t records_find_cmd(const char* cmd) {
 }
 
 void records_skip_until(int32_t t) {
-  for (event_record* r = &rec_first; r != rec_head; r = r->next)
+  // Every record before the start of the next pass is done already.
+  event_record* r = recs.out_of_order ? &rec_first : recs.pending_from;
+  for (; r != rec_head && (recs.out_of_order || r->time <= t); r = r->next)
     if (!r->done && r->time <= t) r->done = 1;
 }
 
+namespace {
+
+// r belongs to a record from t on that queues its records in a later
+// frame: played again, that record queues them anew itself.
+bool queued_later_from(const event_record* r, int32_t t) {
+  for (const event_record* a = up_of(r); a; a = up_of(a))
+    if ((a->marks & MARK_LATER) && a->time >= t) return true;
+  return false;
+}
+
+}  // namespace
+
 void records_rearm_from(int32_t t) {
-  rearm_where([t](const event_record* r) { return r->time >= t; });
+  // In a list that rises in time the records from t on are one run.
+  const bool run = !recs.out_of_order && stops_build();
+  event_record* start = run ? first_at_or_after(t) : &rec_first;
+  for (event_record* r = start; r != rec_head; r = r->next) {
+    if (r->time < t) continue;
+    r->late = 0;
+    if (!r->done || queued_later_from(r, t)) continue;
+    r->done = 0;
+    if (!run) note_pending(r);
+  }
+  // Before start every record is earlier than t: the next pass starts no
+  // later than start.
+  event_record*& from = recs.pending_from;
+  if (run && start != rec_head && (from == rec_head || from->time >= t)) from = start;
 }
 
 void records_walk_play_on_at(int32_t t) {
@@ -512,69 +787,190 @@ void records_walk_play_on_at(int32_t t) {
   if (w.active && t < w.limit) w.limit = t;
 }
 
-namespace {
-
-// r and the serials of the records r's play added, then of those that they
-// added, and so on; false when r added none or memory ran out. A record
-// may lie before the one that added it (an earlier time stamp), so the
-// family grows pass by pass, one pass a generation.
-bool family_of(const event_record* r, std::unordered_set<uint32_t>* family) {
-  if (!r->serial || !recs.parents.count(r->serial)) return false;
-  try {
-    family->insert(r->serial);
-    for (size_t before = 0; before != family->size();) {
-      before = family->size();
-      for (const event_record* q = &rec_first; q != rec_head; q = q->next)
-        if (q->parent && family->count(q->parent)) family->insert(q->serial);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int32_t records_rearm_queued(const event_record* r) {
-  std::unordered_set<uint32_t> family;
-  if (!family_of(r, &family)) return 0;  // r queues its records anew
-  return rearm_where([&family](const event_record* q) { return q->parent && family.count(q->parent); });
+  const records_detail::adding_scope* s = records_detail::adding;
+  int32_t picked = 0;
+  each_of_family(
+      r,
+      [s, &picked](event_record* m) {
+        ++picked;
+        m->late = s && late_by(s, m->time);
+        m->family->late_at = m->time;
+        if (!m->done) return;
+        m->done = 0;
+        note_pending(m);
+      },
+      false);
+  return picked;
 }
 
-void records_drop_queued(const event_record* r) {
-  std::unordered_set<uint32_t> family;
-  if (!family_of(r, &family)) return;
-  for (event_record* q = &rec_first; q != rec_head;) {
-    event_record* next = q->next;
-    if (!q->parent || !family.count(q->parent)) {
-      q = next;
-      continue;
+void records_drop_queued(const event_record* r, void (*gone)(const event_record* q), std::vector<uint32_t>* freed) {
+  // Gathered first: the links go as the records leave. Records before the
+  // ones they added, released last to first, so that each one's adder is
+  // still there when it leaves.
+  std::vector<event_record*> family;
+  try {
+    each_of_family(r, [&family](event_record* m) { family.push_back(m); });
+  } catch (const std::bad_alloc&) {
+    return;  // the records stay; the next pick adds to them
+  }
+  if (freed) {
+    try {
+      for (const event_record* m : family)
+        if (m != &rec_first) freed->push_back(m->serial);  // the first block stays, a "nop"
+      std::sort(freed->begin(), freed->end());
+    } catch (const std::bad_alloc&) {
+      freed->clear();  // the family queued anew goes behind, as any new record
     }
-    if (q == &rec_first) {
+  }
+  for (auto q = family.rbegin(); q != family.rend(); ++q) {
+    event_record* m = *q;
+    if (gone) gone(m);
+    if (m == &rec_first) {
       // The static first block stays in the list: it becomes a played
       // "nop" of nobody's.
+      forget(m);
       char* nop = heap_text_copy("nop");
       if (nop) {
-        record_free_texts(q);
-        q->cmd = nop;
+        record_free_texts(m);
+        m->cmd = nop;
       }
-      q->done = 1;
-      q->parent = 0;
-    } else {
-      q->prev->next = next;
-      next->prev = q->prev;
-      record_release(q, q->prev);
+      m->done = 1;
+      m->parent = 0;
+      continue;
     }
-    q = next;
+    event_record* next = m->next;
+    stops_forget(m);
+    if (recs.pending_from == m) recs.pending_from = next;
+    m->prev->next = next;
+    next->prev = m->prev;
+    record_release(m, m->prev);
   }
 }
 
-void records_mark_late(int32_t t) {
-  for (event_record* r = &rec_first; r != rec_head; r = r->next) r->late = !r->done && r->time < t;
+records_reusing::records_reusing(std::vector<uint32_t> serials)
+    : serials_(std::move(serials)), was_(recs.reuse), was_next_(recs.reuse_next) {
+  recs.reuse = &serials_;
+  recs.reuse_next = 0;
+}
+
+records_reusing::~records_reusing() {
+  recs.reuse = was_;
+  recs.reuse_next = was_next_;
+}
+
+void records_set_done(event_record* r, uint8_t done) {
+  r->late = 0;
+  if (r->done == done) return;
+  r->done = done;
+  if (!done) note_pending(r);
+}
+
+void records_make_late(event_record* r) {
+  r->late = 1;
+  if (r->family) r->family->late_at = r->time;
+  if (!r->done) return;
+  r->done = 0;
+  note_pending(r);
+}
+
+void records_queues_later(event_record* r) { r->marks |= MARK_LATER; }
+
+uint32_t records_hold(event_record* r) {
+  if (!r || !r->serial) return 0;
+  try {
+    recs.held[r->serial] = r;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  r->marks |= MARK_HELD;
+  return r->serial;
+}
+
+uint32_t records_adding_hold() {
+  const records_detail::adding_scope* s = records_detail::adding;
+  return s ? records_hold(s->rec) : 0;
+}
+
+event_record* records_held(uint32_t serial) {
+  if (!serial) return nullptr;
+  auto found = recs.held.find(serial);
+  return found == recs.held.end() ? nullptr : found->second;
+}
+
+int32_t records_now() {
+  const records_detail::adding_scope* s = records_detail::adding;
+  return s && s->rec && late_by(s, s->rec->time) ? s->rec->time : rec_clock;
+}
+
+void records_mark_jump(int32_t t) {
+  records_detail::jump_time = t;
+  ++recs.jumps;
+}
+
+uint32_t records_jump_count() { return recs.jumps; }
+
+int32_t records_effect_start(const event_record* r) {
+  if (!r->late) return rec_clock;
+  return r->family ? r->family->late_at : r->time;
+}
+
+event_record* records_up(const event_record* r) { return up_of(r); }
+
+void records_mark_late_at(int32_t t) {
+  // In a list that rises in time the records at t are one run.
+  const bool run = !recs.out_of_order && stops_build();
+  for (event_record* r = run ? first_at_or_after(t) : &rec_first; r != rec_head; r = r->next) {
+    if (run && r->time != t) break;
+    if (r->time == t && !r->done) records_make_late(r);
+  }
+}
+
+int32_t records_jump_time() { return records_detail::jump_time; }
+
+uint8_t records_is_own_insert(const event_record* r) { return !r->parent && is_insert_cmd(r->cmd); }
+
+void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn) {
+  auto in_range = [lo, hi](const event_record* r) { return r->time >= lo && r->time < hi; };
+  if (recs.out_of_order || recs.index_lost) {
+    // The list's order is not its times': walk it.
+    if (rec_head == &rec_first) return;
+    for (event_record* r = backward ? rec_head->prev : &rec_first;; r = backward ? r->prev : r->next) {
+      if (r == rec_head) return;
+      if (records_is_own_insert(r) && in_range(r) && !fn(r)) return;
+      if (backward && r == &rec_first) return;
+    }
+  }
+  if (lo >= hi) return;
+  const auto key = [](int64_t t) {
+    return std::make_pair(int32_t(t < INT32_MIN ? INT32_MIN : (t > INT32_MAX ? INT32_MAX : t)), uint32_t{0});
+  };
+  auto first = recs.scripts.lower_bound(key(lo));
+  auto last = hi > INT32_MAX ? recs.scripts.end() : recs.scripts.lower_bound(key(hi));
+  if (!backward) {
+    for (auto e = first; e != last; ++e)
+      if (!fn(e->second)) return;
+    return;
+  }
+  for (auto e = last; e != first;)
+    if (!fn((--e)->second)) return;
+}
+
+uint8_t records_logo_flips() {
+  uint8_t on = 0;
+  if (recs.index_lost) {
+    for (const event_record* r = &rec_first; r != rec_head; r = r->next)
+      if (r->done && is_logo_cmd(r->cmd)) on ^= 1;
+    return on;
+  }
+  for (const auto& e : recs.logos) on ^= e.second->done;
+  return on;
 }
 
 void records_purge_done() {
   if (rec_head == &rec_first || !rec_first.done) return;
+  stops_drop();
+  recs.pending_from = &rec_first;
   event_record* r = rec_first.next;
   while (r != rec_head && r->done) {
     event_record* next = r->next;
@@ -588,6 +984,7 @@ void records_purge_done() {
 void records_drop_nodes() {
   if (rec_head == &rec_first) return;
   release_from(rec_first.next, nullptr, true);
+  forget(&rec_first);
   rec_walk& w = recs.walk;
   if (w.active && w.cur == &rec_first) {
     w.cur_gone = 1;

@@ -7,7 +7,11 @@
 // record that always ends it. rec_first is static and never freed; when the
 // list is empty it is all zero and is itself the write head.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+struct event_family;
 
 struct event_record {
   int32_t time;        // record clock, milliseconds
@@ -16,19 +20,34 @@ struct event_record {
   uint8_t done;        // 1: executed, recorded live or a $define line
   event_record* prev;
   event_record* next;
-  // Which record's play added this one ("insert", "cmd"), so that a record
-  // played again (a loop's pass) plays the records it queued again instead
-  // of queuing a second copy beside them. A sequence's later steps count as
-  // added by what added the record that holds the sequence.
+  // Which record's play added this one, by whatever road ("insert", "cmd",
+  // a preset, a trigger it installed, a module line's triggers), so that a
+  // record played again (a loop's pass, a jump's scene) plays the records
+  // it queued again instead of queuing a second copy beside them. A
+  // sequence's later steps count as added by what added the record that
+  // holds the sequence.
   uint32_t serial = 0;  // unique in the run; 0 only for a record outside the list
   uint32_t parent = 0;  // the serial of the record whose play added it; 0: none
   // 1: a timeline entry's script, the show's scene from its time on. A
   // jump finds the scene in force at its new time by it.
   uint8_t scene = 0;
-  // 1: left pending by the last jump although its time lies before the
-  // jump's new time (a line of a script the jump played again): a one-shot
-  // effect it starts begins at the record's own time.
+  // 1: queued or played again, by a script a jump played again or by one of
+  // that script's records in turn, at a time at or before the jump's new
+  // time: a one-shot effect it starts begins where straight play started it
+  // (records_effect_start).
   uint8_t late = 0;
+  uint8_t marks = 0;  // the records module's look-ups that hold it
+  // When straight play added it, if a play added it: the part of the
+  // engine's frame (records_detail::PHASE_*) and the time (a late record's
+  // play counts at the time straight play played it). The records a play
+  // added of one time lie in this order, then in the order they were
+  // added, so that records added again after a jump, or anew on a later
+  // pass, take the places straight play gives them.
+  uint8_t phase = 0;
+  int32_t born = 0;
+  // The record's place in the family of records that plays added; null
+  // for a record no play added and that added none (records.cpp).
+  event_family* family = nullptr;
 };
 
 extern event_record rec_first;
@@ -119,46 +138,155 @@ void records_rearm_from(int32_t t);
 // The running walk, if one runs, plays on at t from here: the records a
 // jump back moved after t wait until the clock reaches them again.
 void records_walk_play_on_at(int32_t t);
+// The running walk, if one runs, plays nothing more: what a jump leaves to
+// play, late or at its new time, plays in the next pass, in list order.
+inline void records_walk_stop() { records_walk_play_on_at(INT32_MIN); }
 // The records that r's play added, and those that their plays added in
 // turn, become pending again, wherever they lie; returns how many there
-// are (0 when r added none).
+// are (0 when r added none). Those before the last jump's new time are
+// late when the record playing now is (see records_adding_as), and no
+// longer late otherwise. The family is reached through its links: the cost
+// is its size, not the list's.
 int32_t records_rearm_queued(const event_record* r);
-// The records that r's play added, and theirs in turn, leave the list.
-void records_drop_queued(const event_record* r);
+// The records that r's play added, and theirs in turn, leave the list;
+// gone(q) hears of each one first. freed, when given, receives their
+// serials, smallest first (see records_reusing).
+void records_drop_queued(const event_record* r, void (*gone)(const event_record* q) = nullptr,
+                         std::vector<uint32_t>* freed = nullptr);
+// While one lives, the records added take the given serials (those a
+// dropped family left, smallest first) before new ones. Records of one time
+// that straight play added at one moment lie in the order of their serials,
+// so a family queued anew (a new pick, a preset's lines again) takes back
+// the places its records had among them: before those added after them.
+class records_reusing {
+ public:
+  explicit records_reusing(std::vector<uint32_t> serials);
+  ~records_reusing();
+  records_reusing(const records_reusing&) = delete;
+  records_reusing& operator=(const records_reusing&) = delete;
 
-// Which record the records added now count as added by. While one of these
-// lives it is the record of the given serial (0: none); the one before
-// comes back when it ends. Nothing else sets it: the player's walk holds
-// one for the record it plays, a record played again for itself, a
-// sequence's later steps for what added the record holding the sequence,
-// and the preset tick for the record that asked for the preset.
+ private:
+  std::vector<uint32_t> serials_;
+  const std::vector<uint32_t>* was_;
+  size_t was_next_;
+};
+// The record whose play added r, while it is in the list; null otherwise.
+event_record* records_up(const event_record* r);
+// r (a record of the list) becomes pending (done 0, not late) or done.
+void records_set_done(event_record* r, uint8_t done);
+// r (a record of the list) becomes pending and late: straight play has
+// played it by the last jump's new time.
+void records_make_late(event_record* r);
+// r's play queues its records in a later frame, where it plays them again
+// itself when it is played again (a preset line, a trigger line): re-arming
+// an older record's family, or the records from a jump's new time on,
+// passes over them.
+void records_queues_later(event_record* r);
+
+// Which record the records added now count as added by, and whether they
+// are late. While one of these lives it is the given record (null: none);
+// the one before comes back when it ends. Nothing else sets it: the
+// player's walk holds one for the record it plays, a record played again
+// for itself, a sequence's later steps for what added the record holding
+// the sequence, the preset tick for the record that asked for the preset,
+// and a trigger's firing for the record that installed it. A record that
+// leaves the list while one names it stops being named (records added
+// then count as nobody's).
 namespace records_detail {
-extern uint32_t adding;  // written only by records_adding_as (and the module's reset)
-}
+// The parts of the engine's frame in order in which a play adds records:
+// the time triggers' check, the preset tick, the records player's walk. A
+// record added outside any play (a records text, the timeline's start,
+// input, a typed or an OSC line) is OUTSIDE: the order the others keep
+// passes over it, and it goes behind the records of its time.
+enum : uint8_t { PHASE_CHECK = 0, PHASE_TICK = 1, PHASE_WALK = 2, PHASE_OUTSIDE = 3 };
+constexpr int32_t BORN_AT_PLAY = INT32_MIN;  // born: when the scope's record counts as played
+struct adding_scope {
+  event_record* rec;   // null: nobody's
+  int32_t late_until;  // what is added at or before this time is late; INT32_MIN: nothing
+  int32_t floor;       // late records added start their one-shots no earlier than this
+  int32_t born;        // when straight play added them, or BORN_AT_PLAY
+  uint8_t phase;       // in which part of the frame
+  const adding_scope* played;  // the scope whose record's play adds them: this one or an outer one
+  adding_scope* outer;
+};
+extern adding_scope* adding;  // written only by records_adding_as (and the module's reset)
+extern int32_t jump_time;     // the last jump's new time (records_mark_jump)
+}  // namespace records_detail
 class records_adding_as {
  public:
-  explicit records_adding_as(uint32_t serial) : was_(records_detail::adding) { records_detail::adding = serial; }
-  ~records_adding_as() { records_detail::adding = was_; }
+  // r's own play: late when r is.
+  explicit records_adding_as(event_record* r)
+      : records_adding_as(r, INT32_MIN, r && r->late ? records_detail::jump_time : INT32_MIN,
+                          records_detail::BORN_AT_PLAY, records_detail::PHASE_WALK) {}
+  // Records a play adds as another record's (a sequence's later steps, which
+  // belong to what added the record holding the sequence): with late set,
+  // what is added at or before the last jump's new time is late.
+  records_adding_as(event_record* r, uint8_t late)
+      : records_adding_as(r, INT32_MIN, late ? records_detail::jump_time : INT32_MIN, records_detail::BORN_AT_PLAY,
+                          records_detail::PHASE_WALK) {
+    if (s_.outer) s_.played = s_.outer->played;
+  }
+  // What is added at or before late_until is late (INT32_MIN: nothing), its
+  // one-shot effects starting no earlier than floor; straight play added it
+  // at `born` in `phase` of the frame.
+  records_adding_as(event_record* r, int32_t floor, int32_t late_until, int32_t born, uint8_t phase)
+      : s_{r && r->serial ? r : nullptr, late_until, floor, born, phase, &s_, records_detail::adding} {
+    records_detail::adding = &s_;
+  }
+  ~records_adding_as() { records_detail::adding = s_.outer; }
   records_adding_as(const records_adding_as&) = delete;
   records_adding_as& operator=(const records_adding_as&) = delete;
 
  private:
-  uint32_t was_;
+  records_detail::adding_scope s_;
 };
-// The serial the records added now count as added by (0: none).
-inline uint32_t records_adding() { return records_detail::adding; }
+// 1 while a record plays (its play, a play again, a preset's or a
+// trigger's records being added for one).
+inline bool records_in_play() { return records_detail::adding != nullptr; }
+// The serial of the record the records added now count as added by (0:
+// none).
+inline uint32_t records_adding() {
+  const records_detail::adding_scope* s = records_detail::adding;
+  return s && s->rec ? s->rec->serial : 0;
+}
+// The same, kept findable by records_held for as long as that record stays
+// in the list: for a road that queues its records later (a preset, a
+// trigger). 0 when none, or when memory runs out.
+uint32_t records_adding_hold();
+// Keeps r findable by its serial, which it returns (0 when memory runs out).
+uint32_t records_hold(event_record* r);
+// The record of a serial that records_hold kept, or null once it has left
+// the list.
+event_record* records_held(uint32_t serial);
+// The time the record playing now counts as played at: its own time when it
+// is late (straight play played it then), else the record clock.
+int32_t records_now();
 
-// After a jump of the record clock to t, the records still pending before
-// t (the lines of the scripts the jump played again) belong to the stretch
-// the jump passed: they are marked late, and every other record's mark
-// goes. A one-shot effect a late record starts (an overlay, a transition)
-// starts at the record's own time, so it runs only where straight play
-// would still run it.
-void records_mark_late(int32_t t);
+// A jump of the record clock to t: from now on what a late record queues
+// or re-arms is late when it lies at or before t, and the pending records
+// at t itself are late (the jump's own frame does not play them; straight
+// play played them at t).
+void records_mark_jump(int32_t t);
+void records_mark_late_at(int32_t t);
+int32_t records_jump_time();    // t of the last jump; INT32_MIN before any
+uint32_t records_jump_count();  // jumps since the start
+
+// The scripts a jump looks up by time: the inserts of their own ("insert",
+// "insert+" or "insert_rand" records no record's play added, among them
+// the timeline's scenes). fn(r) sees those timed from lo up to but not
+// including hi, in list order (backward: the reverse), until it returns
+// false. The records module keeps them by time: the cost is what it visits.
+void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn);
+// 1 when r is one of them.
+uint8_t records_is_own_insert(const event_record* r);
+// The "tavrel" records that are done: how many, modulo 2.
+uint8_t records_logo_flips();
+
 // Where a one-shot effect that r starts begins on the record clock: r's
-// own time when r is late; -1 (the frame it plays in, as in straight play)
-// otherwise.
-inline int32_t records_effect_start(const event_record* r) { return r->late ? r->time : -1; }
+// own time when r is late; the record clock (the frame it plays in)
+// otherwise, so that a jump later in the same frame finds it started
+// before its new time.
+int32_t records_effect_start(const event_record* r);
 void records_purge_done();                    // drops the done run behind a done rec_first
 void records_drop_nodes();                    // drops everything behind rec_first
 

@@ -1,5 +1,6 @@
 #include "core/script/triggers.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,11 +49,60 @@ std::string data_field(const char* data, int n) { return rec_field(data, n, ',',
 
 char key_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Appends field `cmd_field` of the data as a record at the record clock,
-// with the text after that field's comma as its arguments.
-void trigger_fire(const char* data, int cmd_field) {
-  const std::string cmd = data_field(data, cmd_field);
-  record_add(rec_clock, cmd.c_str(), after_comma(data, cmd_field + 1), 0);
+// Set while a record played again checks: nothing fires.
+uint8_t replaying;
+
+// When straight play fired a time trigger due at `due`: then, or when the
+// record that installed it played, if later.
+int32_t straight_fire_time(const trigger_entry* t, int32_t due) { return std::max(due, t->owner_time); }
+
+// The entry waits since before the last jump, or a late line installed it:
+// what straight play fired by the jump's new time is overdue.
+bool caught_up(const trigger_entry* t) { return t->owner_late || t->jumps != records_jump_count(); }
+
+// Appends field `cmd_field` of the entry's data as a record, with the text
+// after that field's comma as its arguments. Fired in a record's play (a
+// module line's), it is that record's and counts as played then. Fired by
+// the engine's check or by input, and a time trigger (`due`) always, it is
+// the installing line's, at the record clock; but a time trigger that
+// straight play had fired by the last jump's new time, installed by a late
+// line or waiting since before the jump, fires late, at the time straight
+// play fired it, and so does one the records player's walk fires (in_walk)
+// at a time before the record clock. The record it fired last, when its
+// line has played again since, plays again in its place if it is of that
+// time, as a record played again plays what its first play queued.
+void trigger_fire(trigger_entry* t, int cmd_field, int32_t due = INT32_MIN, bool in_walk = false) {
+  if (replaying) return;
+  const std::string cmd = data_field(t->data, cmd_field);
+  const char* args = after_comma(t->data, cmd_field + 1);
+  if (due == INT32_MIN && records_in_play()) {
+    record_add(records_now(), cmd.c_str(), args, 0);
+    return;
+  }
+  const int32_t straight = straight_fire_time(t, due);
+  const bool late =
+      in_walk ? straight < rec_clock : due != INT32_MIN && straight <= records_jump_time() && caught_up(t);
+  const int32_t at = late || in_walk ? straight : rec_clock;
+  event_record* line = records_held(t->owner);
+  event_record* before = records_held(t->fired);
+  if (before && line && records_up(before) == line && before->done && before->time == at) {
+    if (late)
+      records_make_late(before);
+    else
+      records_set_done(before, 0);
+    return;
+  }
+  // Straight play's check fired it at `at`, before the walk of that frame.
+  const records_adding_as by(line, INT32_MIN, late ? at : INT32_MIN, at, records_detail::PHASE_CHECK);
+  t->fired = records_hold(record_place(at, cmd.c_str(), args, 0));
+}
+
+// A time trigger's time, or false when its data has none or no command.
+bool trigger_time(const trigger_entry* t, int32_t* ms) {
+  const std::string when = data_field(t->data, 0);
+  if (when.empty() || data_field(t->data, 1).empty()) return false;
+  *ms = rec_is_time_stamp(when.c_str()) ? rec_time_parse(when.c_str()) : crt_atoi(when.c_str());
+  return true;
 }
 
 uint8_t bad_data() {
@@ -61,12 +111,10 @@ uint8_t bad_data() {
 }
 
 uint8_t check_time(trigger_entry* t) {
-  const std::string when = data_field(t->data, 0);
-  if (when.empty()) return bad_data();
-  const int32_t ms = rec_is_time_stamp(when.c_str()) ? rec_time_parse(when.c_str()) : crt_atoi(when.c_str());
-  if (data_field(t->data, 1).empty()) return 0;
+  int32_t ms;
+  if (!trigger_time(t, &ms)) return data_field(t->data, 0).empty() ? bad_data() : 0;
   if (rec_clock < ms) return 0;
-  trigger_fire(t->data, 1);
+  trigger_fire(t, 1, ms);
   return 1;
 }
 
@@ -79,7 +127,7 @@ uint8_t check_instrument(trigger_entry* t) {
   if (!in.struck) return 0;
   in.struck = 0;  // one trigger per strike, the first in list order
   if (data_field(t->data, 1).empty()) return 0;
-  trigger_fire(t->data, 1);
+  trigger_fire(t, 1);
   return 0;
 }
 
@@ -88,7 +136,7 @@ uint8_t check_position(trigger_entry* t) {
   const std::string row = data_field(t->data, 1);
   if (pos.empty() || row.empty()) return bad_data();
   if (crt_atoi(pos.c_str()) != module_state.position || crt_atoi(row.c_str()) != module_state.row) return 0;
-  trigger_fire(t->data, 2);
+  trigger_fire(t, 2);
   return 0;
 }
 
@@ -96,7 +144,7 @@ uint8_t check_position(trigger_entry* t) {
 uint8_t check_key(trigger_entry* t) {
   if (data_field(t->data, 0).empty() || t->data[0] != key_lower(input.key)) return 0;
   if (data_field(t->data, 1).empty()) return 1;
-  trigger_fire(t->data, 1);
+  trigger_fire(t, 1);
   return 0;
 }
 
@@ -107,7 +155,7 @@ uint8_t check_joy_button(trigger_entry* t) {
   const int32_t edge = t->kind == TRIG_JOY_BUTTON_DOWN ? 1 : 2;
   if (input.joy_edge[button - 1] != edge) return 0;
   if (data_field(t->data, 1).empty()) return 1;
-  trigger_fire(t->data, 1);
+  trigger_fire(t, 1);
   return 0;
 }
 
@@ -127,7 +175,36 @@ void entry_free(trigger_entry* t) {
   std::free(t);
 }
 
-void cmd_trigger(const char* type, const char* data) { trigger_insert(type, data); }
+// Whom an entry fires for: the line that installs it, as it is now, and
+// the jumps there were then.
+void entry_owned(trigger_entry* t, uint32_t owner) {
+  t->owner = owner;
+  const event_record* by = records_held(owner);
+  t->owner_time = by ? by->time : INT32_MIN;
+  t->owner_late = by ? by->late : 0;
+  t->jumps = records_jump_count();
+}
+
+// A trigger line's entry. Its records are fired when their events come,
+// after the line: played again (a loop's pass, a jump's scene), the line
+// keeps its one entry, which waits again as at the first play; the records
+// it fired wait for it (re-arming the line's family passes them over).
+void cmd_trigger(const char* type, const char* data) {
+  const uint32_t owner = records_adding_hold();
+  event_record* line = records_held(owner);
+  if (line) records_queues_later(line);
+  trigger_entry* entry = nullptr;
+  if (line)
+    for (trigger_entry* t = &trig_first; t != trig_open && !entry; t = t->next)
+      if (t->owner == owner) entry = t;
+  if (entry) {
+    entry->done = 0;
+    entry_owned(entry, owner);
+  } else {
+    trigger_insert(type, data);
+  }
+}
+
 void cmd_trigger_remove(const char* type, const char* data) { trigger_remove_cmd(type, data); }
 
 // "set,str,name,value": the value is everything after the second comma.
@@ -191,6 +268,7 @@ void trigger_insert(const char* type, const char* data) {
   t->kind = kind;
   t->data = copy;
   t->done = 0;
+  entry_owned(t, records_adding_hold());
   open->kind = -1;
   open->prev = t;
   t->next = open;
@@ -229,6 +307,47 @@ void triggers_check(uint8_t kind, trigger_check_fn fn) {
   if (!fn) return;
   for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
     if (t->kind == kind && t->done == 0) t->done = fn(t);
+}
+
+void triggers_check_replayed(uint8_t kind) {
+  replaying = 1;
+  triggers_check(kind, parse_trigger_data);
+  replaying = 0;
+}
+
+void triggers_in_walk(int32_t time) {
+  for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
+    int32_t ms;
+    if (t->kind == TRIG_TIME && !t->done && t->data && caught_up(t) && trigger_time(t, &ms) &&
+        straight_fire_time(t, ms) <= time) {
+      trigger_fire(t, 1, ms, true);
+      t->done = 1;
+    }
+  }
+}
+
+void triggers_passed(int32_t t) {
+  for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) {
+    int32_t ms;
+    if (e->kind == TRIG_TIME && !e->done && e->data && trigger_time(e, &ms) && ms < t) e->done = 1;
+  }
+}
+
+void triggers_owner_gone(const event_record* q) {
+  if (!q->serial) return;
+  for (trigger_entry* t = &trig_first; t != trig_open;) {
+    trigger_entry* next = t->next;
+    if (t->owner == q->serial) {
+      // trig_first takes over its follower's entry in place.
+      const bool first = t == &trig_first;
+      trigger_remove(t);
+      if (first) {
+        t = &trig_first;
+        continue;
+      }
+    }
+    t = next;
+  }
 }
 
 uint8_t parse_trigger_data(trigger_entry* t) {

@@ -19,6 +19,16 @@ struct trigger_entry {
   uint8_t done;  // fired for good or disarmed: never checked again
   trigger_entry* prev;
   trigger_entry* next;
+  // The record whose play installed it (its serial, 0: none): what it fires
+  // outside a record's play is that record's. Its time, whether it played
+  // late and the jumps there had been by then tell when straight play fired
+  // a time trigger that a jump finds overdue.
+  uint32_t owner = 0;
+  int32_t owner_time = INT32_MIN;
+  uint8_t owner_late = 0;
+  uint32_t jumps = 0;
+  // The serial of the record it fired last when its event came (0: none).
+  uint32_t fired = 0;
 };
 
 enum trigger_kind : int32_t {
@@ -40,14 +50,33 @@ extern trigger_entry* trig_open;
 int32_t trigger_cmd(event_record* r);
 
 // Appends an armed trigger of the given type word; null type or data adds
-// nothing.
+// nothing. The record playing now, if any, installs it.
 void trigger_insert(const char* type, const char* data);
+// The entries that record q installed go (q leaves the list with the
+// script that queued it).
+void triggers_owner_gone(const event_record* q);
+// The records player's walk is about to play records of this time, or has
+// played those up to the clock (time, the clock): the time triggers that a
+// late line installed or that wait since before the last jump, and that
+// straight play fired by then, fire now, at the time straight play fired
+// them, as its check came before the records of their time: a jump leaves
+// many frames' records to one walk.
+void triggers_in_walk(int32_t time);
+// A jump forward to t passes the time triggers waiting for a time before
+// t, as its skip passes the records before t: they are done without
+// firing. (Played again with the scripts in force, their lines install
+// them again.)
+void triggers_passed(int32_t t);
 // Disarms module triggers or removes one key trigger matching data.
 void trigger_remove_cmd(const char* type, const char* data);
 
 // Sets done = fn(entry) on every armed entry of the kind.
 using trigger_check_fn = uint8_t (*)(trigger_entry* t);
 void triggers_check(uint8_t kind, trigger_check_fn fn);
+// The check of the kind that a record played again makes: the entries use
+// up their events as at its first play (an instrument's strike), but fire
+// nothing, as the records they fired then play again.
+void triggers_check_replayed(uint8_t kind);
 
 // Tests the entry's event and fires it; 1 when the entry is done.
 uint8_t parse_trigger_data(trigger_entry* t);

@@ -40,7 +40,7 @@ constexpr engine_services real_services = {
     mixer_gens_step, decks_animate, mixer_fades_swap, mixer_frame, midi_input,
     launchpad_leds_off, launchpad_draw_pages, presets_tick,
     timeline_init, timeline_start, sound_init, music_open, music_run, music_release_all,
-    triggers_check, parse_trigger_data, trigger_cmd, exec_record, records_load, records_save,
+    triggers_check, parse_trigger_data, trigger_cmd, triggers_in_walk, exec_record, records_load, records_save,
     queued_msgs_drain, keyboard_input, mouse_input, rec_mixer_changes, input_reset, midi_inputs_close,
     gui_windowed_engine,
     sources_early_start, sources_early_end, sources_init, posteffects_start, sources_free, render_deck,
@@ -69,6 +69,7 @@ void interp_bind() {
   s.midi_controller_event = midi_controller_event;
   s.src_tavrel = src_tavrel;
   s.preset_command = preset_command;
+  s.presets_settle = presets_settle;
   s.shader_command = shader_command;
   // The MIDI mapper's queries for the post-effects and the sources.
   pfx_svc.midi_map_changed = midi_map_changed;

@@ -75,6 +75,7 @@ struct engine_services {
   void (*triggers_check)(uint8_t kind, trigger_check_fn fn);
   trigger_check_fn parse_trigger_data;
   rec_trigger_fn trigger_cmd;
+  rec_time_fn triggers_in_walk;
   rec_exec_fn exec_record;
   int32_t (*records_load)(const char* name);
   void (*records_save)(const char* name);

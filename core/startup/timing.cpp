@@ -100,7 +100,7 @@ void frame_tick() {
   engine_svc.rec_mixer_changes();
   engine_svc.triggers_check(0, engine_svc.parse_trigger_data);
   engine_svc.presets_tick(rec_clock);  // a due preset's lines play in this frame
-  records_play(rec_clock, engine_svc.trigger_cmd, engine_svc.exec_record);
+  records_play(rec_clock, engine_svc.trigger_cmd, engine_svc.exec_record, engine_svc.triggers_in_walk);
   engine_svc.mixer_frame(frame_elapsed);
   info_overlay_frame();
   serve_deck_request();

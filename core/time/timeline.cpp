@@ -59,6 +59,31 @@ void scene_fade_cancel() { xf_request.state = 0; }
 
 bool music_playing() { return tl.timeline_music_ready && tl.timeline_music_on; }
 
+// The records each entry's last start placed (their serials), so that a
+// start again (the loop's restart, a start while running) plays them again
+// instead of placing a second copy of each beside the first: a copy would
+// play every scene twice over at a jump, and the list would grow by the
+// whole timeline at every pass.
+struct placed_records {
+  uint32_t scenes[TIMELINE_ENTRIES];
+  uint32_t fades[TIMELINE_ENTRIES];
+};
+placed_records placed;
+
+// The entry's record with these fields: the one the last start placed when
+// it is still in the list as it was, waiting again or done as a new one
+// would be; else a new one. Null when none could be added.
+event_record* timeline_record(uint32_t* serial, int32_t time, const char* cmd, const char* args, uint8_t done) {
+  event_record* r = records_held(*serial);
+  if (r && r->time == time && r->cmd && !std::strcmp(r->cmd, cmd) && r->args && args && !std::strcmp(r->args, args)) {
+    records_set_done(r, done);
+    return r;
+  }
+  r = record_place(time, cmd, args, done);
+  *serial = records_hold(r);
+  return r;
+}
+
 // Steps 1 to 5 of a start: the records of every active entry, the clock and
 // the music.
 void timeline_play() {
@@ -68,7 +93,7 @@ void timeline_play() {
     const timeline_entry& e = tl.timeline[i];
     if (!e.active) continue;
     const uint8_t done = tl.timeline_loop && e.time < tl.timeline_loop_start ? 1 : 0;
-    event_record* scene = record_place(e.time, "insert", e.name, done);
+    event_record* scene = timeline_record(&placed.scenes[i], e.time, "insert", e.name, done);
     if (scene) scene->scene = 1;  // a jump finds the scene in force by it
     if (!e.fade) continue;
     char kind[FADE_KIND_TEXT];
@@ -76,7 +101,7 @@ void timeline_play() {
     char args[64];
     std::snprintf(args, sizeof args, "%d,%s,10", e.fade_time, kind);
     const int32_t at = e.fade_kind == TIMELINE_FADE_MOTION ? rec_time_add(e.time, -(e.fade_time >> 1)) : e.time;
-    record_add(at, "fx_scene_fade", args, done);
+    timeline_record(&placed.fades[i], at, "fx_scene_fade", args, done);
   }
   tl.timeline_running = 1;
   const int32_t clock = tl.timeline_loop ? tl.timeline_loop_start : start;
@@ -111,6 +136,7 @@ void timeline_reset() {
   timeline_svc = timeline_bound;
   names_release();
   std::memset(&tl, 0, sizeof tl);
+  placed = placed_records{};
   tl.timeline_selected = -1;
   tl.timeline_music_on = 1;
 }

@@ -2,18 +2,22 @@
 // MIDI notes, and the one pending preset.
 #include "mixer/control/presets.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
+#include "core/config/engine_settings.h"
 #include "core/script/cmdline.h"
 #include "core/script/records.h"
+#include "core/script/triggers.h"
 #include "core/startup/clock.h"
 #include "gfx/files/tga.h"
 
@@ -68,11 +72,20 @@ uint8_t script_note(const char* script) {
   return uint8_t(atoi_clamp(value, 0, 255));
 }
 
+void pending_queue(int32_t waited);
+int32_t frame_ms();
+
 // The record playing now, if one asked for it, counts as adding the lines.
+// A late one, which a jump left to play after the frame straight play
+// played it in, has them queued at once: straight play's tick came long
+// before, and its lines fall among the other late records in time order.
 void make_pending(const preset_entry& e, int32_t due) {
   preset_pending.script = e.script;
   preset_pending.due_ms = due;
-  preset_pending.by = records_adding();
+  preset_pending.by = records_adding_hold();
+  preset_pending.asked_ms = rec_clock;
+  const event_record* by = records_held(preset_pending.by);
+  if (by && by->late && due <= rec_clock) pending_queue(frame_ms());
 }
 
 void run_posted_drops() {
@@ -188,17 +201,19 @@ void preset_set_autochange_flag(int32_t bank, int32_t slot, uint8_t value) { ent
 
 void preset_command(const char* name) {
   int32_t bank, slot;
-  if (preset_find_name(name, &bank, &slot) == 0) make_pending(entry(bank, slot), rec_clock);
+  // A late record asks at its own time, as straight play asked then.
+  if (preset_find_name(name, &bank, &slot) == 0) make_pending(entry(bank, slot), records_now());
 }
 
 void preset_trigger(int32_t bank, int32_t slot, int32_t delay_ms) {
   const preset_entry& e = entry(bank, slot);
-  if (e.used) make_pending(e, rec_clock + delay_ms);
+  if (e.used) make_pending(e, records_now() + delay_ms);
 }
 
 void preset_set_pending(char* script) {
   preset_pending.script = script;
-  preset_pending.by = records_adding();
+  preset_pending.by = records_adding_hold();
+  preset_pending.asked_ms = rec_clock;
 }
 
 void preset_drop(const char* path) {
@@ -221,19 +236,48 @@ void preset_note_input(uint8_t note) {
   if (preset_find_note(note, &bank, &slot) == 0) preset_trigger(bank, slot, 0);
 }
 
-void presets_tick(int32_t now) {
-  run_posted_drops();
+namespace {
+
+// The pending script's lines queued, `waited` ms after the ask, and the
+// script no longer pending.
+void pending_queue(int32_t waited) {
   const char* text = preset_pending.script;
-  if (!text || now < preset_pending.due_ms) return;
   const int32_t size = int32_t(std::strlen(text));
   int32_t time = preset_pending.due_ms;
   int32_t pos = 0;
   char line[PRESET_LINE_MAX];
-  // Played again (a loop's pass), the record that asked for the preset
-  // plays these lines again instead of asking anew.
-  const records_adding_as adding(preset_pending.by);
+  // The lines are the asking record's. Played again (a loop's pass, a
+  // jump's scene), it asks again, and the lines of its play before go
+  // first, with the triggers they installed: no second copy. A late
+  // record's lines are late up to the frame playing now, and a one-shot
+  // among them starts no earlier than the frame straight play queued them
+  // in, `waited` after the due time.
+  event_record* by = records_held(preset_pending.by);
+  std::vector<uint32_t> freed;
+  if (by) records_drop_queued(by, triggers_owner_gone, &freed);
+  const records_reusing places(std::move(freed));
+  const bool late = by && by->late;
+  const int32_t floor = int32_t(std::min<int64_t>(INT32_MAX, int64_t{time} + std::max(waited, 0)));
+  const int32_t late_until = std::max(records_jump_time(), rec_clock == INT32_MIN ? rec_clock : rec_clock - 1);
+  const records_adding_as adding(by, late ? floor : INT32_MIN, late ? late_until : INT32_MIN, floor,
+                                 records_detail::PHASE_TICK);
   while (mem_read_line(text, &size, &pos, line, PRESET_LINE_MAX, 1)) rec_queue_line(&time, line, 0);
   preset_pending.script = nullptr;
+}
+
+// A frame of straight play: what a preset's lines wait after its ask.
+int32_t frame_ms() { return engine_settings.fps_video > 0 ? 1000 / engine_settings.fps_video : 0; }
+
+}  // namespace
+
+void presets_tick(int32_t now) {
+  run_posted_drops();
+  if (preset_pending.script && now >= preset_pending.due_ms)
+    pending_queue(int32_t(std::min<int64_t>(INT32_MAX, int64_t{now} - preset_pending.asked_ms)));
+}
+
+void presets_settle(int32_t t) {
+  if (preset_pending.script && preset_pending.due_ms < t) pending_queue(frame_ms());
 }
 
 void presets_reset() {

@@ -26,9 +26,10 @@ struct preset_bank {
 };
 
 struct preset_pending_state {
-  char* script;    // the script to apply, or null
-  int32_t due_ms;  // record clock
-  uint32_t by;     // the serial of the record that asked for it (a "preset" line), or 0
+  char* script;      // the script to apply, or null
+  int32_t due_ms;    // record clock
+  uint32_t by;       // the serial of the record that asked for it (a "preset" line), or 0
+  int32_t asked_ms;  // the record clock when it was asked for
 };
 
 extern preset_bank preset_banks[PRESET_BANKS];
@@ -77,6 +78,10 @@ void preset_note_input(uint8_t note);
 // pending script's lines at its due time once that has come, as "insert"
 // queues a script, then clears it.
 void presets_tick(int32_t now);
+// A jump of the record clock forward to t: a script pending since before
+// the jump that straight play had queued by t is queued now, as its tick
+// would have queued it, before the jump passes over what lies before t.
+void presets_settle(int32_t t);
 
 // The same operations on the banks of one kind, with the kind first; the
 // operations above are these with kind 0.

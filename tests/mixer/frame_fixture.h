@@ -33,6 +33,7 @@
 #include "mixer/modes/fader.h"
 #include "mixer/modes/modes.h"
 #include "posteffects/kernels/tables.h"
+#include "tests/support/deck_fakes.h"
 
 namespace frame_test {
 
@@ -168,11 +169,7 @@ class FrameTest : public ::testing::Test {
     crt_srand(1);
     source_rows = table;
     for (source_row* r = table; r->entry; ++r) r->state = SOURCE_OFF;
-    deck_svc.posteffects_handler = fx_handler;
-    deck_svc.combo_load_all = [] {};
-    deck_svc.imgcache_init = [] {};
-    deck_svc.gfx_static_init = [] {};
-    deck_svc.gfx_static_free = [] {};
+    deck_services_quiet(fx_handler);
     for (const char* k : {"source_a", "source_b", "source_c", "source_d", "source_tavrel"}) ini_add_line(k);
     if (with_tool) ini_add_line("tool_t");
     sources_init();

@@ -12,6 +12,7 @@
 
 inline void live_control_bind_commands() {
   interp_svc.preset_command = preset_command;
+  interp_svc.presets_settle = presets_settle;
   interp_svc.shader_command = shader_command;
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/base/text.h"
 #include "core/script/cmdline.h"
+#include "core/script/jump.h"
+#include "core/script/triggers.h"
 #include "plat/timer.h"
 #include "tests/core/script/interp_fixture.h"
 
@@ -442,6 +444,7 @@ TEST_F(ClockCommands, AJumpLeavesTheSceneInForceOnEveryPass) {
 struct layer {
   int32_t at;
   const char* script;
+  bool before = false;  // read before the timeline's start: at the scene's time it lies before the scene
 };
 struct layered_row {
   const char* name;
@@ -462,14 +465,28 @@ const layered_row layered_rows[] = {
     // A script inserted after the jump whose line is timed before the jump's
     // new time plays as in straight play, at once: it is not the jump's.
     {"a line timed before the jump, inserted after it", {{9000, "early.lvs"}}, {3000, "goto,00:00:08.000"}, 0},
+    // What a script played again queues, at any depth and by any road, is
+    // timed as it: a flash queued by a nested insert, a "cmd" line or an
+    // "insert_rand" pick runs from its time or, over, not at all.
+    {"a nested script's flash, jumped past", {{8000, "nested.lvs"}}, {3000, "goto,00:00:09.600"}, 0},
+    {"a nested script's flash, jumped into", {{8000, "nested.lvs"}}, {3000, "goto,00:00:08.520"}, 0},
+    {"a nested script's flash, looped over from the next scene", {{8000, "nested.lvs"}}, {11000, "goto,00:00:08.520"}, 3},
+    {"a cmd line's flash, jumped past", {{8000, "cmdflash.lvs"}}, {3000, "goto,00:00:09.600"}, 0},
+    {"a cmd line's flash, jumped into", {{8000, "cmdflash.lvs"}}, {3000, "goto,00:00:08.520"}, 0},
+    {"an insert_rand pick's flash, jumped past", {{8000, "pick.lvs"}}, {3000, "goto,00:00:09.600"}, 0},
+    {"an insert_rand pick's flash, looped over from the next scene", {{8000, "pick.lvs"}}, {11000, "goto,00:00:08.520"}, 3},
+    // A script layered at the scene's own time that a records file read
+    // before the timeline started lies before the scene in the list.
+    {"a script at the scene's time, before it in the list", {{6000, "invert.lvs", true}}, {3000, "goto,00:00:08.000"}, 0},
 };
 
 struct frame_state {
-  int32_t down, up, cross_fade, distort;
+  int32_t down, up, cross_fade, distort, invert;
   bool operator==(const frame_state&) const = default;
 };
 frame_state frame_now() {
-  return {deck_slots[DECK_DOWN].source, deck_slots[DECK_UP].source, values.cross_fade, values.time_distort_type};
+  return {deck_slots[DECK_DOWN].source, deck_slots[DECK_UP].source, values.cross_fade, values.time_distort_type,
+          values.fader_invert};
 }
 
 // Where the overlays that started in this frame start: their own time when
@@ -489,13 +506,23 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
     return "source,down," + down + "\r\nsource,up,<none>\r\nmixer,cross_fade," + std::to_string(fade) +
            "\r\nmixer,time_distort_type,1\r\n" + (flash ? "fx_overlay,200-600-400,0-80,flash,\r\n" : "");
   };
+  const char* flash = "fx_overlay,200-600-400,0-80,flash,\r\n";
+  std::filesystem::create_directories("dat/rand");
+  for (const char* f : {"dat/rand/one.lvs", "dat/rand/two.lvs"}) std::ofstream(f) << "x";
   open_pack({{"a.lvs", scene("noise", 10, true)},
              {"b.lvs", scene("picwave", 20, true)},
              {"c.lvs", scene("noise", 30, false)},
              {"fx.lvs", "source,up,picwave\r\n"},
              {"fx2.lvs", "mixer,time_distort_type,2\r\n"},
              {"note.lvs", "log,note\r\n"},
-             {"early.lvs", "00:00:05.000,fx_overlay,200-600-400,0-80,fade,\r\n"}});
+             {"early.lvs", "00:00:05.000,fx_overlay,200-600-400,0-80,fade,\r\n"},
+             {"nested.lvs", "insert,flashsub.lvs\r\n"},
+             {"flashsub.lvs", flash},
+             {"cmdflash.lvs", "cmd,fx_overlay,200-600-400,0-80,flash,\r\n"},
+             {"pick.lvs", "insert_rand,rand\r\n"},
+             {"rand\\one.lvs", std::string("log,one\r\n") + flash},
+             {"rand\\two.lvs", std::string("log,two\r\n") + flash},
+             {"invert.lvs", "mixer,fader_invert,1\r\n"}});
   constexpr int32_t FIRST_SCENE = 2000;
   for (const layered_row& row : layered_rows) {
     SCOPED_TRACE(row.name);
@@ -506,10 +533,14 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
       clock_vars_reset();
       values.cross_fade = 100;
       values.time_distort_type = 0;
+      values.fader_invert = 0;
       for (int d = DECK_DOWN; d < DECK_CHAINS; ++d) deck_slots[d].source = -1;
+      for (const layer& l : row.layers)
+        if (l.before) record_add(l.at, "insert", l.script, 0);
       for (const char* name : {"a.lvs", "b.lvs", "c.lvs"})
         record_place(2000 + 4000 * int32_t(name[0] - 'a'), "insert", name, 0)->scene = 1;
-      for (const layer& l : row.layers) record_add(l.at, "insert", l.script, 0);
+      for (const layer& l : row.layers)
+        if (!l.before) record_add(l.at, "insert", l.script, 0);
       bool typed = false;
       int passes = 0, checked = 0, since_jump = 0;
       std::set<int32_t> starts_seen;
@@ -536,8 +567,8 @@ TEST_F(ClockCommands, AJumpGivesTheSceneAndTheScriptsAfterItWithoutTheirOneShots
           if (!(got == want)) {
             ADD_FAILURE() << "at " << rec_clock << " after " << passes << " backward jumps: decks " << got.down
                           << "," << got.up << " (want " << want.down << "," << want.up << "), values "
-                          << got.cross_fade << "," << got.distort << " (want " << want.cross_fade << ","
-                          << want.distort << ")";
+                          << got.cross_fade << "," << got.distort << "," << got.invert << " (want "
+                          << want.cross_fade << "," << want.distort << "," << want.invert << ")";
             break;
           }
         }
@@ -622,6 +653,104 @@ TEST_F(EngineCommands, ModuleLinesInALoopQueueTheirTriggersOnce) {
   const auto logged = fakes::logged();
   EXPECT_EQ(std::count(logged.begin(), logged.end(), "position"), 5);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), "struck"), 5);
+}
+
+// The show's frame as the engine plays it: time triggers, then the records
+// with the trigger handler.
+void engine_frame_at(int32_t clock) {
+  rec_clock = clock;
+  triggers_check(TRIG_TIME, parse_trigger_data);
+  records_play(clock, trigger_cmd, exec_record, triggers_in_walk);
+}
+
+// A "trigger" line played again keeps its one entry, and the record its
+// entry fired is its own: a loop's every pass starts one flash, and the
+// list is as long at the same time of every pass.
+TEST_F(EngineCommands, ATriggerLineInALoopFiresOnceAPass) {
+  triggers_reset();
+  record_add(10000, "trigger", "time,00:00:10.500,fx_overlay,200-600-400,0-80,flash,", 0);
+  record_add(12000, "goto", "00:00:09.000", 0);
+  std::vector<int> flashes(1);    // started in each pass
+  std::vector<size_t> at_11s(1);  // the list's length at 11 s in each pass
+  for (int32_t clock = 8000; flashes.size() < 7; clock = rec_clock + 40) {
+    services.clear();
+    engine_frame_at(clock);
+    flashes.back() += int(std::count_if(services.begin(), services.end(),
+                                        [](const std::string& c) { return c.rfind("overlay flash", 0) == 0; }));
+    if (rec_clock == 11000) at_11s.back() = list_rows().size();
+    if (rec_clock < clock) {
+      flashes.push_back(0);
+      at_11s.push_back(0);
+    }
+  }
+  for (size_t pass = 0; pass + 1 < flashes.size(); ++pass) {
+    EXPECT_EQ(flashes[pass], 1) << "pass " << pass + 1;
+    if (pass > 1) {
+      EXPECT_EQ(at_11s[pass], at_11s[1]) << "pass " << pass + 1;
+    }
+  }
+  triggers_reset();
+}
+
+// A trigger a scene's script installs, after a jump into the scene: its
+// flash runs from straight play's time, or, over, not at all.
+TEST_F(EngineCommands, ATriggerOfAJumpsSceneFiresAtStraightPlaysTime) {
+  open_pack({{"s.lvs", "trigger,time,00:00:10.480,fx_overlay,200-600-400,0-80,flash,\r\n"}});
+  struct row {
+    const char* line;
+    std::vector<std::string> overlays;  // started from the jump on
+  };
+  for (const row& r : {row{"goto,00:00:11.000", {"overlay flash 200-600-400 0-80  @10480"}},
+                       row{"goto,00:00:12.000", {}}, row{"goto,00:00:10.200", {"overlay flash 200-600-400 0-80 "}}}) {
+    SCOPED_TRACE(r.line);
+    triggers_reset();
+    records_clear();
+    record_place(10000, "insert", "s.lvs", 0)->scene = 1;
+    std::vector<std::string> started;
+    for (int32_t clock = 0; clock < 13000; clock = rec_clock + 40) {
+      services.clear();
+      engine_frame_at(clock);
+      if (rec_clock == 2000) {
+        std::string text = r.line;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);
+      }
+      if (rec_clock > 2000)
+        for (const std::string& c : services)
+          if (c.rfind("overlay ", 0) == 0) started.push_back(c);
+    }
+    EXPECT_EQ(started, r.overlays);
+  }
+  triggers_reset();
+}
+
+// A "module_instrument" line played again uses up its instrument's strike
+// as its first play did: a later strike of another instrument does not
+// fire the first one's trigger. Two passes of a loop from 1.5 s back to
+// 0.5 s, then on.
+TEST_F(EngineCommands, AnInstrumentLinePlayedAgainUsesUpItsStrike) {
+  triggers_reset();
+  interp_svc.triggers_check = triggers_check;
+  interp_svc.parse_trigger_data = parse_trigger_data;
+  trigger_insert("module_instrument", "4,log,four");
+  trigger_insert("module_instrument", "5,log,five");
+  record_add(1000, "module_instrument", "4,on", 0);
+  record_add(3000, "module_instrument", "5,on", 0);
+  std::vector<std::string> logs;
+  int jumps = 0;
+  for (int32_t clock = 0; clock <= 3500; clock = rec_clock + 20) {
+    const size_t before = fakes::logged().size();
+    engine_frame_at(clock);
+    const auto logged = fakes::logged();
+    for (size_t i = before; i < logged.size(); ++i) logs.push_back(logged[i] + " at " + std::to_string(rec_clock));
+    if (rec_clock == 1500 && jumps < 2) {  // the live control's loop, twice
+      ++jumps;
+      records_jump(500, rec_clock);
+      clock_set(500);
+    }
+  }
+  EXPECT_EQ(logs, (std::vector<std::string>{"four at 1000", "four at 1000", "four at 1000", "five at 3000"}));
+  triggers_reset();
 }
 
 TEST_F(EngineCommands, LogAndTime) {

@@ -117,7 +117,10 @@ inline std::string mods_text() {
          std::to_string(input.shift);
 }
 
-inline std::string started_at(int32_t start) { return start < 0 ? "" : " @" + std::to_string(start); }
+// A start other than the frame's own, which the effect takes unless told.
+inline std::string started_at(int32_t start) {
+  return start < 0 || start == rec_clock ? "" : " @" + std::to_string(start);
+}
 
 inline void fill_binding() {
   interp_svc.mixer_params = params;

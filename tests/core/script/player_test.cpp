@@ -542,7 +542,7 @@ std::vector<std::string> run_show(uint32_t seed, void (*play_fn)(int32_t, rec_tr
 TEST_F(Player, PlaysInTheOrderOfTheFullWalk) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     const auto want = run_show(seed, &full_walk_play);
-    const auto got = run_show(seed, &records_play);
+    const auto got = run_show(seed, [](int32_t clock, rec_trigger_fn t, rec_exec_fn e) { records_play(clock, t, e); });
     ASSERT_GT(want.size(), 300u) << seed;
     EXPECT_EQ(got, want) << "seed " << seed;
   }

@@ -80,6 +80,59 @@ TEST_F(Records, AddIntoAnOutOfOrderListDoesNotWalkTheList) {
   EXPECT_EQ(records_index_entries(), 0);
 }
 
+// A record's family is linked through its records, wherever they lie: one
+// its play adds before every record moves the first block's record, and
+// played again, dropped or looked up by serial, the family and the held
+// records follow the move.
+TEST_F(Records, AFamilyFollowsTheFirstBlocksMove) {
+  event_record* parent = record_place(1000, "insert", "a", 0);
+  ASSERT_EQ(parent, &rec_first);
+  const uint32_t serial = records_hold(parent);
+  {
+    const records_adding_as by(parent);
+    record_add(1000, "x", "behind", 0);
+    record_add(500, "y", "first", 0);  // rec_first's record moves into a heap block
+  }
+  event_record* moved = records_held(serial);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NE(moved, &rec_first);
+  EXPECT_STREQ(moved->cmd, "insert");
+  EXPECT_STREQ(rec_first.cmd, "y");
+  EXPECT_EQ(records_up(&rec_first), moved);
+  records_skip_until(2000);
+  EXPECT_EQ(records_rearm_queued(moved), 2);
+  for (const rec_row& r : list_rows()) {
+    if (std::get<1>(r) != "insert") {
+      EXPECT_EQ(std::get<3>(r), 0) << std::get<1>(r);
+    }
+  }
+  records_drop_queued(moved);
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{500, "nop", "-", 1}, {1000, "insert", "a", 1}}));
+  EXPECT_EQ(records_rearm_queued(moved), 0);
+  EXPECT_EQ(records_up(&rec_first), nullptr);
+}
+
+// The scripts a jump looks up by time, in list order and backward, in a
+// list that rises in time (an index) and in one a records text left out of
+// order (a walk of the list): the same records either way.
+TEST_F(Records, ScriptsByTimeInListOrder) {
+  const auto seen = [](int64_t lo, int64_t hi, bool backward) {
+    std::string out;
+    records_scripts_each(lo, hi, backward, [&out](event_record* r) {
+      out += std::string(r->args) + " ";
+      return true;
+    });
+    return out;
+  };
+  records_load_text("00:00:01.000,insert,a\n00:00:02.000,insert+,b\n00:00:02.000,log,c\n00:00:02.000,insert_rand,d\n");
+  record_add(3000, "insert", "e", 0);
+  EXPECT_EQ(seen(1000, 3000, false), "a b d ");
+  EXPECT_EQ(seen(2000, 4000, true), "e d b ");
+  records_load_text("00:00:03.000,insert,e\n00:00:01.000,insert,a\n00:00:02.000,insert+,b\n");
+  EXPECT_EQ(seen(1000, 3000, false), "a b ");
+  EXPECT_EQ(seen(INT32_MIN, int64_t{INT32_MAX} + 1, true), "b a e ");
+}
+
 TEST_F(Records, ReadsRecordsText) {
   const std::string a200(200, 'a');
   struct {

@@ -21,6 +21,7 @@
 #include "gfx/raster/resample.h"
 #include "mixer/state.h"
 #include "tests/core/script/script_fixture.h"
+#include "tests/support/deck_fakes.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -106,11 +107,7 @@ class StateSnap : public PackScriptTest {
     state_reset();
     source_rows = rows;
     rows[0].state = SOURCE_OFF;
-    deck_svc.posteffects_handler = chain;
-    deck_svc.combo_load_all = [] {};
-    deck_svc.imgcache_init = [] {};
-    deck_svc.gfx_static_init = [] {};
-    deck_svc.gfx_static_free = [] {};
+    deck_services_quiet(chain);
     ini_add_line("source_noise");
     sources_init();
     posteffects_start();

@@ -117,6 +117,7 @@ inline void install() {
   s.triggers_check = [](uint8_t, trigger_check_fn) { note("triggers_check"); };
   s.parse_trigger_data = nullptr;
   s.trigger_cmd = [](event_record*) { return int32_t{0}; };
+  s.triggers_in_walk = nullptr;
   s.exec_record = [](event_record* r) { note(std::string("exec ") + r->cmd); };
   s.queued_msgs_drain = LV_FAKE0(queued_msgs_drain);
   s.keyboard_input = LV_FAKE0(keyboard_input);
@@ -170,6 +171,7 @@ inline void use_engine_modules() {
   s.triggers_check = triggers_check;
   s.parse_trigger_data = parse_trigger_data;
   s.trigger_cmd = trigger_cmd;
+  s.triggers_in_walk = triggers_in_walk;
   s.exec_record = exec_record;
   s.records_load = records_load;
   s.sources_init = sources_init;

@@ -1,5 +1,6 @@
 #include "core/time/timeline.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/config/confman.h"
 #include "core/config/ini.h"
 #include "core/script/interp.h"
+#include "core/script/jump.h"
 #include "core/time/music.h"
 #include "core/time/tempo.h"
 #include "gfx/picture.h"
@@ -166,20 +168,41 @@ TEST_F(Timeline, LoopModeMarksTheEntriesBeforeItsStartDone) {
   EXPECT_EQ(rec_clock, 30000);
   EXPECT_EQ(music_fake_log.calls, (calls{"play #1", "position 30.000"}));
 
-  // The loop restarts once the clock reaches its end, adding the records
-  // again without clearing the list or stopping the music.
+  // The loop restarts once the clock reaches its end, without clearing the
+  // list or stopping the music: the entries' records wait again, those
+  // before the loop's start stay done, and no second copy joins them.
+  const auto pass = [] { records_play(44999, nullptr, [](event_record*) {}); };
+  pass();
   clock_set(44999);
   timeline_loop_check();
   EXPECT_EQ(list_rows().size(), 4u);
   clock_set(45000);
   timeline_loop_check();
-  EXPECT_EQ(list_rows().size(), 8u);
+  EXPECT_EQ(list_rows(), (rows{{10000, "insert", "a.lvs", 1},
+                               {10000, "fx_scene_fade", "100,cross,10", 1},
+                               {30000, "insert", "b.lvs", 0},
+                               {40000, "insert", "c.lvs", 0}}));
   EXPECT_EQ(rec_clock, 30000);
 
   // A loop without length does not start again every frame.
   tl.timeline_loop_end = 30000;
   timeline_loop_check();
-  EXPECT_EQ(list_rows().size(), 8u);
+  EXPECT_EQ(list_rows().size(), 4u);
+
+  // After passes of the loop a jump plays the scene in force once.
+  tl.timeline_loop_end = 45000;
+  for (int i = 0; i < 3; ++i) {
+    pass();
+    clock_set(45000);
+    timeline_loop_check();
+  }
+  pass();
+  log_capture cap;
+  clock_set(35000);
+  records_jump(35000, 44999);
+  records_play(35040, nullptr, exec_record);  // the frame after the jump's plays its scene
+  const std::vector<std::string> logged = cap.messages();
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), "script > can't insert b.lvs"), 1);
 }
 
 TEST_F(Timeline, StopClearsEveryRecordTheClockTheFadeAndPausesTheMusic) {

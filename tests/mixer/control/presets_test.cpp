@@ -1,11 +1,14 @@
 #include "mixer/control/presets.h"
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/config/engine_settings.h"
 #include "gfx/files/tga.h"
+#include "mixer/finish/overlays.h"
 #include "tests/mixer/control/control_fixture.h"
 
 namespace {
@@ -165,6 +168,51 @@ TEST_F(PresetTest, APresetLineInALoopPlaysItsLinesOnceAPass) {
   }
   EXPECT_EQ(lengths[1], 4u);  // the preset line, the jump and the two lines
   EXPECT_EQ(lengths[30], lengths[1]);
+}
+
+// A scene whose script asks for a preset holding a flash, with a jump
+// given from before the scene: after a jump past the flash there is none,
+// after a jump into it the flash runs from straight play's start (the frame
+// after the preset line, when the preset's lines play), never from the jump.
+TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
+  write("p.lvs", "fx_overlay,200-600-400,0-80,flash,\n");
+  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
+  open_pack({{"s.lvs", "preset,p.lvs\r\n"}});
+  const int32_t fps_was = engine_settings.fps_video;
+  engine_settings.fps_video = 25;  // the frames below
+  fx_overlay_row* flash = nullptr;
+  for (fx_overlay_row* o = fx_overlays; o->name; ++o)
+    if (!std::strcmp(o->name, "flash")) flash = o;
+  ASSERT_NE(flash, nullptr);
+  struct row {
+    const char* line;  // given at 1 s, or null
+    std::vector<int32_t> starts;
+  };
+  for (const row& r : {row{nullptr, {2040}}, row{"goto,00:00:03.600", {}}, row{"goto,00:00:02.400", {2040}}}) {
+    SCOPED_TRACE(r.line ? r.line : "straight");
+    records_clear();
+    clock_vars_reset();
+    fx_overlays_reset();
+    record_place(2000, "insert", "s.lvs", 0)->scene = 1;
+    std::vector<int32_t> starts;
+    for (int32_t clock = 0; clock < 5000; clock = rec_clock + 40) {
+      rec_clock = clock;
+      presets_tick(clock);
+      records_play(clock, nullptr, exec_record);
+      if (flash->active) {  // the mixer takes the frame's clock unless told a start
+        starts.push_back(flash->start_at >= 0 ? flash->start_at : rec_clock);
+        flash->active = 0;
+      }
+      if (r.line && rec_clock == 1000) {
+        std::string text = r.line;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);
+      }
+    }
+    EXPECT_EQ(starts, r.starts);
+  }
+  fx_overlays_reset();
+  engine_settings.fps_video = fps_was;
 }
 
 TEST_F(PresetTest, DroppedScriptsRunOnTheEngineThread) {

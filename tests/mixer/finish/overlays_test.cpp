@@ -41,9 +41,12 @@ class OverlayTest : public ControlTest {
     frame.assign(size_t(w) * h, fill);
   }
   uint32_t& at(int x, int y) { return frame[size_t(y) * gfx_frame_width + x]; }
-  // The "fade" row with a recording draw, run at the given clock times.
+  // The "fade" row with a recording draw, run at the given clock times; its
+  // command plays in the frame of the first, as the engine's frame plays
+  // the records and then the mixer at one record clock.
   std::vector<int32_t> fade_levels(const char* args, const std::vector<int32_t>& times) {
     fx_overlays[0].draw = record_draw;
+    rec_clock = times.front();
     command("fx_overlay", args);
     std::vector<int32_t> out;
     for (int32_t t : times) {
@@ -97,6 +100,7 @@ TEST_F(OverlayTest, AClockJumpBeforeTheStartEndsTheOverlay) {
     EXPECT_EQ(fade_levels(r.args, r.times), r.want) << r.args;
     EXPECT_EQ(fx_overlay_count, 0) << r.args;
     levels.clear();
+    rec_clock = 30720;
     command("fx_overlay", r.args);  // its record, played again
     fx_overlays_frame(frame.data(), 30720);
     EXPECT_EQ(levels.size(), 1u) << r.args;
@@ -105,6 +109,7 @@ TEST_F(OverlayTest, AClockJumpBeforeTheStartEndsTheOverlay) {
 
 TEST_F(OverlayTest, ControlCommandsKeepTheClock) {
   fx_overlays[5].draw = record_draw;
+  rec_clock = 1000;
   command("fx_overlay", "100-1000-100,0-100,flash,0");
   fx_overlays_frame(frame.data(), 1000);
   command("fx_overlay", "0-0-0,0-0,flash,0");  // running: ignored

@@ -49,8 +49,11 @@ class TransitionTest : public ControlTest {
   std::vector<uint32_t> old, cur, dst;
 };
 
+// Each command plays in the frame that then runs the transition, as the
+// engine's frame plays the records and then the mixer at one record clock.
 TEST_F(TransitionTest, RequestRunsCaptureStartFramesAndEnds) {
   xfmotion[0].start = counting_start;
+  rec_clock = 100;
   command("fx_scene_fade", "1000,cross,0");
   EXPECT_EQ(xf_request.state, 1);
   std::fill(cur.begin(), cur.end(), 0x00404040u);
@@ -86,6 +89,7 @@ TEST_F(TransitionTest, RequestEdges) {
   EXPECT_EQ(xf_stripe_shift_aux("0"), 0);
 
   xfmotion[0].start = counting_start;  // no duration: the start runs, no frame
+  rec_clock = 50;
   command("fx_scene_fade", "0,cross,0");
   uint32_t *d = dst.data(), *o = cur.data();
   xf_request_capture(old.data(), cur.data());
@@ -94,9 +98,11 @@ TEST_F(TransitionTest, RequestEdges) {
   EXPECT_EQ(xf_request.state, 0);
   EXPECT_EQ(o, cur.data());
 
+  rec_clock = 60;
   command("fx_scene_fade", "1000,cross,0");  // a new request restarts with a fresh capture
   xf_request_run(old.data(), &d, &o, 60);
   std::fill(cur.begin(), cur.end(), 7u);
+  rec_clock = 70;
   command("fx_scene_fade", "1000,cross,0");
   xf_request_capture(old.data(), cur.data());
   EXPECT_EQ(old[0], 7u);

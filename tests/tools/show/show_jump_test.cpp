@@ -4,18 +4,24 @@
 // presented frame is read: the decks' sources, whether a scene transition
 // runs and how far, the logo screen's switch and whether the frame shown is
 // the logo's picture, the overlays running and since when, whether the frame
-// is of one colour or near black, and the length of the record list. The
-// frames after a jump show what the records have at the new time: the scene
-// in force, the transition, the overlays, the logo, on every pass of a loop,
-// and a loop's passes leave the list alike. Each play runs in a child
-// process of its own (the engine plays once a process) and hands its frames
-// back through a pipe. The plays run at 320 x 180; LV_SHOW_JUMP_SIZE=WxH
-// (e.g. 1280x720) plays them at that size.
+// is of one colour or near black, the overlay starts the frame's commands
+// asked for, the mixer's colorize value and the length of the record list.
+// The frames after a jump show what the records have at the new time: the
+// scene in force, the transition, the overlays, the logo, on every pass of
+// a loop, and a loop's passes leave the list alike. Each play runs in a
+// child process of its own (the engine plays once a process) and hands its
+// frames back through a pipe. The plays run at 320 x 180; LV_SHOW_JUMP_SIZE=WxH
+// (e.g. 1280x720) plays them at that size. LV_SHOW_JUMP_LEVELS=1 adds a
+// measurement to the test of a script at its scene's own time: how close the
+// frames after the jump come to straight play's and to those of the same
+// jump without the script (see level_report).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -23,6 +29,9 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +39,7 @@
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/script/cmdline.h"
+#include "core/script/interp.h"
 #include "core/script/records.h"
 #include "core/startup/clock.h"
 #include "gfx/picture.h"
@@ -49,17 +59,23 @@ constexpr size_t MAX_FRAMES = 6000;
 constexpr int PLAYS_SECONDS = 120;
 constexpr uint32_t NEAR_BLACK = 24;  // channels all below it
 
-// The configuration rows of the plays: fps25 at the chosen size.
-std::vector<std::string> size_rows() {
+// The plays' frame size.
+struct play_size {
   int w = 320, h = 180;
+};
+play_size size_of_plays() {
+  play_size p;
   if (const char* size = std::getenv("LV_SHOW_JUMP_SIZE")) {
     int sw = 0, sh = 0;
-    if (std::sscanf(size, "%dx%d", &sw, &sh) == 2 && sw > 0 && sh > 0) {
-      w = sw;
-      h = sh;
-    }
+    if (std::sscanf(size, "%dx%d", &sw, &sh) == 2 && sw > 0 && sh > 0) p = {sw, sh};
   }
-  return {"fps25", "resolution_x=" + std::to_string(w), "resolution_y=" + std::to_string(h)};
+  return p;
+}
+
+// The configuration rows of the plays: fps25 at the chosen size.
+std::vector<std::string> size_rows() {
+  const play_size p = size_of_plays();
+  return {"fps25", "resolution_x=" + std::to_string(p.w), "resolution_y=" + std::to_string(p.h)};
 }
 
 struct jump_line {
@@ -95,7 +111,17 @@ struct frame_sample {
   int32_t overlay_start[OVERLAYS_READ];  // the record clock it started at
   char down[16], up[16];                 // the decks' sources
   uint8_t down_nega;                     // deck down's effect chain has its negative on
+  // "fx_overlay" starts the commands of the frame's tick asked for, whether
+  // or not the row was already running (a running row is not restarted).
+  uint8_t starts;
+  int32_t colorize;  // the mixer's colorize value
 };
+
+// The frames a play copies whole for the level measurement: those of show
+// times GRAB_FROM_MS up to GRAB_TO_MS once its lines are given.
+constexpr int32_t GRAB_FROM_MS = 170000;
+constexpr int32_t GRAB_TO_MS = 175000;
+constexpr int GRAB_FRAMES = (GRAB_TO_MS - GRAB_FROM_MS) / FRAME_MS;
 
 struct child_play {
   jump_play play{};
@@ -103,9 +129,18 @@ struct child_play {
   int passes = 0;
   bool logo_drawn = false;  // the logo source drew a picture in this frame
   uint64_t logo_hash = 0;   // the picture it drew
+  int starts = 0;           // overlay starts asked for since the last frame
+  uint32_t* grab = nullptr;  // GRAB_FRAMES frames shared with the parent, or null
   std::vector<frame_sample> samples;
 };
 child_play child;
+
+// The engine's overlay start, behind the count of the starts asked for.
+void (*engine_overlay_start)(const char*, const fx_overlay_envelope&, const char*) = nullptr;
+void counted_overlay_start(const char* name, const fx_overlay_envelope& envelope, const char* param) {
+  ++child.starts;
+  engine_overlay_start(name, envelope, param);
+}
 
 int32_t list_length() {
   int32_t n = 0;
@@ -161,9 +196,20 @@ void sample_frame() {
   }
   const auto* down_fx = static_cast<const posteffect_settings*>(fx_chain[DECK_DOWN]);
   f.down_nega = down_fx && down_fx->nega;
+  f.starts = uint8_t(std::min(child.starts, 255));
+  child.starts = 0;
+  // The start-up binds the engine's overlay start before the first frame.
+  if (interp_svc.overlay_start != counted_overlay_start) {
+    engine_overlay_start = interp_svc.overlay_start;
+    interp_svc.overlay_start = counted_overlay_start;
+  }
+  f.colorize = mixer.colorize;
   child.samples.push_back(f);
 
   const jump_play& p = child.play;
+  if (child.grab && child.given == p.lines.size() && f.t >= GRAB_FROM_MS && f.t < GRAB_TO_MS &&
+      (f.t - GRAB_FROM_MS) % FRAME_MS == 0)
+    std::memcpy(child.grab + size_t((f.t - GRAB_FROM_MS) / FRAME_MS) * n, gfx_frame2, n * sizeof(uint32_t));
   if (child.given < p.lines.size() && f.t >= p.lines[child.given].at) {
     std::string text = p.lines[child.given++].text;
     int32_t at = f.t;
@@ -182,7 +228,7 @@ struct running_play {
   bool open = true;
 };
 
-running_play start_play(const jump_play& play) {
+running_play start_play(const jump_play& play, uint32_t* grab) {
   running_play r;
   int fd[2];
   if (pipe(fd) != 0) return r;
@@ -190,6 +236,7 @@ running_play start_play(const jump_play& play) {
   if (pid == 0) {
     close(fd[0]);
     child.play = play;
+    child.grab = grab;
     const std::vector<std::string> size = size_rows();
     std::vector<const char*> rows;
     for (const std::string& t : size) rows.push_back(t.c_str());
@@ -213,11 +260,15 @@ running_play start_play(const jump_play& play) {
 }
 
 // Plays them all at once and returns each one's frames; a play that has not
-// ended by the deadline is killed and fails.
-std::vector<std::vector<frame_sample>> play_all(const std::vector<jump_play>& plays) {
+// ended by the deadline is killed and fails. grabs, when given, holds for
+// each play the shared block its frames of GRAB_FROM_MS.. go to (or null).
+std::vector<std::vector<frame_sample>> play_all(const std::vector<jump_play>& plays,
+                                                const std::vector<uint32_t*>& grabs = {},
+                                                int seconds = PLAYS_SECONDS) {
   std::vector<running_play> runs;
-  for (const jump_play& p : plays) runs.push_back(start_play(p));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PLAYS_SECONDS);
+  for (size_t i = 0; i < plays.size(); ++i)
+    runs.push_back(start_play(plays[i], i < grabs.size() ? grabs[i] : nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
     std::vector<pollfd> fds;
     for (running_play& r : runs)
@@ -240,7 +291,7 @@ std::vector<std::vector<frame_sample>> play_all(const std::vector<jump_play>& pl
   std::vector<std::vector<frame_sample>> out;
   for (running_play& r : runs) {
     EXPECT_GT(r.pid, 0);
-    EXPECT_FALSE(r.open) << "a play has not ended within " << PLAYS_SECONDS << " s";
+    EXPECT_FALSE(r.open) << "a play has not ended within " << seconds << " s";
     if (r.fd >= 0) close(r.fd);
     if (r.pid > 0) {
       EXPECT_EQ(child_wait(r.pid, r.open ? 0 : 20), 0);
@@ -267,7 +318,9 @@ extern "C" void __wrap__Z10src_tavrelhP11source_call(uint8_t msg, source_call* r
 namespace {
 
 // Scripts the plays' replay lines insert that the show's pack does not hold:
-// one that only writes to the log, and one that turns on an effect.
+// one that only writes to the log, one that turns on an effect, one that
+// sets a mixer value, and a flash started by a script itself or by one it
+// inserts.
 struct served_script {
   const char* name;
   const char* text;
@@ -275,6 +328,10 @@ struct served_script {
 const served_script served_scripts[] = {
     {"note.lvs", "log,a note beside the scene\r\n"},
     {"fx.lvs", "posteffect,down,nega,1\r\n"},
+    {"fx-colorize.lvs", "mixer,colorize,60\r\n"},
+    {"direct.lvs", "fx_overlay,200-600-400,0-80,flash,\r\n"},
+    {"nested.lvs", "insert,flashsub.lvs\r\n"},
+    {"flashsub.lvs", "fx_overlay,200-600-400,0-80,flash,\r\n"},
 };
 
 }  // namespace
@@ -552,13 +609,14 @@ std::string overlay_text(int32_t start) {
   return start < 0 ? "none" : "one from " + std::to_string(start);
 }
 
-// A frame after a jump runs no overlay that straight play does not run at
-// its time, each one from where straight play starts it, never from the
-// jump's time; from the second frame on it runs every one straight play runs.
-bool overlays_as_straight(const frame_sample& f, int since) {
+// A frame after a jump runs no overlay that straight play (runs) does not
+// run at its time, each one from where straight play starts it, never from
+// the jump's time; from the second frame on it runs every one straight play
+// runs.
+bool overlays_as(std::span<const overlay_run> runs, const frame_sample& f, int since) {
   for (int8_t i = 0; fx_overlays[i].name; ++i) {
     int32_t want = -1, have = -1;
-    for (const overlay_run& o : straight_overlays)
+    for (const overlay_run& o : runs)
       if (!std::strcmp(o.name, fx_overlays[i].name) && f.t >= o.start_ms && f.t < o.start_ms + o.length_ms)
         want = o.start_ms;
     for (int k = 0; k < f.overlays; ++k)
@@ -571,6 +629,7 @@ bool overlays_as_straight(const frame_sample& f, int since) {
   }
   return true;
 }
+bool overlays_as_straight(const frame_sample& f, int since) { return overlays_as(straight_overlays, f, since); }
 
 // Straight play draws no frame of one colour over the stretches the overlay
 // rows play; from the second frame after a jump neither does the show but
@@ -705,6 +764,260 @@ TEST(ShowJump, AScriptInsertedInASceneLeavesTheSceneOnTheDecks) {
       return true;
     });
   });
+}
+
+// A flash that a script the replay file inserts starts, in a line of its
+// own or through a script it inserts in turn, and a jump from the logo past
+// the flash's time: after the jump the overlays are straight play's, the
+// flash only while straight play still runs it and from its own time, and
+// no start is asked for that straight play would not ask for there.
+struct flash_row {
+  const char* name;
+  jump_play play;
+  int starts;  // overlay starts asked for from the jump on
+};
+const flash_row flash_rows[] = {
+    {"a script inserting the flash's script, jumped past the flash",
+     {{{2000, "goto,00:00:22.000"}}, "00:00:20.000,insert,nested.lvs", 30000, 0}, 0},
+    {"a script inserting the flash's script, jumped into the flash",
+     {{{2000, "goto,00:00:20.500"}}, "00:00:20.000,insert,nested.lvs", 30000, 0}, 1},
+    {"the flash's own script, jumped past the flash",
+     {{{2000, "goto,00:00:22.000"}}, "00:00:20.000,insert,direct.lvs", 30000, 0}, 0},
+};
+
+TEST(ShowJump, AFlashAnInsertedScriptStartsAtAnyDepthRunsAsStraightPlay) {
+  std::vector<overlay_run> runs(std::begin(straight_overlays), std::end(straight_overlays));
+  runs.push_back({"flash", 20000, 1200});
+  play_rows(flash_rows, [&runs](const flash_row& r, const std::vector<frame_sample>& s) {
+    int starts = 0;
+    std::string at;
+    for (const frame_sample& f : s)
+      if (f.given == int32_t(r.play.lines.size()) && f.starts) {
+        starts += f.starts;
+        at += " " + std::to_string(f.t);
+      }
+    EXPECT_EQ(starts, r.starts) << "overlay starts asked for at" << at;
+    each_after_lines(r.play, s, [&runs](const frame_sample& f, int since) { return overlays_as(runs, f, since); });
+  });
+}
+
+// A script the replay file inserts at its scene's own time, where it lies
+// before the scene's record in the list, or just after it, and jumps past
+// it: from the frame after each jump the script's effect is where straight
+// play has it.
+struct layered_row {
+  const char* name;
+  jump_play play;
+  int32_t (*value)(const frame_sample& f);
+  int32_t (*straight)(int32_t t);  // the value straight play has at t
+};
+
+// Frames after the first jump, but the jumps' own, whose value is not
+// straight play's, in each pass of the play (0 before the first backward
+// jump).
+void check_layered(const layered_row& r, const std::vector<frame_sample>& s) {
+  ASSERT_FALSE(s.empty());
+  EXPECT_TRUE(s.front().replay_listed) << "the list lacks " << r.play.replay_line;
+  struct wrong {
+    int frames = 0;
+    int32_t first = 0, last = 0, value = 0, want = 0;
+  };
+  std::map<int32_t, wrong> passes;
+  int checked = 0;
+  for (const frame_sample& f : s) {
+    if (f.given == 0 || f.jump) continue;
+    ++checked;
+    const int32_t have = r.value(f), want = r.straight(f.t);
+    if (have == want) continue;
+    wrong& w = passes[f.passes];
+    if (!w.frames++) w = {1, f.t, f.t, have, want};
+    w.last = f.t;
+  }
+  EXPECT_GT(checked, 100);
+  EXPECT_GE(s.back().passes, r.play.passes);
+  for (const auto& [pass, w] : passes)
+    ADD_FAILURE() << "after " << pass << " backward jumps: " << w.frames << " frames from " << w.first << " to "
+                  << w.last << " differ, the first " << w.value << ", straight play " << w.want;
+}
+
+int32_t down_nega(const frame_sample& f) { return f.down_nega; }
+int32_t nega_from_scene_25(int32_t t) { return t >= 168960; }
+
+const layered_row nega_rows[] = {
+    {"an effect script at scene 25's own time",
+     {{{2000, "goto,00:02:50.000"}}, "00:02:48.960,insert,fx.lvs", GRAB_TO_MS, 0}, down_nega, nega_from_scene_25},
+    {"an effect script 40 ms into scene 25",
+     {{{2000, "goto,00:02:50.000"}}, "00:02:49.000,insert,fx.lvs", GRAB_TO_MS, 0}, down_nega, nega_from_scene_25},
+};
+
+bool measuring_levels() {
+  const char* v = std::getenv("LV_SHOW_JUMP_LEVELS");
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
+// GRAB_FRAMES frames of the plays' size shared with a child play.
+struct grab_block {
+  size_t pixels = 0;
+  uint32_t* frames = nullptr;
+  explicit grab_block(size_t frame_pixels) : pixels(frame_pixels) {
+    void* p = mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    frames = p == MAP_FAILED ? nullptr : static_cast<uint32_t*>(p);
+  }
+  ~grab_block() {
+    if (frames) munmap(frames, bytes());
+  }
+  grab_block(const grab_block&) = delete;
+  grab_block& operator=(const grab_block&) = delete;
+  size_t bytes() const { return pixels * GRAB_FRAMES * sizeof(uint32_t); }
+  const uint32_t* frame(int i) const { return frames + size_t(i) * pixels; }
+};
+
+// The frames of the grab window a play copied: those of its show times
+// after its lines.
+std::vector<bool> grabbed(const jump_play& play, const std::vector<frame_sample>& s) {
+  std::vector<bool> have(GRAB_FRAMES);
+  for (const frame_sample& f : s)
+    if (f.given == int32_t(play.lines.size()) && f.t >= GRAB_FROM_MS && f.t < GRAB_TO_MS &&
+        (f.t - GRAB_FROM_MS) % FRAME_MS == 0)
+      have[size_t((f.t - GRAB_FROM_MS) / FRAME_MS)] = true;
+  return have;
+}
+
+// The mean, over every pixel and its three colour channels, of the absolute
+// difference of the two frames' 8-bit channel values.
+double level_difference(const uint32_t* a, const uint32_t* b, size_t pixels) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < pixels; ++i)
+    for (int shift : {0, 8, 16}) sum += uint64_t(std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
+  return double(sum) / double(3 * pixels);
+}
+
+constexpr double LEVELS_NEAR = 8;
+
+// The measurement LV_SHOW_JUMP_LEVELS asks for: each negative row's frames
+// of 170-175 s against straight play's at the same show time (the row's
+// line, no jump) and against the same jump's without the line; a frame
+// counts as within 8 levels of the other when level_difference is at most
+// 8. Printed for the record, not checked.
+void level_report(const std::vector<jump_play>& plays, const std::vector<std::vector<frame_sample>>& frames,
+                  const std::vector<grab_block*>& grabs) {
+  const size_t n = plays.size() - 2;  // the rows', then straight play's and the jump's without the line
+  std::vector<std::vector<bool>> have;
+  for (size_t i = 0; i < plays.size(); ++i) have.push_back(grabbed(plays[i], frames[i]));
+  for (size_t i = 0; i < n; ++i) {
+    int compared = 0, near_straight = 0, near_plain = 0;
+    double worst_straight = 0, best_straight = 1e9, worst_plain = 0;
+    for (int k = 0; k < GRAB_FRAMES; ++k) {
+      if (!have[i][size_t(k)] || !have[n][size_t(k)] || !have[n + 1][size_t(k)]) continue;
+      ++compared;
+      const size_t px = grabs[i]->pixels;
+      const double ds = level_difference(grabs[i]->frame(k), grabs[n]->frame(k), px);
+      const double dp = level_difference(grabs[i]->frame(k), grabs[n + 1]->frame(k), px);
+      near_straight += ds <= LEVELS_NEAR;
+      near_plain += dp <= LEVELS_NEAR;
+      worst_straight = std::max(worst_straight, ds);
+      best_straight = std::min(best_straight, ds);
+      worst_plain = std::max(worst_plain, dp);
+    }
+    std::printf("%s: of %d frames 170-175 s, %d within %g levels of straight play (difference %.2f to %.2f), "
+                "%d of the jump without the line (at most %.2f)\n",
+                nega_rows[i].name, compared, near_straight, LEVELS_NEAR, best_straight, worst_straight, near_plain,
+                worst_plain);
+  }
+}
+
+TEST(ShowJump, AScriptAtItsScenesOwnTimeIsInForceAfterAJumpPastIt) {
+  std::vector<jump_play> plays;
+  for (const layered_row& r : nega_rows) plays.push_back(r.play);
+  const bool levels = measuring_levels();
+  std::vector<std::unique_ptr<grab_block>> blocks;
+  std::vector<uint32_t*> grabs;
+  if (levels) {
+    plays.push_back({{}, nega_rows[0].play.replay_line, GRAB_TO_MS, 0});  // straight play
+    plays.push_back({nega_rows[0].play.lines, nullptr, GRAB_TO_MS, 0});   // the jump without the line
+    const play_size size = size_of_plays();
+    for (size_t i = 0; i < plays.size(); ++i) {
+      blocks.push_back(std::make_unique<grab_block>(size_t(size.w) * size_t(size.h)));
+      ASSERT_NE(blocks.back()->frames, nullptr);
+      grabs.push_back(blocks.back()->frames);
+    }
+  }
+  const auto frames = play_all(plays, grabs, levels ? 900 : PLAYS_SECONDS);
+  for (size_t i = 0; i < std::size(nega_rows); ++i) {
+    SCOPED_TRACE(nega_rows[i].name);
+    check_layered(nega_rows[i], frames[i]);
+  }
+  if (levels) {
+    std::vector<grab_block*> b;
+    for (auto& g : blocks) b.push_back(g.get());
+    level_report(plays, frames, b);
+  }
+}
+
+// The same with a mixer value: a script at scene 4's own time sets
+// colorize to 60, as scene 15's script does, and scene 16's sets it back to
+// 0; a jump from the logo into scene 4, then a loop back into it from after
+// scene 16. The sanitizer tree's shorter play gets there by a jump forward
+// into scene 15 and reads the loop's pass up to that jump.
+int32_t colorize(const frame_sample& f) { return f.colorize; }
+int32_t colorize_until_scene_16(int32_t t) { return t >= 19200 && t < 99840 ? 60 : 0; }
+
+#ifdef LV_SHOW_SHORT
+const std::vector<jump_line> loop_lines = {
+    {2000, "goto,00:00:20.000"}, {22000, "goto,00:01:39.000"}, {100800, "goto,00:00:20.000"}};
+constexpr int32_t LOOP_END_MS = 22000;
+#else
+const std::vector<jump_line> loop_lines = {{2000, "goto,00:00:20.000"}, {100800, "goto,00:00:20.000"}};
+constexpr int32_t LOOP_END_MS = 100000;
+#endif
+
+const layered_row colorize_rows[] = {
+    {"a colorize script at scene 4's own time",
+     {loop_lines, "00:00:19.200,insert,fx-colorize.lvs", LOOP_END_MS, 1}, colorize, colorize_until_scene_16},
+    {"a colorize script 10 ms into scene 4",
+     {loop_lines, "00:00:19.210,insert,fx-colorize.lvs", LOOP_END_MS, 1}, colorize, colorize_until_scene_16},
+};
+
+TEST(ShowJump, AScriptAtItsScenesOwnTimeSetsItsValueOnEveryPassOfALoop) {
+  play_rows(colorize_rows, [](const layered_row& r, const std::vector<frame_sample>& s) { check_layered(r, s); });
+}
+
+// A time trigger the replay file sets inside a loop's stretch: every pass
+// plays the trigger's line again, and the trigger fires once, as in
+// straight play: one flash start a pass, in the frame straight play starts
+// it, and the passes after the first jump leave the list alike.
+TEST(ShowJump, ATriggerPlayedAgainInALoopFiresOnceAPass) {
+  constexpr int PASSES = 6;
+  const jump_play play{{{12000, "goto,00:00:09.000"}},
+                       "00:00:10.000,trigger,time,00:00:10.500,fx_overlay,200-600-400,0-80,flash,",
+                       11500,
+                       PASSES};
+  const auto frames = play_all({play});
+  const std::vector<frame_sample>& s = frames[0];
+  ASSERT_FALSE(s.empty());
+  EXPECT_TRUE(s.front().replay_listed) << "the list lacks " << play.replay_line;
+  ASSERT_GE(s.back().passes, PASSES);
+  std::map<int32_t, std::vector<int32_t>> starts;  // each pass's starts, by the frame's time
+  std::map<int32_t, int32_t> records;              // each pass's list length at 11 s
+  for (const frame_sample& f : s) {
+    for (int k = 0; k < f.starts; ++k) starts[f.passes].push_back(f.t);
+    if (f.t == 11000) records[f.passes] = f.records;
+  }
+  auto text = [](const std::vector<int32_t>& at) {
+    std::string t = std::to_string(at.size()) + " at";
+    for (int32_t ms : at) t += " " + std::to_string(ms);
+    return t;
+  };
+  const std::vector<int32_t>& straight = starts[0];
+  ASSERT_EQ(straight.size(), 1u) << "straight play's overlay starts: " << text(straight);
+  EXPECT_GE(straight[0], 10500);
+  EXPECT_LT(straight[0], 10500 + 2 * FRAME_MS);
+  ASSERT_TRUE(records.count(1));
+  for (int32_t pass = 1; pass <= PASSES; ++pass) {
+    EXPECT_EQ(starts[pass], straight) << "after " << pass << " backward jumps: overlay starts " << text(starts[pass])
+                                      << ", straight play " << text(straight);
+    EXPECT_EQ(records[pass], records[1]) << "records at 11 s after " << pass << " backward jumps";
+  }
 }
 
 }  // namespace
