@@ -45,10 +45,11 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 // What a jump to t does, step by step:
 //  1. The records. Back (t before `from`): every record from t on waits
 //     again and plays when the clock reaches it, a loop's pass. Forward:
-//     what straight play had queued by t comes first (the time triggers
-//     due up to t fire into the list at the time straight play fired them,
-//     and a preset asked for in this frame queues its lines); then every
-//     record before t not yet played is done without playing (the skip).
+//     the time triggers waiting for a time before t are done without
+//     firing, as the skip passes records (the scripts in force install
+//     theirs again); a preset asked for in this frame queues its lines
+//     first, as straight play had them by t; then every record before t
+//     not yet played is done without playing (the skip).
 //     The walk that runs the jump, if one does, ends with it: what the
 //     jump leaves to play plays in the next frame, in list order, the
 //     records at t itself late, as straight play played them at t.
