@@ -71,9 +71,7 @@ void cmd_insert_rand(event_record* r, int) {
   shader_mix_state.on = 0;  // as "insert" does, whatever it picks
   // A new pick at every play: the lines of the one before go, and the
   // triggers they installed with them; the new ones take their places.
-  std::vector<uint32_t> freed;
-  records_drop_queued(r, triggers_owner_gone, &freed);
-  const records_reusing places(std::move(freed));
+  records_drop_queued(r, triggers_owner_gone);
   const std::string folder = args_whole(r);
   const std::string pattern = folder + "\\*.lvs";
   const int32_t count = dir_count(pattern.c_str(), 0);
@@ -98,18 +96,29 @@ void cmd_cmd(event_record* r, int) {
   rec_queue_line(&time, r->args, 1);  // trims and lower-cases the text in place
 }
 
+// A late $define that straight play played before the new time takes no
+// second row: straight play defined it then, once.
 void cmd_define(event_record* r, int) {
-  define_add(args_field(r, 0).s, crt_atoi(args_field(r, 1).s));
+  const arg_field name = args_field(r, 0);
+  if (records_acted_before_jump(r) && define_exists(("$" + std::string(name.s)).c_str())) return;
+  define_add(name.s, crt_atoi(args_field(r, 1).s));
 }
 
+// A late jump that straight play made before the new time, or made already,
+// is not made again: the show goes on from where the jump that played it
+// again left it.
 void cmd_goto(event_record* r, int) {
+  if (records_acted_before_jump(r)) return;
   const char* text = args_whole(r);
   const int32_t t = !std::strcmp(text, "<realtime>") ? time_of_day_ms() : time_arg(r, text);
   clock_set(t);
   records_jump(t, r->time);
 }
 
+// A late cut that had played stays as it was made: cut again it would
+// take the records placed since.
 void cmd_timeline_delete_up(event_record* r, int) {
+  if (r->late == LATE_AGAIN) return;
   records_cut_after(r->args ? time_arg(r, r->args) : r->time);
   logo_screen_follow_records();
 }
@@ -146,23 +155,35 @@ void cmd_module_instrument(event_record* r, int) {
   }
 }
 
-void cmd_log(event_record* r, int) { log_line("%s", args_whole(r)); }
+// What a line asks of the moment it plays (a log line, a snapshot) belongs
+// to straight play's frame: a late line that straight play played before
+// the jump's new time asks nothing now.
+void cmd_log(event_record* r, int) {
+  if (!records_acted_before_jump(r)) log_line("%s", args_whole(r));
+}
 
-void cmd_time(event_record*, int) {
+void cmd_time(event_record* r, int) {
+  if (records_acted_before_jump(r)) return;
   char text[14];
   date_time_string(text);
   log_line("%s", text);
 }
 
-void cmd_screen_snap(event_record*, int) {
+void cmd_screen_snap(event_record* r, int) {
+  if (records_acted_before_jump(r)) return;
   printscreen_request = 0;
   screen_snap_request = 1;
   if (*interp_svc.gui_shown) *interp_svc.snap_notice = 1;
 }
 
-void cmd_state_snap(event_record*, int) { state_snap_request = 1; }
+void cmd_state_snap(event_record* r, int) {
+  if (!records_acted_before_jump(r)) state_snap_request = 1;
+}
 
-void cmd_record(event_record*, int) {
+// Late, the saving straight play switched on before the new time is on;
+// saving under way goes on with its count.
+void cmd_record(event_record* r, int) {
+  if (records_acted_before_jump(r) && avi_saving) return;
   printscreen_request = 0;
   avi_saving = 1;
   avi_frame_count = 0;

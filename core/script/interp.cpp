@@ -32,6 +32,8 @@ void src_tavrel_default(uint8_t, source_call*) {}
 // No preset banks and no GL shader stage until the start-up binds them.
 void preset_command_default(const char*) {}
 void presets_settle_default(int32_t) {}
+int32_t presets_tick_frame_default() { return INT32_MAX; }
+void presets_tick_at_default(int32_t) {}
 void shader_command_default(source_call*) {}
 
 struct gui_default_flags {
@@ -51,6 +53,8 @@ interp_services default_services() {
                          overlay_switch_default,
                          preset_command_default,
                          presets_settle_default,
+                         presets_tick_frame_default,
+                         presets_tick_at_default,
                          shader_command_default,
                          midi_map_controller_default,
                          midi_controller_event_default,

@@ -56,6 +56,11 @@ struct interp_services {
   // A jump forward to t: the pending preset straight play had queued by t
   // queues its lines now.
   void (*presets_settle)(int32_t t);
+  // The walk after a jump: the frame straight play's tick queues the
+  // pending preset's lines in, when a late line asked for it (INT32_MAX
+  // otherwise), and that tick, which queues them as it did.
+  int32_t (*presets_tick_frame)();
+  void (*presets_tick_at)(int32_t frame);
   void (*shader_command)(source_call* call);
   int32_t (*midi_map_controller)(const char* name);  // -1 when no mapping has the name
   void (*midi_controller_event)(int32_t controller, int32_t value);

@@ -33,7 +33,7 @@ scene_rule scene_rule_of_list() {
 event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool done_only) {
   event_record* found = nullptr;
   records_scripts_each(lo, hi, true, [&](event_record* r) {
-    if (!rule.is_scene(r) || (done_only && !r->done)) return true;
+    if (!rule.is_scene(r) || (done_only && !records_is_done(r))) return true;
     found = r;
     return false;
   });
@@ -44,12 +44,14 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 
 // What a jump to t does, step by step:
 //  1. The records. Back (t before `from`): every record from t on waits
-//     again and plays when the clock reaches it, a loop's pass. Forward:
+//     again and plays when the clock reaches it, a loop's pass, and the
+//     triggers their lines armed wait for those lines to arm them. Forward:
 //     the time triggers waiting for a time before t are done without
 //     firing, as the skip passes records (the scripts in force install
 //     theirs again); a preset asked for in this frame queues its lines
 //     first, as straight play had them by t; then every record before t
-//     not yet played is done without playing (the skip).
+//     not yet played is done without playing (the skip, which marks none:
+//     the next pass starts behind them, records_is_done).
 //     The walk that runs the jump, if one does, ends with it: what the
 //     jump leaves to play plays in the next frame, in list order, the
 //     records at t itself late, as straight play played them at t.
@@ -74,8 +76,14 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //     (records_mark_jump), so a one-shot effect one of them starts (an
 //     overlay, a flash, a transition) starts at straight play's time: it
 //     runs only where straight play would still be running it at t, from
-//     where straight play has it. The timeline's own transition records,
-//     outside the scripts, stay skipped.
+//     where straight play has it. A late line that acts rather than sets
+//     (a jump, a log line, a snapshot) and that straight play played before
+//     t does nothing (records_acted_before_jump). The walk that plays them
+//     plays straight play's frames in turn (triggers_in_walk): a time
+//     trigger a late line arms fires, and a preset a late line asks for
+//     queues its lines, in the frame straight play's check and tick did,
+//     after that frame's lines, once. The timeline's own transition
+//     records, outside the scripts, stay skipped.
 //  4. The logo screen follows the list's played "tavrel" records.
 // What earlier scenes' scripts left (effect chains, mixer values, the
 // sources' state) is not rebuilt, and after a jump back what later scenes
@@ -99,6 +107,7 @@ void records_jump(int32_t t, int32_t from) {
   records_walk_stop();
   if (t < from) {
     records_rearm_from(t);
+    triggers_rewound(t);
   } else {
     // A preset asked for in this frame comes first: straight play had
     // queued its lines by t.
@@ -109,7 +118,7 @@ void records_jump(int32_t t, int32_t from) {
   records_mark_late_at(t);
   bool waiting_at_t = false;
   records_scripts_each(t, int64_t{t} + 1, false, [&](event_record* r) {
-    waiting_at_t = rule.is_scene(r) && !r->done;
+    waiting_at_t = rule.is_scene(r) && !records_is_done(r);
     return !waiting_at_t;
   });
   if (!waiting_at_t) {

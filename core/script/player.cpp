@@ -152,7 +152,9 @@ void player_reset() {
   player = player_module{};
 }
 
-void str_set(const char* name, const char* value) {
+namespace {
+
+void str_store(const char* name, const char* value, bool say_replaced) {
   if (player.str_count >= STR_ROWS) return;
   for (int i = 0; i < player.str_count; ++i) {
     str_entry& row = player.strs[i];
@@ -161,7 +163,7 @@ void str_set(const char* name, const char* value) {
     if (!v) return;
     std::free(row.value);
     row.value = v;
-    log_line("replac");
+    if (say_replaced) log_line("replac");
     return;
   }
   char* n = alloc_copy(name);
@@ -172,6 +174,12 @@ void str_set(const char* name, const char* value) {
   }
   player.strs[player.str_count++] = str_entry{n, v};
 }
+
+}  // namespace
+
+void str_set(const char* name, const char* value) { str_store(name, value, true); }
+
+void str_set_quietly(const char* name, const char* value) { str_store(name, value, false); }
 
 const char* str_get(const char* name) {
   for (int i = 0; i < player.str_count; ++i)
@@ -209,18 +217,23 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn,
   const event_record* heard = nullptr;  // the record time_fn last heard of; rec_head: the end
   for (event_record* r = records_walk_start();;) {
     // The time the walk comes to next: that of r, or, at its end, the clock.
-    const bool end = r == rec_head || ((r->done || r->time > clock) && records_walk_past_due(r, clock));
+    const bool end = r == rec_head || ((records_is_done(r) || r->time > clock) && records_walk_past_due(r, clock));
     const event_record* at = end ? rec_head : r;
-    if (time_fn && at != heard && (end || (!r->done && r->time <= clock))) {
+    if (time_fn && at != heard && (end || (!records_is_done(r) && r->time <= clock))) {
       heard = at;
       const event_record* start = records_walk_start();
+      const event_record* head = rec_head;  // a record appended at the end takes the head's block
       time_fn(end ? clock : r->time);
-      // What it added at or before this time may lie before r.
-      if (records_walk_start() != start) r = records_walk_start();
+      // What it added at or before this time may lie before r: the walk
+      // goes back to it, and hears again of the times it comes to.
+      if (records_walk_start() != start || rec_head != head) {
+        r = records_walk_start();
+        heard = nullptr;
+      }
       continue;
     }
     if (end) break;
-    if (r->done || r->time > clock) {
+    if (records_is_done(r) || r->time > clock) {
       r = r->next;
       continue;
     }
@@ -237,7 +250,7 @@ namespace {
 // again with its other lines. They are timed from r, and late when r is.
 void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
   if (r->args && !std::strchr(r->args, ';')) {
-    const records_adding_as by(records_up(r), r->late);
+    const records_adding_as by(records_up(r), r->late, r);
     records_expand(r);
   }
   if (exec_fn) exec_fn(r);

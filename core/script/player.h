@@ -43,6 +43,9 @@ constexpr int64_t EXPAND_LINE_RECORDS_MAX = 20481;
 
 constexpr int STR_ROWS = 512;
 void str_set(const char* name, const char* value);
+// The same, without the word str_set logs when it replaces a value: a late
+// line played again sets what straight play set then, once.
+void str_set_quietly(const char* name, const char* value);
 const char* str_get(const char* name);  // null when not set
 
 // Empties the string table (tests).

@@ -39,11 +39,13 @@ struct event_family {
   event_record* kin_next;
   int32_t tie;
   int32_t late_at;
+  uint32_t sequence;  // a sequence's step: the serial of the record whose steps it is
 };
 
 event_record rec_first{};
 records_detail::adding_scope* records_detail::adding = nullptr;
 int32_t records_detail::jump_time = INT32_MIN;
+int32_t records_detail::skip_below = INT32_MIN;
 event_record* rec_head = &rec_first;
 uint8_t rec_enabled = 1;
 uint8_t rec_norecord = 0;
@@ -63,6 +65,7 @@ struct rec_walk {
   int64_t script_bytes;  // and their bytes
   uint8_t scripts_refused;
   int32_t limit = INT32_MAX;  // a jump back in the walk: it plays on at this time
+  int32_t frame = INT32_MIN;  // straight play's frame it has come to (records_walk_reach)
 };
 
 struct records_module {
@@ -91,6 +94,7 @@ struct records_module {
   // the list clears it.
   uint8_t out_of_order;
   uint32_t next_serial = 1;
+  int32_t walked_at = INT32_MIN;  // the clock of the last walk of the player
   // The look-ups a jump needs without a walk of the list, by time and then
   // serial (the order records of one time take in the list): the inserts
   // of their own and the "tavrel" records. Records carry MARK_* bits for
@@ -101,10 +105,13 @@ struct records_module {
   uint8_t index_lost;
   // Records a later play looks up by serial (records_hold).
   std::unordered_map<uint32_t, event_record*> held;
-  uint32_t jumps;  // jumps since the start (records_mark_jump)
-  // The serials the records added now take first (records_reusing).
-  const std::vector<uint32_t>* reuse;
-  size_t reuse_next;
+  // The serials a dropped family left, by the serial of the record whose
+  // family takes them back (records_drop_queued).
+  struct serial_pool {
+    std::vector<uint32_t> serials;  // smallest first
+    size_t next;
+  };
+  std::unordered_map<uint32_t, serial_pool> pools;
 };
 
 records_module recs;
@@ -178,15 +185,49 @@ event_record* first_at_or_after(int32_t t) {
   return stop == recs.stops.begin() ? &rec_first : std::prev(stop)->second->next;
 }
 
+// r counts as done without its mark: a jump forward passed over it. In a
+// list that rises in time such records lie before pending_from, and none
+// from pending_from on is earlier than skip_below; whatever moves
+// pending_from back makes those it passes done for real first
+// (pending_back_to).
+bool passed_over(const event_record* r) { return !r->done && r->time < records_detail::skip_below; }
+
+// The next pass starts back at `to`, a record of an in-order list before
+// its start: the records passed over from to's time up to the old start,
+// but `keep` (pending now), become done for real, and skip_below falls to
+// to's time.
+void pending_back_to(event_record* to, const event_record* keep) {
+  event_record*& from = recs.pending_from;
+  if (records_detail::skip_below != INT32_MIN) {
+    for (event_record* q = to; q != &rec_first && q->prev->time == to->time;) {
+      q = q->prev;
+      if (q != keep && passed_over(q)) q->done = 1;
+    }
+    for (event_record* q = to; q != from && q != rec_head; q = q->next)
+      if (q != keep && passed_over(q)) q->done = 1;
+    if (to->time < records_detail::skip_below) records_detail::skip_below = to->time;
+  }
+  from = to;
+}
+
+// Every record passed over becomes done for real (before the start of the
+// next pass moves back to the list's start).
+void passed_over_marked() {
+  if (records_detail::skip_below == INT32_MIN) return;
+  for (event_record* q = &rec_first; q != recs.pending_from && q != rec_head; q = q->next)
+    if (passed_over(q)) q->done = 1;
+  records_detail::skip_below = INT32_MIN;
+}
+
 // r became pending: the next pass starts no later than r.
 void note_pending(event_record* r) {
   if (recs.out_of_order) return;
   event_record*& from = recs.pending_from;
   if (from != rec_head && from->time < r->time) return;  // r lies behind it
   if (from == rec_head || from->time > r->time)
-    from = r;
+    pending_back_to(r, r);
   else  // one time: r may lie before it
-    from = stops_build() ? first_at_or_after(r->time) : &rec_first;
+    pending_back_to(stops_build() ? first_at_or_after(r->time) : &rec_first, r);
 }
 
 constexpr uint8_t MARK_SCRIPT = 1;  // in recs.scripts
@@ -200,6 +241,9 @@ bool is_insert_cmd(const char* cmd) {
 }
 
 bool is_logo_cmd(const char* cmd) { return cmd && cmd[0] == 't' && !std::strcmp(cmd, "tavrel"); }
+
+// One of the scripts a jump looks up by time (records_scripts_each).
+bool is_own_insert(const event_record* r) { return !r->parent && is_insert_cmd(r->cmd); }
 
 void index_lose() {
   recs.scripts.clear();
@@ -259,6 +303,7 @@ void forget(event_record* r) {
     if (r->marks & MARK_LOGO) recs.logos.erase(std::make_pair(r->time, r->serial));
   }
   if (r->marks & MARK_HELD) recs.held.erase(r->serial);
+  if (!recs.pools.empty()) recs.pools.erase(r->serial);
   r->marks = 0;
   family_unlink(r);
   for (records_detail::adding_scope* s = records_detail::adding; s; s = s->outer)
@@ -328,6 +373,7 @@ void record_release(event_record* r, event_record* kept) {
 void first_release() {
   stops_drop();
   recs.pending_from = &rec_first;
+  records_detail::skip_below = INT32_MIN;
   recs.out_of_order = 0;
   forget(&rec_first);
   rec_walk& w = recs.walk;
@@ -352,6 +398,7 @@ void first_release() {
 // when with_head is set.
 void release_from(event_record* r, event_record* kept, bool with_head) {
   stops_drop();
+  passed_over_marked();
   recs.pending_from = &rec_first;
   event_record* end = rec_head;
   while (r && r != end) {
@@ -364,10 +411,18 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
 
 void alloc_failed() { records_stop(); }
 
-// The serial of a record about to be added: one a dropped family left, while
-// a records_reusing lives, else a new one, larger than every other.
+// The serial of a record about to be added: one its family's dropped
+// records left (the nearest of its adder and theirs that has a pool), else
+// a new one, larger than every other.
 uint32_t take_serial() {
-  if (recs.reuse && recs.reuse_next < recs.reuse->size()) return (*recs.reuse)[recs.reuse_next++];
+  if (!recs.pools.empty() && records_detail::adding)
+    for (const event_record* a = records_detail::adding->rec; a; a = up_of(a)) {
+      auto p = recs.pools.find(a->serial);
+      if (p == recs.pools.end()) continue;
+      const uint32_t serial = p->second.serials[p->second.next++];
+      if (p->second.next == p->second.serials.size()) recs.pools.erase(p);
+      return serial;
+    }
   const uint32_t serial = recs.next_serial++;
   if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
   return serial;
@@ -383,22 +438,47 @@ struct birth {
   int32_t born;
   uint8_t phase;
   int32_t tie;
+  // Added again by a jump's play of what straight play added before (a
+  // late record's play, a late ask's preset lines, an overdue trigger),
+  // not as the frame playing now adds it.
+  bool again;
 };
+bool outside_any_play(uint8_t phase) {
+  return phase == records_detail::PHASE_INPUT || phase == records_detail::PHASE_OUTSIDE;
+}
+
+// When straight play played r: at its time, or later, when it added r
+// later (a preset's lines at its tick, a trigger's record at its check).
+int32_t straight_played_at(const event_record* r) {
+  return outside_any_play(r->phase) ? r->time : std::max(r->time, r->born);
+}
+
 birth birth_now() {
   using namespace records_detail;
   const adding_scope* s = adding;
-  if (!s) return {rec_clock, PHASE_OUTSIDE, 0};
+  // Outside any play: after the walk of the frame of the clock, or before
+  // the next frame's check once the clock has moved on.
+  if (!s) return {rec_clock, rec_clock == recs.walked_at ? PHASE_OUTSIDE : PHASE_INPUT, 0, false};
   const adding_scope* p = s->played;
   const int32_t tie = p->phase == PHASE_CHECK && p->rec ? p->rec->born : 0;
-  if (p->born != BORN_AT_PLAY) return {p->born, p->phase, tie};
-  return {p->rec && late_by(p, p->rec->time) ? p->rec->time : rec_clock, p->phase, tie};
+  const bool again = s->late_until != INT32_MIN;
+  if (p->born != BORN_AT_PLAY) return {p->born, p->phase, tie, again};
+  return {p->rec && late_by(p, p->rec->time) ? straight_played_at(p->rec) : rec_clock, p->phase, tie, again};
 }
 
+// A records text's record, or the timeline's: there from the start.
+birth birth_at_start() { return {INT32_MIN, records_detail::PHASE_OUTSIDE, 0, false}; }
+
 // A record of the key (b, serial) goes before q among the records of one
-// time; nothing goes before a record added outside any play, nor does one
-// added outside any play go before another.
+// time. One added outside any play goes before none, and one a play adds
+// now goes before none either: they go behind what was there. One a jump's
+// play adds again, where straight play added it before, goes before one
+// added outside any play that came after that (a line typed in an earlier
+// pass, after the frame of a trigger that a jump fires again), never
+// before one there from the start.
 bool goes_before(const birth& b, uint32_t serial, const event_record* q) {
-  if (b.phase == records_detail::PHASE_OUTSIDE || q->phase == records_detail::PHASE_OUTSIDE) return false;
+  if (outside_any_play(b.phase)) return false;
+  if (outside_any_play(q->phase) && !b.again) return false;
   if (b.born != q->born) return b.born < q->born;
   if (b.phase != q->phase) return b.phase < q->phase;
   const int32_t tie = q->family ? q->family->tie : 0;
@@ -424,6 +504,7 @@ void stamp(event_record* r, uint32_t serial, const birth& b) {
   r->late = s && late_by(s, r->time);
   if (of) {
     f->tie = b.tie;
+    f->sequence = s->sequence;
     f->late_at = r->late && r->time < s->floor ? s->floor : r->time;
     f->up = owner;
     f->kin_next = of->kids;
@@ -464,6 +545,7 @@ int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done
   if (!blank) return 0;
   event_record* h = rec_head;
   if (h != &rec_first && time < h->prev->time) {
+    passed_over_marked();
     recs.out_of_order = 1;
     recs.pending_from = &rec_first;
   }
@@ -522,7 +604,7 @@ void load_lines(const char* text, int32_t len) {
       define_add(rec_field(a, 0, ',', 1).c_str(), crt_atoi(rec_field(a, 1, ',', 1).c_str()));
       done = 1;
     }
-    if (!append_at_head(time, cmd.c_str(), args, done, take_serial(), birth_now())) {
+    if (!append_at_head(time, cmd.c_str(), args, done, take_serial(), birth_at_start())) {
       alloc_failed();
       return;
     }
@@ -552,7 +634,7 @@ void records_reset() {
   records_detail::adding = nullptr;
   records_clear();
   records_detail::jump_time = INT32_MIN;
-  recs.jumps = 0;
+  recs.walked_at = INT32_MIN;
   for (auto& d : recs.defines) d = define_entry{};
   recs.define_count = 0;
   rec_enabled = 1;
@@ -581,7 +663,7 @@ void rec_time_format(char* out, int32_t ms) {
 
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done) { record_place(time, cmd, args, done); }
 
-event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done) {
+event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done, bool from_start) {
   if (!rec_enabled || rec_norecord) return nullptr;
   rec_walk& w = recs.walk;
   if (w.active && w.added++ >= REC_PASS_ADD_MAX) {
@@ -603,9 +685,22 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
   // (event_record::born), then of their serials: one added late goes back
   // among them, and so does one that takes a serial a dropped family left.
   const uint32_t serial = take_serial();
-  const birth b = birth_now();
+  const birth b = from_start ? birth_at_start() : birth_now();
   bool among = false;
-  while (place != &rec_first && place->prev->time == time && goes_before(b, serial, place->prev)) {
+  // Never before the record whose play adds it, nor the one it counts as
+  // added by, or theirs in turn: straight play added those first. (A record
+  // played again keeps when it was first added, which on a clock that
+  // gives another pass other frames may lie after its new records' time.)
+  auto adds_it = [](const event_record* q) {
+    const records_detail::adding_scope* s = records_detail::adding;
+    if (!s) return false;
+    for (const event_record* from : {s->rec, s->played->rec})
+      for (const event_record* a = from; a; a = up_of(a))
+        if (a == q) return true;
+    return false;
+  };
+  while (place != &rec_first && place->prev->time == time && goes_before(b, serial, place->prev) &&
+         !adds_it(place->prev)) {
     place = place->prev;
     among = true;
   }
@@ -618,7 +713,11 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
   const bool starts_pass = !done && !recs.out_of_order && (from == rec_head || from->time > time);
   if (place == rec_head) {
     event_record* h = rec_head;
-    if (append_at_head(time, cmd, args, done, serial, b)) return h;
+    if (append_at_head(time, cmd, args, done, serial, b)) {
+      // Behind every record, and earlier than what a jump passed over.
+      if (!done && !recs.out_of_order && time < records_detail::skip_below) pending_back_to(h, h);
+      return h;
+    }
     alloc_failed();
     return nullptr;
   }
@@ -642,7 +741,7 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
       if (moved != recs.stops.end() && moved->second == &rec_first) moved->second = r;
     }
     if (starts_pass) {
-      from = &rec_first;
+      pending_back_to(&rec_first, &rec_first);
     } else if (from == &rec_first && !recs.out_of_order) {
       from = r;  // the record it named moved into r, behind a done one
     }
@@ -653,7 +752,7 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
   stamp(r, serial, b);
   place->prev->next = r;
   place->prev = r;
-  if (starts_pass) from = r;
+  if (starts_pass) pending_back_to(r, r);
   placed_among(r, among);
   return r;
 }
@@ -724,6 +823,7 @@ void records_clear() {
   recs.logos.clear();
   recs.index_lost = 0;
   recs.held.clear();
+  recs.pools.clear();
 }
 
 void records_cut_after(int32_t t) {
@@ -747,8 +847,17 @@ int32_t records_find_cmd(const char* cmd) {
 }
 
 void records_skip_until(int32_t t) {
+  // In a list that rises in time the records up to t are passed over at
+  // once: the next pass starts behind them, and they count as done.
+  event_record*& from = recs.pending_from;
+  if (!recs.out_of_order && t != INT32_MAX && stops_build()) {
+    if (from == rec_head || from->time > t) return;
+    from = first_at_or_after(t + 1);
+    records_detail::skip_below = t + 1;
+    return;
+  }
   // Every record before the start of the next pass is done already.
-  event_record* r = recs.out_of_order ? &rec_first : recs.pending_from;
+  event_record* r = recs.out_of_order ? &rec_first : from;
   for (; r != rec_head && (recs.out_of_order || r->time <= t); r = r->next)
     if (!r->done && r->time <= t) r->done = 1;
 }
@@ -766,20 +875,20 @@ bool queued_later_from(const event_record* r, int32_t t) {
 }  // namespace
 
 void records_rearm_from(int32_t t) {
-  // In a list that rises in time the records from t on are one run.
+  // In a list that rises in time the records from t on are one run. Before
+  // start every record is earlier than t: the next pass starts no later
+  // than start (those passed over from there on are done for real first).
   const bool run = !recs.out_of_order && stops_build();
   event_record* start = run ? first_at_or_after(t) : &rec_first;
+  event_record*& from = recs.pending_from;
+  if (run && start != rec_head && (from == rec_head || from->time >= t)) pending_back_to(start, nullptr);
   for (event_record* r = start; r != rec_head; r = r->next) {
     if (r->time < t) continue;
     r->late = 0;
-    if (!r->done || queued_later_from(r, t)) continue;
+    if (!records_is_done(r) || queued_later_from(r, t)) continue;
     r->done = 0;
     if (!run) note_pending(r);
   }
-  // Before start every record is earlier than t: the next pass starts no
-  // later than start.
-  event_record*& from = recs.pending_from;
-  if (run && start != rec_head && (from == rec_head || from->time >= t)) from = start;
 }
 
 void records_walk_play_on_at(int32_t t) {
@@ -794,9 +903,11 @@ int32_t records_rearm_queued(const event_record* r) {
       r,
       [s, &picked](event_record* m) {
         ++picked;
-        m->late = s && late_by(s, m->time);
+        // One that played, and is pending again already (re-armed with an
+        // older record's family), stays one that played.
+        m->late = s && late_by(s, m->time) ? (m->done || m->late == LATE_AGAIN ? LATE_AGAIN : LATE) : 0;
         m->family->late_at = m->time;
-        if (!m->done) return;
+        if (!m->done && !passed_over(m)) return;
         m->done = 0;
         note_pending(m);
       },
@@ -804,23 +915,41 @@ int32_t records_rearm_queued(const event_record* r) {
   return picked;
 }
 
-void records_drop_queued(const event_record* r, void (*gone)(const event_record* q), std::vector<uint32_t>* freed) {
+void records_drop_queued(const event_record* r, void (*gone)(const event_record* q), int32_t born) {
   // Gathered first: the links go as the records leave. Records before the
   // ones they added, released last to first, so that each one's adder is
   // still there when it leaves.
   std::vector<event_record*> family;
   try {
-    each_of_family(r, [&family](event_record* m) { family.push_back(m); });
+    if (born == INT32_MIN) {
+      each_of_family(r, [&family](event_record* m) { family.push_back(m); });
+    } else {
+      // The records of the firings of that time, then their steps.
+      std::vector<uint32_t> heads;
+      for (event_record* k = kids_of(r); k; k = kin_next_of(k))
+        if (k->born == born && !k->family->sequence) heads.push_back(k->serial);
+      for (event_record* k = kids_of(r); k; k = kin_next_of(k)) {
+        const uint32_t of = k->family->sequence ? k->family->sequence : k->serial;
+        if (std::find(heads.begin(), heads.end(), of) == heads.end()) continue;
+        family.push_back(k);
+        each_of_family(k, [&family](event_record* m) { family.push_back(m); });
+      }
+    }
   } catch (const std::bad_alloc&) {
     return;  // the records stay; the next pick adds to them
   }
-  if (freed) {
+  if (family.empty()) return;
+  // The serials the family takes back; without memory for them, the family
+  // queued anew goes behind, as any new record.
+  if (r->serial) {
     try {
+      records_module::serial_pool pool{{}, 0};
       for (const event_record* m : family)
-        if (m != &rec_first) freed->push_back(m->serial);  // the first block stays, a "nop"
-      std::sort(freed->begin(), freed->end());
+        if (m != &rec_first) pool.serials.push_back(m->serial);  // the first block stays, a "nop"
+      std::sort(pool.serials.begin(), pool.serials.end());
+      if (!pool.serials.empty()) recs.pools[r->serial] = std::move(pool);
     } catch (const std::bad_alloc&) {
-      freed->clear();  // the family queued anew goes behind, as any new record
+      recs.pools.erase(r->serial);
     }
   }
   for (auto q = family.rbegin(); q != family.rend(); ++q) {
@@ -848,28 +977,22 @@ void records_drop_queued(const event_record* r, void (*gone)(const event_record*
   }
 }
 
-records_reusing::records_reusing(std::vector<uint32_t> serials)
-    : serials_(std::move(serials)), was_(recs.reuse), was_next_(recs.reuse_next) {
-  recs.reuse = &serials_;
-  recs.reuse_next = 0;
-}
-
-records_reusing::~records_reusing() {
-  recs.reuse = was_;
-  recs.reuse_next = was_next_;
-}
-
 void records_set_done(event_record* r, uint8_t done) {
   r->late = 0;
+  if (!done && passed_over(r)) {
+    note_pending(r);
+    return;
+  }
   if (r->done == done) return;
   r->done = done;
   if (!done) note_pending(r);
 }
 
 void records_make_late(event_record* r) {
-  r->late = 1;
+  const bool passed = passed_over(r);
+  r->late = r->done ? LATE_AGAIN : LATE;
   if (r->family) r->family->late_at = r->time;
-  if (!r->done) return;
+  if (!r->done && !passed) return;
   r->done = 0;
   note_pending(r);
 }
@@ -900,15 +1023,10 @@ event_record* records_held(uint32_t serial) {
 
 int32_t records_now() {
   const records_detail::adding_scope* s = records_detail::adding;
-  return s && s->rec && late_by(s, s->rec->time) ? s->rec->time : rec_clock;
+  return s && s->rec && late_by(s, s->rec->time) ? straight_played_at(s->rec) : rec_clock;
 }
 
-void records_mark_jump(int32_t t) {
-  records_detail::jump_time = t;
-  ++recs.jumps;
-}
-
-uint32_t records_jump_count() { return recs.jumps; }
+void records_mark_jump(int32_t t) { records_detail::jump_time = t; }
 
 int32_t records_effect_start(const event_record* r) {
   if (!r->late) return rec_clock;
@@ -917,18 +1035,28 @@ int32_t records_effect_start(const event_record* r) {
 
 event_record* records_up(const event_record* r) { return up_of(r); }
 
+uint32_t records_sequence_of(const event_record* r) {
+  return r->family && r->family->sequence ? r->family->sequence : r->serial;
+}
+
+
 void records_mark_late_at(int32_t t) {
   // In a list that rises in time the records at t are one run.
   const bool run = !recs.out_of_order && stops_build();
   for (event_record* r = run ? first_at_or_after(t) : &rec_first; r != rec_head; r = r->next) {
     if (run && r->time != t) break;
-    if (r->time == t && !r->done) records_make_late(r);
+    if (r->time == t && !records_is_done(r)) records_make_late(r);
   }
 }
 
 int32_t records_jump_time() { return records_detail::jump_time; }
 
-uint8_t records_is_own_insert(const event_record* r) { return !r->parent && is_insert_cmd(r->cmd); }
+bool records_acted_before_jump(const event_record* r) {
+  if (r->late == LATE_AGAIN) return true;
+  if (!r->late) return false;
+  return straight_played_at(r) < records_detail::jump_time;
+}
+
 
 void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn) {
   auto in_range = [lo, hi](const event_record* r) { return r->time >= lo && r->time < hi; };
@@ -937,7 +1065,7 @@ void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::func
     if (rec_head == &rec_first) return;
     for (event_record* r = backward ? rec_head->prev : &rec_first;; r = backward ? r->prev : r->next) {
       if (r == rec_head) return;
-      if (records_is_own_insert(r) && in_range(r) && !fn(r)) return;
+      if (is_own_insert(r) && in_range(r) && !fn(r)) return;
       if (backward && r == &rec_first) return;
     }
   }
@@ -960,14 +1088,15 @@ uint8_t records_logo_flips() {
   uint8_t on = 0;
   if (recs.index_lost) {
     for (const event_record* r = &rec_first; r != rec_head; r = r->next)
-      if (r->done && is_logo_cmd(r->cmd)) on ^= 1;
+      if (records_is_done(r) && is_logo_cmd(r->cmd)) on ^= 1;
     return on;
   }
-  for (const auto& e : recs.logos) on ^= e.second->done;
+  for (const auto& e : recs.logos) on ^= records_is_done(e.second) ? 1 : 0;
   return on;
 }
 
 void records_purge_done() {
+  passed_over_marked();
   if (rec_head == &rec_first || !rec_first.done) return;
   stops_drop();
   recs.pending_from = &rec_first;
@@ -983,6 +1112,8 @@ void records_purge_done() {
 
 void records_drop_nodes() {
   if (rec_head == &rec_first) return;
+  if (passed_over(&rec_first)) rec_first.done = 1;
+  records_detail::skip_below = INT32_MIN;
   release_from(rec_first.next, nullptr, true);
   forget(&rec_first);
   rec_walk& w = recs.walk;
@@ -1046,6 +1177,16 @@ int32_t records_walk_clock(int32_t clock) { return clock < recs.walk.limit ? clo
 
 int64_t records_walk_steps() { return recs.walk_steps; }
 
+void records_walk_reach(int32_t frame) {
+  rec_walk& w = recs.walk;
+  if (w.active && frame > w.frame) w.frame = frame;
+}
+
+int32_t records_walk_frame() {
+  const rec_walk& w = recs.walk;
+  return w.active && w.frame != INT32_MIN ? w.frame : rec_clock;
+}
+
 void records_walk_visit(event_record* r) {
   ++recs.walk_steps;
   recs.walk.cur = r;
@@ -1066,6 +1207,7 @@ event_record* records_walk_next(event_record* r) {
 void records_walk_end() {
   rec_walk& w = recs.walk;
   w.active = 0;
+  recs.walked_at = rec_clock;
   while (w.graveyard) {
     event_record* next = w.graveyard->next;
     record_free_texts(w.graveyard);

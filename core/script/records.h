@@ -31,10 +31,11 @@ struct event_record {
   // 1: a timeline entry's script, the show's scene from its time on. A
   // jump finds the scene in force at its new time by it.
   uint8_t scene = 0;
-  // 1: queued or played again, by a script a jump played again or by one of
-  // that script's records in turn, at a time at or before the jump's new
-  // time: a one-shot effect it starts begins where straight play started it
-  // (records_effect_start).
+  // Non-zero: queued or played again, by a script a jump played again or by
+  // one of that script's records in turn, at a time at or before the jump's
+  // new time: a one-shot effect it starts begins where straight play
+  // started it (records_effect_start). LATE_AGAIN when it had played before
+  // the jump made it wait again.
   uint8_t late = 0;
   uint8_t marks = 0;  // the records module's look-ups that hold it
   // When straight play added it, if a play added it: the part of the
@@ -49,6 +50,9 @@ struct event_record {
   // for a record no play added and that added none (records.cpp).
   event_family* family = nullptr;
 };
+
+constexpr uint8_t LATE = 1;
+constexpr uint8_t LATE_AGAIN = 2;
 
 extern event_record rec_first;
 extern event_record* rec_head;
@@ -84,8 +88,10 @@ void rec_time_format(char* out, int32_t ms);  // out holds REC_STAMP_SIZE bytes
 // a time not later than its own.
 void record_add(int32_t time, const char* cmd, const char* args, uint8_t done);
 // The same, returning the record, or null when none was added (recording
-// off, out of memory).
-event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done);
+// off, out of memory). With from_start set the record is one of the
+// show's own (its timeline's), there from the start as a records text's
+// are: nothing a play adds goes before it among the records of its time.
+event_record* record_place(int32_t time, const char* cmd, const char* args, uint8_t done, bool from_start = false);
 // Records record_add has visited to place records since the start (tests).
 int64_t records_add_steps();
 // Entries of record_add's placement index: once built it holds about one
@@ -131,8 +137,9 @@ void records_save(const char* name);  // a new file in the data folder
 void records_clear();
 void records_cut_after(int32_t t);            // drops every record from the first later than t
 int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
-// Pending records up to t become done without being played, and done
-// records from t on pending again.
+// Pending records up to t become done without being played (in a list
+// that rises in time without a walk: records_is_done), and done records
+// from t on pending again.
 void records_skip_until(int32_t t);
 void records_rearm_from(int32_t t);
 // The running walk, if one runs, plays on at t from here: the records a
@@ -149,34 +156,39 @@ inline void records_walk_stop() { records_walk_play_on_at(INT32_MIN); }
 // is its size, not the list's.
 int32_t records_rearm_queued(const event_record* r);
 // The records that r's play added, and theirs in turn, leave the list;
-// gone(q) hears of each one first. freed, when given, receives their
-// serials, smallest first (see records_reusing).
+// gone(q) hears of each one first. With born given, only those of the
+// records r's play added that straight play added at that time go, with
+// theirs, and the steps of their sequences (one firing of a trigger
+// line's: its record and what its play added). The records r's family gains
+// next, at any depth and whenever they are added, take back the serials
+// the dropped ones left, smallest first, before new ones: records of one
+// time that straight play added at one moment lie in the order of their
+// serials, so a family queued anew (a new pick, a preset's lines again, a
+// trigger's firing again) takes back the places its records had among
+// them, before those added after them.
 void records_drop_queued(const event_record* r, void (*gone)(const event_record* q) = nullptr,
-                         std::vector<uint32_t>* freed = nullptr);
-// While one lives, the records added take the given serials (those a
-// dropped family left, smallest first) before new ones. Records of one time
-// that straight play added at one moment lie in the order of their serials,
-// so a family queued anew (a new pick, a preset's lines again) takes back
-// the places its records had among them: before those added after them.
-class records_reusing {
- public:
-  explicit records_reusing(std::vector<uint32_t> serials);
-  ~records_reusing();
-  records_reusing(const records_reusing&) = delete;
-  records_reusing& operator=(const records_reusing&) = delete;
-
- private:
-  std::vector<uint32_t> serials_;
-  const std::vector<uint32_t>* was_;
-  size_t was_next_;
-};
+                         int32_t born = INT32_MIN);
 // The record whose play added r, while it is in the list; null otherwise.
 event_record* records_up(const event_record* r);
+// The record a sequence's steps count as the steps of: r itself, or, for a
+// step, the record whose steps it is one of (its serial).
+uint32_t records_sequence_of(const event_record* r);
+// 1 when r (a record of the list) has played or a jump forward passed over
+// it: a skip marks nothing, it starts the next pass behind what it passes.
+inline bool records_is_done(const event_record* r);
 // r (a record of the list) becomes pending (done 0, not late) or done.
 void records_set_done(event_record* r, uint8_t done);
 // r (a record of the list) becomes pending and late: straight play has
 // played it by the last jump's new time.
 void records_make_late(event_record* r);
+// 1 when r plays late and straight play acted on it before the last jump's
+// new time: at its time, or in the later frame straight play added it in
+// (a preset's tick, a trigger's check), before that time; or it played
+// before the jump made it wait again. A line that acts rather than sets (a
+// jump, a log line) then does nothing: straight play did it then, once. A
+// line straight play played at the jump's time itself, and had not played,
+// is straight play's to play now.
+bool records_acted_before_jump(const event_record* r);
 // r's play queues its records in a later frame, where it plays them again
 // itself when it is played again (a preset line, a trigger line): re-arming
 // an older record's family, or the records from a jump's new time on,
@@ -193,12 +205,14 @@ void records_queues_later(event_record* r);
 // leaves the list while one names it stops being named (records added
 // then count as nobody's).
 namespace records_detail {
-// The parts of the engine's frame in order in which a play adds records:
-// the time triggers' check, the preset tick, the records player's walk. A
-// record added outside any play (a records text, the timeline's start,
-// input, a typed or an OSC line) is OUTSIDE: the order the others keep
-// passes over it, and it goes behind the records of its time.
-enum : uint8_t { PHASE_CHECK = 0, PHASE_TICK = 1, PHASE_WALK = 2, PHASE_OUTSIDE = 3 };
+// The parts of the engine's frame in order in which records are added: the
+// input taken in before the time triggers' check (MIDI, the mixer's moves),
+// that check, the preset tick, the records player's walk, and what comes
+// after the walk of the frame of its clock (a typed or an OSC line, a key).
+// A record added outside any play is INPUT or OUTSIDE: it goes behind the
+// records of its time; a records text's and the timeline's are there from
+// the start (born INT32_MIN).
+enum : uint8_t { PHASE_INPUT = 0, PHASE_CHECK = 1, PHASE_TICK = 2, PHASE_WALK = 3, PHASE_OUTSIDE = 4 };
 constexpr int32_t BORN_AT_PLAY = INT32_MIN;  // born: when the scope's record counts as played
 struct adding_scope {
   event_record* rec;   // null: nobody's
@@ -208,23 +222,33 @@ struct adding_scope {
   uint8_t phase;       // in which part of the frame
   const adding_scope* played;  // the scope whose record's play adds them: this one or an outer one
   adding_scope* outer;
+  // A sequence's later steps: the serial of the record whose own sequence,
+  // or whose first step's, added them (0: none). A firing's steps go with it.
+  uint32_t sequence = 0;
 };
 extern adding_scope* adding;  // written only by records_adding_as (and the module's reset)
 extern int32_t jump_time;     // the last jump's new time (records_mark_jump)
+// A jump forward passes over the records before its new time without a
+// walk: every record not done that is earlier than this counts as done.
+// INT32_MIN: none passed over.
+extern int32_t skip_below;
 }  // namespace records_detail
+inline bool records_is_done(const event_record* r) { return r->done || r->time < records_detail::skip_below; }
 class records_adding_as {
  public:
   // r's own play: late when r is.
   explicit records_adding_as(event_record* r)
       : records_adding_as(r, INT32_MIN, r && r->late ? records_detail::jump_time : INT32_MIN,
                           records_detail::BORN_AT_PLAY, records_detail::PHASE_WALK) {}
-  // Records a play adds as another record's (a sequence's later steps, which
-  // belong to what added the record holding the sequence): with late set,
-  // what is added at or before the last jump's new time is late.
-  records_adding_as(event_record* r, uint8_t late)
+  // A sequence's later steps, which belong to r, what added the record
+  // holding the sequence: with late set, what is added at or before the
+  // last jump's new time is late. They count as that holder's steps (see
+  // records_drop_queued).
+  records_adding_as(event_record* r, uint8_t late, const event_record* holder)
       : records_adding_as(r, INT32_MIN, late ? records_detail::jump_time : INT32_MIN, records_detail::BORN_AT_PLAY,
                           records_detail::PHASE_WALK) {
     if (s_.outer) s_.played = s_.outer->played;
+    s_.sequence = records_sequence_of(holder);
   }
   // What is added at or before late_until is late (INT32_MIN: nothing), its
   // one-shot effects starting no earlier than floor; straight play added it
@@ -243,23 +267,19 @@ class records_adding_as {
 // 1 while a record plays (its play, a play again, a preset's or a
 // trigger's records being added for one).
 inline bool records_in_play() { return records_detail::adding != nullptr; }
-// The serial of the record the records added now count as added by (0:
-// none).
-inline uint32_t records_adding() {
-  const records_detail::adding_scope* s = records_detail::adding;
-  return s && s->rec ? s->rec->serial : 0;
-}
-// The same, kept findable by records_held for as long as that record stays
-// in the list: for a road that queues its records later (a preset, a
-// trigger). 0 when none, or when memory runs out.
+// The serial of the record the records added now count as added by, kept
+// findable by records_held for as long as that record stays in the list:
+// for a road that queues its records later (a preset, a trigger). 0 when
+// none, or when memory runs out.
 uint32_t records_adding_hold();
 // Keeps r findable by its serial, which it returns (0 when memory runs out).
 uint32_t records_hold(event_record* r);
 // The record of a serial that records_hold kept, or null once it has left
 // the list.
 event_record* records_held(uint32_t serial);
-// The time the record playing now counts as played at: its own time when it
-// is late (straight play played it then), else the record clock.
+// The time the record playing now counts as played at: when it is late,
+// when straight play played it (its own time, or the later frame straight
+// play added it in), else the record clock.
 int32_t records_now();
 
 // A jump of the record clock to t: from now on what a late record queues
@@ -269,7 +289,6 @@ int32_t records_now();
 void records_mark_jump(int32_t t);
 void records_mark_late_at(int32_t t);
 int32_t records_jump_time();    // t of the last jump; INT32_MIN before any
-uint32_t records_jump_count();  // jumps since the start
 
 // The scripts a jump looks up by time: the inserts of their own ("insert",
 // "insert+" or "insert_rand" records no record's play added, among them
@@ -277,8 +296,6 @@ uint32_t records_jump_count();  // jumps since the start
 // including hi, in list order (backward: the reverse), until it returns
 // false. The records module keeps them by time: the cost is what it visits.
 void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn);
-// 1 when r is one of them.
-uint8_t records_is_own_insert(const event_record* r);
 // The "tavrel" records that are done: how many, modulo 2.
 uint8_t records_logo_flips();
 
@@ -310,7 +327,7 @@ std::string rec_field(const char* text, int n, char sep, uint8_t trimmed);
 // release are unlinked at once but freed only when the walk ends, and the
 // walk learns where to go on when its current record was released.
 uint8_t records_walk_begin();  // 0 while a walk already runs
-// Where the walk may start: every record before it is done.
+// Where the walk may start: every record before it is done or passed over.
 event_record* records_walk_start();
 // 1 when no record from r on can be due at clock: the list rises in time
 // and r is later than clock. A list a records text left out of order never
@@ -319,6 +336,14 @@ uint8_t records_walk_past_due(const event_record* r, int32_t clock);
 // The clock the walk plays at from here on: clock, or the time a jump back
 // took it to.
 int32_t records_walk_clock(int32_t clock);
+// Straight play's frame (clock_frame_of) that the running walk has come
+// to: a walk after a jump plays late what straight play played over many
+// frames, in time order, and what a record playing now arms or asks for
+// (a time trigger, a preset) counts from this frame. The walk's time hook
+// moves it on (records_walk_reach, never back); outside a walk, and
+// before the hook's first call, it is the record clock.
+void records_walk_reach(int32_t frame);
+int32_t records_walk_frame();
 // Records the walks have looked at since the start (tests).
 int64_t records_walk_steps();
 void records_walk_visit(event_record* r);            // r is the record being played

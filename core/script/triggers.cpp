@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/base/alloc.h"
 #include "core/base/crt.h"
@@ -49,52 +54,111 @@ std::string data_field(const char* data, int n) { return rec_field(data, n, ',',
 
 char key_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Set while a record played again checks: nothing fires.
-uint8_t replaying;
+// The module's look-ups, so that a frame's check costs the triggers due and
+// a line played again finds its entry without a walk of the list: the
+// armed time triggers by time, those the walk after a jump fires by
+// straight play's frame, and every entry by the line that armed it. An
+// entry's `indexed` bits say which hold it. Should memory for them run
+// out, index_lost is set until the list is emptied and the look-ups walk
+// the list.
+using trigger_key = std::pair<int32_t, uint64_t>;  // a time or a frame, then the entry's order
+constexpr uint8_t IN_WAITING = 1;
+constexpr uint8_t IN_CATCH_UP = 2;
+constexpr uint8_t IN_OWNED = 4;
 
-// When straight play fired a time trigger due at `due`: then, or when the
-// record that installed it played, if later.
-int32_t straight_fire_time(const trigger_entry* t, int32_t due) { return std::max(due, t->owner_time); }
+struct triggers_module {
+  uint64_t next_order = 1;
+  uint8_t replaying = 0;  // a record played again checks: nothing fires
+  std::map<trigger_key, trigger_entry*> waiting;
+  std::map<trigger_key, trigger_entry*> catching_up;
+  std::unordered_map<uint32_t, trigger_entry*> owned;
+  uint8_t index_lost = 0;
+};
+triggers_module trig;
 
-// The entry waits since before the last jump, or a late line installed it:
-// what straight play fired by the jump's new time is overdue.
-bool caught_up(const trigger_entry* t) { return t->owner_late || t->jumps != records_jump_count(); }
+void index_lose() {
+  trig.waiting.clear();
+  trig.catching_up.clear();
+  trig.owned.clear();
+  for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) t->indexed = 0;
+  trig.index_lost = 1;
+}
+
+// t leaves the look-ups by time and by frame.
+void unindex_times(trigger_entry* t) {
+  if (t->indexed & IN_WAITING) trig.waiting.erase({t->due, t->order});
+  if (t->indexed & IN_CATCH_UP) trig.catching_up.erase({t->catch_up, t->order});
+  t->indexed &= uint8_t(~(IN_WAITING | IN_CATCH_UP));
+  t->catch_up = INT32_MIN;
+}
+
+void unindex(trigger_entry* t) {
+  unindex_times(t);
+  if (t->indexed & IN_OWNED) {
+    auto e = trig.owned.find(t->owner);
+    if (e != trig.owned.end() && e->second == t) trig.owned.erase(e);
+  }
+  t->indexed = 0;
+}
+
+// The entry of another block now lives in block `to` (trig_first takes
+// over its follower): the look-ups name the new block.
+void moved(trigger_entry* to) {
+  if (to->indexed & IN_WAITING) trig.waiting[{to->due, to->order}] = to;
+  if (to->indexed & IN_CATCH_UP) trig.catching_up[{to->catch_up, to->order}] = to;
+  if (to->indexed & IN_OWNED) trig.owned[to->owner] = to;
+}
+
+template <class Fn>
+bool indexing(Fn fn) {
+  if (trig.index_lost) return false;
+  try {
+    fn();
+    return true;
+  } catch (const std::bad_alloc&) {
+    index_lose();
+    return false;
+  }
+}
+
+// The entry the line of this serial armed, or null.
+trigger_entry* owned_by(uint32_t owner) {
+  if (!owner) return nullptr;
+  if (trig.index_lost) {
+    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+      if (t->owner == owner) return t;
+    return nullptr;
+  }
+  auto e = trig.owned.find(owner);
+  return e == trig.owned.end() ? nullptr : e->second;
+}
 
 // Appends field `cmd_field` of the entry's data as a record, with the text
-// after that field's comma as its arguments. Fired in a record's play (a
-// module line's), it is that record's and counts as played then. Fired by
-// the engine's check or by input, and a time trigger (`due`) always, it is
-// the installing line's, at the record clock; but a time trigger that
-// straight play had fired by the last jump's new time, installed by a late
-// line or waiting since before the jump, fires late, at the time straight
-// play fired it, and so does one the records player's walk fires (in_walk)
-// at a time before the record clock. The record it fired last, when its
-// line has played again since, plays again in its place if it is of that
-// time, as a record played again plays what its first play queued.
-void trigger_fire(trigger_entry* t, int cmd_field, int32_t due = INT32_MIN, bool in_walk = false) {
-  if (replaying) return;
+// after that field's comma as its arguments. A module trigger fired in a
+// record's play (a module line's) adds it as that record's, at the time the
+// record counts as played. Otherwise it is the arming line's, fired at the
+// record clock, or at `frame`, straight play's frame for a time trigger the
+// walk after a jump fires, late when that lies at or before the jump's new
+// time. A firing again replaces the one before it in its places: what the
+// line's last firing queued (the fired record, a sequence's steps, a "cmd"
+// line's parts, an insert's lines) goes, a time trigger's whole firing, a
+// key's or a button's when it came at the same time (the same press played
+// again), and the new one takes the serials it left.
+void trigger_fire(trigger_entry* t, int cmd_field, int32_t frame = INT32_MIN) {
+  if (trig.replaying) return;
   const std::string cmd = data_field(t->data, cmd_field);
   const char* args = after_comma(t->data, cmd_field + 1);
-  if (due == INT32_MIN && records_in_play()) {
+  if (t->kind != TRIG_TIME && records_in_play()) {
     record_add(records_now(), cmd.c_str(), args, 0);
     return;
   }
-  const int32_t straight = straight_fire_time(t, due);
-  const bool late =
-      in_walk ? straight < rec_clock : due != INT32_MIN && straight <= records_jump_time() && caught_up(t);
-  const int32_t at = late || in_walk ? straight : rec_clock;
   event_record* line = records_held(t->owner);
-  event_record* before = records_held(t->fired);
-  if (before && line && records_up(before) == line && before->done && before->time == at) {
-    if (late)
-      records_make_late(before);
-    else
-      records_set_done(before, 0);
-    return;
-  }
+  const int32_t at = frame != INT32_MIN ? frame : rec_clock;
+  const bool late = frame != INT32_MIN && at <= records_jump_time();
+  if (line) records_drop_queued(line, triggers_owner_gone, t->kind == TRIG_TIME ? INT32_MIN : at);
   // Straight play's check fired it at `at`, before the walk of that frame.
   const records_adding_as by(line, INT32_MIN, late ? at : INT32_MIN, at, records_detail::PHASE_CHECK);
-  t->fired = records_hold(record_place(at, cmd.c_str(), args, 0));
+  record_add(at, cmd.c_str(), args, 0);
 }
 
 // A time trigger's time, or false when its data has none or no command.
@@ -114,7 +178,7 @@ uint8_t check_time(trigger_entry* t) {
   int32_t ms;
   if (!trigger_time(t, &ms)) return data_field(t->data, 0).empty() ? bad_data() : 0;
   if (rec_clock < ms) return 0;
-  trigger_fire(t, 1, ms);
+  trigger_fire(t, 1);
   return 1;
 }
 
@@ -175,51 +239,79 @@ void entry_free(trigger_entry* t) {
   std::free(t);
 }
 
-// Whom an entry fires for: the line that installs it, as it is now, and
-// the jumps there were then.
-void entry_owned(trigger_entry* t, uint32_t owner) {
-  t->owner = owner;
-  const event_record* by = records_held(owner);
-  t->owner_time = by ? by->time : INT32_MIN;
-  t->owner_late = by ? by->late : 0;
-  t->jumps = records_jump_count();
+// A time trigger armed: due at its time, or at once with data the check
+// reports as bad; one without a command never fires and waits in no
+// look-up. A late line (a jump's play of what straight play played before
+// the jump's new time) arms it in straight play's frame the walk has come
+// to: straight play's check fires it in the first frame after that one that
+// reaches its time, which the walk after the jump fires it in when it gets
+// there.
+void arm_time(trigger_entry* t, bool late) {
+  int32_t ms;
+  if (trigger_time(t, &ms))
+    t->due = ms;
+  else if (data_field(t->data, 0).empty())
+    t->due = INT32_MIN;
+  else
+    return;
+  indexing([t] {
+    trig.waiting.emplace(trigger_key{t->due, t->order}, t);
+    t->indexed |= IN_WAITING;
+  });
+  if (!late || !t->data || !trigger_time(t, &ms)) return;
+  const int32_t frame = std::max(clock_frame_after(records_walk_frame()), clock_frame_of(ms));
+  t->catch_up = frame;
+  indexing([t] {
+    trig.catching_up.emplace(trigger_key{t->catch_up, t->order}, t);
+    t->indexed |= IN_CATCH_UP;
+  });
+}
+
+// The entry waits again for its event, as armed by the line that plays now
+// (late or not).
+void arm(trigger_entry* t, bool late) {
+  unindex_times(t);
+  t->done = 0;
+  if (t->kind == TRIG_TIME) arm_time(t, late);
 }
 
 // A trigger line's entry. Its records are fired when their events come,
 // after the line: played again (a loop's pass, a jump's scene), the line
-// keeps its one entry, which waits again as at the first play; the records
-// it fired wait for it (re-arming the line's family passes them over).
-void cmd_trigger(const char* type, const char* data) {
+// arms its one entry again, waiting or, when straight play had fired it by
+// the jump's new time, fired there by the walk after the jump; the records
+// it fired wait for it (re-arming the line's family passes them over), and
+// its next firing replaces them.
+void cmd_trigger(const event_record*, const char* type, const char* data) {
   const uint32_t owner = records_adding_hold();
   event_record* line = records_held(owner);
   if (line) records_queues_later(line);
-  trigger_entry* entry = nullptr;
-  if (line)
-    for (trigger_entry* t = &trig_first; t != trig_open && !entry; t = t->next)
-      if (t->owner == owner) entry = t;
-  if (entry) {
-    entry->done = 0;
-    entry_owned(entry, owner);
-  } else {
+  trigger_entry* entry = line ? owned_by(owner) : nullptr;
+  if (entry)
+    arm(entry, line->late);
+  else
     trigger_insert(type, data);
-  }
 }
 
-void cmd_trigger_remove(const char* type, const char* data) { trigger_remove_cmd(type, data); }
+void cmd_trigger_remove(const event_record*, const char* type, const char* data) { trigger_remove_cmd(type, data); }
 
-// "set,str,name,value": the value is everything after the second comma.
-void cmd_set(const char* type, const char* data) {
+// "set,str,name,value": the value is everything after the second comma. A
+// late line that had played sets its value again without a word: straight
+// play replaced it then, once.
+void cmd_set(const event_record* r, const char* type, const char* data) {
   if (!type || std::strcmp(type, "str") != 0 || !data) return;
   const char* value = after_comma(data, 1);
   if (!value) return;
-  str_set(data_field(data, 0).c_str(), value);
+  if (records_acted_before_jump(r))
+    str_set_quietly(data_field(data, 0).c_str(), value);
+  else
+    str_set(data_field(data, 0).c_str(), value);
 }
 
 // Commands of the trigger handler: the first field of the arguments and the
 // text after its comma (null when there is none) are handed on.
 struct trigger_command {
   const char* word;
-  void (*run)(const char* first, const char* rest);
+  void (*run)(const event_record* r, const char* first, const char* rest);
 };
 const trigger_command trigger_commands[] = {
     {"trigger", cmd_trigger},
@@ -228,6 +320,64 @@ const trigger_command trigger_commands[] = {
     {nullptr, nullptr},
 };
 
+// The frame's check of the time triggers: those due, in list order. A
+// firing may take entries out of the list (those a dropped record armed):
+// each is looked up again before its turn.
+void check_due_times() {
+  std::vector<trigger_key> due;
+  for (auto e = trig.waiting.begin(); e != trig.waiting.end() && e->first.first <= rec_clock; ++e)
+    due.push_back(e->first);
+  std::sort(due.begin(), due.end(), [](const trigger_key& a, const trigger_key& b) { return a.second < b.second; });
+  for (const trigger_key& k : due) {
+    auto e = trig.waiting.find(k);
+    if (e == trig.waiting.end()) continue;
+    trigger_entry* t = e->second;
+    if (!t->done) t->done = check_time(t);
+    if (t->done) unindex_times(t);
+  }
+}
+
+// The earliest frame a time trigger waits for the walk after a jump to fire
+// it in, or INT32_MAX.
+int32_t next_catch_up() {
+  if (trig.index_lost) {
+    int32_t first = INT32_MAX;
+    for (const trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+      if (!t->done && t->catch_up != INT32_MIN) first = std::min(first, t->catch_up);
+    return first;
+  }
+  return trig.catching_up.empty() ? INT32_MAX : trig.catching_up.begin()->first.first;
+}
+
+// Fires, in list order, the time triggers straight play's check fired in
+// this frame.
+void fire_catch_up(int32_t frame) {
+  std::vector<trigger_entry*> now;
+  if (trig.index_lost) {
+    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+      if (!t->done && t->catch_up == frame) now.push_back(t);
+  } else {
+    for (auto e = trig.catching_up.lower_bound({frame, 0}); e != trig.catching_up.end() && e->first.first == frame; ++e)
+      now.push_back(e->second);
+  }
+  // Entries a firing takes out of the list are no longer held by the
+  // look-up: each is found again before its turn.
+  for (trigger_entry* t : now) {
+    bool there = true;
+    if (!trig.index_lost) {
+      auto e = trig.catching_up.find({frame, t->order});
+      there = e != trig.catching_up.end() && e->second == t;
+    } else {
+      there = false;
+      for (const trigger_entry* u = &trig_first; u != trig_open && !there; u = u->next) there = u == t;
+    }
+    if (!there) continue;
+    if (!t->done) trigger_fire(t, 1, frame);
+    t->done = 1;
+    unindex_times(t);
+  }
+}
+
 }  // namespace
 
 int32_t trigger_cmd(event_record* r) {
@@ -235,10 +385,10 @@ int32_t trigger_cmd(event_record* r) {
   for (const trigger_command* c = trigger_commands; c->word; ++c) {
     if (std::strcmp(r->cmd, c->word) != 0) continue;
     if (!r->args) {
-      c->run(nullptr, nullptr);
+      c->run(r, nullptr, nullptr);
     } else {
       const std::string first = data_field(r->args, 0);
-      c->run(first.c_str(), after_comma(r->args, 1));
+      c->run(r, first.c_str(), after_comma(r->args, 1));
     }
     return 1;
   }
@@ -268,11 +418,22 @@ void trigger_insert(const char* type, const char* data) {
   t->kind = kind;
   t->data = copy;
   t->done = 0;
-  entry_owned(t, records_adding_hold());
+  t->owner = records_adding_hold();
+  t->order = trig.next_order++;
+  t->indexed = 0;
+  t->catch_up = INT32_MIN;
   open->kind = -1;
+  open->catch_up = INT32_MIN;
   open->prev = t;
   t->next = open;
   trig_open = open;
+  if (t->owner && owned_by(t->owner) == nullptr)
+    indexing([t] {
+      trig.owned[t->owner] = t;
+      t->indexed |= IN_OWNED;
+    });
+  const event_record* line = records_held(t->owner);
+  arm(t, line && line->late);
 }
 
 void trigger_remove_cmd(const char* type, const char* data) {
@@ -305,36 +466,86 @@ void trigger_remove_cmd(const char* type, const char* data) {
 
 void triggers_check(uint8_t kind, trigger_check_fn fn) {
   if (!fn) return;
+  if (kind == TRIG_TIME && fn == parse_trigger_data && !trig.index_lost) {
+    check_due_times();
+    return;
+  }
   for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
-    if (t->kind == kind && t->done == 0) t->done = fn(t);
+    if (t->kind == kind && t->done == 0) {
+      t->done = fn(t);
+      if (t->done) unindex_times(t);
+    }
 }
 
 void triggers_check_replayed(uint8_t kind) {
-  replaying = 1;
+  trig.replaying = 1;
   triggers_check(kind, parse_trigger_data);
-  replaying = 0;
+  trig.replaying = 0;
 }
 
 void triggers_in_walk(int32_t time) {
-  for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
-    int32_t ms;
-    if (t->kind == TRIG_TIME && !t->done && t->data && caught_up(t) && trigger_time(t, &ms) &&
-        straight_fire_time(t, ms) <= time) {
-      trigger_fire(t, 1, ms, true);
-      t->done = 1;
-    }
+  const int32_t frame = std::min(clock_frame_of(time), rec_clock);
+  // Straight play's frames up to this one, each as it began: its check,
+  // then its tick. What one of them adds before the walk's place is that
+  // frame's to play: the walk goes back to it before the next frame.
+  for (;;) {
+    const int32_t by_trigger = next_catch_up();
+    const int32_t by_preset = interp_svc.presets_tick_frame();
+    const int32_t next = std::min(by_trigger, by_preset);
+    if (next > frame) break;
+    const event_record* start = records_walk_start();
+    const event_record* head = rec_head;  // a record appended at the end takes the head's block
+    if (by_trigger == next) fire_catch_up(next);
+    if (by_preset == next) interp_svc.presets_tick_at(next);
+    records_walk_reach(next);
+    if (records_walk_start() != start || rec_head != head) return;
+    if (next_catch_up() == by_trigger && interp_svc.presets_tick_frame() == by_preset) break;  // nothing moved
   }
+  records_walk_reach(frame);
 }
 
 void triggers_passed(int32_t t) {
-  for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) {
+  auto pass = [t](trigger_entry* e) {
+    if (e->kind != TRIG_TIME || e->done || !((e->indexed & IN_WAITING) || trig.index_lost)) return;
     int32_t ms;
-    if (e->kind == TRIG_TIME && !e->done && e->data && trigger_time(e, &ms) && ms < t) e->done = 1;
+    if (!e->data || !trigger_time(e, &ms) || ms > t) return;
+    if (ms < t) {
+      e->done = 1;
+      unindex_times(e);
+      return;
+    }
+    // Due at t itself: straight play's check fired it in the frame of t.
+    if (e->catch_up != INT32_MIN) return;
+    e->catch_up = clock_frame_of(t);
+    indexing([e] {
+      trig.catching_up.emplace(trigger_key{e->catch_up, e->order}, e);
+      e->indexed |= IN_CATCH_UP;
+    });
+  };
+  if (trig.index_lost) {
+    for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) pass(e);
+    return;
+  }
+  std::vector<trigger_entry*> passed;
+  for (auto e = trig.waiting.begin(); e != trig.waiting.end() && e->first.first <= t; ++e) passed.push_back(e->second);
+  for (trigger_entry* e : passed) pass(e);
+}
+
+void triggers_rewound(int32_t t) {
+  for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) {
+    const event_record* line = e->done ? nullptr : records_held(e->owner);
+    if (!line || line->time < t) continue;
+    e->done = 1;
+    unindex_times(e);
   }
 }
 
 void triggers_owner_gone(const event_record* q) {
   if (!q->serial) return;
+  if (!trig.index_lost) {
+    if (trigger_entry* t = owned_by(q->serial)) trigger_remove(t);
+    return;
+  }
   for (trigger_entry* t = &trig_first; t != trig_open;) {
     trigger_entry* next = t->next;
     if (t->owner == q->serial) {
@@ -365,10 +576,15 @@ void triggers_clear() {
   std::free(trig_first.data);
   trig_first = trigger_entry{-1, nullptr, 0, nullptr, nullptr};
   trig_open = &trig_first;
+  trig.waiting.clear();
+  trig.catching_up.clear();
+  trig.owned.clear();
+  trig.index_lost = 0;
 }
 
 void trigger_remove(trigger_entry* t) {
   if (t == trig_open) return;  // the open entry is no trigger
+  unindex(t);
   if (t != &trig_first) {
     t->prev->next = t->next;
     t->next->prev = t->prev;
@@ -381,6 +597,7 @@ void trigger_remove(trigger_entry* t) {
     trig_first = *follower;
     trig_first.prev = nullptr;
     trig_first.next->prev = &trig_first;
+    moved(&trig_first);
     std::free(follower);  // its text now belongs to trig_first
     return;
   }
@@ -417,4 +634,8 @@ void joystick_poll() {
   input.joy_prev = input.joy_buttons;
 }
 
-void triggers_reset() { triggers_clear(); }
+void triggers_reset() {
+  triggers_clear();
+  trig.next_order = 1;
+  trig.replaying = 0;
+}

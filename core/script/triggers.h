@@ -19,16 +19,20 @@ struct trigger_entry {
   uint8_t done;  // fired for good or disarmed: never checked again
   trigger_entry* prev;
   trigger_entry* next;
-  // The record whose play installed it (its serial, 0: none): what it fires
-  // outside a record's play is that record's. Its time, whether it played
-  // late and the jumps there had been by then tell when straight play fired
-  // a time trigger that a jump finds overdue.
+  // The line whose play armed it (its serial, 0: none): what it fires
+  // outside a record's play is that line's, and the line played again arms
+  // this one entry again.
   uint32_t owner = 0;
-  int32_t owner_time = INT32_MIN;
-  uint8_t owner_late = 0;
-  uint32_t jumps = 0;
-  // The serial of the record it fired last when its event came (0: none).
-  uint32_t fired = 0;
+  uint64_t order = 0;  // when it was inserted: the list's order
+  // A time trigger's time, read once when it is armed; INT32_MIN, due at
+  // once, for data without one (the next check reports it).
+  int32_t due = 0;
+  uint8_t indexed = 0;  // the module's look-ups that hold it (triggers.cpp)
+  // The frame straight play's check fires it in, for a time trigger that a
+  // late line armed or that a jump forward found due at its new time: the
+  // walk that plays the jump's late records fires it there (INT32_MIN:
+  // none).
+  int32_t catch_up = INT32_MIN;
 };
 
 enum trigger_kind : int32_t {
@@ -56,21 +60,31 @@ void trigger_insert(const char* type, const char* data);
 // script that queued it).
 void triggers_owner_gone(const event_record* q);
 // The records player's walk is about to play records of this time, or has
-// played those up to the clock (time, the clock): the time triggers that a
-// late line installed or that wait since before the last jump, and that
-// straight play fired by then, fire now, at the time straight play fired
-// them, as its check came before the records of their time: a jump leaves
+// played those up to the clock (time, the clock): it has come to straight
+// play's frame that plays them, and what that frame's check and tick did
+// before its records happens first, in that order, frame by frame: the
+// time triggers a late line armed fire, at the frame straight play fired
+// them in, and a preset a late line asked for queues its lines
+// (interp_services' presets_tick_frame and presets_tick_at). A jump leaves
 // many frames' records to one walk.
 void triggers_in_walk(int32_t time);
 // A jump forward to t passes the time triggers waiting for a time before
 // t, as its skip passes the records before t: they are done without
-// firing. (Played again with the scripts in force, their lines install
-// them again.)
+// firing. (Played again with the scripts in force, their lines arm them
+// again.) Those due at t itself fire in the walk after the jump, at
+// straight play's frame.
 void triggers_passed(int32_t t);
+// A jump back to t: the entries whose lines wait again (lines at t or
+// later) wait for them, disarmed: straight play at t has not armed them
+// yet, and their lines arm them again when they play.
+void triggers_rewound(int32_t t);
 // Disarms module triggers or removes one key trigger matching data.
 void trigger_remove_cmd(const char* type, const char* data);
 
-// Sets done = fn(entry) on every armed entry of the kind.
+// Sets done = fn(entry) on every armed entry of the kind, in list order.
+// The frame's check of the time triggers (kind TRIG_TIME with
+// parse_trigger_data) looks only at those due: its cost is theirs, not
+// that of every trigger armed.
 using trigger_check_fn = uint8_t (*)(trigger_entry* t);
 void triggers_check(uint8_t kind, trigger_check_fn fn);
 // The check of the kind that a record played again makes: the entries use

@@ -47,6 +47,29 @@ inline void clock_set(int32_t ms) {
   timer_ref = timer_ms();
 }
 
+// Straight play's frames: the record clock's fixed-step grid from 0, one
+// frame every 1000 / fps_video ms, each at the whole millisecond the steps
+// reach (fixed_step's frames). A jump plays late, in one frame, what
+// straight play played over many; it places what their checks and ticks
+// did in these frames. On the real-time clock they stand in for frames no
+// one can know. The frame that plays what is due at ms: the first at or
+// after it.
+inline int32_t clock_frame_of(int32_t ms) {
+  const int64_t fps = engine_settings.fps_video > 0 ? engine_settings.fps_video : 25;  // the settings' default
+  // Frame k at k * 1000 / fps, truncated as the steps are: the first k that
+  // reaches ms, from an estimate a step or two off.
+  auto at = [fps](int64_t k) { return k * 1000 / fps; };
+  int64_t k = int64_t{ms} * fps / 1000;
+  while (at(k) < ms) ++k;
+  while (at(k - 1) >= ms) --k;
+  return at(k) > INT32_MAX ? INT32_MAX : int32_t(at(k));
+}
+// The frame after the one that plays what is due at ms.
+inline int32_t clock_frame_after(int32_t ms) {
+  const int32_t frame = clock_frame_of(ms);
+  return frame == INT32_MAX ? frame : clock_frame_of(frame + 1);
+}
+
 // Hands the clocks over after fixed_step was toggled, without a jump.
 inline void clock_rebase() {
   engine_settings_block& es = engine_settings;

@@ -70,6 +70,8 @@ void interp_bind() {
   s.src_tavrel = src_tavrel;
   s.preset_command = preset_command;
   s.presets_settle = presets_settle;
+  s.presets_tick_frame = presets_tick_frame;
+  s.presets_tick_at = presets_tick_at;
   s.shader_command = shader_command;
   // The MIDI mapper's queries for the post-effects and the sources.
   pfx_svc.midi_map_changed = midi_map_changed;

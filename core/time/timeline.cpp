@@ -79,7 +79,7 @@ event_record* timeline_record(uint32_t* serial, int32_t time, const char* cmd, c
     records_set_done(r, done);
     return r;
   }
-  r = record_place(time, cmd, args, done);
+  r = record_place(time, cmd, args, done, true);
   *serial = records_hold(r);
   return r;
 }

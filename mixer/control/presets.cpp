@@ -14,7 +14,6 @@
 #include "core/base/asset.h"
 #include "core/base/log.h"
 #include "core/base/text.h"
-#include "core/config/engine_settings.h"
 #include "core/script/cmdline.h"
 #include "core/script/records.h"
 #include "core/script/triggers.h"
@@ -72,20 +71,18 @@ uint8_t script_note(const char* script) {
   return uint8_t(atoi_clamp(value, 0, 255));
 }
 
-void pending_queue(int32_t waited);
-int32_t frame_ms();
-
 // The record playing now, if one asked for it, counts as adding the lines.
 // A late one, which a jump left to play after the frame straight play
-// played it in, has them queued at once: straight play's tick came long
-// before, and its lines fall among the other late records in time order.
+// played it in, asks in straight play's frame the walk has come to, and
+// the walk queues the lines where straight play's tick did
+// (presets_tick_at).
 void make_pending(const preset_entry& e, int32_t due) {
   preset_pending.script = e.script;
   preset_pending.due_ms = due;
   preset_pending.by = records_adding_hold();
-  preset_pending.asked_ms = rec_clock;
   const event_record* by = records_held(preset_pending.by);
-  if (by && by->late && due <= rec_clock) pending_queue(frame_ms());
+  preset_pending.late = by && by->late;
+  preset_pending.asked_ms = preset_pending.late ? records_walk_frame() : rec_clock;
 }
 
 void run_posted_drops() {
@@ -214,6 +211,7 @@ void preset_set_pending(char* script) {
   preset_pending.script = script;
   preset_pending.by = records_adding_hold();
   preset_pending.asked_ms = rec_clock;
+  preset_pending.late = 0;
 }
 
 void preset_drop(const char* path) {
@@ -238,9 +236,9 @@ void preset_note_input(uint8_t note) {
 
 namespace {
 
-// The pending script's lines queued, `waited` ms after the ask, and the
-// script no longer pending.
-void pending_queue(int32_t waited) {
+// The pending script's lines queued, by straight play's tick in frame
+// `tick`, and the script no longer pending.
+void pending_queue(int32_t tick) {
   const char* text = preset_pending.script;
   const int32_t size = int32_t(std::strlen(text));
   int32_t time = preset_pending.due_ms;
@@ -251,33 +249,39 @@ void pending_queue(int32_t waited) {
   // first, with the triggers they installed: no second copy. A late
   // record's lines are late up to the frame playing now, and a one-shot
   // among them starts no earlier than the frame straight play queued them
-  // in, `waited` after the due time.
+  // in.
   event_record* by = records_held(preset_pending.by);
-  std::vector<uint32_t> freed;
-  if (by) records_drop_queued(by, triggers_owner_gone, &freed);
-  const records_reusing places(std::move(freed));
+  if (by) records_drop_queued(by, triggers_owner_gone);
   const bool late = by && by->late;
-  const int32_t floor = int32_t(std::min<int64_t>(INT32_MAX, int64_t{time} + std::max(waited, 0)));
   const int32_t late_until = std::max(records_jump_time(), rec_clock == INT32_MIN ? rec_clock : rec_clock - 1);
-  const records_adding_as adding(by, late ? floor : INT32_MIN, late ? late_until : INT32_MIN, floor,
+  const records_adding_as adding(by, late ? tick : INT32_MIN, late ? late_until : INT32_MIN, tick,
                                  records_detail::PHASE_TICK);
-  while (mem_read_line(text, &size, &pos, line, PRESET_LINE_MAX, 1)) rec_queue_line(&time, line, 0);
   preset_pending.script = nullptr;
+  while (mem_read_line(text, &size, &pos, line, PRESET_LINE_MAX, 1)) rec_queue_line(&time, line, 0);
 }
 
-// A frame of straight play: what a preset's lines wait after its ask.
-int32_t frame_ms() { return engine_settings.fps_video > 0 ? 1000 / engine_settings.fps_video : 0; }
+// Straight play's tick that queues the pending preset: the first frame
+// after the one it was asked for in that reaches its due time.
+int32_t tick_frame() {
+  return std::max(clock_frame_after(preset_pending.asked_ms), clock_frame_of(preset_pending.due_ms));
+}
 
 }  // namespace
 
 void presets_tick(int32_t now) {
   run_posted_drops();
   if (preset_pending.script && now >= preset_pending.due_ms)
-    pending_queue(int32_t(std::min<int64_t>(INT32_MAX, int64_t{now} - preset_pending.asked_ms)));
+    pending_queue(preset_pending.late ? std::min(tick_frame(), now) : now);
 }
 
 void presets_settle(int32_t t) {
-  if (preset_pending.script && preset_pending.due_ms < t) pending_queue(frame_ms());
+  if (preset_pending.script && tick_frame() <= t) pending_queue(tick_frame());
+}
+
+int32_t presets_tick_frame() { return preset_pending.script && preset_pending.late ? tick_frame() : INT32_MAX; }
+
+void presets_tick_at(int32_t frame) {
+  if (preset_pending.script && preset_pending.late && tick_frame() <= frame) pending_queue(tick_frame());
 }
 
 void presets_reset() {

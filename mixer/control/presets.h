@@ -29,7 +29,11 @@ struct preset_pending_state {
   char* script;      // the script to apply, or null
   int32_t due_ms;    // record clock
   uint32_t by;       // the serial of the record that asked for it (a "preset" line), or 0
-  int32_t asked_ms;  // the record clock when it was asked for
+  // Straight play's frame it was asked for in: the record clock, or, for a
+  // late line (a jump's play of what straight play played before), the
+  // frame the records walk had come to (records_walk_frame).
+  int32_t asked_ms;
+  uint8_t late;  // a late line asked for it
 };
 
 extern preset_bank preset_banks[PRESET_BANKS];
@@ -82,6 +86,13 @@ void presets_tick(int32_t now);
 // the jump that straight play had queued by t is queued now, as its tick
 // would have queued it, before the jump passes over what lies before t.
 void presets_settle(int32_t t);
+// The walk after a jump plays late what straight play played over many
+// frames; a preset a late line asked for is queued there by straight
+// play's tick, in the first frame after the ask that reaches its due time:
+// that frame (INT32_MAX when no late line asked for the pending preset),
+// and the tick in it, which queues the lines as it did.
+int32_t presets_tick_frame();
+void presets_tick_at(int32_t frame);
 
 // The same operations on the banks of one kind, with the kind first; the
 // operations above are these with kind 0.

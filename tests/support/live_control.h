@@ -13,6 +13,8 @@
 inline void live_control_bind_commands() {
   interp_svc.preset_command = preset_command;
   interp_svc.presets_settle = presets_settle;
+  interp_svc.presets_tick_frame = presets_tick_frame;
+  interp_svc.presets_tick_at = presets_tick_at;
   interp_svc.shader_command = shader_command;
 }
 

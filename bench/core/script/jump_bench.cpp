@@ -11,7 +11,14 @@
 // (untimed). list_walk_ms is one bare walk of the list, the unit the
 // jump's own walks cost.
 //
-// Row 0 builds the list on a fresh heap. Row 1 first builds a list of the
+// With "before" set the recording is a replay file's, not yet played, and
+// lies before the nested scene: the show plays straight for its first
+// seconds, and the timed jump goes forward from there into the nested
+// scene, past the whole recording (back again untimed). A jump forward
+// passes the records before its new time over: it costs what it plays
+// again, not the records it passes.
+//
+// "scattered" 0 builds the list on a fresh heap. 1 first builds a list of the
 // same records laid out of time order (each record placed at a time
 // scattered over the show, so the list's order is not the order its blocks
 // were taken in) and frees it with records_reset(): the blocks go back to
@@ -106,11 +113,19 @@ class scratch_pack {
 
 std::string fader_args(int32_t i) { return "fader1," + std::to_string(i % 128); }
 
+// The time of recorded move i: one a millisecond over the whole show, or,
+// with `before` set, all of them before the nested scene.
+constexpr int32_t EARLY = 2000;  // where the show is before the jump forward
+int32_t recorded_at(int32_t i, bool before) {
+  return before ? static_cast<int32_t>(int64_t{i} * (NESTED - 8000) / RECORDED) : i;
+}
+
 // The recording, then the timeline's scenes one every 8 to 20 s up to the
 // nested one, the next scene and the layered insert.
-void build_show() {
+void build_show(bool before) {
   records_reset();
-  for (int32_t i = 0; i < RECORDED; ++i) record_add(i, "mixer", fader_args(i).c_str(), 1);
+  for (int32_t i = 0; i < RECORDED; ++i)
+    record_add(recorded_at(i, before), "mixer", fader_args(i).c_str(), before ? 0 : 1);
   uint32_t seed = 12345;
   int scene = 0;
   for (int32_t t = 4000; t < NESTED - 8000; ++scene) {
@@ -125,11 +140,11 @@ void build_show() {
 }
 
 // The same records laid out of time order, freed in time order.
-void scatter_heap() {
+void scatter_heap(bool before) {
   records_reset();
   for (int64_t i = 0; i < RECORDED; ++i) {
     const auto t = static_cast<int32_t>(i * 2654435761LL % RECORDED);  // a permutation of the times
-    record_place(t, "mixer", fader_args(t).c_str(), 1);
+    record_place(recorded_at(t, before), "mixer", fader_args(t).c_str(), 1);
   }
   records_reset();
 }
@@ -182,15 +197,17 @@ void BM_JumpOnLongList(benchmark::State& state) {
   clock_vars_reset();
   interp_reset();
   interp_svc.fader_set_mode = note_fader;
-  if (state.range(0)) scatter_heap();
-  build_show();
-  play_until(FROM);
+  const bool before = state.range(1) != 0;
+  if (state.range(0)) scatter_heap(before);
+  build_show(before);
+  const int32_t from = before ? EARLY : FROM;
+  play_until(from);
   double slowest = 0, total = 0, frame_total = 0;
   for (auto _ : state) {
     scripts_played = 0;
     const auto t0 = std::chrono::steady_clock::now();
     clock_set(TO);
-    records_jump(TO, FROM);
+    records_jump(TO, from);
     const auto t1 = std::chrono::steady_clock::now();
     records_play(rec_clock, nullptr, exec_record);
     const auto t2 = std::chrono::steady_clock::now();
@@ -204,9 +221,9 @@ void BM_JumpOnLongList(benchmark::State& state) {
       break;
     }
     // Back to where the show was.
-    clock_set(FROM);
-    records_jump(FROM, TO);
-    records_play(FROM, nullptr, exec_record);
+    clock_set(from);
+    records_jump(from, TO);
+    records_play(from, nullptr, exec_record);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["slowest_ms"] = 1e3 * slowest;
@@ -221,9 +238,11 @@ void BM_JumpOnLongList(benchmark::State& state) {
   interp_reset();
 }
 BENCHMARK(BM_JumpOnLongList)
-    ->ArgName("scattered")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"scattered", "before"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -753,6 +753,156 @@ TEST_F(EngineCommands, AnInstrumentLinePlayedAgainUsesUpItsStrike) {
   triggers_reset();
 }
 
+// A trigger's firing that ramps the cross fade over 400 ms (0 at its
+// start, 100 after 200 ms, 200 from 400 ms) replays from its start on every
+// pass, by every road to it: a time trigger in a loop, the ramp in a "cmd"
+// line it fires, a key trigger pressed at the same clock time on every
+// pass, and its line played again by a jump back into the scene that holds
+// it. The list is as long at 11 s on every pass.
+struct ramp_row {
+  const char* name;
+  const char* scene;  // the script of a scene at 10 s, or null
+  const char* line;   // at 10 s in the list, or null
+  int32_t back_to;    // of the goto at 12 s
+  bool press;         // "k" pressed after the frame at 10.52 s on every pass
+};
+const ramp_row ramp_rows[] = {
+    {"a time trigger in a loop", nullptr, "trigger,time,00:00:10.500,mixer,cross_fade,{for,0,200,50,400}", 9000,
+     false},
+    {"a cmd line it fires", nullptr, "trigger,time,00:00:10.500,cmd,mixer,cross_fade,{for,0,200,50,400}", 9000,
+     false},
+    {"a key trigger", nullptr, "trigger,key_down,k,mixer,cross_fade,{for,0,200,50,400}", 9000, true},
+    {"its scene's line, jumped back into the scene",
+     "trigger,time,00:00:10.500,mixer,cross_fade,{for,0,200,50,400}\r\n", nullptr, 10200, false},
+};
+
+std::string stamp_of(int32_t ms) {
+  char text[REC_STAMP_SIZE];
+  rec_time_format(text, ms);
+  return text;
+}
+
+TEST_F(EngineCommands, ATriggersRampReplaysFromItsStartOnEveryPass) {
+  for (const ramp_row& r : ramp_rows) {
+    SCOPED_TRACE(r.name);
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    values.cross_fade = 100;
+    if (r.scene) {
+      open_pack({{"s.lvs", r.scene}});
+      record_place(10000, "insert", "s.lvs", 0)->scene = 1;
+    }
+    if (r.line) {
+      const std::string line = r.line;
+      const size_t comma = line.find(',');
+      record_add(10000, line.substr(0, comma).c_str(), line.substr(comma + 1).c_str(), 0);
+    }
+    record_add(12000, "goto", stamp_of(r.back_to).c_str(), 0);
+    std::vector<std::map<int32_t, int32_t>> seen(1);  // by pass, the value at each time read
+    std::vector<size_t> lengths;                      // the list's length at 11 s, by pass
+    for (int32_t clock = 9000; seen.size() < 6; clock = rec_clock + 40) {
+      engine_frame_at(clock);
+      if (r.press && rec_clock == 10520) {
+        input.key = 'K';
+        triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+      }
+      if (rec_clock == 10520 || rec_clock == 10720 || rec_clock == 10920) seen.back()[rec_clock] = values.cross_fade;
+      if (rec_clock == 11000) lengths.push_back(list_rows().size());
+      if (rec_clock < clock) seen.emplace_back();
+    }
+    // A key's ramp starts in the frame after the press.
+    std::map<int32_t, int32_t> want = {{10520, 0}, {10720, 100}, {10920, 200}};
+    for (size_t pass = 0; pass + 1 < seen.size(); ++pass) {
+      if (r.press) want[10520] = seen[pass][10520];
+      EXPECT_EQ(seen[pass], want) << "pass " << pass;
+      EXPECT_EQ(lengths[pass], lengths[0]) << "records at 11 s in pass " << pass;
+    }
+  }
+  triggers_reset();
+}
+
+// A trigger due at the time of the line that arms it fires in the next
+// frame's check, after every line of the line's frame: the line after it
+// sets what the trigger then sets again, and a flash it fires starts in that
+// next frame. So it is after a jump into the scene, and on every pass of a
+// loop inside it.
+TEST_F(EngineCommands, ATriggerDueAtItsLinesTimeFiresInTheNextFrame) {
+  open_pack({{"s.lvs",
+              "trigger,time,00:00:10.000,mixer,cross_fade,200\r\n"
+              "trigger,time,00:00:10.000,fx_overlay,200-600-400,0-80,flash,\r\n"
+              "mixer,cross_fade,10\r\n"}});
+  struct row {
+    const char* name;
+    const char* line;  // typed at 2 s, or null
+    int32_t back_to;   // of a goto at 11.6 s, or 0
+    std::vector<std::string> flashes;
+  };
+  const row rows_[] = {
+      {"straight", nullptr, 0, {"overlay flash 200-600-400 0-80 "}},
+      {"a jump into the scene", "goto,00:00:10.400", 0, {"overlay flash 200-600-400 0-80  @10040"}},
+      {"a loop inside the scene", nullptr, 10400,
+       {"overlay flash 200-600-400 0-80 ", "overlay flash 200-600-400 0-80  @10040",
+        "overlay flash 200-600-400 0-80  @10040"}},
+  };
+  for (const row& r : rows_) {
+    SCOPED_TRACE(r.name);
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    record_place(10000, "insert", "s.lvs", 0)->scene = 1;
+    if (r.back_to) record_add(11600, "goto", stamp_of(r.back_to).c_str(), 0);
+    std::vector<std::string> flashes;
+    int passes = 0;
+    for (int32_t clock = 0; clock <= 11600 && passes < 3; clock = rec_clock + 40) {
+      services.clear();
+      engine_frame_at(clock);
+      for (const std::string& c : services)
+        if (c.rfind("overlay flash", 0) == 0) flashes.push_back(c);
+      if (rec_clock < clock) ++passes;
+      if (r.line && rec_clock == 2000) {
+        std::string text = r.line;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);
+      }
+    }
+    EXPECT_EQ(values.cross_fade, 200);
+    EXPECT_EQ(flashes, r.flashes);
+  }
+  triggers_reset();
+}
+
+// A loop back to a time off the 40 ms frames (as the real-time clock gives
+// it) over a trigger: a flash a pass and the list as long at every pass;
+// then a loop back to between the trigger's line and its time flashes once
+// a pass too.
+TEST_F(EngineCommands, ALoopOffTheFramesFiresATriggerOnceAPass) {
+  triggers_reset();
+  record_add(10000, "trigger", "time,00:00:10.500,fx_overlay,200-600-400,0-80,flash,", 0);
+  event_record* loop = record_place(12000, "goto", "00:00:09.013", 0);
+  ASSERT_NE(loop, nullptr);
+  std::vector<int> flashes(1);
+  std::vector<size_t> lengths;  // at each jump back
+  for (int32_t clock = 8000; flashes.size() < 14; clock = rec_clock + 40) {
+    services.clear();
+    engine_frame_at(clock);
+    flashes.back() += int(std::count_if(services.begin(), services.end(),
+                                        [](const std::string& c) { return c.rfind("overlay flash", 0) == 0; }));
+    if (rec_clock >= clock) continue;
+    lengths.push_back(list_rows().size());
+    flashes.push_back(0);
+    if (flashes.size() == 7) {  // the second loop, from 11.8 s back to 10.2 s
+      std::string text = "goto,00:00:10.213";
+      int32_t at = 11800;
+      rec_queue_line(&at, text.data(), 0);
+    }
+  }
+  for (size_t pass = 0; pass + 1 < flashes.size(); ++pass) EXPECT_EQ(flashes[pass], 1) << "pass " << pass;
+  for (size_t jump = 1; jump < 6; ++jump) EXPECT_EQ(lengths[jump], lengths[0]) << "jump " << jump;
+  for (size_t jump = 7; jump < lengths.size(); ++jump) EXPECT_EQ(lengths[jump], lengths[6]) << "jump " << jump;
+  triggers_reset();
+}
+
 TEST_F(EngineCommands, LogAndTime) {
   run("log", "%s%n%d");
   run("log", nullptr);

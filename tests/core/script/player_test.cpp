@@ -448,11 +448,12 @@ TEST_F(Player, ARecordPlayedAgainReArmsWhatItsPlayAdded) {
 }
 
 // The pass as it was before it learnt where to start and stop: the whole
-// list, from rec_first to the write head. The reference of the next test.
+// list, from rec_first to the write head, each record played unless done
+// (or passed over by a skip). The reference of the next test.
 void full_walk_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn) {
   if (rec_head == &rec_first || !records_walk_begin()) return;
   for (event_record* r = &rec_first; r != rec_head;) {
-    if (r->done || r->time > clock) {
+    if (records_is_done(r) || r->time > clock) {
       r = r->next;
       continue;
     }

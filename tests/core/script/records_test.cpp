@@ -275,7 +275,8 @@ TEST_F(Records, FindCmd) {
   EXPECT_EQ(records_find_cmd("sta"), -1);
 }
 
-// Lists are given as (time, done) pairs; the result as the done flags.
+// Lists are given as (time, done) pairs; the result as the done flags (a
+// skip passes records over without marking them).
 TEST_F(Records, DoneFlagPasses) {
   using pairs = std::vector<std::pair<int, int>>;
   struct {
@@ -295,7 +296,7 @@ TEST_F(Records, DoneFlagPasses) {
     if (std::string(c.op) == "skip") records_skip_until(c.t);
     else records_rearm_from(c.t);
     std::vector<int> done;
-    for (auto& r : list_rows()) done.push_back(std::get<3>(r));
+    for (const event_record* r = &rec_first; r != rec_head; r = r->next) done.push_back(records_is_done(r));
     EXPECT_EQ(done, c.done) << c.op << " " << c.t;
   }
 }

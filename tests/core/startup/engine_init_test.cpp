@@ -246,8 +246,8 @@ TEST_F(engine_init_test, ReplayStartsTheClockAtItsStartRecord) {
   EXPECT_EQ(clock_offset, 5000);
   frame_timing();
   EXPECT_EQ(rec_clock, 5000);
-  EXPECT_EQ(rec_first.done, 1);  // 1000: before the start
-  EXPECT_EQ(rec_first.next->done, 0);  // the start record itself
+  EXPECT_TRUE(records_is_done(&rec_first));         // 1000: before the start
+  EXPECT_FALSE(records_is_done(rec_first.next));     // the start record itself
 }
 
 TEST_F(engine_init_test, ReplayWithoutStartBeginsAtZero) {

@@ -1,34 +1,55 @@
 // A jump of the record clock compared with straight play, over small shows
-// made from seeds. Each show is played twice, a frame every 40 ms from 0 as
-// the engine's frame plays it (time triggers, the preset tick, the records,
-// then the mixer's transition and overlays): once straight, and once with
-// "goto" lines typed at chosen frames and a "goto" record in the list that
-// loops back. After every jump, from the frame after the jump's own frame
-// on, the decks' sources, their effect chains, the mixer values and the
-// one-shot effects running (each overlay by name and the scene transition,
-// with the time each started) must be what straight play has at the same
-// record-clock time.
+// made from seeds. Each show is played twice, frame by frame as the engine's
+// frame plays it (time triggers, the preset tick, the records, then the
+// mixer's transition and overlays): once straight, and once with "goto"
+// lines typed at chosen frames and a "goto" record in the list that loops
+// back. The show's own lines may jump too (a skip forward over a stretch
+// that holds nothing), and keys are pressed at chosen times in both plays.
 //
 // A show: a timeline of three to five scenes, and over it scripts that a
 // records file layers at the scenes' times and between them (some in front
 // of the scene's record of the same time, some behind it), nested inserts
 // two deep, "cmd" lines of several parts, a preset, an "insert_rand" over a
-// folder of scripts alike but for a log line, and time and instrument
-// triggers. Every road sets values and starts overlays and transitions.
-// What a jump does not rebuild (values an earlier scene set) is kept out of
-// the comparison: every scene script sets every value any script of the
-// show sets, at the scene's own time. All times lie on the frames' 40 ms
-// grid, no line of a scene lies in the next one, and every one-shot ends
-// before the next scene starts.
+// folder of scripts alike but for a log line, time, instrument and key
+// triggers, log lines, sequences ("{for,...}" groups) in scene lines and in
+// what triggers fire, "cmd" lines that triggers fire, and jumps of the
+// show's own in a scene's line, a layered script's, a "cmd" line's part or
+// a trigger's line. Time triggers and presets are due at their lines' own
+// time too, with lines around them that set what they set. Every road sets
+// values and starts overlays and transitions. What a jump does not rebuild
+// (values an earlier scene set) is kept out of the comparison: every scene
+// script sets every value any script of the show sets, at the scene's own
+// time. Lines lie on the 40 ms grid (a sequence's steps between), no line
+// of a scene lies in the next one, and every one-shot ends before the next
+// scene starts; nothing lies in the stretch a jump of the show's own skips.
+//
+// Two clocks. On the grid the frames come every 40 ms from 0 and every
+// jump lands on the grid: after every jump, from the frame after the jump's
+// own on, the decks' sources, their effect chains, the mixer values and the
+// one-shot effects running (each overlay by name and the scene transition,
+// with the time each started) must be what straight play has at the same
+// record-clock time, and the log lines between two jumps those straight
+// play writes over the same stretch. Off the grid the loop's target and the
+// typed jumps' lie between the frames, and the frames come at uneven steps
+// of 25 to 55 ms that depend on the clock alone (as the real-time clock
+// gives them), so that every pass of the loop plays the same frames: there
+// straight play gives no frame to compare with, and each full pass of the
+// loop (one no typed jump broke into) must show what the pass before it
+// showed, frame by frame (a one-shot's start up to a step apart), and write
+// the same log lines. On both clocks the clock moves on after every jump,
+// and from the loop's third pass on the list is as long at every pass's
+// jump as at the pass before.
 //
 // A failing seed prints its show (the records text, the scenes, every
-// script and preset, the lines typed), the first frame that differs with
-// what differs, and the jumps before it. LV_JUMP_SEED=n plays seed n alone
-// and prints its show, failing or not; LV_JUMP_WITHOUT (below) leaves roads
-// out of the shows to narrow a difference down.
+// script and preset, the lines typed, the keys pressed, the clock), the
+// first frame that differs with what differs, and the jumps before it.
+// LV_JUMP_SEED=n plays seed n alone and prints its show, failing or not;
+// LV_JUMP_SEEDS=a-b plays seeds a to b; LV_JUMP_WITHOUT (below) leaves
+// roads out of the shows to narrow a difference down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +70,7 @@
 #include "core/base/log.h"
 #include "core/config/engine_settings.h"
 #include "core/config/ini.h"
+#include "core/decks/input_state.h"
 #include "core/decks/slots.h"
 #include "core/decks/source.h"
 #include "core/script/cmdline.h"
@@ -69,8 +91,9 @@ namespace jump_generated {
 constexpr int32_t FRAME_MS = 40;
 // A scene's lines and one-shots end this long before the next scene.
 constexpr int32_t SCENE_MARGIN_MS = 80;
-// About a minute in the sanitizer build.
-constexpr uint32_t SEEDS = 6000;
+// About as long in the sanitizer build as the fewer roads took before.
+constexpr uint32_t SEEDS = 4000;
+constexpr int OFF_GRID_PERCENT = 30;
 // Failing seeds whose whole show is printed, then those whose first
 // difference is printed; the rest are only counted.
 constexpr int SHOWS_PRINTED = 5;
@@ -86,7 +109,7 @@ constexpr const char* OVERLAY_NAMES[] = {"fade", "flash", "rgb_split", "fft_osci
 constexpr const char* FADE_KINDS[] = {"cross", "adds"};
 constexpr const char* SWITCH_WORDS[] = {"unset", "off", "on"};
 // Each scene strikes instruments of its own, two at most: a trigger an
-// earlier scene installed stays, and must not see them.
+// earlier scene installed stays, and must not see them. So with the keys.
 constexpr int FIRST_INSTRUMENT = 10;
 // The longest line a script gets, its time prefix ("+ms," or a time stamp)
 // aside.
@@ -122,19 +145,25 @@ void fake_chain(uint8_t msg, source_call* rec) {
       static_cast<uint8_t*>(rec->state)[i] = line.substr(comma + 1) == "on" ? 2 : 1;
 }
 
-// Log messages that mean the show itself is broken (a script or source not
-// found, a bad trigger): the test's fault, not the jump's.
+// Every log line, and those that mean the show itself is broken (a script
+// or source not found, a bad trigger): the test's fault, not the jump's. An
+// "insert_rand" pick's own line reads as "pick": a pick is random, and a
+// jump picks anew.
 std::vector<std::string> alarms;
+std::vector<std::string> logged;
 void watch_log(const char* message) {
   const std::string m = message;
+  logged.push_back(m.rfind("pick ", 0) == 0 ? "pick" : m);
   for (const char* word : {"not found", "can't", "bad trigger", "no *.lvs", "ERROR", "error", "unknown"})
     if (m.find(word) != std::string::npos) alarms.push_back(m);
 }
 
 // LV_JUMP_WITHOUT leaves roads out of the shows, to narrow a difference
 // down: a comma list of nest, rand, cmd, timer, strike, preset, layered,
-// overlay, fade, loop, back (typed jumps back), forward (typed jumps
-// forward), within (jumps inside the scene on show).
+// overlay, fade, log, brace (sequences), around (lines around a trigger or
+// a preset due at its line's time), key, goto (the show's own jumps), loop,
+// back (typed jumps back), forward (typed jumps forward), within (jumps
+// inside the scene on show), offgrid (the uneven clock).
 bool with(const char* road) {
   const char* without = std::getenv("LV_JUMP_WITHOUT");
   if (!without) return true;
@@ -172,8 +201,19 @@ struct typed_line {
   int32_t target;
 };
 
+struct key_press {
+  int32_t at;  // pressed after the frame that reaches this time
+  char key;
+};
+
+struct span {
+  int32_t from, to;  // both included
+  bool holds(int32_t t) const { return t >= from && t <= to; }
+};
+
 struct show {
   uint32_t seed = 0;
+  bool off_grid = false;
   std::vector<int32_t> scenes;             // scene<i>.lvs at these times
   int32_t end = 0;                         // the last frame played
   std::vector<text_file> pack;             // every script the pack holds
@@ -183,6 +223,9 @@ struct show {
   std::vector<own_insert> layered_after;   // added behind the scenes
   int32_t loop_at = 0, loop_to = 0;        // the "goto" record of the play with jumps
   std::vector<typed_line> typed;
+  std::vector<key_press> presses;
+  std::vector<span> skips;    // the stretches the show's own jumps skip
+  std::vector<span> no_land;  // no jump lands here: before a key's press and while its one-shot runs
 };
 
 // The time of the scene in force at t (the last at or before it), or 0.
@@ -191,6 +234,15 @@ int32_t scene_of(const show& s, int32_t t) {
   for (int32_t scene : s.scenes)
     if (scene <= t) at = scene;
   return at;
+}
+
+// The step to the next frame: 40 ms on the grid; off it 25 to 55 ms, by
+// the clock alone.
+int32_t frame_step(const show& s, int32_t clock) {
+  if (!s.off_grid) return FRAME_MS;
+  uint32_t h = uint32_t(clock) * 2654435761u ^ s.seed * 40503u;
+  h ^= h >> 15;
+  return 25 + int32_t(h % 31);
 }
 
 std::string scene_name(size_t i) { return "scene" + std::to_string(i) + ".lvs"; }
@@ -226,7 +278,7 @@ std::string records_text(const show& s, bool with_loop) {
 
 std::string describe(const show& s) {
   std::ostringstream o;
-  o << "seed " << s.seed << ": scenes at";
+  o << "seed " << s.seed << (s.off_grid ? " (the uneven clock)" : " (the 40 ms grid)") << ": scenes at";
   for (int32_t t : s.scenes) o << ' ' << t;
   o << ", played to " << s.end << "\n-- records text (the goto only in the play with jumps):\n"
     << records_text(s, true) << "-- then the timeline's scenes:\n";
@@ -235,8 +287,10 @@ std::string describe(const show& s) {
   for (const own_insert& r : s.layered_after) o << stamp(r.at) << "," << r.cmd << "," << r.name << "\n";
   for (const text_file& f : s.pack) o << "== " << f.name << "\n" << f.text;
   for (const text_file& f : s.presets) o << "== preset " << f.name << "\n" << f.text;
-  o << "-- lines typed after frame n of the play with jumps (not one that leads within a frame of the clock):\n";
+  o << "-- lines typed after frame n of the play with jumps (not one that leads within two frames of the clock):\n";
   for (const typed_line& t : s.typed) o << "after frame " << t.frame << ": goto," << stamp(t.target) << "\n";
+  for (const key_press& k : s.presses) o << "-- key " << k.key << " pressed at " << k.at << "\n";
+  for (const span& k : s.skips) o << "-- the show skips " << k.from << " to " << k.to << "\n";
   return o.str();
 }
 
@@ -245,6 +299,7 @@ class show_maker {
   explicit show_maker(uint32_t seed) : rng_(seed) { s_.seed = seed; }
 
   show make() {
+    s_.off_grid = with("offgrid") && chance(OFF_GRID_PERCENT);
     const int scenes = 3 + pick(3);
     int32_t at = grid(200, 600);
     for (int i = 0; i < scenes; ++i) {
@@ -253,16 +308,30 @@ class show_maker {
     }
     s_.end = at;
     for (int i = 0; i < scenes; ++i) make_scene(i);
+    // The loop's goto where the show's own jumps do not skip, back into the
+    // scene of the goto (or the one on show, when typed jumps are left out
+    // of it) or further.
     s_.loop_at = grid(s_.scenes[1] + 120, s_.end - 200);
-    s_.loop_to = grid(s_.scenes[0], s_.loop_at - 400);
-    if (!with("within")) s_.loop_to = std::min(s_.loop_to, scene_of(s_, s_.loop_at) - FRAME_MS);
+    for (int tries = 0; tries < 20 && skipped(s_.loop_at); ++tries) s_.loop_at = grid(s_.scenes[1] + 120, s_.end - 200);
+    const int32_t scene = scene_of(s_, s_.loop_at);
+    const bool inside = chance(50) && s_.loop_at - 200 > scene;
+    s_.loop_to = landing(inside ? scene : s_.scenes[0], inside ? s_.loop_at - 200 : s_.loop_at - 400);
+    if (s_.loop_to < 0) s_.loop_to = landing(s_.scenes[0], s_.loop_at - 400);
+    if (s_.loop_to < 0) s_.loop_to = s_.scenes[0] - FRAME_MS;  // before every key's scene
+    if (!with("within")) s_.loop_to = std::min(s_.loop_to, scene - FRAME_MS);
     int frame = s_.scenes[0] / FRAME_MS + 4 + pick(20);
     for (int n = 3 + pick(3); n > 0; --n) {
-      s_.typed.push_back({frame, grid(s_.scenes[0], s_.end - 120)});
+      const int32_t target = landing(s_.scenes[0], s_.end - 120);
+      if (target >= 0) s_.typed.push_back({frame, target});
       frame += 6 + pick(25);
     }
-    // The last one jumps past the loop's goto, so that the play can get out.
-    s_.typed.push_back({frame, grid(std::min(s_.loop_at + FRAME_MS, s_.end - 120), s_.end - 120)});
+    // The last one jumps past the loop's goto, so that the play can get out
+    // (where a key leaves room); a short loop first makes full passes, three
+    // after the pass the line before it broke into.
+    const int32_t pass_frames = (s_.loop_at - s_.loop_to) / 25 + 2;
+    if (pass_frames <= 40) frame += 4 * pass_frames;
+    const int32_t out = landing(std::min(s_.loop_at + FRAME_MS, s_.end - 120), s_.end - 120);
+    s_.typed.push_back({frame, out >= 0 ? out : s_.end - 120});
     return s_;
   }
 
@@ -273,10 +342,58 @@ class show_maker {
   // A multiple of the frame time from lo to hi (both multiples).
   int32_t grid(int32_t lo, int32_t hi) { return hi <= lo ? lo : lo + FRAME_MS * pick((hi - lo) / FRAME_MS + 1); }
   std::string next_name(const char* kind) { return kind + std::to_string(names_++); }
+  bool skipped(int32_t t) const {
+    for (const span& k : s_.skips)
+      if (t > k.from && t < k.to) return true;
+    return false;
+  }
+  // Where a jump may land from lo to hi: on the grid, or off it on the
+  // uneven clock, and never before a key's press nor while its one-shot
+  // runs; -1 where there is no such time.
+  int32_t landing(int32_t lo, int32_t hi) {
+    auto free = [this](int32_t t) {
+      for (const span& k : s_.no_land)
+        if (k.holds(t)) return false;
+      return true;
+    };
+    const int32_t off = s_.off_grid ? 1 + pick(FRAME_MS - 1) : 0;
+    for (int tries = 0; tries < 8; ++tries) {
+      const int32_t t = grid(lo, hi) + off;
+      if (free(t)) return t;
+    }
+    for (int32_t t = lo; t <= hi; t += FRAME_MS)
+      if (free(t + off)) return t + off;
+    return -1;
+  }
+  // A grid time from lo to hi that no line of the scene may take (the
+  // stretch around its own jump), or -1.
+  int32_t free_at(int32_t lo, int32_t hi) {
+    auto blocked = [this](int32_t t) {
+      for (const span& k : blocked_)
+        if (k.holds(t)) return true;
+      return false;
+    };
+    if (hi < lo) return -1;
+    for (int tries = 0; tries < 8; ++tries) {
+      const int32_t t = grid(lo, hi);
+      if (!blocked(t)) return t;
+    }
+    for (int32_t t = lo; t <= hi; t += FRAME_MS)
+      if (!blocked(t)) return t;
+    return -1;
+  }
+  // How long from `at` a sequence may run: up to the scene's last time or
+  // the stretch its own jump skips.
+  int32_t room(int32_t at) const {
+    int32_t until = limit_;
+    for (const span& k : blocked_)
+      if (k.from > at) until = std::min(until, k.from - FRAME_MS);
+    return until - at;
+  }
 
   // (Each draw of the generator in a statement of its own, so that a seed
   // makes the same show whatever order a compiler gives the operands.)
-  std::string value_line() {
+  std::string value_line(int32_t at) {
     const int kind = pick(3);
     if (kind == 0) {
       const std::string deck = CHAIN_DECKS[pick(2)];
@@ -284,6 +401,16 @@ class show_maker {
     }
     if (kind == 1) {
       const std::string name = MIX_VALUES[pick(4)];
+      const int32_t span_ms = room(at);
+      if (with("brace") && chance(25) && span_ms >= 2 * FRAME_MS) {
+        const int from = pick(128);
+        int to = pick(128);
+        if (to == from) to = (from + 64) % 128;
+        const int step = std::max(1, std::abs(to - from) / (1 + pick(6)));
+        const int32_t length = 1 + pick(std::min<int32_t>(400, span_ms));
+        return "mixer," + name + ",{for," + std::to_string(from) + "," + std::to_string(to) + "," +
+               std::to_string(step) + "," + std::to_string(length) + "}";
+      }
       return "mixer," + name + "," + std::to_string(pick(128));
     }
     const std::string deck = CHAIN_DECKS[pick(2)];
@@ -291,39 +418,50 @@ class show_maker {
     return "posteffect," + deck + "," + effect + "," + (chance(50) ? "on" : "off");
   }
 
-  // A line that changes a value or starts a one-shot at `at` (as straight
-  // play starts it) that ends by the scene's last time.
-  std::string action(int32_t at) {
-    const int32_t room = limit_ - at;
-    const int kind = pick(10);
-    if (kind < 4 && room >= 120 && with("overlay")) {
-      std::vector<const char*> free;
-      for (const char* n : OVERLAY_NAMES)
-        if (!overlays_.count(n)) free.push_back(n);
-      if (!free.empty()) {
-        const char* name = free[pick(int(free.size()))];
-        overlays_.insert(name);
-        const int32_t total = grid(120, std::min<int32_t>(800, room));
-        int32_t in = FRAME_MS * (1 + pick(3));
-        int32_t out = FRAME_MS * (1 + pick(3));
-        if (in + out > total) in = out = FRAME_MS;
-        return "fx_overlay," + std::to_string(in) + "-" + std::to_string(total - in - out) + "-" + std::to_string(out) +
-               ",0-80," + name + ",";
-      }
-    }
-    if (kind == 4 && !fade_ && room >= 120 && with("fade")) {
-      fade_ = true;
-      const int32_t length = grid(120, std::min<int32_t>(600, room));
-      return "fx_scene_fade," + std::to_string(length) + "," + FADE_KINDS[pick(2)] + ",0";
-    }
-    return value_line();
+  // An overlay of a name the scene has not used from `at`, ending by the
+  // scene's last time, or "" when none is left or there is no room.
+  std::string overlay(int32_t at, int32_t* length = nullptr) {
+    const int32_t room_ms = limit_ - at;
+    if (room_ms < 120) return "";
+    std::vector<const char*> free;
+    for (const char* n : OVERLAY_NAMES)
+      if (!overlays_.count(n)) free.push_back(n);
+    if (free.empty()) return "";
+    const char* name = free[pick(int(free.size()))];
+    overlays_.insert(name);
+    const int32_t total = grid(120, std::min<int32_t>(800, room_ms));
+    int32_t in = FRAME_MS * (1 + pick(3));
+    int32_t out = FRAME_MS * (1 + pick(3));
+    if (in + out > total) in = out = FRAME_MS;
+    if (length) *length = total;
+    return "fx_overlay," + std::to_string(in) + "-" + std::to_string(total - in - out) + "-" + std::to_string(out) +
+           ",0-80," + name + ",";
   }
 
+  // A line that changes a value, writes to the log or starts a one-shot at
+  // `at` (as straight play starts it) that ends by the scene's last time.
+  std::string action(int32_t at) {
+    const int kind = pick(10);
+    if (kind < 4 && with("overlay")) {
+      const std::string o = overlay(at);
+      if (!o.empty()) return o;
+    }
+    if (kind == 4 && !fade_ && limit_ - at >= 120 && with("fade")) {
+      fade_ = true;
+      const int32_t length = grid(120, std::min<int32_t>(600, limit_ - at));
+      return "fx_scene_fade," + std::to_string(length) + "," + FADE_KINDS[pick(2)] + ",0";
+    }
+    if (kind == 5 && with("log")) return "log,line " + next_name("l");
+    return value_line(at);
+  }
+
+  // Items lines from `base` on, each reaching actions by some road.
   std::vector<line_at> body(int32_t base, int depth, int items) {
     std::vector<line_at> lines;
     for (int i = 0; i < items; ++i) {
-      const int32_t offset = grid(0, limit_ - base);
-      lines.push_back({offset, road(base + offset, depth, false)});
+      const int32_t at = free_at(base, limit_);
+      if (at < 0) continue;
+      for (const line_at& l : road(at, depth, false)) lines.push_back({at - base + l.offset, l.text});
     }
     return lines;
   }
@@ -340,8 +478,8 @@ class show_maker {
     const std::string folder = next_name("rnd");
     std::vector<line_at> lines;
     for (int i = 1 + pick(2); i > 0; --i) {
-      const int32_t offset = grid(0, limit_ - at);
-      lines.push_back({offset, action(at + offset)});
+      const int32_t t = free_at(at, limit_);
+      if (t >= 0) lines.push_back({t - at, action(t)});
     }
     const std::string text = render(lines, false);
     for (int f = 2 + pick(2); f > 0; --f) {
@@ -353,27 +491,50 @@ class show_maker {
   }
 
   // Scripts are read in lines of REC_LINE_MAX - 1 characters: a part that
-  // would make the line longer is left out (what it made stays unused).
-  std::string cmd(int32_t at, int depth) {
+  // would make the line (of `room` characters) longer is left out (what it
+  // made stays unused).
+  std::string cmd(int32_t at, int depth, size_t room_chars = LINE_ROOM) {
     std::string line = "cmd,";
     int32_t running = at;
     for (int part = 0, parts = 2 + pick(2); part < parts; ++part) {
       std::string text = part ? ";" : "";
-      if (chance(30) && running + FRAME_MS <= limit_) {
-        const int32_t step = grid(FRAME_MS, std::min<int32_t>(400, limit_ - running));
-        running += step;
-        text += "+" + std::to_string(step) + ",";
+      if (chance(30)) {
+        const int32_t next = free_at(running + FRAME_MS, std::min<int32_t>(running + 400, limit_));
+        if (next >= 0) {
+          text += "+" + std::to_string(next - running) + ",";
+          running = next;
+        }
       }
-      text += road(running, depth + 1, true);
-      if (part && line.size() + text.size() > LINE_ROOM) break;
+      text += road(running, depth + 1, true).front().text;
+      if (part && line.size() + text.size() > room_chars) break;
       line += text;
     }
     return line;
   }
 
-  std::string time_trigger(int32_t at, int depth) {
-    const int32_t fire = grid(at + FRAME_MS, limit_);
-    return "trigger,time," + stamp(fire) + "," + (depth < 2 && chance(25) ? nested(fire, depth) : action(fire));
+  // A time trigger: due at a later time, or at its line's own (straight
+  // play fires it in the next frame, after the lines of the line's frame),
+  // with a line of the same time around it that sets what it sets. What it
+  // fires: an action, a nested script, or a "cmd" line.
+  std::vector<line_at> time_trigger(int32_t at, int depth) {
+    const bool own = with("around") && chance(30) && free_at(at + FRAME_MS, at + FRAME_MS) >= 0;
+    const int32_t fire = own ? at : free_at(at + FRAME_MS, limit_);
+    if (fire < 0) return {{0, action(at)}};
+    const int32_t frame = own ? at + FRAME_MS : fire;  // straight play's firing
+    std::string fired;
+    const int kind = pick(8);
+    if (depth < 2 && kind == 0)
+      fired = nested(frame, depth);
+    else if (depth < 2 && kind == 1 && with("cmd"))
+      fired = cmd(frame, depth + 1, LINE_ROOM - std::string("trigger,time,00:00:00.000,").size());
+    else
+      fired = action(frame);
+    std::vector<line_at> out = {{0, "trigger,time," + stamp(fire) + "," + fired}};
+    if (own && fired.rfind("mixer,", 0) == 0 && fired.find('{') == std::string::npos) {
+      const std::string name = fired.substr(6, fired.find(',', 6) - 6);
+      out.push_back({0, "mixer," + name + "," + std::to_string(pick(128))});
+    }
+    return out;
   }
 
   // The instrument's trigger is installed with the scene's first lines.
@@ -385,56 +546,121 @@ class show_maker {
   }
 
   // The preset's lines are queued the frame after the "preset" line, at its
-  // time: those up to that frame play in it.
-  std::string preset(int32_t at) {
+  // time: those up to that frame play in it. Around it, at its own time, a
+  // line that sets what its first line sets, and another 120 ms later.
+  std::vector<line_at> preset(int32_t at) {
     preset_ = true;
     const std::string name = next_name("pre") + ".lvs";
     std::vector<line_at> lines;
+    std::vector<line_at> out = {{0, "preset," + name}};
+    if (with("around") && chance(40)) {
+      const std::string value = MIX_VALUES[pick(4)];
+      lines.push_back({0, "mixer," + value + "," + std::to_string(pick(128))});
+      out.push_back({0, "mixer," + value + "," + std::to_string(pick(128))});
+      if (free_at(at + 120, at + 120) >= 0 && at + 120 <= limit_)
+        out.push_back({120, "mixer," + value + "," + std::to_string(pick(128))});
+    }
     for (int i = 1 + pick(3); i > 0; --i) {
-      const int32_t offset = grid(0, limit_ - at);
-      lines.push_back({offset, action(at + std::max(offset, FRAME_MS))});
+      const int32_t t = free_at(at, limit_);
+      if (t >= 0) lines.push_back({t - at, action(std::max(t, at + FRAME_MS))});
     }
     s_.presets.push_back({name, render(lines, false)});
-    return "preset," + name;
+    return out;
   }
 
-  // One line that reaches actions at `at` by some road.
-  std::string road(int32_t at, int depth, bool in_cmd) {
+  // One line (with the lines around it, at offsets from `at`) that reaches
+  // actions at `at` by some road.
+  std::vector<line_at> road(int32_t at, int depth, bool in_cmd) {
     for (;;) {
       switch (pick(12)) {
         case 0:
         case 1:
-          if (depth < 2 && with("nest")) return nested(at, depth);
+          if (depth < 2 && with("nest")) return {{0, nested(at, depth)}};
           break;
         case 2:
-          if (depth < 2 && with("rand")) return insert_rand(at);
+          if (depth < 2 && with("rand")) return {{0, insert_rand(at)}};
           break;
         case 3:
-          if (depth < 2 && !in_cmd && with("cmd")) return cmd(at, depth);
+          if (depth < 2 && !in_cmd && with("cmd")) return {{0, cmd(at, depth)}};
           break;
         case 4:
-          if (at + FRAME_MS <= limit_ && with("timer")) return time_trigger(at, depth);
+          if (!in_cmd && at + FRAME_MS <= limit_ && with("timer")) return time_trigger(at, depth);
           break;
         case 5:
-          if (at >= start_ + FRAME_MS && instruments_ < 2 && with("strike")) return strike(at, depth);
+          if (at >= start_ + FRAME_MS && instruments_ < 2 && with("strike")) return {{0, strike(at, depth)}};
           break;
         case 6:
-          if (!preset_ && at + FRAME_MS <= limit_ && with("preset")) return preset(at);
+          if (!in_cmd && !preset_ && free_at(at + FRAME_MS, at + FRAME_MS) >= 0 && at + FRAME_MS <= limit_ &&
+              with("preset"))
+            return preset(at);
           break;
         default:
-          return action(at);
+          return {{0, action(at)}};
       }
     }
+  }
+
+  // The scene's own jump: a skip forward over a stretch nothing else of the
+  // scene takes, by a line of the scene, of a layered script, a "cmd" line's
+  // part or a trigger's line (armed earlier, due at the jump's time).
+  void own_jump(std::vector<line_at>* lines) {
+    if (!with("goto") || !chance(35) || limit_ - start_ < 700) return;
+    const int32_t from = grid(start_ + 4 * FRAME_MS, limit_ - 320);
+    const int32_t to = from + grid(2 * FRAME_MS, 6 * FRAME_MS);
+    blocked_.push_back({from - FRAME_MS, to + FRAME_MS});
+    s_.skips.push_back({from, to});
+    const std::string jump = "goto," + stamp(to);
+    switch (pick(4)) {
+      case 0:
+        lines->push_back({from - start_, jump});
+        break;
+      case 1: {
+        const std::string name = next_name("jump") + ".lvs";
+        s_.pack.push_back({name, jump + "\r\n"});
+        (chance(50) ? s_.layered_before : s_.layered_after).push_back({from, "insert", name});
+        break;
+      }
+      case 2:
+        lines->push_back({from - start_, "cmd," + jump});
+        break;
+      default: {
+        const int32_t armed = grid(start_, from - 2 * FRAME_MS);
+        lines->push_back({armed - start_, "trigger,time," + stamp(from) + "," + jump});
+        break;
+      }
+    }
+  }
+
+  // A key trigger installed with the scene's first lines, and its press: a
+  // one-shot from the frame after the press. No jump lands from the scene's
+  // start to the one-shot's end: a jump back past the trigger's line plays
+  // again the record a press fired, as it plays any record of live input,
+  // at its time, where the press itself fires a frame later.
+  void key(std::vector<line_at>* installs) {
+    if (!with("key") || !chance(30)) return;
+    const int32_t at = free_at(start_ + FRAME_MS, limit_ - 240);
+    if (at < 0) return;
+    int32_t length = 0;
+    std::string fired = overlay(at + FRAME_MS, &length);
+    if (fired.empty()) return;
+    if (chance(30) && with("cmd")) fired = "cmd," + fired;
+    const char k = char('a' + scene_);
+    installs->push_back({0, "trigger,key_down," + std::string(1, k) + "," + fired});
+    s_.presses.push_back({at, k});
+    s_.no_land.push_back({start_, at + FRAME_MS + length + FRAME_MS});
   }
 
   void make_scene(int i) {
     scene_ = i;
     start_ = s_.scenes[size_t(i)];
-    limit_ = (size_t(i) + 1 < s_.scenes.size() ? s_.scenes[size_t(i) + 1] : s_.end) - SCENE_MARGIN_MS;
+    // The uneven clock starts one-shots up to a step later than the grid.
+    const int32_t margin = s_.off_grid ? 3 * SCENE_MARGIN_MS : SCENE_MARGIN_MS;
+    limit_ = (size_t(i) + 1 < s_.scenes.size() ? s_.scenes[size_t(i) + 1] : s_.end) - margin;
     overlays_.clear();
     fade_ = preset_ = false;
     instruments_ = 0;
     installs_.clear();
+    blocked_.clear();
     std::vector<line_at> lines;
     for (const char* deck : CHAIN_DECKS)
       lines.push_back({0, std::string("source,") + deck + "," + SOURCE_NAMES[pick(4)]});
@@ -442,9 +668,12 @@ class show_maker {
     for (const char* deck : CHAIN_DECKS)
       for (const char* e : EFFECTS)
         lines.push_back({0, std::string("posteffect,") + deck + "," + e + "," + (chance(50) ? "on" : "off")});
+    own_jump(&lines);
+    key(&installs_);
     const std::vector<line_at> rest = body(start_, 0, 2 + pick(4));
     for (int n = with("layered") ? pick(4) : 0; n > 0; --n) {
-      const int32_t at = chance(40) ? start_ : grid(start_ + FRAME_MS, limit_);
+      const int32_t at = chance(40) ? start_ : free_at(start_ + FRAME_MS, limit_);
+      if (at < 0) continue;
       const bool plus = chance(30);
       const std::string name = next_name("lay") + ".lvs";
       s_.pack.push_back({name, render(body(at, 1, 1 + pick(3)), plus)});
@@ -467,6 +696,7 @@ class show_maker {
   bool preset_ = false;             // one preset a scene: one pending preset at a time
   int instruments_ = 0;
   std::vector<line_at> installs_;
+  std::vector<span> blocked_;  // times no line of the scene takes
 };
 
 // ---------------------------------------------------------------------------
@@ -531,7 +761,31 @@ std::map<std::string, std::string> by_name(const shown& s) {
   return out;
 }
 
-std::string differences(const shown& got_frame, const shown& want_frame) {
+// The same frame at time t as another, but that a one-shot may have
+// started up to `slack` ms apart (and so end, or have ended, as far apart):
+// on the uneven clock a jump's play starts what straight play started at
+// its 40 ms frame, which another pass may have started at a frame of its
+// own and still runs (a running overlay is not restarted).
+bool alike(shown a, shown b, int32_t slack, int32_t t) {
+  auto near_edge = [slack, t](int32_t start, int32_t length) {
+    return std::abs(start - t) <= slack || std::abs(start + length - t) <= slack;
+  };
+  for (int row = 0; row < OVERLAY_ROWS; ++row) {
+    const bool ra = a.overlay_start[row] != INT32_MIN, rb = b.overlay_start[row] != INT32_MIN;
+    if (ra && rb && std::abs(a.overlay_start[row] - b.overlay_start[row]) <= slack) {
+      a.overlay_start[row] = b.overlay_start[row];
+    } else if (ra != rb && slack &&
+               near_edge(ra ? a.overlay_start[row] : b.overlay_start[row],
+                         ra ? a.overlay_length[row] : b.overlay_length[row])) {
+      a.overlay_start[row] = b.overlay_start[row];
+      a.overlay_length[row] = b.overlay_length[row];
+    }
+  }
+  if (a.fade_state && b.fade_state && std::abs(a.fade_start - b.fade_start) <= slack) a.fade_start = b.fade_start;
+  return a == b;
+}
+
+std::string differences(const shown& got_frame, const shown& want_frame, const char* other) {
   const auto got = by_name(got_frame), want = by_name(want_frame);
   std::set<std::string> keys;
   for (const auto& [k, v] : got) keys.insert(k);
@@ -540,9 +794,15 @@ std::string differences(const shown& got_frame, const shown& want_frame) {
   for (const std::string& k : keys) {
     const auto g = got.find(k), w = want.find(k);
     const std::string gv = g == got.end() ? "none" : g->second, wv = w == want.end() ? "none" : w->second;
-    if (gv != wv) out += "  " + k + ": " + gv + " (straight play: " + wv + ")\n";
+    if (gv != wv) out += "  " + k + ": " + gv + " (" + other + ": " + wv + ")\n";
   }
   return out;
+}
+
+std::string lines_text(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += " [" + l + "]";
+  return out.empty() ? " none" : out;
 }
 
 // One frame of the engine: the time triggers, the preset tick, the records,
@@ -560,6 +820,25 @@ void engine_frame() {
   xf_request_run(old_frame, &no_target, &out, rec_clock);
   fx_overlays_frame(out_frame, rec_clock);
 }
+
+// The keys pressed after a frame that came from `from` (the frame before,
+// or where a jump left the clock) to `clock`: each press whose time that
+// stretch reaches, as the keyboard's routing hands a key to the triggers.
+void press_keys(const show& s, int32_t from, int32_t clock) {
+  for (const key_press& k : s.presses) {
+    if (k.at <= from || k.at > clock) continue;
+    input.key = char(std::toupper(static_cast<unsigned char>(k.key)));
+    triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+  }
+}
+
+// Straight play's frames by their record-clock time: what each shows
+// (frames whose own line jumped aside) and the log lines each wrote.
+struct straight_frame {
+  shown what;
+  bool jumped;
+  std::vector<std::string> logs;
+};
 
 class GeneratedJumps : public ControlTest {
  protected:
@@ -595,6 +874,7 @@ class GeneratedJumps : public ControlTest {
     presets_reset();
     decks_reset();
     module_state_init();
+    input_state_reset();
     std::memset(&mixer, 0, sizeof mixer);
     for (mixer_param* p = mixer_params; p->name; ++p) p->last = -1;
     ControlTest::TearDown();
@@ -622,12 +902,14 @@ class GeneratedJumps : public ControlTest {
   }
 
   // Everything a play starts from: the list as the show gives it, nothing
-  // in the decks, chains, mixer values, one-shots, triggers, instruments or
-  // pending preset, the clock at 0 and rand seeded with the show's seed.
+  // in the decks, chains, mixer values, one-shots, triggers, instruments,
+  // keys or pending preset, the clock at 0 and rand seeded with the show's
+  // seed.
   static void start_play(const show& s, bool with_jumps) {
+    clock_vars_reset();
     records_load_text(records_text(s, with_jumps).c_str());
     for (size_t i = 0; i < s.scenes.size(); ++i)
-      record_place(s.scenes[i], "insert", scene_name(i).c_str(), 0)->scene = 1;
+      record_place(s.scenes[i], "insert", scene_name(i).c_str(), 0, true)->scene = 1;
     for (const own_insert& r : s.layered_after) record_add(r.at, r.cmd.c_str(), r.name.c_str(), 0);
     for (int d = DECK_DOWN; d < DECK_CHAINS; ++d) {
       slot_clear(d);
@@ -638,73 +920,165 @@ class GeneratedJumps : public ControlTest {
     xf_request = xf_request_state{};
     triggers_clear();
     module_state_init();
+    input_state_reset();
     preset_pending = preset_pending_state{};
     player_reset();
     cmdline_reset();
     clock_vars_reset();
     crt_srand(s.seed);
+    logged.clear();
   }
 
-  // Straight play: what every frame shows, by frame.
-  static std::vector<shown> play_straight(const show& s, std::string* broken) {
+  // Straight play: what every frame shows, by the frame's time.
+  static std::map<int32_t, straight_frame> play_straight(const show& s, std::string* broken) {
     start_play(s, false);
-    std::vector<shown> frames;
+    std::map<int32_t, straight_frame> frames;
     size_t next_scene = 0;
-    for (int32_t clock = 0; clock <= s.end; clock += FRAME_MS) {
+    for (int32_t clock = 0, from = -1; clock <= s.end;) {
       rec_clock_store(clock);
+      const size_t seen = logged.size();
       engine_frame();
-      frames.push_back(now_shown());
+      const bool jumped = rec_clock != clock;
+      if (!jumped) press_keys(s, from, clock);
+      frames[clock] = {now_shown(), jumped, std::vector<std::string>(logged.begin() + long(seen), logged.end())};
+      from = jumped ? rec_clock : clock;
+      const int32_t next = rec_clock + frame_step(s, rec_clock);
       // The show's own rule: no one-shot runs into the next scene.
-      if (next_scene < s.scenes.size() && clock + FRAME_MS == s.scenes[next_scene]) {
-        ++next_scene;
-        for (const auto& [k, v] : by_name(frames.back()))
-          if (k.rfind("overlay ", 0) == 0 || k == "transition")
-            *broken += k + " " + v + " still runs at " + std::to_string(clock) + "\n";
+      if (next_scene < s.scenes.size() && next >= s.scenes[next_scene]) {
+        const shown last = now_shown();
+        const int32_t scene = s.scenes[next_scene++];
+        for (int row = 0; row < OVERLAY_ROWS; ++row)
+          if (last.overlay_start[row] != INT32_MIN && last.overlay_start[row] + last.overlay_length[row] > scene)
+            *broken += std::string("overlay ") + fx_overlays[row].name + " from " +
+                       std::to_string(last.overlay_start[row]) + " runs into the scene at " + std::to_string(scene) +
+                       "\n";
+        if (last.fade_state && last.fade_start + last.fade_length > scene)
+          *broken += "the transition from " + std::to_string(last.fade_start) + " runs into the scene at " +
+                     std::to_string(scene) + "\n";
       }
+      if (jumped && rec_clock <= clock) *broken += "straight play jumps back at " + std::to_string(clock) + "\n";
+      clock = next;
     }
     return frames;
   }
 
-  // The play with jumps, compared frame by frame with straight play; the
-  // first difference, with what led to it, or "".
-  static std::string play_with_jumps(const show& s, const std::vector<shown>& straight) {
+  // The play with jumps, frame by frame against straight play on the grid
+  // and every full pass of the loop against the pass before it; the first
+  // difference, with what led to it, or "".
+  static std::string play_with_jumps(const show& s, const std::map<int32_t, straight_frame>& straight) {
     start_play(s, true);
     const int frames = s.typed.back().frame + 2 * int(straight.size());
     std::string jumps;
     size_t typed = 0;
-    // The records a jump leaves to play late lie before its "goto" and play
-    // in the next frame; a preset one of them asks for queues its lines a
-    // frame after, as a preset always does: the frames are compared from
-    // the second after the jump's on.
-    int since_jump = 2;
+    // A stretch from a jump to the next (the show's own jumps, which
+    // straight play makes too, inside it): a pass of the loop when the
+    // loop's jump began it, full when the loop's jump ends it too and no
+    // typed line came in it.
+    struct pass {
+      bool began_loop = false, typed = false, full = false;
+      int32_t target = INT32_MIN;  // where the jump that began it left the clock
+      std::vector<std::pair<int32_t, shown>> frames;
+      std::vector<std::string> logs;
+      size_t records = 0;  // the list's length at the jump that ended it
+    };
+    pass before, now;
+    int full_run = 0;  // full passes in a row, up to `before`
+    int since_jump = 1 << 20;
+    int32_t from = -1;  // where the clock came from into this frame
+    int32_t last_target = INT32_MIN;
+    bool last_jumped = false;
+    auto fail = [&](const std::string& what, int f, int32_t clock) {
+      return "first difference at frame " + std::to_string(f) + ", record clock " + std::to_string(clock) + "\n" +
+             what + "jumps before it:\n" + (jumps.empty() ? "  none\n" : jumps);
+    };
     for (int f = 0; f < frames; ++f) {
-      if (f) rec_clock_store(rec_clock + FRAME_MS);
-      const int32_t clock = rec_clock;
+      const int32_t clock = f ? rec_clock + frame_step(s, rec_clock) : 0;
+      rec_clock_store(clock);
+      const size_t seen = logged.size();
       engine_frame();
-      since_jump = rec_clock != clock ? 0 : since_jump + 1;
-      if (rec_clock != clock) {
+      const bool jumped = rec_clock != clock;
+      if (!jumped) press_keys(s, from, clock);
+      if (const char* d = std::getenv("LV_JUMP_DUMP"); d && std::atoi(d) == f)
+        for (const event_record* r = &rec_first; r != rec_head; r = r->next)
+          std::fprintf(stderr, "  %d s%u p%u d%d l%d ph%d b%d %s,%s\n", r->time, r->serial, r->parent, r->done, r->late,
+                       r->phase, r->born, r->cmd, r->args ? r->args : "");
+      const std::vector<std::string> logs(logged.begin() + long(seen), logged.end());
+      if (!jumped) {
+        ++since_jump;
+        now.frames.emplace_back(clock, now_shown());
+        now.logs.insert(now.logs.end(), logs.begin(), logs.end());
+        if (!s.off_grid) {
+          const auto want = straight.find(clock);
+          if (want != straight.end() && !want->second.jumped && !(now.frames.back().second == want->second.what))
+            return fail(differences(now.frames.back().second, want->second.what, "straight play"), f, clock);
+        }
+      } else {
         jumps +=
             "  frame " + std::to_string(f) + ": " + std::to_string(clock) + " -> " + std::to_string(rec_clock) + "\n";
-      } else if (since_jump >= 2) {
-        const shown now = now_shown();
-        const shown& want = straight[size_t(clock / FRAME_MS)];
-        const std::string diff = now == want ? std::string() : differences(now, want);
-        if (!diff.empty())
-          return "first difference at frame " + std::to_string(f) + ", record clock " + std::to_string(clock) + "\n" +
-                 diff + "jumps before it:\n" + (jumps.empty() ? "  none\n" : jumps);
+        if (last_jumped && rec_clock == last_target)
+          return fail("  the clock stands still at " + std::to_string(rec_clock) + "\n", f, clock);
+        last_target = rec_clock;
+        since_jump = 0;
+        bool own = false;  // a skip of the show's own, which straight play makes too
+        for (const span& k : s.skips)
+          own = own || (rec_clock == k.to && clock >= k.from && clock < k.from + 2 * FRAME_MS);
+        if (!own) {
+          const bool loop_jump = with("loop") && clock >= s.loop_at && rec_clock == s.loop_to;
+          now.records = list_rows().size();
+          now.full = now.began_loop && loop_jump && !now.typed;
+          if (now.full && before.full) {
+            std::string diff;
+            size_t i = 0;
+            for (const auto& [t, what] : now.frames) {
+              while (i < before.frames.size() && before.frames[i].first < t) ++i;
+              if (i < before.frames.size() && before.frames[i].first == t &&
+                  !alike(what, before.frames[i].second, s.off_grid ? 55 : 0, t)) {
+                diff = "  at " + std::to_string(t) + ":\n" +
+                       differences(what, before.frames[i].second, "the pass before");
+                break;
+              }
+            }
+            if (diff.empty() && now.logs != before.logs)
+              diff = "  log lines:" + lines_text(now.logs) + "\n  the pass before:" + lines_text(before.logs) + "\n";
+            if (diff.empty() && full_run >= 2 && now.records != before.records)
+              diff = "  " + std::to_string(now.records) + " records at the pass's jump, " +
+                     std::to_string(before.records) + " at the pass before's\n";
+            if (!diff.empty()) return fail("a pass of the loop unlike the pass before:\n" + diff, f, clock);
+          }
+          full_run = now.full ? (before.full ? full_run + 1 : 1) : 0;
+          // The log lines of the stretch: those straight play writes from the
+          // jump's time to the stretch's last frame.
+          const auto first = straight.find(now.target);
+          if (!s.off_grid && !now.frames.empty() && first != straight.end() && !first->second.jumped) {
+            std::vector<std::string> want;
+            for (auto it = first; it != straight.end() && it->first <= now.frames.back().first; ++it)
+              want.insert(want.end(), it->second.logs.begin(), it->second.logs.end());
+            if (want != now.logs)
+              return fail("  log lines from " + std::to_string(now.target) + ":" + lines_text(now.logs) +
+                              "\n  straight play:" + lines_text(want) + "\n",
+                          f, clock);
+          }
+          before = std::move(now);
+          now = pass{};
+          now.began_loop = loop_jump;
+          now.target = rec_clock;
+        }
       }
+      last_jumped = jumped;
+      from = rec_clock;
       for (; typed < s.typed.size() && s.typed[typed].frame == f; ++typed) {
         // A line is typed at the clock and plays in the next frame: one that
-        // leads within a frame of where it was typed is no jump.
+        // leads within two frames of where it was typed is no jump.
         const int32_t target = s.typed[typed].target;
-        if (std::abs(target - rec_clock) <= FRAME_MS) continue;
+        if (std::abs(target - rec_clock) <= 2 * FRAME_MS) continue;
         if (!with(target < rec_clock ? "back" : "forward")) continue;
         if (!with("within") && scene_of(s, target) == scene_of(s, rec_clock)) continue;
         std::string line = "goto," + stamp(target);
         int32_t at = rec_clock;
         rec_queue_line(&at, line.data(), 0);
+        now.typed = true;
       }
-      if (rec_clock + FRAME_MS > s.end) break;
+      if (rec_clock + frame_step(s, rec_clock) > s.end) break;
     }
     return "";
   }
@@ -719,13 +1093,20 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
   const char* one = std::getenv("LV_JUMP_SEED");
   if (one && !*one) one = nullptr;
   if (one) first = last = uint32_t(std::strtoul(one, nullptr, 10));
+  // LV_JUMP_SEEDS=a-b plays the seeds from a to b instead, printing failing
+  // ones as the suite does.
+  if (const char* range = std::getenv("LV_JUMP_SEEDS"); range && !one) {
+    char* dash = nullptr;
+    first = uint32_t(std::strtoul(range, &dash, 10));
+    last = dash && *dash == '-' ? uint32_t(std::strtoul(dash + 1, nullptr, 10)) : first;
+  }
   int failed = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
     const show s = show_maker(seed).make();
     install(s);
     if (HasFatalFailure()) return;
     std::string broken;
-    const std::vector<shown> straight = play_straight(s, &broken);
+    const std::map<int32_t, straight_frame> straight = play_straight(s, &broken);
     const std::string diff = play_with_jumps(s, straight);
     for (const std::string& a : alarms) broken += "log: " + a + "\n";
     alarms.clear();

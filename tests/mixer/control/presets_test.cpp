@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/config/engine_settings.h"
+#include "core/script/triggers.h"
 #include "gfx/files/tga.h"
 #include "mixer/finish/overlays.h"
 #include "tests/mixer/control/control_fixture.h"
@@ -157,7 +158,7 @@ TEST_F(PresetTest, APresetLineInALoopPlaysItsLinesOnceAPass) {
   for (int32_t clock = 0; lengths.size() < 31; clock = rec_clock + 20) {
     rec_clock = clock;
     presets_tick(clock);
-    records_play(clock, nullptr, exec_record);
+    records_play(clock, trigger_cmd, exec_record, triggers_in_walk);
     if (rec_clock >= clock) continue;
     const std::vector<std::string> logged = cap.messages();
     ASSERT_EQ(std::vector<std::string>(logged.begin() + long(seen), logged.end()),
@@ -198,7 +199,7 @@ TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
     for (int32_t clock = 0; clock < 5000; clock = rec_clock + 40) {
       rec_clock = clock;
       presets_tick(clock);
-      records_play(clock, nullptr, exec_record);
+      records_play(clock, trigger_cmd, exec_record, triggers_in_walk);
       if (flash->active) {  // the mixer takes the frame's clock unless told a start
         starts.push_back(flash->start_at >= 0 ? flash->start_at : rec_clock);
         flash->active = 0;
@@ -212,6 +213,56 @@ TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
     EXPECT_EQ(starts, r.starts);
   }
   fx_overlays_reset();
+  engine_settings.fps_video = fps_was;
+}
+
+// A scene at 2 s asks for a preset that sets the cross fade to 200, and
+// its line 120 ms later sets it to 10: straight play queues the preset's
+// lines in the next frame's tick, so the value is 200 from 2.04 s and 10 from
+// 2.12 s. So it is after a jump into the scene or past the line and on
+// every pass of a loop over it (back to 1.8 s from 2.6 s, three passes),
+// frame by frame from the scene on, but the jumps' own.
+TEST_F(PresetTest, APresetsLinesComeInTheFrameStraightPlayQueuesThem) {
+  write("p.lvs", "mixer,cross_fade,200\n");
+  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
+  open_pack({{"s.lvs", "preset,p.lvs\r\n+120,mixer,cross_fade,10\r\n"}});
+  const int32_t fps_was = engine_settings.fps_video;
+  engine_settings.fps_video = 25;
+  int32_t* cross_fade = mixer_param_find("cross_fade")->value;
+  auto straight = [](int32_t t) { return t < 2040 ? 0 : t < 2120 ? 200 : 10; };
+  struct row {
+    const char* name;
+    const char* line;  // typed at 1 s, or null
+    bool loop;
+  };
+  for (const row& r : {row{"straight", nullptr, false}, row{"a jump into the scene", "goto,00:00:02.080", false},
+                       row{"a jump past the line", "goto,00:00:02.400", false}, row{"a loop over it", nullptr, true}}) {
+    SCOPED_TRACE(r.name);
+    records_clear();
+    clock_vars_reset();
+    *cross_fade = 0;
+    record_place(2000, "insert", "s.lvs", 0)->scene = 1;
+    if (r.loop) record_add(2600, "goto", "00:00:01.800", 0);
+    int passes = 0, compared = 0;
+    for (int32_t clock = 0, last = -1; clock <= 2700 && passes < 3; last = rec_clock, clock = rec_clock + 40) {
+      rec_clock = clock;
+      presets_tick(clock);
+      records_play(clock, trigger_cmd, exec_record, triggers_in_walk);
+      passes += rec_clock < clock;
+      // From the preset's first frame on: before it a loop's pass shows what
+      // the pass before left.
+      if (rec_clock == clock && clock == last + 40 && clock >= 2040) {
+        ++compared;
+        EXPECT_EQ(*cross_fade, straight(clock)) << "at " << clock << " after " << passes << " passes";
+      }
+      if (r.line && rec_clock == 1000) {
+        std::string text = r.line;
+        int32_t t = rec_clock;
+        rec_queue_line(&t, text.data(), 0);
+      }
+    }
+    EXPECT_GT(compared, 5);
+  }
   engine_settings.fps_video = fps_was;
 }
 

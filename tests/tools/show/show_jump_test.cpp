@@ -45,6 +45,7 @@
 #include "gfx/picture.h"
 #include "mixer/finish/overlays.h"
 #include "mixer/state.h"
+#include "posteffects/posteffects.h"
 #include "posteffects/settings.h"
 #include "tests/support/child_process.h"
 #include "tools/show/play.h"
@@ -72,15 +73,27 @@ play_size size_of_plays() {
   return p;
 }
 
-// The configuration rows of the plays: fps25 at the chosen size.
-std::vector<std::string> size_rows() {
+// The configuration rows of the plays: fps25 (or the program's own
+// real-time clock) at the chosen size.
+std::vector<std::string> size_rows(bool real_time) {
   const play_size p = size_of_plays();
-  return {"fps25", "resolution_x=" + std::to_string(p.w), "resolution_y=" + std::to_string(p.h)};
+  std::vector<std::string> rows = {"resolution_x=" + std::to_string(p.w), "resolution_y=" + std::to_string(p.h)};
+  if (!real_time) rows.push_back("fps25");
+  return rows;
 }
 
 struct jump_line {
   int32_t at;        // given after the first frame at or past this show time
   const char* text;
+  int after_passes = 0;  // and once the play has made this many backward jumps
+};
+
+// A line a show's author adds to one of the scenes' scripts: before the
+// first line that begins with the anchor, or at the end without one.
+struct scene_edit {
+  const char* script = nullptr;
+  const char* anchor = nullptr;
+  const char* line = nullptr;
 };
 
 struct jump_play {
@@ -88,6 +101,8 @@ struct jump_play {
   const char* replay_line;       // added to the show's replay file, or null
   int32_t end_ms;                // the play ends at this show time once it has made
   int passes;                    // this many backward jumps
+  scene_edit scene = {};
+  bool real_time = false;  // the program's own clock instead of fps25's steps
 };
 
 constexpr int OVERLAYS_READ = 4;
@@ -114,7 +129,10 @@ struct frame_sample {
   // "fx_overlay" starts the commands of the frame's tick asked for, whether
   // or not the row was already running (a running row is not restarted).
   uint8_t starts;
-  int32_t colorize;  // the mixer's colorize value
+  int32_t colorize;    // the mixer's colorize value
+  int32_t cross_fade;  // and its cross fade
+  uint8_t up_autochange;  // deck up's combo player changes combos
+  uint64_t hash;          // of the frame shown
 };
 
 // The frames a play copies whole for the level measurement: those of show
@@ -165,7 +183,11 @@ void sample_frame() {
   frame_sample f{};
   f.t = rec_clock;
   f.given = int32_t(child.given);
-  f.jump = !child.samples.empty() && f.t != child.samples.back().t + FRAME_MS;
+  // The real-time clock moves on by whatever a frame took: there a jump is
+  // the clock going back, or on by more than a second.
+  f.jump = !child.samples.empty() &&
+           (child.play.real_time ? f.t < child.samples.back().t || f.t > child.samples.back().t + 1000
+                                 : f.t != child.samples.back().t + FRAME_MS);
   if (!child.samples.empty() && f.t < child.samples.back().t) ++child.passes;
   f.passes = child.passes;
   f.records = list_length();
@@ -204,13 +226,17 @@ void sample_frame() {
     interp_svc.overlay_start = counted_overlay_start;
   }
   f.colorize = mixer.colorize;
+  f.cross_fade = mixer.cross_fade;
+  f.up_autochange = pfx.combo_players[DECK_UP].autochange;
+  f.hash = show_frame_hash();
   child.samples.push_back(f);
 
   const jump_play& p = child.play;
   if (child.grab && child.given == p.lines.size() && f.t >= GRAB_FROM_MS && f.t < GRAB_TO_MS &&
       (f.t - GRAB_FROM_MS) % FRAME_MS == 0)
     std::memcpy(child.grab + size_t((f.t - GRAB_FROM_MS) / FRAME_MS) * n, gfx_frame2, n * sizeof(uint32_t));
-  if (child.given < p.lines.size() && f.t >= p.lines[child.given].at) {
+  if (child.given < p.lines.size() && f.t >= p.lines[child.given].at &&
+      child.passes >= p.lines[child.given].after_passes) {
     std::string text = p.lines[child.given++].text;
     int32_t at = f.t;
     rec_queue_line(&at, text.data(), 0);  // plays in the next frame's tick
@@ -237,7 +263,7 @@ running_play start_play(const jump_play& play, uint32_t* grab) {
     close(fd[0]);
     child.play = play;
     child.grab = grab;
-    const std::vector<std::string> size = size_rows();
+    const std::vector<std::string> size = size_rows(play.real_time);
     std::vector<const char*> rows;
     for (const std::string& t : size) rows.push_back(t.c_str());
     rows.push_back(nullptr);
@@ -319,8 +345,9 @@ namespace {
 
 // Scripts the plays' replay lines insert that the show's pack does not hold:
 // one that only writes to the log, one that turns on an effect, one that
-// sets a mixer value, and a flash started by a script itself or by one it
-// inserts.
+// sets a mixer value, a flash started by a script itself or by one it
+// inserts, one that sets deck up's combos changing, and one that skips a
+// stretch of scene 5.
 struct served_script {
   const char* name;
   const char* text;
@@ -332,6 +359,8 @@ const served_script served_scripts[] = {
     {"direct.lvs", "fx_overlay,200-600-400,0-80,flash,\r\n"},
     {"nested.lvs", "insert,flashsub.lvs\r\n"},
     {"flashsub.lvs", "fx_overlay,200-600-400,0-80,flash,\r\n"},
+    {"fx-combo.lvs", "combo,up,autochange,1\r\n"},
+    {"skip.lvs", "00:00:24.000,goto,00:00:25.500\r\n"},
 };
 
 }  // namespace
@@ -350,6 +379,18 @@ extern "C" int32_t __wrap__Z9load_filePKcPPch(const char* name, char** out, uint
     return int32_t(bytes);
   }
   const int32_t size = __real__Z9load_filePKcPPch(name, out, from_disk);
+  const scene_edit& edit = child.play.scene;
+  if (edit.script && size >= 0 && *out && !strcasecmp(name, edit.script)) {
+    std::string text(*out, size_t(size));
+    const size_t at = edit.anchor ? text.find(edit.anchor) : std::string::npos;
+    text.insert(at == std::string::npos ? text.size() : at, (at == std::string::npos ? "\r\n" : "") +
+                                                                std::string(edit.line) + "\r\n");
+    char* grown = static_cast<char*>(std::realloc(*out, text.size() + 1));
+    if (!grown) return size;
+    std::memcpy(grown, text.c_str(), text.size() + 1);
+    *out = grown;
+    return int32_t(text.size());
+  }
   const char* line = child.play.replay_line;
   if (!line || size < 0 || !*out || strcasecmp(name, "timeline-pelja.lvt") != 0) return size;
   const std::string added = std::string("\r\n") + line + "\r\n";
@@ -1018,6 +1059,209 @@ TEST(ShowJump, ATriggerPlayedAgainInALoopFiresOnceAPass) {
                                       << ", straight play " << text(straight);
     EXPECT_EQ(records[pass], records[1]) << "records at 11 s after " << pass << " backward jumps";
   }
+}
+
+// A line a show's author adds that jumps: scene 5 skips its stretch from
+// 24 s to 25.5 s, by a line of its own (timed or not), a "cmd" line's part,
+// a trigger it arms, or a script the replay file inserts. The show jumps
+// once and plays on; every pass of a loop back before the line makes the
+// jump again, a loop back into the skipped stretch makes none, and no frame
+// shows the clock standing still.
+struct skip_row {
+  const char* name;
+  jump_play play;
+  int skips;  // jumps to 25.5 s
+};
+const skip_row skip_rows[] = {
+    // A line typed at 27 s loops back before the line; in the loop's first
+    // pass one typed at 26 s loops back into the skipped stretch instead.
+    {"a timed line of scene 5, looped over and looped into",
+     {{{27000, "goto,00:00:23.500"}, {26000, "goto,00:00:24.500", 1}},
+      nullptr,
+      25900,
+      3,
+      {"pelja-05.lvs", nullptr, "00:00:24.000,goto,00:00:25.500"}},
+     2},
+    {"an untimed line of scene 5", {{}, nullptr, 30000, 0, {"pelja-05.lvs", nullptr, "goto,00:00:25.500"}}, 1},
+    {"a cmd line's part", {{}, nullptr, 30000, 0, {"pelja-05.lvs", nullptr, "00:00:24.000,cmd,goto,00:00:25.500"}}, 1},
+    {"a trigger's line",
+     {{}, nullptr, 30000, 0, {"pelja-05.lvs", nullptr, "trigger,time,00:00:24.000,goto,00:00:25.500"}},
+     1},
+    {"a script the replay file inserts", {{}, "00:00:23.040,insert,skip.lvs", 30000, 0}, 1},
+};
+
+TEST(ShowJump, AJumpLineInTheShowJumpsOnceAndTheShowPlaysOn) {
+  play_rows(skip_rows, [](const skip_row& r, const std::vector<frame_sample>& s) {
+    ASSERT_FALSE(s.empty());
+    int skips = 0, still = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+      still += s[i].t == s[i - 1].t;
+      skips += s[i].jump && s[i].t == 25500;
+    }
+    EXPECT_EQ(still, 0) << "frames with the clock standing still";
+    EXPECT_EQ(skips, r.skips) << "jumps to 25.5 s";
+    EXPECT_GE(s.back().t, r.play.end_ms) << "the play did not get to its end";
+    EXPECT_EQ(s.back().given, int32_t(r.play.lines.size()));
+  });
+}
+
+// A trigger that scene 5's script arms, in a loop inside the scene (back
+// to 24 s from 26 s, eight passes): a flash that starts in straight play's
+// frame once every pass, and the logo between two "tavrel" triggers on every
+// pass as on the first; the list as long at 25 s on every pass.
+struct scene_trigger_row {
+  const char* name;
+  jump_play play;
+  bool flash;  // else the logo from the first trigger to the second
+};
+const scene_trigger_row scene_trigger_rows[] = {
+    {"a flash",
+     {{{26000, "goto,00:00:24.000"}},
+      nullptr,
+      25100,
+      8,
+      {"pelja-05.lvs", nullptr, "trigger,time,00:00:24.500,fx_overlay,200-600-400,0-80,flash,"}},
+     true},
+    {"the logo for half a second",
+     {{{26000, "goto,00:00:24.000"}},
+      nullptr,
+      25100,
+      8,
+      {"pelja-05.lvs", nullptr, "trigger,time,00:00:24.500,tavrel\r\ntrigger,time,00:00:25.000,tavrel"}},
+     false},
+};
+
+TEST(ShowJump, ATriggerOfTheSceneOnShowActsOnceOnEveryPassOfALoopInsideIt) {
+  play_rows(scene_trigger_rows, [](const scene_trigger_row& r, const std::vector<frame_sample>& s) {
+    ASSERT_FALSE(s.empty());
+    ASSERT_GE(s.back().passes, r.play.passes);
+    std::map<int32_t, std::vector<int32_t>> starts;  // each pass's overlay starts, by the frame's time
+    std::map<int32_t, std::string> logo;             // each pass's logo frames, from 24 s
+    std::map<int32_t, int32_t> records;              // each pass's list length at 25 s
+    for (const frame_sample& f : s) {
+      if (f.t < 24000 || f.t > 25100) continue;
+      for (int k = 0; k < f.starts; ++k) starts[f.passes].push_back(f.t);
+      logo[f.passes] += f.logo ? '1' : '0';
+      if (f.t == 25000) records[f.passes] = f.records;
+    }
+    if (r.flash) {
+      ASSERT_EQ(starts[0], std::vector<int32_t>{24520}) << "straight play's start";
+    } else {
+      ASSERT_NE(logo[0].find('1'), std::string::npos) << "straight play's logo";
+    }
+    for (int32_t pass = 1; pass <= r.play.passes; ++pass) {
+      EXPECT_EQ(starts[pass], starts[0]) << "overlay starts after " << pass << " backward jumps";
+      EXPECT_EQ(logo[pass], logo[0]) << "logo frames after " << pass << " backward jumps";
+      EXPECT_EQ(records[pass], records[1]) << "records at 25 s after " << pass << " backward jumps";
+    }
+  });
+}
+
+// A trigger scene 9's script arms for its own time, just before the line of
+// the scene that turns deck down's negative off: straight play fires it in
+// the next frame's check, after every line of the scene's frame, so the
+// negative is on from 46.12 s to the scene's end. So it is after a jump into
+// the scene from the logo; the same jump without the line leaves it off.
+TEST(ShowJump, ATriggerDueAtItsLinesTimeFiresAfterTheLinesOfThatFrame) {
+  const scene_edit edit{"pelja-09.lvs", "posteffect,down,nega,0", "trigger,time,00:00:46.080,posteffect,down,nega,1"};
+  const std::vector<jump_play> plays = {{{{2000, "goto,00:00:47.000"}}, nullptr, 53720, 0, edit},
+                                        {{{2000, "goto,00:00:47.000"}}, nullptr, 53720, 0}};
+  const auto frames = play_all(plays);
+  for (size_t i = 0; i < plays.size(); ++i) {
+    const bool want = i == 0;
+    SCOPED_TRACE(want ? "with the trigger" : "without it");
+    each_after_lines(plays[i], frames[i], [want](const frame_sample& f, int) {
+      if (f.down_nega != want) {
+        ADD_FAILURE() << at_text(f) << ": negative " << int(f.down_nega);
+        return false;
+      }
+      return true;
+    });
+  }
+}
+
+// A script the replay file inserts at scene 22's own time that sets deck
+// up's combos changing: after a jump into the scene from the logo the combo
+// player changes as straight play's does from there on. The combos it
+// changes between are those scene 20 selected, which a jump from the logo
+// does not play: a jump from scene 21 shows them, the frames after it
+// unlike those of the same jump without the script, as straight play's are.
+TEST(ShowJump, AComboScriptAtItsScenesOwnTimeIsInForceAfterAJump) {
+#ifdef LV_SHOW_SHORT
+  const jump_line from_scene_21[] = {{1600, "goto,00:02:10.000"}, {140000, "goto,00:02:26.800"}};
+#else
+  const jump_line from_scene_21[] = {{140000, "goto,00:02:26.800"}};
+#endif
+  const std::vector<jump_line> late(std::begin(from_scene_21), std::end(from_scene_21));
+  const std::vector<jump_play> plays = {{{{1600, "goto,00:02:26.800"}}, "00:02:25.920,insert,fx-combo.lvs", 154760, 0},
+                                        {late, "00:02:25.920,insert,fx-combo.lvs", 154760, 0},
+                                        {late, nullptr, 154760, 0}};
+  const auto frames = play_all(plays);
+  each_after_lines(plays[0], frames[0], [](const frame_sample& f, int since) {
+    if (since >= 1 && !f.up_autochange) {
+      ADD_FAILURE() << at_text(f) << ": deck up's combos stand still";
+      return false;
+    }
+    return true;
+  });
+  std::map<int32_t, uint64_t> without;
+  for (const frame_sample& f : frames[2])
+    if (f.given == int32_t(late.size())) without[f.t] = f.hash;
+  int compared = 0, unlike = 0;
+  for (const frame_sample& f : frames[1]) {
+    if (f.given != int32_t(late.size()) || f.t < 146880 || !without.count(f.t)) continue;
+    ++compared;
+    unlike += f.hash != without[f.t];
+  }
+  EXPECT_GT(compared, 150);
+  EXPECT_GT(unlike, compared * 9 / 10) << "frames unlike the jump's without the script";
+}
+
+// A trigger in the replay file that ramps the cross fade over 400 ms from
+// its time, in a loop (back to 9 s from 12 s, six passes): every pass ramps
+// as straight play does, 0 at 10.52 s, 100 at 10.72 s, 200 from 10.92 s.
+TEST(ShowJump, ATriggersRampPlaysOnEveryPassOfALoop) {
+  const jump_play play{{{12000, "goto,00:00:09.000"}},
+                       "00:00:10.000,trigger,time,00:00:10.500,mixer,cross_fade,{for,0,200,50,400}",
+                       11200,
+                       6};
+  const auto frames = play_all({play});
+  const std::vector<frame_sample>& s = frames[0];
+  ASSERT_FALSE(s.empty());
+  EXPECT_TRUE(s.front().replay_listed) << "the list lacks " << play.replay_line;
+  ASSERT_GE(s.back().passes, play.passes);
+  const std::map<int32_t, int32_t> want = {{10520, 0},   {10640, 50},  {10720, 100},
+                                           {10840, 150}, {10920, 200}, {11200, 200}};
+  std::map<int32_t, std::map<int32_t, int32_t>> have;  // by pass, the value at each time
+  for (const frame_sample& f : s)
+    if (want.count(f.t)) have[f.passes][f.t] = f.cross_fade;
+  for (int32_t pass = 0; pass <= play.passes; ++pass)
+    EXPECT_EQ(have[pass], want) << "cross fade after " << pass << " backward jumps";
+}
+
+// The program's own real-time clock, whose frames come when they come: a
+// trigger in the replay file flashes once a pass of a loop back to 9 s from
+// 12 s (six passes), then of one back to 10.2 s from 11.8 s (six more), and
+// the list is as long at every jump of each loop.
+TEST(ShowJump, OnTheRealTimeClockATriggerFiresOnceAPass) {
+  jump_play play{{{12000, "goto,00:00:09.000"}, {11800, "goto,00:00:10.200", 6}},
+                 "00:00:10.000,trigger,time,00:00:10.500,fx_overlay,200-600-400,0-80,flash,",
+                 11000,
+                 12};
+  play.real_time = true;
+  const auto frames = play_all({play});
+  const std::vector<frame_sample>& s = frames[0];
+  ASSERT_FALSE(s.empty());
+  ASSERT_GE(s.back().passes, play.passes);
+  std::map<int32_t, int> starts;       // by pass
+  std::map<int32_t, int32_t> at_jump;  // the list's length in the first frame of each pass
+  for (const frame_sample& f : s) {
+    if (f.t >= 10000) starts[f.passes] += f.starts;
+    if (!at_jump.count(f.passes)) at_jump[f.passes] = f.records;
+  }
+  for (int32_t pass = 0; pass < play.passes; ++pass) EXPECT_EQ(starts[pass], 1) << "flashes in pass " << pass;
+  for (int32_t pass = 2; pass <= 6; ++pass) EXPECT_EQ(at_jump[pass], at_jump[1]) << "the first loop, jump " << pass;
+  for (int32_t pass = 8; pass <= 12; ++pass) EXPECT_EQ(at_jump[pass], at_jump[7]) << "the second loop, jump " << pass;
 }
 
 }  // namespace
