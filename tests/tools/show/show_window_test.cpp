@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +92,44 @@ bool uniform(const std::vector<uint8_t>& rgb) {
   return true;
 }
 
+std::string read_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// What the program is doing when it does not answer: its CPU time so far
+// and each thread's name, state and the kernel wait it sits in, so that a
+// stall on a loaded machine reads apart from a spin or a lock.
+std::string proc_summary(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid);
+  std::string out;
+  {
+    // utime and stime are the 14th and 15th fields, after the name in ().
+    const std::string stat = read_line(dir + "/stat");
+    const size_t close = stat.rfind(')');
+    std::istringstream rest(close == std::string::npos ? "" : stat.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::atoll(field.c_str());
+      if (i == 15) stime = std::atoll(field.c_str());
+    }
+    const long tick = sysconf(_SC_CLK_TCK);
+    out += "cpu " + std::to_string((utime + stime) / (tick > 0 ? tick : 100)) + " s;";
+  }
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(dir + "/task", ec)) {
+    const std::string t = task.path().string();
+    const std::string stat = read_line(t + "/stat");
+    const size_t close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    out += " " + read_line(t + "/comm") + ":" + state + ":" + read_line(t + "/wchan");
+  }
+  return out;
+}
+
 TEST(ShowWindow, RunsInAnXWindowAndEndsWithStatusZeroOnEsc) {
   const char* require = std::getenv("LV_REQUIRE_GL");
   const bool required = require && std::strcmp(require, "1") == 0;
@@ -118,16 +158,19 @@ TEST(ShowWindow, RunsInAnXWindowAndEndsWithStatusZeroOnEsc) {
 
   // The show is on screen once two shots a second apart differ and neither
   // is uniform (the splash is still, the logo screen and the show move).
+  // The program's start under the sanitizers on a machine that runs the
+  // other tests beside it may take a good part of a minute.
   std::vector<uint8_t> before = screenshot(x.display), after;
   bool moving = false;
   int status = -1;
-  for (int i = 0; i < 20 && !moving && (status = child_wait(pid, 1, true)) < 0; ++i) {
+  for (int i = 0; i < 60 && !moving && (status = child_wait(pid, 1, true)) < 0; ++i) {
     after = screenshot(x.display);
     moving = after.size() == 1920u * 1080u * 3u && after.size() == before.size() && !uniform(before) &&
              !uniform(after) && after != before;
     before.swap(after);
   }
-  EXPECT_TRUE(moving) << "no moving picture on the X screen";
+  EXPECT_TRUE(moving) << "no moving picture on the X screen (" << before.size() << " bytes, "
+                      << (uniform(before) ? "uniform" : "not uniform") << "); " << proc_summary(pid);
   EXPECT_LT(status, 0) << "the program ended by itself";
 
   // Esc into the window under the pointer (without a window manager the
@@ -135,12 +178,13 @@ TEST(ShowWindow, RunsInAnXWindowAndEndsWithStatusZeroOnEsc) {
   // the start (status 1), so the frame loop gets a moment first.
   if (status < 0) status = child_wait(pid, 2, true);
   const std::string esc = "DISPLAY=" + x.display + " xdotool mousemove 640 360 key Escape >/dev/null 2>&1";
-  for (int i = 0; i < 5 && status < 0; ++i) {
+  for (int i = 0; i < 10 && status < 0; ++i) {
     EXPECT_EQ(std::system(esc.c_str()), 0);
     status = child_wait(pid, 2, true);
   }
+  const std::string stuck = status < 0 ? proc_summary(pid) : "";
   if (status < 0) child_wait(pid, 0);  // kills it
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << stuck;
   std::filesystem::remove_all(lock_dir);
 }
 
