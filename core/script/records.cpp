@@ -1039,7 +1039,6 @@ uint32_t records_sequence_of(const event_record* r) {
   return r->family && r->family->sequence ? r->family->sequence : r->serial;
 }
 
-
 void records_mark_late_at(int32_t t) {
   // In a list that rises in time the records at t are one run.
   const bool run = !recs.out_of_order && stops_build();
@@ -1056,7 +1055,6 @@ bool records_acted_before_jump(const event_record* r) {
   if (!r->late) return false;
   return straight_played_at(r) < records_detail::jump_time;
 }
-
 
 void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn) {
   auto in_range = [lo, hi](const event_record* r) { return r->time >= lo && r->time < hi; };

@@ -239,6 +239,15 @@ void entry_free(trigger_entry* t) {
   std::free(t);
 }
 
+// The walk after a jump fires t in straight play's frame `frame`.
+void catch_up_in(trigger_entry* t, int32_t frame) {
+  t->catch_up = frame;
+  indexing([t] {
+    trig.catching_up.emplace(trigger_key{t->catch_up, t->order}, t);
+    t->indexed |= IN_CATCH_UP;
+  });
+}
+
 // A time trigger armed: due at its time, or at once with data the check
 // reports as bad; one without a command never fires and waits in no
 // look-up. A late line (a jump's play of what straight play played before
@@ -248,7 +257,8 @@ void entry_free(trigger_entry* t) {
 // there.
 void arm_time(trigger_entry* t, bool late) {
   int32_t ms;
-  if (trigger_time(t, &ms))
+  const bool timed = trigger_time(t, &ms);
+  if (timed)
     t->due = ms;
   else if (data_field(t->data, 0).empty())
     t->due = INT32_MIN;
@@ -258,13 +268,7 @@ void arm_time(trigger_entry* t, bool late) {
     trig.waiting.emplace(trigger_key{t->due, t->order}, t);
     t->indexed |= IN_WAITING;
   });
-  if (!late || !t->data || !trigger_time(t, &ms)) return;
-  const int32_t frame = std::max(clock_frame_after(records_walk_frame()), clock_frame_of(ms));
-  t->catch_up = frame;
-  indexing([t] {
-    trig.catching_up.emplace(trigger_key{t->catch_up, t->order}, t);
-    t->indexed |= IN_CATCH_UP;
-  });
+  if (late && timed) catch_up_in(t, std::max(clock_frame_after(records_walk_frame()), clock_frame_of(ms)));
 }
 
 // The entry waits again for its event, as armed by the line that plays now
@@ -515,12 +519,7 @@ void triggers_passed(int32_t t) {
       return;
     }
     // Due at t itself: straight play's check fired it in the frame of t.
-    if (e->catch_up != INT32_MIN) return;
-    e->catch_up = clock_frame_of(t);
-    indexing([e] {
-      trig.catching_up.emplace(trigger_key{e->catch_up, e->order}, e);
-      e->indexed |= IN_CATCH_UP;
-    });
+    if (e->catch_up == INT32_MIN) catch_up_in(e, clock_frame_of(t));
   };
   if (trig.index_lost) {
     for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) pass(e);

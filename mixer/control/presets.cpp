@@ -266,6 +266,13 @@ int32_t tick_frame() {
   return std::max(clock_frame_after(preset_pending.asked_ms), clock_frame_of(preset_pending.due_ms));
 }
 
+// The pending preset queued by its tick when that comes by `frame`.
+void tick_by(int32_t frame) {
+  if (!preset_pending.script) return;
+  const int32_t tick = tick_frame();
+  if (tick <= frame) pending_queue(tick);
+}
+
 }  // namespace
 
 void presets_tick(int32_t now) {
@@ -274,14 +281,12 @@ void presets_tick(int32_t now) {
     pending_queue(preset_pending.late ? std::min(tick_frame(), now) : now);
 }
 
-void presets_settle(int32_t t) {
-  if (preset_pending.script && tick_frame() <= t) pending_queue(tick_frame());
-}
+void presets_settle(int32_t t) { tick_by(t); }
 
 int32_t presets_tick_frame() { return preset_pending.script && preset_pending.late ? tick_frame() : INT32_MAX; }
 
 void presets_tick_at(int32_t frame) {
-  if (preset_pending.script && preset_pending.late && tick_frame() <= frame) pending_queue(tick_frame());
+  if (preset_pending.late) tick_by(frame);
 }
 
 void presets_reset() {
