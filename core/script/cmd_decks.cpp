@@ -48,6 +48,7 @@ void cmd_source(event_record* r, int) {
   const arg_field word = args_field(r, 0);
   const arg_field name = args_field(r, 1);
   const int deck = deck_by_name(word.s);
+  if (deck != -1) slot_put_by_line(deck);
   if (!std::strcmp(name.s, "<none>")) {
     if (deck != -1) slot_clear(deck);
     return;
@@ -108,6 +109,19 @@ void cmd_combo(event_record* r, int) {
   raise_pfx_refresh();
 }
 
+namespace {
+
+// A key or pointer line's event to the focus: once, as straight play sent
+// it (send_to_focus_again).
+void send_line_event(const event_record* r, int focus) {
+  if (records_acted_before_jump(r))
+    send_to_focus_again(focus);
+  else
+    send_to_focus(focus);
+}
+
+}  // namespace
+
 void cmd_key(event_record* r, int type) {
   const arg_field text = args_field(r, 1);
   const char key = key_of(text.s);
@@ -119,7 +133,7 @@ void cmd_key(event_record* r, int type) {
   input.keycode = -1;
   const saved_mods kept = mods_from_text(text.s);
   input.type = type;
-  send_to_focus(deck_focus);
+  send_line_event(r, deck_focus);
   mods_restore(kept);
   deck_focus = kept_focus;
 }
@@ -128,24 +142,24 @@ void cmd_mouse_position(event_record* r, int) {
   pointer_value(&input_state::x, &input_state::chan_x, crt_atoi(args_field(r, 0).s));
   pointer_value(&input_state::y, &input_state::chan_y, crt_atoi(args_field(r, 1).s));
   input.type = 3;
-  send_to_focus(deck_focus);
+  send_line_event(r, deck_focus);
 }
 
 void cmd_mouse_buttons(event_record* r, int) {
   pointer_value(&input_state::left, &input_state::chan_left, crt_atoi(args_field(r, 0).s));
   pointer_value(&input_state::right, &input_state::chan_right, crt_atoi(args_field(r, 1).s));
   input.type = 3;
-  send_to_focus(deck_focus);
+  send_line_event(r, deck_focus);
 }
 
 void cmd_mouse_wheel(event_record* r, int) {
   pointer_value(&input_state::wheel, &input_state::chan_wheel, crt_atoi(args_whole(r)));
-  send_to_focus(deck_focus);
+  send_line_event(r, deck_focus);
 }
 
 void cmd_mouse_wheel_button(event_record* r, int) {
   pointer_value(&input_state::middle, &input_state::chan_middle, crt_atoi(args_whole(r)));
-  send_to_focus(deck_focus);
+  send_line_event(r, deck_focus);
 }
 
 void cmd_midi_off(event_record* r, int) {

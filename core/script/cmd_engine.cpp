@@ -1,4 +1,5 @@
 // Script, clock and engine commands.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,11 +107,24 @@ void cmd_define(event_record* r, int) {
 
 // A late jump that straight play made before the new time, or made already,
 // is not made again: the show goes on from where the jump that played it
-// again left it.
+// again left it. Its skip holds: a jump forward passed over the records
+// before its target that had not played, the time triggers due before it
+// and the preset its frame had pending, and the records played again there
+// stay passed over (records_pass_over_again). A jump to the time of day
+// has no target to read again: it passes nothing.
 void cmd_goto(event_record* r, int) {
-  if (records_acted_before_jump(r)) return;
   const char* text = args_whole(r);
-  const int32_t t = !std::strcmp(text, "<realtime>") ? time_of_day_ms() : time_arg(r, text);
+  const bool time_of_day = !std::strcmp(text, "<realtime>");
+  if (records_acted_before_jump(r)) {
+    const int32_t to = time_of_day ? r->time : time_arg(r, text);
+    if (to <= r->time) return;
+    const int32_t until = std::min(to, records_jump_time());
+    triggers_passed_again(until);
+    interp_svc.presets_settle(until);
+    if (records_pass_over_again(r, to)) logo_screen_follow_records();
+    return;
+  }
+  const int32_t t = time_of_day ? time_of_day_ms() : time_arg(r, text);
   clock_set(t);
   records_jump(t, r->time);
 }

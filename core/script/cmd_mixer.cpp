@@ -141,7 +141,11 @@ void cmd_preset(event_record* r, int) {
   // The preset's lines count as added by r; the preset tick queues them,
   // in the next frame, at every play of r, the lines of its play before
   // leaving first, so that played again they keep straight play's frame.
+  // Played again by a jump, those of its lines a loop from a time between
+  // r and them waits again wait for that tick, not play before it (where
+  // the clock's frames fell otherwise, they may lie after r's time).
   records_queues_later(r);
+  if (r->late) records_hold_queued(r);
   interp_svc.preset_command(args_field(r, 0).s);
 }
 

@@ -42,6 +42,12 @@ struct gui_default_flags {
 };
 gui_default_flags gui_flags;
 
+// The slots whose source a "source" line has put (or emptied) since the
+// last jump of the record clock, a bit a slot: a key or pointer line that
+// straight play played before the jump's new time goes again to these
+// only, new sources that straight play's never were (send_to_focus_again).
+uint32_t slots_put_since_jump;
+
 interp_services default_services() {
   return interp_services{nullptr,
                          mode_default,
@@ -198,7 +204,14 @@ void module_state_init() {
 void interp_reset() {
   interp_svc = default_services();
   gui_flags = gui_default_flags{};
+  slots_put_since_jump = 0;
   module_state_init();
+}
+
+void interp_jump_began() { slots_put_since_jump = 0; }
+
+void slot_put_by_line(int slot) {
+  if (slot >= 0 && slot < DECK_SLOTS) slots_put_since_jump |= 1u << slot;
 }
 
 void exec_record(event_record* r) {
@@ -244,6 +257,17 @@ void send_to_focus(int focus) {
     source_call rec;
     slot_call(slots[i], MSG_INPUT, &rec);
     if (slots[i] < DECK_CHAINS) pfx_deck_call(slots[i], MSG_INPUT, &rec);
+  }
+}
+
+void send_to_focus_again(int focus) {
+  input_select_channel(&input, -1);
+  int slots[5];
+  focus_slots(focus, slots);
+  for (int i = 0; slots[i] != -1; ++i) {
+    if (!(slots_put_since_jump & (1u << slots[i]))) continue;
+    source_call rec;
+    slot_call(slots[i], MSG_INPUT, &rec);
   }
 }
 

@@ -81,6 +81,12 @@ extern interp_services interp_svc;
 // The binding back to its defaults and the module state as at start (tests).
 void interp_reset();
 
+// A jump of the record clock begins: the lines it plays again late that
+// straight play played before its new time act as straight play acted,
+// once, and an input event such a line sends goes again only to the slots
+// whose source a line has put since now.
+void interp_jump_began();
+
 // The logo screen is what the list's records give: "tavrel" flips its
 // switch, so it is on while an odd number of the "tavrel" records are done.
 // Whatever passes records over, re-arms or drops them calls this after;

@@ -77,8 +77,13 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //     overlay, a flash, a transition) starts at straight play's time: it
 //     runs only where straight play would still be running it at t, from
 //     where straight play has it. A late line that acts rather than sets
-//     (a jump, a log line, a snapshot) and that straight play played before
-//     t does nothing (records_acted_before_jump). The walk that plays them
+//     and that straight play played before t acts as straight play acted,
+//     once (records_acted_before_jump): a log line or a snapshot does
+//     nothing; a jump forward does not jump, and its skip holds: what it
+//     passed over before its target stays passed over (cmd_goto); a key or
+//     pointer line sends its event only to sources a line has put since
+//     this jump began; a "trigger_remove" removes only what it removed
+//     then. The walk that plays them
 //     plays straight play's frames in turn (triggers_in_walk): a time
 //     trigger a late line arms fires, and a preset a late line asks for
 //     queues its lines, in the frame straight play's check and tick did,
@@ -91,6 +96,7 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 // scripts are looked up by time, and their records through their families.
 void records_jump(int32_t t, int32_t from) {
   records_mark_jump(t);
+  interp_jump_began();
   const scene_rule rule = scene_rule_of_list();
   const event_record* shown = last_scene(rule, EARLIEST, LATEST, true);
   // A scene at t itself counts here, and below, once it waits, stops the

@@ -915,6 +915,17 @@ int32_t records_rearm_queued(const event_record* r) {
   return picked;
 }
 
+int32_t records_hold_queued(const event_record* r) {
+  int32_t held = 0;
+  each_of_family(r, [&held](event_record* m) {
+    if (records_is_done(m)) return;
+    m->late = 0;
+    m->done = 1;
+    ++held;
+  });
+  return held;
+}
+
 void records_drop_queued(const event_record* r, void (*gone)(const event_record* q), int32_t born) {
   // Gathered first: the links go as the records leave. Records before the
   // ones they added, released last to first, so that each one's adder is
@@ -1054,6 +1065,24 @@ bool records_acted_before_jump(const event_record* r) {
   if (r->late == LATE_AGAIN) return true;
   if (!r->late) return false;
   return straight_played_at(r) < records_detail::jump_time;
+}
+
+int32_t records_pass_over_again(const event_record* r, int32_t to) {
+  const int32_t until = std::min(to, records_detail::jump_time);
+  int32_t passed = 0;
+  if (to <= r->time) return passed;
+  // From where the walk may start: the records behind r, and those a
+  // preset's tick queued just now in front of it. In a list that rises in
+  // time the stretch ends at the first record of `until`; one a records
+  // text left out of order is walked to its end.
+  pending_from_advance();
+  for (event_record* q = recs.out_of_order ? &rec_first : recs.pending_from;
+       q != rec_head && (recs.out_of_order || q->time < until); q = q->next) {
+    if (q->time >= until || records_is_done(q)) continue;
+    records_set_done(q, 1);
+    ++passed;
+  }
+  return passed;
 }
 
 void records_scripts_each(int64_t lo, int64_t hi, bool backward, const std::function<bool(event_record*)>& fn) {

@@ -155,6 +155,10 @@ inline void records_walk_stop() { records_walk_play_on_at(INT32_MIN); }
 // longer late otherwise. The family is reached through its links: the cost
 // is its size, not the list's.
 int32_t records_rearm_queued(const event_record* r);
+// The records that r's play added, and theirs in turn, that wait to play
+// become done without playing: r queues them anew in a later frame (a
+// preset's tick). Returns how many.
+int32_t records_hold_queued(const event_record* r);
 // The records that r's play added, and theirs in turn, leave the list;
 // gone(q) hears of each one first. With born given, only those of the
 // records r's play added that straight play added at that time go, with
@@ -189,6 +193,17 @@ void records_make_late(event_record* r);
 // line straight play played at the jump's time itself, and had not played,
 // is straight play's to play now.
 bool records_acted_before_jump(const event_record* r);
+// r, a late jump forward to `to` that straight play made before the last
+// jump's new time and that does not jump again: straight play's jump then
+// passed over every record before `to` that had not played. The records
+// not yet played in front of `to` and of the last jump's new time (where
+// the jump's own records begin) become done without playing, as they did
+// then: those behind r in the list, and those a preset's tick queued in
+// front of it. The caller first lets the time triggers and the pending
+// preset pass what straight play's jump passed (they queue nothing in the
+// stretch afterwards). A jump back (`to` not after r's time) passes none.
+// Returns how many it passed over; the cost is the stretch's records.
+int32_t records_pass_over_again(const event_record* r, int32_t to);
 // r's play queues its records in a later frame, where it plays them again
 // itself when it is played again (a preset line, a trigger line): re-arming
 // an older record's family, or the records from a jump's new time on,

@@ -73,6 +73,11 @@ struct triggers_module {
   std::map<trigger_key, trigger_entry*> catching_up;
   std::unordered_map<uint32_t, trigger_entry*> owned;
   uint8_t index_lost = 0;
+  // What each "trigger_remove" line of a key kind removed at its last
+  // play, by the line's serial: the line that had armed the entry it
+  // removed (0: an entry no line armed, or none).
+  std::unordered_map<uint32_t, uint32_t> removed;
+  uint64_t removals = 0;  // entries taken out of the list since the start
 };
 triggers_module trig;
 
@@ -178,7 +183,12 @@ uint8_t check_time(trigger_entry* t) {
   int32_t ms;
   if (!trigger_time(t, &ms)) return data_field(t->data, 0).empty() ? bad_data() : 0;
   if (rec_clock < ms) return 0;
-  trigger_fire(t, 1);
+  // Straight play's check fired it in a frame at or before the last jump's
+  // new time (one due at that time itself, or one a late line armed): it
+  // fires there, late, as the walk after the jump fires it, whichever
+  // comes first.
+  const bool late = t->catch_up != INT32_MIN && t->catch_up <= records_jump_time() && t->catch_up <= rec_clock;
+  trigger_fire(t, 1, late ? t->catch_up : INT32_MIN);
   return 1;
 }
 
@@ -239,6 +249,29 @@ void entry_free(trigger_entry* t) {
   std::free(t);
 }
 
+// A firing may take entries out of the list (those a dropped record
+// armed) and move the first entry's follower into the first block: its
+// caller finds the entry again through these, by its order, never through
+// a pointer taken before the firing. The first entry of that order or a
+// later one (the list's entries lie in the order they were inserted; the
+// cost is the entries before it), and the entry itself, or null once it is
+// gone.
+trigger_entry* first_from_order(uint64_t order) {
+  trigger_entry* u = &trig_first;
+  while (u != trig_open && u->order < order) u = u->next;
+  return u;
+}
+trigger_entry* found_by_order(uint64_t order) {
+  trigger_entry* u = first_from_order(order);
+  return u != trig_open && u->order == order ? u : nullptr;
+}
+// The same through the look-up `in`, under `key`, while the look-ups hold.
+trigger_entry* found_again(const std::map<trigger_key, trigger_entry*>& in, const trigger_key& key) {
+  if (trig.index_lost) return found_by_order(key.second);
+  auto e = in.find(key);
+  return e == in.end() ? nullptr : e->second;
+}
+
 // The walk after a jump fires t in straight play's frame `frame`.
 void catch_up_in(trigger_entry* t, int32_t frame) {
   t->catch_up = frame;
@@ -296,7 +329,71 @@ void cmd_trigger(const event_record*, const char* type, const char* data) {
     trigger_insert(type, data);
 }
 
-void cmd_trigger_remove(const event_record*, const char* type, const char* data) { trigger_remove_cmd(type, data); }
+// Disarms the module triggers matching data, or removes the first key
+// trigger matching it; the line that armed the key trigger it removed is
+// `*armed_by` (0: none, or no line).
+void remove_matching(const char* type, const char* data, uint32_t* armed_by) {
+  *armed_by = 0;
+  if (!type || !data) {
+    log_line("!! error trigger remove");
+    return;
+  }
+  const int32_t kind = trigger_kind_of(type);
+  if (kind == TRIG_MODULE_INSTRUMENT || kind == TRIG_MODULE_POSITION) {
+    const int fields = kind == TRIG_MODULE_INSTRUMENT ? 1 : 2;
+    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
+      if (t->kind != kind || t->done) continue;
+      bool same = true;
+      for (int f = 0; f < fields && same; ++f) same = data_field(t->data, f) == data_field(data, f);
+      if (same) t->done = 1;
+    }
+  } else if (kind == TRIG_KEY_DOWN || kind == TRIG_KEY_UP) {
+    const std::string key = data_field(data, 0);
+    if (key.empty()) return;
+    const char c = key_lower(key[0]);
+    // The first match only, wherever it stands.
+    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
+      if (t->kind == kind && t->data[0] == c) {
+        *armed_by = t->owner;
+        trigger_remove(t);
+        return;
+      }
+    }
+  }
+}
+
+bool key_kind(const char* type) {
+  const int32_t kind = type ? trigger_kind_of(type) : -1;
+  return kind == TRIG_KEY_DOWN || kind == TRIG_KEY_UP;
+}
+
+// A "trigger_remove" line of a key kind removes the first entry that
+// matches. Played again late after straight play made it before the jump's
+// new time, it removes what it removed at its last play, once more: the
+// entry of the line that had armed that one, when that line armed it again
+// (a loop that plays both lines again), and nothing otherwise; never
+// another entry that matches now. One that has not played in this run (a
+// jump from before its scene) removes the first match, as straight play
+// did at its time on what was armed then. Module kinds disarm every match,
+// again and again alike.
+void cmd_trigger_remove(const event_record* r, const char* type, const char* data) {
+  if (!r->serial || !key_kind(type)) {
+    trigger_remove_cmd(type, data);
+    return;
+  }
+  const auto known = trig.removed.find(r->serial);
+  if (known != trig.removed.end() && records_acted_before_jump(r)) {
+    if (trigger_entry* t = owned_by(known->second)) trigger_remove(t);
+    return;
+  }
+  uint32_t armed_by;
+  remove_matching(type, data, &armed_by);
+  try {
+    trig.removed[r->serial] = armed_by;
+  } catch (const std::bad_alloc&) {
+    // Unknown, it removes the first match when it plays again.
+  }
+}
 
 // "set,str,name,value": the value is everything after the second comma. A
 // late line that had played sets its value again without a word: straight
@@ -333,10 +430,13 @@ void check_due_times() {
     due.push_back(e->first);
   std::sort(due.begin(), due.end(), [](const trigger_key& a, const trigger_key& b) { return a.second < b.second; });
   for (const trigger_key& k : due) {
-    auto e = trig.waiting.find(k);
-    if (e == trig.waiting.end()) continue;
-    trigger_entry* t = e->second;
-    if (!t->done) t->done = check_time(t);
+    trigger_entry* t = found_again(trig.waiting, k);
+    if (!t) continue;
+    if (!t->done) {
+      const uint8_t done = check_time(t);
+      if (!(t = found_again(trig.waiting, k))) continue;
+      t->done = done;
+    }
     if (t->done) unindex_times(t);
   }
 }
@@ -356,27 +456,21 @@ int32_t next_catch_up() {
 // Fires, in list order, the time triggers straight play's check fired in
 // this frame.
 void fire_catch_up(int32_t frame) {
-  std::vector<trigger_entry*> now;
+  std::vector<trigger_key> now;
   if (trig.index_lost) {
-    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
-      if (!t->done && t->catch_up == frame) now.push_back(t);
+    for (const trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+      if (!t->done && t->catch_up == frame) now.push_back({frame, t->order});
   } else {
     for (auto e = trig.catching_up.lower_bound({frame, 0}); e != trig.catching_up.end() && e->first.first == frame; ++e)
-      now.push_back(e->second);
+      now.push_back(e->first);
   }
-  // Entries a firing takes out of the list are no longer held by the
-  // look-up: each is found again before its turn.
-  for (trigger_entry* t : now) {
-    bool there = true;
-    if (!trig.index_lost) {
-      auto e = trig.catching_up.find({frame, t->order});
-      there = e != trig.catching_up.end() && e->second == t;
-    } else {
-      there = false;
-      for (const trigger_entry* u = &trig_first; u != trig_open && !there; u = u->next) there = u == t;
+  for (const trigger_key& k : now) {
+    trigger_entry* t = found_again(trig.catching_up, k);
+    if (!t || t->catch_up != frame) continue;
+    if (!t->done) {
+      trigger_fire(t, 1, frame);
+      if (!(t = found_again(trig.catching_up, k))) continue;
     }
-    if (!there) continue;
-    if (!t->done) trigger_fire(t, 1, frame);
     t->done = 1;
     unindex_times(t);
   }
@@ -441,31 +535,8 @@ void trigger_insert(const char* type, const char* data) {
 }
 
 void trigger_remove_cmd(const char* type, const char* data) {
-  if (!type || !data) {
-    log_line("!! error trigger remove");
-    return;
-  }
-  const int32_t kind = trigger_kind_of(type);
-  if (kind == TRIG_MODULE_INSTRUMENT || kind == TRIG_MODULE_POSITION) {
-    const int fields = kind == TRIG_MODULE_INSTRUMENT ? 1 : 2;
-    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
-      if (t->kind != kind || t->done) continue;
-      bool same = true;
-      for (int f = 0; f < fields && same; ++f) same = data_field(t->data, f) == data_field(data, f);
-      if (same) t->done = 1;
-    }
-  } else if (kind == TRIG_KEY_DOWN || kind == TRIG_KEY_UP) {
-    const std::string key = data_field(data, 0);
-    if (key.empty()) return;
-    const char c = key_lower(key[0]);
-    // The first match only, wherever it stands.
-    for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
-      if (t->kind == kind && t->data[0] == c) {
-        trigger_remove(t);
-        return;
-      }
-    }
-  }
+  uint32_t armed_by;
+  remove_matching(type, data, &armed_by);
 }
 
 void triggers_check(uint8_t kind, trigger_check_fn fn) {
@@ -474,11 +545,27 @@ void triggers_check(uint8_t kind, trigger_check_fn fn) {
     check_due_times();
     return;
   }
-  for (trigger_entry* t = &trig_first; t != trig_open; t = t->next)
-    if (t->kind == kind && t->done == 0) {
-      t->done = fn(t);
-      if (t->done) unindex_times(t);
+  // In list order; after a firing that took entries out, the entry is found
+  // again by its order, and the walk goes on behind it (or behind where it
+  // stood).
+  for (trigger_entry* t = &trig_first; t != trig_open;) {
+    if (t->kind != kind || t->done) {
+      t = t->next;
+      continue;
     }
+    const uint64_t order = t->order;
+    const uint64_t removals = trig.removals;
+    const uint8_t done = fn(t);
+    if (trig.removals != removals) {
+      t = first_from_order(order);
+      if (t == trig_open || t->order != order) continue;
+    }
+    if (done) {
+      t->done = 1;
+      unindex_times(t);
+    }
+    t = t->next;
+  }
 }
 
 void triggers_check_replayed(uint8_t kind) {
@@ -508,8 +595,13 @@ void triggers_in_walk(int32_t time) {
   records_walk_reach(frame);
 }
 
-void triggers_passed(int32_t t) {
-  auto pass = [t](trigger_entry* e) {
+namespace {
+
+// The time triggers waiting for a time before t are done without firing;
+// with at_t set, those due at t itself fire in the walk at straight play's
+// frame of t.
+void pass_time_triggers(int32_t t, bool at_t) {
+  auto pass = [t, at_t](trigger_entry* e) {
     if (e->kind != TRIG_TIME || e->done || !((e->indexed & IN_WAITING) || trig.index_lost)) return;
     int32_t ms;
     if (!e->data || !trigger_time(e, &ms) || ms > t) return;
@@ -519,7 +611,7 @@ void triggers_passed(int32_t t) {
       return;
     }
     // Due at t itself: straight play's check fired it in the frame of t.
-    if (e->catch_up == INT32_MIN) catch_up_in(e, clock_frame_of(t));
+    if (at_t && e->catch_up == INT32_MIN) catch_up_in(e, clock_frame_of(t));
   };
   if (trig.index_lost) {
     for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) pass(e);
@@ -529,6 +621,12 @@ void triggers_passed(int32_t t) {
   for (auto e = trig.waiting.begin(); e != trig.waiting.end() && e->first.first <= t; ++e) passed.push_back(e->second);
   for (trigger_entry* e : passed) pass(e);
 }
+
+}  // namespace
+
+void triggers_passed(int32_t t) { pass_time_triggers(t, true); }
+
+void triggers_passed_again(int32_t t) { pass_time_triggers(t, false); }
 
 void triggers_rewound(int32_t t) {
   for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) {
@@ -579,10 +677,12 @@ void triggers_clear() {
   trig.catching_up.clear();
   trig.owned.clear();
   trig.index_lost = 0;
+  trig.removed.clear();
 }
 
 void trigger_remove(trigger_entry* t) {
   if (t == trig_open) return;  // the open entry is no trigger
+  ++trig.removals;
   unindex(t);
   if (t != &trig_first) {
     t->prev->next = t->next;

@@ -71,9 +71,16 @@ void triggers_in_walk(int32_t time);
 // A jump forward to t passes the time triggers waiting for a time before
 // t, as its skip passes the records before t: they are done without
 // firing. (Played again with the scripts in force, their lines arm them
-// again.) Those due at t itself fire in the walk after the jump, at
-// straight play's frame.
+// again.) Those due at t itself fire at straight play's frame of t: the
+// next frame's check fires them there, before that frame's walk, as
+// straight play's check did before the records of t.
 void triggers_passed(int32_t t);
+// A late jump forward to t that straight play made before the last jump's
+// new time, played again without jumping (records_pass_over_again): the
+// time triggers a late line armed for a time before t are done without
+// firing, as straight play's jump passed them. Those due at t fire where
+// their line's arming placed them.
+void triggers_passed_again(int32_t t);
 // A jump back to t: the entries whose lines wait again (lines at t or
 // later) wait for them, disarmed: straight play at t has not armed them
 // yet, and their lines arm them again when they play.

@@ -18,6 +18,12 @@
 // passes the records before its new time over: it costs what it plays
 // again, not the records it passes.
 //
+// With "skip" set a script a records file layers half a second into the
+// nested scene jumps 2 s forward itself: straight play skips that stretch
+// of the scene's lines and of the recording, and so does the timed jump's
+// play of the scripts again, which passes the stretch's records over
+// without playing them (what the skip costs there).
+//
 // "scattered" 0 builds the list on a fresh heap. 1 first builds a list of the
 // same records laid out of time order (each record placed at a time
 // scattered over the show, so the list's order is not the order its blocks
@@ -90,6 +96,7 @@ class scratch_pack {
     add("nest.lvs", script({"insert,inner.lvs", "fader,nest"}, 30, 150, 7));
     add("inner.lvs", script({"fader,inner"}, 24, 100, 8));
     add("layer.lvs", script({"fader,layer"}, 20, 200, 9));
+    add("skip.lvs", "goto,+2000\r\n");
     std::vector<uint8_t> pack;
     std::string error;
     if (!pack_build(items, &pack, &error)) std::abort();
@@ -121,8 +128,9 @@ int32_t recorded_at(int32_t i, bool before) {
 }
 
 // The recording, then the timeline's scenes one every 8 to 20 s up to the
-// nested one, the next scene and the layered insert.
-void build_show(bool before) {
+// nested one, the next scene and the layered insert (and the one that
+// skips).
+void build_show(bool before, bool skip) {
   records_reset();
   for (int32_t i = 0; i < RECORDED; ++i)
     record_add(recorded_at(i, before), "mixer", fader_args(i).c_str(), before ? 0 : 1);
@@ -137,6 +145,7 @@ void build_show(bool before) {
   record_place(NESTED, "insert", "nest.lvs", 0)->scene = 1;
   record_place(NEXT, "insert", "scene0.lvs", 0)->scene = 1;
   record_add(LAYERED, "insert", "layer.lvs", 0);
+  if (skip) record_add(NESTED + 500, "insert", "skip.lvs", 0);
 }
 
 // The same records laid out of time order, freed in time order.
@@ -199,7 +208,7 @@ void BM_JumpOnLongList(benchmark::State& state) {
   interp_svc.fader_set_mode = note_fader;
   const bool before = state.range(1) != 0;
   if (state.range(0)) scatter_heap(before);
-  build_show(before);
+  build_show(before, state.range(2) != 0);
   const int32_t from = before ? EARLY : FROM;
   play_until(from);
   double slowest = 0, total = 0, frame_total = 0;
@@ -238,11 +247,13 @@ void BM_JumpOnLongList(benchmark::State& state) {
   interp_reset();
 }
 BENCHMARK(BM_JumpOnLongList)
-    ->ArgNames({"scattered", "before"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->ArgNames({"scattered", "before", "skip"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

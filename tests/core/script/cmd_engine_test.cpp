@@ -903,6 +903,231 @@ TEST_F(EngineCommands, ALoopOffTheFramesFiresATriggerOnceAPass) {
   triggers_reset();
 }
 
+// Frames of 40 ms from `from` through `to` as the engine plays them, with
+// lines typed as the program takes them (queued at the record clock after
+// a frame, played in the next): each line once, when the clock has reached its time and the play has made its
+// count of backward jumps; the play ends at `to` once it has made `passes`
+// of them, or after a bound of frames that a fault cannot outrun.
+struct typed {
+  int32_t at;
+  const char* text;
+  int after_passes = 0;
+};
+struct jump_frame {
+  int32_t t;
+  int passes;       // backward jumps up to and including the frame
+  bool jump;        // the clock did not move on by 40 ms
+  bool all_typed;   // every line was typed before it
+  int32_t invert;   // the mixer's fader_invert
+  std::vector<std::string> overlays, logs;
+  int inputs, fx_inputs;  // input events deck down's source and chain got in the frame
+  std::string armed;      // the data of the key triggers armed after it, in list order
+};
+std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<typed>& lines, int passes) {
+  std::vector<jump_frame> out;
+  size_t given = 0;
+  int back = 0;
+  size_t logged = fakes::logged().size();
+  for (int32_t clock = from, frame = 0; frame < 4000; clock = rec_clock + 40, ++frame) {
+    services.clear();
+    seen_calls.clear();
+    const int32_t before = out.empty() ? clock - 40 : out.back().t;
+    engine_frame_at(clock);
+    if (rec_clock < clock) ++back;
+    jump_frame f{rec_clock, back, rec_clock != before + 40, given == lines.size(), values.fader_invert, {}, {}, 0, 0, {}};
+    for (const std::string& c : services)
+      if (c.rfind("overlay ", 0) == 0) f.overlays.push_back(c);
+    const auto logs = fakes::logged();
+    f.logs.assign(logs.begin() + long(logged), logs.end());
+    logged = logs.size();
+    for (const seen& c : seen_calls)
+      if (c.msg == MSG_INPUT && c.slot == DECK_DOWN) ++(c.who == FX ? f.fx_inputs : f.inputs);
+    for (const trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+      if (t->kind == TRIG_KEY_DOWN && !t->done) f.armed += (f.armed.empty() ? "" : " ") + std::string(t->data);
+    out.push_back(f);
+    if (given < lines.size() && rec_clock >= lines[given].at && back >= lines[given].after_passes) {
+      std::string text = lines[given++].text;
+      int32_t t = rec_clock;
+      rec_queue_line(&t, text.data(), 0);
+    }
+    if (given == lines.size() && back >= passes && rec_clock >= to) break;
+  }
+  return out;
+}
+
+// A forward "goto" in a scene's script skips its stretch: what lies before
+// its target plays neither in straight play nor when the script plays
+// again, after a jump past it, into the scene or in a loop over it: the
+// value its lines set stays unset, the log line unwritten, the flash
+// unstarted, by every road to the goto (a timed line, an untimed one, a
+// "cmd" line's part, a time trigger's line). A jump into the stretch
+// passes what lies before its time and plays what follows it.
+TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
+  const std::string stretch =
+      "00:00:22.000,mixer,fader_invert,1\r\n"
+      "00:00:23.000,log,inside\r\n"
+      "00:00:24.500,fx_overlay,400-2000-400,0-100,flash,\r\n"
+      "00:00:26.000,log,after\r\n";
+  struct road {
+    const char* name;
+    const char* lines;
+  };
+  const road roads[] = {
+      {"a timed line", "00:00:21.000,goto,00:00:25.000\r\n"},
+      {"an untimed line", "00:00:21.000,mixer,cross_fade,21\r\ngoto,00:00:25.000\r\n"},
+      {"a cmd line's part", "00:00:21.000,cmd,goto,00:00:25.000\r\n"},
+      {"a time trigger's line", "trigger,time,00:00:21.000,goto,00:00:25.000\r\n"},
+  };
+  // A typed line stays in the list, as the program records it: a loop's
+  // line loops on every pass.
+  struct drive {
+    const char* name;
+    std::vector<typed> lines;
+    int passes;
+    int32_t to;
+    bool flash;  // the flash starts at 24.5 s, as a record after the jump's time
+  };
+  const drive drives[] = {
+      {"straight", {}, 0, 34000, false},
+      {"a jump past the goto", {{2000, "goto,00:00:26.000"}}, 0, 34000, false},
+      {"a loop over it", {{33000, "goto,00:00:20.520"}}, 4, 32000, false},
+      {"a jump into the skipped stretch", {{2000, "goto,00:00:23.500"}}, 0, 34000, true},
+  };
+  for (const road& r : roads) {
+    open_pack({{"s.lvs", "mixer,fader_invert,0\r\n" + std::string(r.lines) + stretch}});
+    for (const drive& d : drives) {
+      SCOPED_TRACE(std::string(r.name) + ", " + d.name);
+      triggers_reset();
+      records_clear();
+      clock_vars_reset();
+      values.fader_invert = 0;
+      record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+      const auto frames = play_frames(0, d.to, d.lines, d.passes);
+      int checked = 0, inverted = 0, inside = 0, after = 0;
+      std::string first;
+      std::vector<std::string> flashes;
+      for (const jump_frame& f : frames) {
+        for (const std::string& l : f.logs) (l == "inside" ? inside : after) += l == "inside" || l == "after";
+        if (!f.all_typed || f.jump || f.t < 20040) continue;
+        ++checked;
+        if (f.invert != 0 && !inverted++) first = std::to_string(f.t) + " after " + std::to_string(f.passes);
+        for (const std::string& o : f.overlays) flashes.push_back(o + " at " + std::to_string(f.t));
+      }
+      EXPECT_GT(checked, 100);
+      EXPECT_EQ(inverted, 0) << "frames with the skipped value set, the first at " << first;
+      EXPECT_EQ(inside, 0) << "the skipped log line";
+      EXPECT_EQ(after, d.passes + 1) << "the log line after the stretch";
+      if (d.flash) {
+        ASSERT_EQ(flashes.size(), 1u);
+        EXPECT_EQ(flashes[0], "overlay flash 400-2000-400 0-100  at 24500");
+      } else {
+        EXPECT_TRUE(flashes.empty()) << flashes[0];
+      }
+    }
+  }
+  triggers_reset();
+}
+
+// Key and pointer lines send an event to the focus's sources once, as
+// straight play sends it: played again late by a loop inside their scene
+// or a jump within it, they send nothing to a source an earlier scene put
+// (it had the event), and to a source the scene's own line puts again, a
+// new one, they send it again, as straight play's got it; the effect chain
+// gets it once.
+TEST_F(EngineCommands, KeyAndPointerLinesPlayedAgainSendTheirEventOnce) {
+  const char* events = "00:00:10.000,key_down,down,n\r\nmouse_position,10,20\r\n";
+  struct row {
+    const char* name;
+    bool own_source;  // scene b puts deck down's source itself, before the lines
+    std::vector<typed> lines;
+    int passes;
+    int32_t to;
+    int inputs;     // events deck down's sources get from the lines on
+    int fx_inputs;  // and its chain
+  };
+  const row rows_[] = {
+      {"straight", false, {}, 0, 12000, 2, 2},
+      {"a loop inside the scene", false, {{12000, "goto,00:00:11.000"}}, 3, 11500, 2, 2},
+      {"a jump forward within the scene", false, {{10520, "goto,00:00:11.520"}}, 0, 12000, 2, 2},
+      {"the scene's own source, looped", true, {{12000, "goto,00:00:11.000"}}, 3, 11500, 8, 2},
+  };
+  for (const row& r : rows_) {
+    SCOPED_TRACE(r.name);
+    open_pack({{"a.lvs", "source,down,noise\r\n"},
+               {"b.lvs", std::string(r.own_source ? "source,down,noise\r\n" : "") + events}});
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    deck_focus = DECK_DOWN;
+    record_place(5000, "insert", "a.lvs", 0)->scene = 1;
+    record_place(10000, "insert", "b.lvs", 0)->scene = 1;
+    const auto frames = play_frames(9000, r.to, r.lines, r.passes);
+    int inputs = 0, fx_inputs = 0;
+    for (const jump_frame& f : frames) {
+      inputs += f.inputs;
+      fx_inputs += f.fx_inputs;
+    }
+    EXPECT_EQ(inputs, r.inputs);
+    EXPECT_EQ(fx_inputs, r.fx_inputs);
+    EXPECT_EQ(deck_slots[DECK_DOWN].source, NOISE);
+  }
+  triggers_reset();
+}
+
+// A "trigger_remove" line played again in a loop removes what straight play
+// removed, once: the first match when it first played (an earlier scene's
+// trigger), and not the trigger its own scene armed since; one that removed
+// its own scene's trigger removes it again on every pass, and after a jump
+// into the scene, where it never played, it removes the first match. The
+// key triggers armed at 11.5 s of every pass show it.
+TEST_F(EngineCommands, ATriggerRemovePlayedAgainRemovesWhatItRemoved) {
+  struct row {
+    const char* name;
+    const char* scene_b;
+    std::vector<typed> lines;
+    int passes;
+    const char* armed;  // key triggers armed (a script's lines are read lower-cased)
+  };
+  const char* other = "trigger,key_down,k,log,B\r\ntrigger_remove,key_down,k\r\n";
+  const char* own = "trigger,key_down,j,log,B\r\ntrigger_remove,key_down,j\r\n";
+  const std::vector<typed> loop = {{12000, "goto,00:00:11.000"}};
+  const row rows_[] = {
+      {"scene a's trigger, straight", other, {}, 0, "k,log,b"},
+      {"scene a's trigger, in a loop", other, loop, 3, "k,log,b"},
+      {"its own scene's trigger, in a loop", own, loop, 3, "k,log,a"},
+      {"its own scene's trigger, jumped into", own, {{6000, "goto,00:00:11.000"}}, 0, "k,log,a"},
+  };
+  for (const row& r : rows_) {
+    SCOPED_TRACE(r.name);
+    open_pack({{"a.lvs", "trigger,key_down,k,log,A\r\n"}, {"b.lvs", r.scene_b}});
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    record_place(5000, "insert", "a.lvs", 0)->scene = 1;
+    record_place(10000, "insert", "b.lvs", 0)->scene = 1;
+    const auto frames = play_frames(9000, r.passes ? 11600 : 12000, r.lines, r.passes);
+    std::vector<std::string> armed, want;
+    for (const jump_frame& f : frames)
+      if (f.t == 11520 && !f.jump) armed.push_back(f.armed + " after " + std::to_string(f.passes));
+    for (int pass = 0; pass <= r.passes; ++pass) want.push_back(std::string(r.armed) + " after " + std::to_string(pass));
+    EXPECT_EQ(armed, want);
+  }
+  triggers_reset();
+}
+
+// A time trigger due exactly at a jump's new time fires in straight play's
+// frame of that time: the flash it fires runs from there.
+TEST_F(EngineCommands, ATriggerDueAtAJumpsTimeFiresInStraightPlaysFrame) {
+  triggers_reset();
+  record_add(5000, "trigger", "time,00:00:10.000,fx_overlay,200-600-400,0-80,flash,", 0);
+  const auto frames = play_frames(4000, 11000, {{6000, "goto,00:00:10.000"}}, 0);
+  std::vector<std::string> flashes;
+  for (const jump_frame& f : frames)
+    for (const std::string& o : f.overlays) flashes.push_back(o + " at " + std::to_string(f.t));
+  EXPECT_EQ(flashes, (std::vector<std::string>{"overlay flash 200-600-400 0-80  @10000 at 10040"}));
+  triggers_reset();
+}
+
 TEST_F(EngineCommands, LogAndTime) {
   run("log", "%s%n%d");
   run("log", nullptr);

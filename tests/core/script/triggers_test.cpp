@@ -348,4 +348,31 @@ TEST_F(TriggerTest, ReplayedTimeTriggerSetsAMixerParameter) {
   EXPECT_EQ(trig_rows(), (std::vector<trig_row>{{0, "00:00:01.000,mixer,cross_fade,255", 1}}));
 }
 
+// A key trigger's firing replaces the firing of the same press before it:
+// the records it dropped take the triggers they armed along, and when that
+// takes out the first entry its follower moves into the first block. The
+// check goes on from the entry that fired wherever it lies now: here the
+// firing entry itself is the follower. (The line "k" arms fires a line
+// that arms "j"; "k" is removed and armed anew behind "j"; the same press
+// again drops "j" with the record that armed it.)
+TEST_F(TriggerTest, AFiringThatTakesOutTheFirstEntryLeavesTheCheckOnTheEntryThatFired) {
+  rec_clock = 1000;
+  record_add(1000, "trigger", "key_down,k,trigger,key_down,j,log,j", 0);
+  records_play(1000, trigger_cmd, nullptr);
+  input.key = 'K';
+  triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+  records_play(1000, trigger_cmd, nullptr);
+  ASSERT_EQ(trig_rows(), (std::vector<trig_row>{{3, "k,trigger,key_down,j,log,j", 0}, {3, "j,log,j", 0}}));
+  trigger_remove_cmd("key_down", "k");
+  event_record* line = &rec_first;
+  ASSERT_STREQ(line->cmd, "trigger");
+  records_set_done(line, 0);
+  records_play(1000, trigger_cmd, nullptr);
+  ASSERT_EQ(trig_rows(), (std::vector<trig_row>{{3, "j,log,j", 0}, {3, "k,trigger,key_down,j,log,j", 0}}));
+  triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+  EXPECT_EQ(trig_rows(), (std::vector<trig_row>{{3, "k,trigger,key_down,j,log,j", 0}}));
+  EXPECT_EQ(list_rows(), (std::vector<rec_row>{{1000, "trigger", "key_down,k,trigger,key_down,j,log,j", 1},
+                                               {1000, "trigger", "key_down,j,log,j", 0}}));
+}
+
 }  // namespace

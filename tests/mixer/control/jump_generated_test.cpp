@@ -12,16 +12,21 @@
 // two deep, "cmd" lines of several parts, a preset, an "insert_rand" over a
 // folder of scripts alike but for a log line, time, instrument and key
 // triggers, log lines, sequences ("{for,...}" groups) in scene lines and in
-// what triggers fire, "cmd" lines that triggers fire, and jumps of the
-// show's own in a scene's line, a layered script's, a "cmd" line's part or
-// a trigger's line. Time triggers and presets are due at their lines' own
-// time too, with lines around them that set what they set. Every road sets
-// values and starts overlays and transitions. What a jump does not rebuild
-// (values an earlier scene set) is kept out of the comparison: every scene
-// script sets every value any script of the show sets, at the scene's own
-// time. Lines lie on the 40 ms grid (a sequence's steps between), no line
-// of a scene lies in the next one, and every one-shot ends before the next
-// scene starts; nothing lies in the stretch a jump of the show's own skips.
+// what triggers fire, "cmd" lines that triggers fire, key and pointer lines
+// that send an event to the decks' sources (which count them), a key
+// trigger's "trigger_remove", and jumps of the show's own in a scene's line,
+// a layered script's, a "cmd" line's part or a trigger's line. Time
+// triggers and presets are due at their lines' own time too, with lines
+// around them that set what they set. Every road sets values and starts
+// overlays and transitions. What a jump does not rebuild (values an earlier
+// scene set) is kept out of the comparison: every scene script sets every
+// value any script of the show sets, at the scene's own time, and puts the
+// decks' sources anew. Lines lie on the 40 ms grid (a sequence's steps
+// between), no line of a scene lies in the next one, and every one-shot ends
+// before the next scene starts. The stretch a jump of the show's own skips
+// holds lines of the scene of their own (values, one-shots, a log line, key
+// and pointer lines, a "trigger_remove", a nested script) that straight
+// play never plays; no jump lands inside it, where straight play never is.
 //
 // Two clocks. On the grid the frames come every 40 ms from 0 and every
 // jump lands on the grid: after every jump, from the frame after the jump's
@@ -39,6 +44,12 @@
 // the same log lines. On both clocks the clock moves on after every jump,
 // and from the loop's third pass on the list is as long at every pass's
 // jump as at the pass before.
+//
+// Straight play itself has a reference that owes nothing to the jump's
+// replay: a show whose own jumps skip stretches plays straight as the same
+// show with the skipped stretches' lines deleted (the jumps kept), frame by
+// frame and log line by log line. Straight play ends within a bound of
+// frames, or fails.
 //
 // A failing seed prints its show (the records text, the scenes, every
 // script and preset, the lines typed, the keys pressed, the clock), the
@@ -115,11 +126,13 @@ constexpr int FIRST_INSTRUMENT = 10;
 // aside.
 constexpr size_t LINE_ROOM = REC_LINE_MAX - 1 - REC_STAMP_LEN - 1;
 
-// The registry: four sources with a small state block.
+// The registry: four sources with a small state block, whose first byte
+// counts the input events the source got since it was put on its deck.
 uint8_t source_template[4];
-void fake_source(uint8_t, source_call* rec) {
+void fake_source(uint8_t msg, source_call* rec) {
   rec->state_size = sizeof source_template;
   rec->default_state = source_template;
+  if (msg == MSG_INPUT && rec->state) ++static_cast<uint8_t*>(rec->state)[0];
 }
 source_row registry[] = {
     {fake_source, "noise", "noise", SOURCE_KIND_SOURCE, SOURCE_OFF, nullptr, nullptr, nullptr, 0},
@@ -161,9 +174,11 @@ void watch_log(const char* message) {
 // LV_JUMP_WITHOUT leaves roads out of the shows, to narrow a difference
 // down: a comma list of nest, rand, cmd, timer, strike, preset, layered,
 // overlay, fade, log, brace (sequences), around (lines around a trigger or
-// a preset due at its line's time), key, goto (the show's own jumps), loop,
-// back (typed jumps back), forward (typed jumps forward), within (jumps
-// inside the scene on show), offgrid (the uneven clock).
+// a preset due at its line's time), key, input (key and pointer lines),
+// remove (a key trigger's "trigger_remove"), goto (the show's own jumps),
+// skipped (lines in the stretch they skip), loop, back (typed jumps back),
+// forward (typed jumps forward), within (jumps inside the scene on show),
+// offgrid (the uneven clock).
 bool with(const char* road) {
   const char* without = std::getenv("LV_JUMP_WITHOUT");
   if (!without) return true;
@@ -226,6 +241,9 @@ struct show {
   std::vector<key_press> presses;
   std::vector<span> skips;    // the stretches the show's own jumps skip
   std::vector<span> no_land;  // no jump lands here: before a key's press and while its one-shot runs
+  // The scene scripts without the lines of the stretches their own jumps
+  // skip, by name (only those that have such lines).
+  std::map<std::string, std::string> without_skipped;
 };
 
 // The time of the scene in force at t (the last at or before it), or 0.
@@ -291,6 +309,7 @@ std::string describe(const show& s) {
   for (const typed_line& t : s.typed) o << "after frame " << t.frame << ": goto," << stamp(t.target) << "\n";
   for (const key_press& k : s.presses) o << "-- key " << k.key << " pressed at " << k.at << "\n";
   for (const span& k : s.skips) o << "-- the show skips " << k.from << " to " << k.to << "\n";
+  for (const auto& [name, text] : s.without_skipped) o << "== " << name << " without the skipped lines\n" << text;
   return o.str();
 }
 
@@ -452,7 +471,38 @@ class show_maker {
       return "fx_scene_fade," + std::to_string(length) + "," + FADE_KINDS[pick(2)] + ",0";
     }
     if (kind == 5 && with("log")) return "log,line " + next_name("l");
+    if (kind == 6 && with("input")) return input_line();
     return value_line(at);
+  }
+
+  // A key or pointer line: an event to a deck's source, or to the focus's
+  // (deck down).
+  std::string input_line() {
+    const int kind = pick(4);
+    if (kind < 2) {
+      const std::string deck = CHAIN_DECKS[pick(2)];
+      return (kind ? "key_up," : "key_down,") + deck + "," + char('a' + pick(26));
+    }
+    const int x = pick(640);
+    const int y = pick(480);
+    return kind == 2 ? "mouse_position," + std::to_string(x) + "," + std::to_string(y)
+                     : "mouse_buttons," + std::to_string(x % 2) + "," + std::to_string(y % 2);
+  }
+
+  // A line in the stretch the scene's own jump skips, at t: a value, a
+  // one-shot, a log line, a key or pointer line, a "trigger_remove" of the
+  // scene's key trigger, or a nested script.
+  std::string skipped_line(int32_t t) {
+    const int kind = pick(7);
+    if (kind == 0 && with("overlay")) {
+      const std::string o = overlay(t);
+      if (!o.empty()) return o;
+    }
+    if (kind == 1 && with("log")) return "log,line " + next_name("l");
+    if (kind == 2 && with("input")) return input_line();
+    if (kind == 3 && with("remove")) return "trigger_remove,key_down," + std::string(1, char('a' + scene_));
+    if (kind == 4 && with("nest")) return nested(t, 1);
+    return value_line(t);
   }
 
   // Items lines from `base` on, each reaching actions by some road.
@@ -600,9 +650,10 @@ class show_maker {
     }
   }
 
-  // The scene's own jump: a skip forward over a stretch nothing else of the
-  // scene takes, by a line of the scene, of a layered script, a "cmd" line's
-  // part or a trigger's line (armed earlier, due at the jump's time).
+  // The scene's own jump: a skip forward over a stretch no other road of the
+  // scene reaches, by a line of the scene, of a layered script, a "cmd"
+  // line's part, a trigger's line (armed earlier, due at the jump's time) or
+  // a script the scene inserts.
   void own_jump(std::vector<line_at>* lines) {
     if (!with("goto") || !chance(35) || limit_ - start_ < 700) return;
     const int32_t from = grid(start_ + 4 * FRAME_MS, limit_ - 320);
@@ -610,7 +661,8 @@ class show_maker {
     blocked_.push_back({from - FRAME_MS, to + FRAME_MS});
     s_.skips.push_back({from, to});
     const std::string jump = "goto," + stamp(to);
-    switch (pick(4)) {
+    const int road = pick(5);
+    switch (road) {
       case 0:
         lines->push_back({from - start_, jump});
         break;
@@ -623,12 +675,30 @@ class show_maker {
       case 2:
         lines->push_back({from - start_, "cmd," + jump});
         break;
+      case 3: {
+        const std::string name = next_name("jump") + ".lvs";
+        s_.pack.push_back({name, jump + "\r\n"});
+        lines->push_back({from - start_, "insert," + name});
+        break;
+      }
       default: {
         const int32_t armed = grid(start_, from - 2 * FRAME_MS);
         lines->push_back({armed - start_, "trigger,time," + stamp(from) + "," + jump});
         break;
       }
     }
+    // Lines straight play never plays: inside the stretch, and at its start
+    // behind a goto line of the scene's own (what a goto another road gives
+    // comes behind the scene's lines of its time). A "cmd" line's goto and a
+    // trigger's are queued at the clock of the frame that plays them, which
+    // on the uneven clock may be up to a step later than the stretch's
+    // start: the lines of that step play before them.
+    if (!with("skipped")) return;
+    const bool frame_clock = road == 2 || road == 4;
+    const int32_t first = road == 0 ? from : from + (s_.off_grid && frame_clock ? 2 : 1) * FRAME_MS;
+    for (int32_t t = first; t < to; t += FRAME_MS)
+      if (chance(60)) stretch_.push_back({t - start_, skipped_line(t)});
+    if (!stretch_.empty()) s_.no_land.push_back({from + 1, to - 1});
   }
 
   // A key trigger installed with the scene's first lines, and its press: a
@@ -647,7 +717,13 @@ class show_maker {
     const char k = char('a' + scene_);
     installs->push_back({0, "trigger,key_down," + std::string(1, k) + "," + fired});
     s_.presses.push_back({at, k});
-    s_.no_land.push_back({start_, at + FRAME_MS + length + FRAME_MS});
+    const int32_t over = at + FRAME_MS + length + FRAME_MS;
+    s_.no_land.push_back({start_, over});
+    // Its "trigger_remove": before the press (which then fires nothing) or
+    // after the one-shot.
+    if (!with("remove") || !chance(40)) return;
+    const int32_t gone = chance(50) ? free_at(start_ + FRAME_MS, at) : free_at(over, limit_);
+    if (gone >= 0) installs->push_back({gone - start_, "trigger_remove,key_down," + std::string(1, k)});
   }
 
   void make_scene(int i) {
@@ -661,6 +737,7 @@ class show_maker {
     instruments_ = 0;
     installs_.clear();
     blocked_.clear();
+    stretch_.clear();
     std::vector<line_at> lines;
     for (const char* deck : CHAIN_DECKS)
       lines.push_back({0, std::string("source,") + deck + "," + SOURCE_NAMES[pick(4)]});
@@ -681,7 +758,10 @@ class show_maker {
     }
     lines.insert(lines.end(), installs_.begin(), installs_.end());
     lines.insert(lines.end(), rest.begin(), rest.end());
-    s_.pack.push_back({scene_name(size_t(i)), render(lines, false)});
+    std::vector<line_at> all = lines;
+    all.insert(all.end(), stretch_.begin(), stretch_.end());
+    s_.pack.push_back({scene_name(size_t(i)), render(all, false)});
+    if (!stretch_.empty()) s_.without_skipped[scene_name(size_t(i))] = render(lines, false);
   }
 
   std::mt19937 rng_;
@@ -696,7 +776,8 @@ class show_maker {
   bool preset_ = false;             // one preset a scene: one pending preset at a time
   int instruments_ = 0;
   std::vector<line_at> installs_;
-  std::vector<span> blocked_;  // times no line of the scene takes
+  std::vector<span> blocked_;     // times no line of the scene takes
+  std::vector<line_at> stretch_;  // the lines in the stretch its own jump skips
 };
 
 // ---------------------------------------------------------------------------
@@ -705,6 +786,7 @@ class show_maker {
 constexpr int OVERLAY_ROWS = 8;  // rows of fx_overlays, and room to spare
 struct shown {
   int32_t source[2];  // registry rows of decks down and up, -1 empty
+  uint8_t inputs[2];  // input events each deck's source got since it was put
   uint8_t effects[2][std::size(EFFECTS)];
   int32_t mix[std::size(MIX_VALUES)];
   int32_t overlay_start[OVERLAY_ROWS];  // INT32_MIN: not running
@@ -720,6 +802,8 @@ shown now_shown() {
   shown s{};
   for (int d : {DECK_DOWN, DECK_UP}) {
     s.source[d] = deck_slots[d].source;
+    const auto* state = static_cast<const uint8_t*>(deck_slots[d].state);
+    s.inputs[d] = s.source[d] >= 0 && state ? state[0] : 0;
     std::memcpy(s.effects[d], fx_chain[d], std::size(EFFECTS));
   }
   for (size_t i = 0; i < std::size(MIX_VALUES); ++i) s.mix[i] = *mixer_param_find(MIX_VALUES[i])->value;
@@ -743,6 +827,7 @@ std::map<std::string, std::string> by_name(const shown& s) {
   for (int d : {DECK_DOWN, DECK_UP}) {
     const std::string deck = CHAIN_DECKS[d];
     out["source " + deck] = s.source[d] < 0 ? "none" : registry[s.source[d]].name;
+    out["inputs " + deck] = std::to_string(s.inputs[d]);
     for (size_t i = 0; i < std::size(EFFECTS); ++i)
       out["effect " + deck + " " + EFFECTS[i]] = SWITCH_WORDS[s.effects[d][i] % 3];
   }
@@ -840,6 +925,25 @@ struct straight_frame {
   std::vector<std::string> logs;
 };
 
+// Straight play of a show against straight play of the same show without
+// the lines its own jumps skip: the same frames, each alike, with the same
+// log lines; the first difference, or "".
+std::string same_straight(const std::map<int32_t, straight_frame>& with_lines,
+                          const std::map<int32_t, straight_frame>& without) {
+  const char* other = "without the skipped lines";
+  for (auto a = with_lines.begin(), b = without.begin(); a != with_lines.end() || b != without.end(); ++a, ++b) {
+    if (a == with_lines.end() || b == without.end() || a->first != b->first || a->second.jumped != b->second.jumped)
+      return "straight play's frames are not those of the show " + std::string(other) + ": at " +
+             std::to_string(a == with_lines.end() ? b->first : a->first) + "\n";
+    if (!(a->second.what == b->second.what))
+      return "straight play at " + std::to_string(a->first) + ":\n" + differences(a->second.what, b->second.what, other);
+    if (a->second.logs != b->second.logs)
+      return "straight play's log lines at " + std::to_string(a->first) + ":" + lines_text(a->second.logs) + "\n  " +
+             other + ":" + lines_text(b->second.logs) + "\n";
+  }
+  return "";
+}
+
 class GeneratedJumps : public ControlTest {
  protected:
   void SetUp() override {
@@ -880,12 +984,16 @@ class GeneratedJumps : public ControlTest {
     ControlTest::TearDown();
   }
 
-  // The show's scripts in the pack, its presets in the banks, its folders
-  // on disk.
-  static void install(const show& s) {
+  // The show's scripts in the pack (with without_skipped, its scenes
+  // without the lines of the stretches their own jumps skip), its presets in
+  // the banks, its folders on disk.
+  static void install(const show& s, bool without_skipped = false) {
     datapack_reset();
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const text_file& f : s.pack) entries.emplace_back(f.name, f.text);
+    for (const text_file& f : s.pack) {
+      const auto without = s.without_skipped.find(f.name);
+      entries.emplace_back(f.name, without_skipped && without != s.without_skipped.end() ? without->second : f.text);
+    }
     open_pack(entries);
     presets_reset();
     for (const text_file& f : s.presets) {
@@ -915,6 +1023,7 @@ class GeneratedJumps : public ControlTest {
       slot_clear(d);
       std::memset(fx_chain[d], 0, fx_chain_size);
     }
+    deck_focus = DECK_DOWN;
     for (const char* m : MIX_VALUES) *mixer_param_find(m)->value = 0;
     fx_overlays_reset();
     xf_request = xf_request_state{};
@@ -929,12 +1038,21 @@ class GeneratedJumps : public ControlTest {
     logged.clear();
   }
 
-  // Straight play: what every frame shows, by the frame's time.
-  static std::map<int32_t, straight_frame> play_straight(const show& s, std::string* broken) {
+  // Straight play: what every frame shows, by the frame's time. A play
+  // that has not reached the show's end within four times its frames (a
+  // jump that plays again without end) stops and says so in *fault.
+  static std::map<int32_t, straight_frame> play_straight(const show& s, std::string* broken, std::string* fault) {
     start_play(s, false);
     std::map<int32_t, straight_frame> frames;
     size_t next_scene = 0;
+    const int cap = 4 * int(s.end / 25 + 1);
+    int played = 0;
     for (int32_t clock = 0, from = -1; clock <= s.end;) {
+      if (++played > cap) {
+        *fault = "straight play has not reached the show's end at " + std::to_string(s.end) + " in " +
+                 std::to_string(cap) + " frames: at " + std::to_string(clock) + "\n";
+        break;
+      }
       rec_clock_store(clock);
       const size_t seen = logged.size();
       engine_frame();
@@ -1100,14 +1218,25 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
     first = uint32_t(std::strtoul(range, &dash, 10));
     last = dash && *dash == '-' ? uint32_t(std::strtoul(dash + 1, nullptr, 10)) : first;
   }
-  int failed = 0;
+  int failed = 0, skipping = 0, uneven = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
     const show s = show_maker(seed).make();
+    skipping += !s.without_skipped.empty();
+    uneven += s.off_grid;
     install(s);
     if (HasFatalFailure()) return;
-    std::string broken;
-    const std::map<int32_t, straight_frame> straight = play_straight(s, &broken);
-    const std::string diff = play_with_jumps(s, straight);
+    std::string broken, diff;
+    const std::map<int32_t, straight_frame> straight = play_straight(s, &broken, &diff);
+    if (diff.empty()) diff = play_with_jumps(s, straight);
+    // Straight play against the same show without the lines its own jumps
+    // skip.
+    if (diff.empty() && !s.without_skipped.empty()) {
+      install(s, true);
+      if (HasFatalFailure()) return;
+      std::string reference_broken;
+      const std::map<int32_t, straight_frame> reference = play_straight(s, &reference_broken, &diff);
+      if (diff.empty()) diff = same_straight(straight, reference);
+    }
     for (const std::string& a : alarms) broken += "log: " + a + "\n";
     alarms.clear();
     if (!broken.empty()) {
@@ -1125,6 +1254,8 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
       ADD_FAILURE() << "seed " << seed << " (LV_JUMP_SEED=" << seed
                     << " prints its show): " << diff.substr(0, diff.find("jumps before it"));
   }
+  std::printf("%u shows, %d on the uneven clock, %d with lines their own jumps skip\n", last - first + 1, uneven,
+              skipping);
   EXPECT_EQ(failed, 0) << "seeds whose play with jumps differs from straight play, of " << last - first + 1;
 }
 

@@ -266,6 +266,41 @@ TEST_F(PresetTest, APresetsLinesComeInTheFrameStraightPlayQueuesThem) {
   engine_settings.fps_video = fps_was;
 }
 
+// The real-time clock's frames fall where they fall: the scene at 2 s (it
+// sets the cross fade to 0 and asks for a preset that sets 200) plays in a
+// frame at 2.007 s, so its preset's line lies at 2.007 s. A loop back to
+// 2.003 s, between the scene and that line, lands 30 ms before straight
+// play's tick (2.04 s): the scene played again asks anew, and the line of
+// the pass before waits for the tick with it instead of playing in the
+// first frame. Every pass shows 0 there, and 200 from the tick's frame on.
+TEST_F(PresetTest, APresetsLineAfterItsLoopsTimeWaitsForTheTickPlayedAgain) {
+  write("p.lvs", "mixer,cross_fade,200\n");
+  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
+  open_pack({{"s.lvs", "mixer,cross_fade,0\r\npreset,p.lvs\r\n"}});
+  const int32_t fps_was = engine_settings.fps_video;
+  engine_settings.fps_video = 25;
+  int32_t* cross_fade = mixer_param_find("cross_fade")->value;
+  *cross_fade = 100;
+  record_place(2000, "insert", "s.lvs", 0)->scene = 1;
+  record_add(2600, "goto", "00:00:02.003", 0);
+  std::vector<std::vector<int32_t>> passes(1);  // the cross fade at 2.033 s and 2.073 s, by pass
+  for (int32_t clock = 1960, frames = 0; passes.size() < 6 && frames < 1000; ++frames) {
+    rec_clock = clock;
+    presets_tick(clock);
+    records_play(clock, trigger_cmd, exec_record, triggers_in_walk);
+    if (rec_clock < clock) {
+      passes.emplace_back();
+    } else if (rec_clock == 2033 || rec_clock == 2073) {
+      passes.back().push_back(*cross_fade);
+    }
+    clock = rec_clock == 1960 ? 2007 : rec_clock == 2003 ? 2033 : rec_clock + 40;
+  }
+  ASSERT_EQ(passes.size(), 6u);
+  for (size_t pass = 1; pass + 1 < passes.size(); ++pass)
+    EXPECT_EQ(passes[pass], (std::vector<int32_t>{0, 200})) << "after " << pass << " backward jumps";
+  engine_settings.fps_video = fps_was;
+}
+
 TEST_F(PresetTest, DroppedScriptsRunOnTheEngineThread) {
   write("d.lvs", "mixer,fader1,1\n");  // relative names are read lower-cased
   thumb("d.tga", 1);

@@ -1264,4 +1264,124 @@ TEST(ShowJump, OnTheRealTimeClockATriggerFiresOnceAPass) {
   for (int32_t pass = 8; pass <= 12; ++pass) EXPECT_EQ(at_jump[pass], at_jump[7]) << "the second loop, jump " << pass;
 }
 
+// Lines a goto of scene 9's script skips: the script jumps from 47 s to
+// 50 s, by a line of its own or a "cmd" line's part, over a line that turns
+// deck down's negative on at 48 s and, in one row, a flash at 48.5 s.
+// Straight play never runs them, nor does the scene played again when a
+// jump lands past the goto, the goto's own or one typed: the frames are
+// those of the same play with the goto alone at the same show time, on
+// every pass of a loop, and the negative stays off.
+const char* const SKIP_GOTO = "00:00:47.000,goto,00:00:50.000";
+const char* const SKIP_CMD_GOTO = "00:00:47.000,cmd,goto,00:00:50.000";
+const char* const SKIPPED_NEGA = "00:00:48.000,posteffect,down,nega,1";
+const char* const SKIPPED_FLASH = "00:00:48.500,fx_overlay,400-2000-400,0-100,flash,";
+
+// The lines at the end of scene 9's script.
+scene_edit scene_9(const std::vector<const char*>& lines) {
+  std::string text;
+  for (const char* l : lines) text += (text.empty() ? "" : "\r\n") + std::string(l);
+  return {"pelja-09.lvs", nullptr, keep(text)};
+}
+
+struct skipped_row {
+  const char* name;
+  jump_play play;
+  size_t reference;  // the play with the goto alone
+  int32_t from, to;  // the frames compared in each pass, to included
+  int unlike_at_most;
+};
+
+// The row's frames of from..to after its lines, in straight play or in
+// each pass after the first backward jump, against the reference's of the
+// same pass and show time. Neither play shows a frame of the stretch the
+// goto skips (a play that lacks the goto would check nothing).
+void check_skipped_row(const skipped_row& r, const std::vector<frame_sample>& s,
+                       const std::vector<frame_sample>& reference) {
+  ASSERT_FALSE(s.empty());
+  ASSERT_GE(s.back().passes, r.play.passes);
+  EXPECT_LT(s.size(), MAX_FRAMES) << "the play did not end at " << r.play.end_ms;
+  const int32_t given = int32_t(r.play.lines.size());
+  auto compared = [&r, given](const frame_sample& f) { return f.given == given && f.t >= r.from && f.t <= r.to; };
+  auto skipped = [](const frame_sample& f) { return f.t >= 47000 && f.t < 50000; };
+  std::map<std::pair<int32_t, int32_t>, uint64_t> hashes;  // by pass and show time
+  int in_stretch = 0;
+  for (const frame_sample& f : reference) {
+    if (compared(f)) hashes[{f.passes, f.t}] = f.hash;
+    in_stretch += skipped(f);
+  }
+  EXPECT_EQ(in_stretch, 0) << "frames of the skipped stretch with the goto alone";
+  std::map<int32_t, int> like, nega;  // by pass
+  in_stretch = 0;
+  for (const frame_sample& f : s) {
+    in_stretch += skipped(f);
+    if (!compared(f)) continue;
+    const auto it = hashes.find({f.passes, f.t});
+    like[f.passes] += it != hashes.end() && it->second == f.hash;
+    nega[f.passes] += f.down_nega;
+  }
+  EXPECT_EQ(in_stretch, 0) << "frames of the skipped stretch";
+  const int want = (r.to - r.from) / FRAME_MS + 1;
+  for (int32_t pass = r.play.passes ? 1 : 0; pass <= r.play.passes; ++pass) {
+    std::printf("%s, pass %d: %d of %d frames %d-%d ms as the goto's alone\n", r.name, pass, like[pass], want, r.from,
+                r.to);
+    EXPECT_GE(like[pass], want - r.unlike_at_most) << "frames as the goto's alone after " << pass << " backward jumps";
+    EXPECT_EQ(nega[pass], 0) << "frames with the negative on after " << pass << " backward jumps";
+  }
+}
+
+// Plays the references and the rows at once and checks each row; returns
+// the rows' frames.
+std::vector<std::vector<frame_sample>> check_skipped(const std::vector<jump_play>& references,
+                                                     const std::vector<skipped_row>& rows) {
+  std::vector<jump_play> plays = references;
+  for (const skipped_row& r : rows) plays.push_back(r.play);
+  auto frames = play_all(plays);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    check_skipped_row(rows[i], frames[references.size() + i], frames[rows[i].reference]);
+  }
+  frames.erase(frames.begin(), frames.begin() + ptrdiff_t(references.size()));
+  return frames;
+}
+
+TEST(ShowJump, LinesAGotoOfTheSceneSkipsNeverPlayInStraightPlay) {
+  auto straight = [](const std::vector<const char*>& lines) {
+    return jump_play{{}, nullptr, 53720, 0, scene_9(lines)};
+  };
+  const std::vector<jump_play> references = {straight({SKIP_GOTO}), straight({SKIP_CMD_GOTO})};
+  const std::vector<skipped_row> rows = {
+      {"a goto over the negative", straight({SKIPPED_NEGA, SKIP_GOTO}), 0, 50000, 53720, 4},
+      {"a goto over the negative and a flash", straight({SKIPPED_NEGA, SKIP_GOTO, SKIPPED_FLASH}), 0, 50000, 53720, 4},
+      {"a cmd goto over the negative", straight({SKIPPED_NEGA, SKIP_CMD_GOTO}), 1, 50000, 53720, 4},
+  };
+  const auto frames = check_skipped(references, rows);
+  // The flash neither starts from the goto on (straight play starts no
+  // overlay there) nor runs from a time in the skipped stretch.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    int starts = 0, skipped = 0;
+    for (const frame_sample& f : frames[i]) {
+      if (f.t >= 47000) starts += f.starts;
+      for (int k = 0; k < f.overlays; ++k) skipped += f.overlay_start[k] >= 47000 && f.overlay_start[k] < 50000;
+    }
+    EXPECT_EQ(starts, 0) << "overlay starts from 47 s on";
+    EXPECT_EQ(skipped, 0) << "frames running an overlay from the skipped stretch";
+  }
+}
+
+// A jump from the logo past the goto, and a loop back into scene 9 before
+// it, typed at 53 s: the line stays in the list, so every pass jumps back
+// in the frame of 53 s (the play ends in the frame before it, of the fourth
+// pass).
+TEST(ShowJump, LinesAGotoOfTheSceneSkipsNeverPlayAfterAJumpPastIt) {
+  const jump_play forward{{{2000, "goto,00:00:51.000"}}, nullptr, 53680, 0, scene_9({SKIP_GOTO})};
+  const jump_play loop{{{53000, "goto,00:00:46.520"}}, nullptr, 52960, 4, scene_9({SKIP_GOTO})};
+  auto with_nega = [](jump_play p) {
+    p.scene = scene_9({SKIPPED_NEGA, SKIP_GOTO});
+    return p;
+  };
+  check_skipped({forward, loop}, {{"a jump from the logo", with_nega(forward), 0, 51040, 53680, 7},
+                                  {"a loop back before the goto", with_nega(loop), 1, 50000, 52960, 7}});
+}
+
 }  // namespace
