@@ -1,8 +1,15 @@
 // The shipped program in a real X window: the run folder's binary with
-// "win" on a virtual X server (Xvfb), two screenshots of the root window a
-// second apart (ImageMagick's import), then an Esc key press through XTEST
-// (xdotool) and the exit status. Without Xvfb the test is skipped, unless
+// "win" on a virtual X server (Xvfb). The test waits for the program's play
+// window, then for two screenshots of the root window a second apart that
+// differ (ImageMagick's import), then presses Esc through XTEST (xdotool)
+// and checks the exit status. Without Xvfb the test is skipped, unless
 // LV_REQUIRE_GL=1 asks for every display test to run (CI).
+//
+// ctest runs it alone (RUN_SERIAL): beside the other tests on two cores
+// the program's start under the sanitizers took from 15 s to over a minute.
+// The waits still allow for a busy machine, and all of them end well inside
+// ctest's 300 s, so that a program that never draws or never ends fails
+// here, with what its threads were doing, rather than at ctest's timeout.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,9 +26,37 @@
 #include <thread>
 #include <vector>
 
+#include "core/config/process.h"
+#include "core/display/splash.h"
 #include "tests/support/child_process.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+using steady = std::chrono::steady_clock;
+
+// From the program's start: how long it may take to load its sources and
+// open its play window, and to show a moving picture. Between the two the
+// frame loop's start waits two seconds and for its helpers, and on a busy
+// machine more than a minute passed. What is left of ctest's 300 s is for
+// the Esc check and the report.
+constexpr auto play_window_wait = 180s;
+constexpr auto moving_picture_wait = 230s;
+
+double seconds_since(steady::time_point start) {
+  return std::chrono::duration<double>(steady::now() - start).count();
+}
+
+// A command's standard output ("" when it could not run).
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
 
 bool on_path(const char* tool) {
   const char* path = std::getenv("PATH");
@@ -76,14 +111,36 @@ struct xvfb_server {
 
 // The root window as raw 8-bit RGB.
 std::vector<uint8_t> screenshot(const std::string& display) {
-  const std::string cmd = "DISPLAY=" + display + " import -window root -depth 8 rgb:- 2>/dev/null";
-  std::vector<uint8_t> out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  uint8_t buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.insert(out.end(), buf, buf + n);
-  pclose(p);
-  return out;
+  const std::string rgb = command_output("DISPLAY=" + display + " import -window root -depth 8 rgb:- 2>/dev/null");
+  return std::vector<uint8_t>(rgb.begin(), rgb.end());
+}
+
+// Whether the program's play window is on the display. On the "win" road
+// the engine opens it once its sources are loaded, named after the program.
+// While they load, the log's spinner texts run in the title of a hidden
+// window, and the splash, also named after the program, is SPLASH_W x
+// SPLASH_H; the start-up lines logged on the way to the frame loop pass
+// through the play window's title too, and the frame loop's start names it
+// after the program again.
+bool play_window_up(const std::string& display) {
+  const std::string geometry =
+      command_output("DISPLAY=" + display + " xdotool search --onlyvisible --name '^" + lv_title_text +
+                     "$' getwindowgeometry --shell %@ 2>/dev/null");
+  std::istringstream lines(geometry);
+  int width = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0 && width > SPLASH_W && std::atoi(line.c_str() + 7) > SPLASH_H) return true;
+  }
+  return false;
+}
+
+// The names of the display's windows, for a failure message.
+std::string window_names(const std::string& display) {
+  std::string names = command_output("DISPLAY=" + display + " xdotool search --name . getwindowname %@ 2>/dev/null");
+  for (char& c : names)
+    if (c == '\n') c = '|';
+  return names.empty() ? "none" : names;
 }
 
 bool uniform(const std::vector<uint8_t>& rgb) {
@@ -156,22 +213,36 @@ TEST(ShowWindow, RunsInAnXWindowAndEndsWithStatusZeroOnEsc) {
   }
   ASSERT_GT(pid, 0);
 
-  // The show is on screen once two shots a second apart differ and neither
-  // is uniform (the splash is still, the logo screen and the show move).
-  // The program's start under the sanitizers on a machine that runs the
-  // other tests beside it may take a good part of a minute.
-  std::vector<uint8_t> before = screenshot(x.display), after;
-  bool moving = false;
+  // The play window first; the program's start may end it early (a failure).
+  const steady::time_point started = steady::now();
+  bool window = false;
   int status = -1;
-  for (int i = 0; i < 60 && !moving && (status = child_wait(pid, 1, true)) < 0; ++i) {
-    after = screenshot(x.display);
-    moving = after.size() == 1920u * 1080u * 3u && after.size() == before.size() && !uniform(before) &&
-             !uniform(after) && after != before;
-    before.swap(after);
+  while (!(window = play_window_up(x.display)) && steady::now() - started < play_window_wait)
+    if ((status = child_wait(pid, 1, true)) >= 0) break;
+  const double window_after = seconds_since(started);
+  EXPECT_TRUE(window) << "no play window after " << window_after << " s (windows: " << window_names(x.display)
+                      << "); " << proc_summary(pid);
+
+  // The show is on screen once two shots a second apart differ and neither
+  // is uniform (the logo screen and the show move).
+  bool moving = false;
+  if (window && status < 0) {
+    const steady::time_point shown = steady::now();
+    std::vector<uint8_t> before = screenshot(x.display), after;
+    while (!moving && steady::now() - started < moving_picture_wait && (status = child_wait(pid, 1, true)) < 0) {
+      after = screenshot(x.display);
+      moving = after.size() == 1920u * 1080u * 3u && after.size() == before.size() && !uniform(before) &&
+               !uniform(after) && after != before;
+      before.swap(after);
+    }
+    EXPECT_TRUE(moving) << "no moving picture on the X screen " << seconds_since(shown)
+                        << " s after the play window, which came after " << window_after << " s ("
+                        << before.size() << " bytes, " << (uniform(before) ? "uniform" : "not uniform")
+                        << "); " << proc_summary(pid);
+    if (moving)
+      std::printf("play window after %.1f s, moving picture %.1f s later\n", window_after, seconds_since(shown));
   }
-  EXPECT_TRUE(moving) << "no moving picture on the X screen (" << before.size() << " bytes, "
-                      << (uniform(before) ? "uniform" : "not uniform") << "); " << proc_summary(pid);
-  EXPECT_LT(status, 0) << "the program ended by itself";
+  EXPECT_LT(status, 0) << "the program ended by itself with status " << status;
 
   // Esc into the window under the pointer (without a window manager the
   // keyboard follows the pointer). Esc while the sources load would abort
