@@ -22,8 +22,21 @@ class PresetTest : public ControlTest {
   }
   void TearDown() override {
     presets_reset();
+    if (fps_set) engine_settings.fps_video = fps_was;
     ControlTest::TearDown();
   }
+  // A preset "p.lvs" of one line and a scene "s.lvs" in the pack, played at
+  // 25 frames a second.
+  void preset_and_scene(const char* preset_line, const char* scene) {
+    write("p.lvs", preset_line);
+    ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
+    open_pack({{"s.lvs", scene}});
+    fps_was = engine_settings.fps_video;
+    fps_set = true;
+    engine_settings.fps_video = 25;
+  }
+  bool fps_set = false;
+  int32_t fps_was = 0;
   static void write(const char* path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static void thumb(const char* path, uint32_t colour) {
     const uint32_t px[4] = {colour, colour, colour, colour};
@@ -176,11 +189,7 @@ TEST_F(PresetTest, APresetLineInALoopPlaysItsLinesOnceAPass) {
 // after a jump into it the flash runs from straight play's start (the frame
 // after the preset line, when the preset's lines play), never from the jump.
 TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
-  write("p.lvs", "fx_overlay,200-600-400,0-80,flash,\n");
-  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
-  open_pack({{"s.lvs", "preset,p.lvs\r\n"}});
-  const int32_t fps_was = engine_settings.fps_video;
-  engine_settings.fps_video = 25;  // the frames below
+  ASSERT_NO_FATAL_FAILURE(preset_and_scene("fx_overlay,200-600-400,0-80,flash,\n", "preset,p.lvs\r\n"));
   fx_overlay_row* flash = nullptr;
   for (fx_overlay_row* o = fx_overlays; o->name; ++o)
     if (!std::strcmp(o->name, "flash")) flash = o;
@@ -213,7 +222,6 @@ TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
     EXPECT_EQ(starts, r.starts);
   }
   fx_overlays_reset();
-  engine_settings.fps_video = fps_was;
 }
 
 // A scene at 2 s asks for a preset that sets the cross fade to 200, and
@@ -223,11 +231,7 @@ TEST_F(PresetTest, APresetsFlashAfterAJumpRunsAsInStraightPlay) {
 // every pass of a loop over it (back to 1.8 s from 2.6 s, three passes),
 // frame by frame from the scene on, but the jumps' own.
 TEST_F(PresetTest, APresetsLinesComeInTheFrameStraightPlayQueuesThem) {
-  write("p.lvs", "mixer,cross_fade,200\n");
-  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
-  open_pack({{"s.lvs", "preset,p.lvs\r\n+120,mixer,cross_fade,10\r\n"}});
-  const int32_t fps_was = engine_settings.fps_video;
-  engine_settings.fps_video = 25;
+  ASSERT_NO_FATAL_FAILURE(preset_and_scene("mixer,cross_fade,200\n", "preset,p.lvs\r\n+120,mixer,cross_fade,10\r\n"));
   int32_t* cross_fade = mixer_param_find("cross_fade")->value;
   auto straight = [](int32_t t) { return t < 2040 ? 0 : t < 2120 ? 200 : 10; };
   struct row {
@@ -263,7 +267,6 @@ TEST_F(PresetTest, APresetsLinesComeInTheFrameStraightPlayQueuesThem) {
     }
     EXPECT_GT(compared, 5);
   }
-  engine_settings.fps_video = fps_was;
 }
 
 // The real-time clock's frames fall where they fall: the scene at 2 s (it
@@ -274,11 +277,7 @@ TEST_F(PresetTest, APresetsLinesComeInTheFrameStraightPlayQueuesThem) {
 // the pass before waits for the tick with it instead of playing in the
 // first frame. Every pass shows 0 there, and 200 from the tick's frame on.
 TEST_F(PresetTest, APresetsLineAfterItsLoopsTimeWaitsForTheTickPlayedAgain) {
-  write("p.lvs", "mixer,cross_fade,200\n");
-  ASSERT_EQ(launcher_add_preset("p.lvs", 0), 0);
-  open_pack({{"s.lvs", "mixer,cross_fade,0\r\npreset,p.lvs\r\n"}});
-  const int32_t fps_was = engine_settings.fps_video;
-  engine_settings.fps_video = 25;
+  ASSERT_NO_FATAL_FAILURE(preset_and_scene("mixer,cross_fade,200\n", "mixer,cross_fade,0\r\npreset,p.lvs\r\n"));
   int32_t* cross_fade = mixer_param_find("cross_fade")->value;
   *cross_fade = 100;
   record_place(2000, "insert", "s.lvs", 0)->scene = 1;
@@ -298,7 +297,6 @@ TEST_F(PresetTest, APresetsLineAfterItsLoopsTimeWaitsForTheTickPlayedAgain) {
   ASSERT_EQ(passes.size(), 6u);
   for (size_t pass = 1; pass + 1 < passes.size(); ++pass)
     EXPECT_EQ(passes[pass], (std::vector<int32_t>{0, 200})) << "after " << pass << " backward jumps";
-  engine_settings.fps_video = fps_was;
 }
 
 TEST_F(PresetTest, DroppedScriptsRunOnTheEngineThread) {
