@@ -960,8 +960,9 @@ std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<
 // again, after a jump past it, into the scene or in a loop over it: the
 // value its lines set stays unset, the log line unwritten, the flash
 // unstarted, by every road to the goto (a timed line, an untimed one, a
-// "cmd" line's part, a time trigger's line). A jump into the stretch
-// passes what lies before its time and plays what follows it.
+// "cmd" line's part, a time trigger's line, a line of a layered script that
+// skips the scene's stretch). A jump into the stretch passes what lies
+// before its time and plays what follows it.
 TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
   const std::string stretch =
       "00:00:22.000,mixer,fader_invert,1\r\n"
@@ -971,12 +972,14 @@ TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
   struct road {
     const char* name;
     const char* lines;
+    bool layered;  // the lines are a script's that the list inserts beside the scene
   };
   const road roads[] = {
-      {"a timed line", "00:00:21.000,goto,00:00:25.000\r\n"},
-      {"an untimed line", "00:00:21.000,mixer,cross_fade,21\r\ngoto,00:00:25.000\r\n"},
-      {"a cmd line's part", "00:00:21.000,cmd,goto,00:00:25.000\r\n"},
-      {"a time trigger's line", "trigger,time,00:00:21.000,goto,00:00:25.000\r\n"},
+      {"a timed line", "00:00:21.000,goto,00:00:25.000\r\n", false},
+      {"an untimed line", "00:00:21.000,mixer,cross_fade,21\r\ngoto,00:00:25.000\r\n", false},
+      {"a cmd line's part", "00:00:21.000,cmd,goto,00:00:25.000\r\n", false},
+      {"a time trigger's line", "trigger,time,00:00:21.000,goto,00:00:25.000\r\n", false},
+      {"a layered script's line", "00:00:21.000,goto,00:00:25.000\r\n", true},
   };
   // A typed line stays in the list, as the program records it: a loop's
   // line loops on every pass.
@@ -994,7 +997,8 @@ TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
       {"a jump into the skipped stretch", {{2000, "goto,00:00:23.500"}}, 0, 34000, true},
   };
   for (const road& r : roads) {
-    open_pack({{"s.lvs", "mixer,fader_invert,0\r\n" + std::string(r.lines) + stretch}});
+    const std::string own = r.layered ? "" : r.lines;
+    open_pack({{"s.lvs", "mixer,fader_invert,0\r\n" + own + stretch}, {"l.lvs", r.layered ? r.lines : ""}});
     for (const drive& d : drives) {
       SCOPED_TRACE(std::string(r.name) + ", " + d.name);
       triggers_reset();
@@ -1002,6 +1006,7 @@ TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
       clock_vars_reset();
       values.fader_invert = 0;
       record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+      if (r.layered) record_place(20000, "insert", "l.lvs", 0);
       const auto frames = play_frames(0, d.to, d.lines, d.passes);
       int checked = 0, inverted = 0, inside = 0, after = 0;
       std::string first;
