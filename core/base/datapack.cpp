@@ -1,9 +1,10 @@
 #include "core/base/datapack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/base/log.h"
 #include "plat/fs.h"
@@ -70,16 +71,18 @@ open_result read_pack(int fd) {
   const int64_t data_len = distance - dir_bytes - fixed;
 
   // Touch pass: one byte of every 1,024 of the entries' area, front to back,
-  // taken by reading the stretch that holds them in large blocks (a read
-  // per byte costs two calls into the system each).
+  // taken by reading the stretch that holds them in blocks of up to a MiB
+  // (a read per byte costs two calls into the system each); a small pack
+  // gets a block of its own size, unfilled, as it is only read into.
   if (data_len > PACK_BANNER_LEN) {
     const int64_t last = PACK_BANNER_LEN + (data_len - PACK_BANNER_LEN - 1) / 1024 * 1024;
-    std::vector<uint8_t> block(size_t{1} << 20);
     int64_t left = last - PACK_BANNER_LEN + 1;
+    const int64_t block_len = std::min<int64_t>(left, int64_t{1} << 20);
+    const auto block = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(block_len));
     bool more = fs_seek(fd, start + PACK_BANNER_LEN, SEEK_SET) == start + PACK_BANNER_LEN;
     while (more && left > 0) {
-      const int64_t n = left < int64_t(block.size()) ? left : int64_t(block.size());
-      more = fs_read(fd, block.data(), n) == n;
+      const int64_t n = std::min(left, block_len);
+      more = fs_read(fd, block.get(), n) == n;
       left -= n;
     }
   }

@@ -1,5 +1,7 @@
 #include "tools/mkpack/pack_writer.h"
 
+#include <zlib.h>
+
 #include "tests/core/base/pack_fixture.h"
 
 namespace {
@@ -32,6 +34,44 @@ TEST(pack_writer, FormsByExtension) {
   const row rows[] = {{"a\\b.JPG", PACK_FORM_PLAIN}, {"x.jpeg", PACK_FORM_PLAIN}, {"f.ttf", PACK_FORM_PLAIN},
                       {"m.3ds", PACK_FORM_PLAIN},    {"p.tga", PACK_FORM_PACKED}, {"noext", PACK_FORM_PACKED}};
   for (const row& r : rows) EXPECT_EQ(pack_form_for(r.name), r.form) << r.name;
+}
+
+// The entries of one pack are stored one after another behind the banner,
+// each packed one as its length and zlib's level 9 stream of its bytes
+// (compress2's, scrambled): whatever entries came before it in the pack.
+TEST(pack_writer, EveryPackedEntryHoldsTheLevelNineStreamOfItsBytes) {
+  std::vector<uint8_t> noise(100000);
+  uint32_t x = 7;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  std::string lines;
+  for (int i = 0; i < 4000; ++i) lines += "00:00:" + std::to_string(i % 60) + ".000,mixer,cross_fade," + std::to_string(i) + "\r\n";
+  const std::vector<pack_item> items = {{"a.lvs", bytes_of("log,a\r\n"), PACK_FORM_PACKED},
+                                        {"empty.txt", {}, PACK_FORM_PACKED},
+                                        {"lines.lvs", bytes_of(lines), PACK_FORM_PACKED},
+                                        {"p.jpg", bytes_of("plain"), PACK_FORM_PLAIN},
+                                        {"noise.dat", noise, PACK_FORM_PACKED},
+                                        {"b.lvs", bytes_of("log,a\r\n"), PACK_FORM_PACKED}};
+  std::vector<uint8_t> want(pack_banner, pack_banner + PACK_BANNER_LEN);
+  for (const pack_item& item : items) {
+    if (item.form == PACK_FORM_PLAIN) {
+      want.insert(want.end(), item.bytes.begin(), item.bytes.end());
+      continue;
+    }
+    uLongf len = compressBound(static_cast<uLong>(item.bytes.size()));
+    std::vector<uint8_t> z(len);
+    ASSERT_EQ(compress2(z.data(), &len, item.bytes.data(), static_cast<uLong>(item.bytes.size()), 9), Z_OK);
+    z.resize(len);
+    pack_descramble(z.data(), static_cast<int32_t>(z.size()));
+    uint8_t head[4];
+    pack_put_u32(head, static_cast<uint32_t>(item.bytes.size()) ^ PACK_LENGTH_MASK);
+    want.insert(want.end(), head, head + 4);
+    want.insert(want.end(), z.begin(), z.end());
+  }
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(pack_build(items, &out, &error)) << error;
+  ASSERT_GE(out.size(), want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin()));
 }
 
 class pack_auto : public scratch {};

@@ -21,13 +21,40 @@ bool fail(std::string* error, const std::string& why) {
   return false;
 }
 
-bool packed_form(const pack_item& item, std::vector<uint8_t>* stored, std::string* error) {
+// One deflate state for a whole pack, reset between its entries: a fresh
+// one an entry costs a quarter of a MiB of tables, allocated and cleared
+// each time, for entries mostly a few hundred bytes long. The bytes are
+// compress2's at level 9: the same stream, in one call with room for all.
+class deflater {
+ public:
+  deflater() { ok_ = deflateInit(&z_, 9) == Z_OK; }
+  ~deflater() {
+    if (ok_) deflateEnd(&z_);
+  }
+  deflater(const deflater&) = delete;
+  deflater& operator=(const deflater&) = delete;
+
+  bool compress(const std::vector<uint8_t>& in, std::vector<uint8_t>* out) {
+    if (!ok_ || deflateReset(&z_) != Z_OK) return false;
+    out->resize(compressBound(static_cast<uLong>(in.size())));
+    z_.next_in = const_cast<Bytef*>(in.data());
+    z_.avail_in = static_cast<uInt>(in.size());
+    z_.next_out = out->data();
+    z_.avail_out = static_cast<uInt>(out->size());
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+    out->resize(z_.total_out);
+    return true;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+};
+
+bool packed_form(const pack_item& item, deflater& d, std::vector<uint8_t>* stored, std::string* error) {
   if (item.bytes.size() >= INT32_MAX) return fail(error, "entry too large: " + item.name);
-  uLongf len = compressBound(static_cast<uLong>(item.bytes.size()));
-  std::vector<uint8_t> z(len);
-  if (compress2(z.data(), &len, item.bytes.data(), static_cast<uLong>(item.bytes.size()), 9) != Z_OK)
-    return fail(error, "compress failed: " + item.name);
-  z.resize(len);
+  std::vector<uint8_t> z;
+  if (!d.compress(item.bytes, &z)) return fail(error, "compress failed: " + item.name);
   pack_descramble(z.data(), static_cast<int32_t>(z.size()));  // scrambling is the same XOR
   put_u32(stored, static_cast<uint32_t>(item.bytes.size()) ^ PACK_LENGTH_MASK);
   stored->insert(stored->end(), z.begin(), z.end());
@@ -86,12 +113,13 @@ bool pack_build(const std::vector<pack_item>& items, std::vector<uint8_t>* out, 
   out->insert(out->end(), pack_banner, pack_banner + PACK_BANNER_LEN);
 
   std::vector<uint32_t> sizes;
+  deflater d;
   for (const pack_item& item : items) {
     if (item.name.empty() || item.name.size() >= PACK_NAME_LEN)
       return fail(error, "bad entry name: '" + item.name + "'");
     const size_t before = out->size();
     if (item.form == PACK_FORM_PACKED) {
-      if (!packed_form(item, out, error)) return false;
+      if (!packed_form(item, d, out, error)) return false;
     } else {
       out->insert(out->end(), item.bytes.begin(), item.bytes.end());
     }
