@@ -234,7 +234,10 @@ TEST_F(PicturesEarly, HeldHelpersLeaveTheLoadsTheirOwnWork) {
   const loaded_state held = load_with(true);
   EXPECT_EQ(held, alone);
   EXPECT_EQ(picblur.early.decoded, 0);
-  EXPECT_GE(picblur.early.claims, 3);
+  // glow and dusk, which a held helper cannot make, are the load's claims;
+  // the missing gone.tga is one too unless the helper, passing by the two
+  // claimed ones, named it first (a helper kept from running until then).
+  EXPECT_GE(picblur.early.claims, 2);
   sources_early_end();
   EXPECT_EQ(picblur.early.untaken, 0);
 }
