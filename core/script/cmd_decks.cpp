@@ -112,13 +112,8 @@ void cmd_combo(event_record* r, int) {
 namespace {
 
 // A key or pointer line's event to the focus: once, as straight play sent
-// it (send_to_focus_again).
-void send_line_event(const event_record* r, int focus) {
-  if (records_acted_before_jump(r))
-    send_to_focus_again(focus);
-  else
-    send_to_focus(focus);
-}
+// it.
+void send_line_event(const event_record* r, int focus) { send_to_focus(focus, records_acted_before_jump(r)); }
 
 }  // namespace
 

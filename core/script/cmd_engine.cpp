@@ -121,7 +121,7 @@ void cmd_goto(event_record* r, int) {
     const int32_t until = std::min(to, records_jump_time());
     triggers_passed_again(until);
     interp_svc.presets_settle(until);
-    if (records_pass_over_again(r, to)) logo_screen_follow_records();
+    if (records_pass_over_again(until)) logo_screen_follow_records();
     return;
   }
   const int32_t t = time_of_day ? time_of_day_ms() : time_arg(r, text);

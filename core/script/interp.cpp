@@ -45,7 +45,7 @@ gui_default_flags gui_flags;
 // The slots whose source a "source" line has put (or emptied) since the
 // last jump of the record clock, a bit a slot: a key or pointer line that
 // straight play played before the jump's new time goes again to these
-// only, new sources that straight play's never were (send_to_focus_again).
+// only, new sources that straight play's never were (send_to_focus).
 uint32_t slots_put_since_jump;
 
 interp_services default_services() {
@@ -249,25 +249,15 @@ void focus_channels(int focus, int out[5]) {
   for (int i = 0; out[i] != -1; ++i) out[i] += 3;  // slot k uses pointer channel k + 3
 }
 
-void send_to_focus(int focus) {
+void send_to_focus(int focus, bool again) {
   input_select_channel(&input, -1);
   int slots[5];
   focus_slots(focus, slots);
   for (int i = 0; slots[i] != -1; ++i) {
+    if (again && !(slots_put_since_jump & (1u << slots[i]))) continue;
     source_call rec;
     slot_call(slots[i], MSG_INPUT, &rec);
-    if (slots[i] < DECK_CHAINS) pfx_deck_call(slots[i], MSG_INPUT, &rec);
-  }
-}
-
-void send_to_focus_again(int focus) {
-  input_select_channel(&input, -1);
-  int slots[5];
-  focus_slots(focus, slots);
-  for (int i = 0; slots[i] != -1; ++i) {
-    if (!(slots_put_since_jump & (1u << slots[i]))) continue;
-    source_call rec;
-    slot_call(slots[i], MSG_INPUT, &rec);
+    if (!again && slots[i] < DECK_CHAINS) pfx_deck_call(slots[i], MSG_INPUT, &rec);
   }
 }
 

@@ -29,13 +29,12 @@ int deck_word(const char* word);
 // Message 3 with the global input record to the focus: 0-3 that deck's source
 // and chain, 4 decks down and up, 32 the four channel decks, 8 the tool
 // slot's source; the view's pointer channel is selected first.
-void send_to_focus(int focus);
-// A key or pointer line played again late that straight play played before
-// the jump's new time: the event went to the focus's sources then, once. It
-// goes again only to the focus's slots whose source a line has put since
-// the jump (slot_put_by_line), new sources that never had it, and to no
-// chain: the chains stay as straight play's.
-void send_to_focus_again(int focus);
+// With again set, the line is one played again late that straight play
+// played before the jump's new time: the event went to the focus's sources
+// then, once. It goes again only to the focus's slots whose source a line
+// has put since the jump (slot_put_by_line), new sources that never had
+// it, and to no chain: the chains stay as straight play's.
+void send_to_focus(int focus, bool again);
 // A "source" line put a source on the slot, or emptied it.
 void slot_put_by_line(int slot);
 // The pointer channels of the decks that send_to_focus(focus) reaches, ended

@@ -1067,10 +1067,8 @@ bool records_acted_before_jump(const event_record* r) {
   return straight_played_at(r) < records_detail::jump_time;
 }
 
-int32_t records_pass_over_again(const event_record* r, int32_t to) {
-  const int32_t until = std::min(to, records_detail::jump_time);
+int32_t records_pass_over_again(int32_t until) {
   int32_t passed = 0;
-  if (to <= r->time) return passed;
   // From where the walk may start: the records behind r, and those a
   // preset's tick queued just now in front of it. In a list that rises in
   // time the stretch ends at the first record of `until`; one a records

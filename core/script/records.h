@@ -193,17 +193,17 @@ void records_make_late(event_record* r);
 // line straight play played at the jump's time itself, and had not played,
 // is straight play's to play now.
 bool records_acted_before_jump(const event_record* r);
-// r, a late jump forward to `to` that straight play made before the last
-// jump's new time and that does not jump again: straight play's jump then
-// passed over every record before `to` that had not played. The records
-// not yet played in front of `to` and of the last jump's new time (where
-// the jump's own records begin) become done without playing, as they did
-// then: those behind r in the list, and those a preset's tick queued in
-// front of it. The caller first lets the time triggers and the pending
-// preset pass what straight play's jump passed (they queue nothing in the
-// stretch afterwards). A jump back (`to` not after r's time) passes none.
-// Returns how many it passed over; the cost is the stretch's records.
-int32_t records_pass_over_again(const event_record* r, int32_t to);
+// A late jump forward that straight play made before the last jump's new
+// time, played again without jumping: straight play's jump then passed
+// over every record before its target that had not played. The records not
+// yet played in front of `until` (the earlier of the target and the last
+// jump's new time, where the jump's own records begin) become done without
+// playing, as they did then: those behind the jump's line in the list, and
+// those a preset's tick queued in front of it. The caller first lets the
+// time triggers and the pending preset pass what straight play's jump
+// passed (they queue nothing in the stretch afterwards). Returns how many
+// it passed over; the cost is the stretch's records.
+int32_t records_pass_over_again(int32_t until);
 // r's play queues its records in a later frame, where it plays them again
 // itself when it is played again (a preset line, a trigger line): re-arming
 // an older record's family, or the records from a jump's new time on,

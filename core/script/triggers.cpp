@@ -330,13 +330,12 @@ void cmd_trigger(const event_record*, const char* type, const char* data) {
 }
 
 // Disarms the module triggers matching data, or removes the first key
-// trigger matching it; the line that armed the key trigger it removed is
-// `*armed_by` (0: none, or no line).
-void remove_matching(const char* type, const char* data, uint32_t* armed_by) {
-  *armed_by = 0;
+// trigger matching it; returns the line that armed the key trigger it
+// removed (0: none, or no line).
+uint32_t remove_matching(const char* type, const char* data) {
   if (!type || !data) {
     log_line("!! error trigger remove");
-    return;
+    return 0;
   }
   const int32_t kind = trigger_kind_of(type);
   if (kind == TRIG_MODULE_INSTRUMENT || kind == TRIG_MODULE_POSITION) {
@@ -349,17 +348,18 @@ void remove_matching(const char* type, const char* data, uint32_t* armed_by) {
     }
   } else if (kind == TRIG_KEY_DOWN || kind == TRIG_KEY_UP) {
     const std::string key = data_field(data, 0);
-    if (key.empty()) return;
+    if (key.empty()) return 0;
     const char c = key_lower(key[0]);
     // The first match only, wherever it stands.
     for (trigger_entry* t = &trig_first; t != trig_open; t = t->next) {
       if (t->kind == kind && t->data[0] == c) {
-        *armed_by = t->owner;
+        const uint32_t armed_by = t->owner;
         trigger_remove(t);
-        return;
+        return armed_by;
       }
     }
   }
+  return 0;
 }
 
 bool key_kind(const char* type) {
@@ -386,8 +386,7 @@ void cmd_trigger_remove(const event_record* r, const char* type, const char* dat
     if (trigger_entry* t = owned_by(known->second)) trigger_remove(t);
     return;
   }
-  uint32_t armed_by;
-  remove_matching(type, data, &armed_by);
+  const uint32_t armed_by = remove_matching(type, data);
   try {
     trig.removed[r->serial] = armed_by;
   } catch (const std::bad_alloc&) {
@@ -534,10 +533,7 @@ void trigger_insert(const char* type, const char* data) {
   arm(t, line && line->late);
 }
 
-void trigger_remove_cmd(const char* type, const char* data) {
-  uint32_t armed_by;
-  remove_matching(type, data, &armed_by);
-}
+void trigger_remove_cmd(const char* type, const char* data) { remove_matching(type, data); }
 
 void triggers_check(uint8_t kind, trigger_check_fn fn) {
   if (!fn) return;
