@@ -90,6 +90,7 @@ void cmd_posteffect(event_record* r, int) {
   const char* line = args_rest(r);
   const int deck = single_deck(args_field(r, 0).s);
   if (line && deck != -1) {
+    chain_set_by_line(deck);
     source_call rec;
     rec.line = line;
     pfx_deck_call(deck, MSG_APPLY_LINE, &rec);
@@ -101,6 +102,7 @@ void cmd_combo(event_record* r, int) {
   const char* line = args_rest(r);
   const int deck = single_deck(args_field(r, 0).s);
   if (line && deck != -1) {
+    chain_set_by_line(deck);
     source_call rec;
     rec.slot = uint8_t(deck);
     rec.line = line;
@@ -111,9 +113,9 @@ void cmd_combo(event_record* r, int) {
 
 namespace {
 
-// A key or pointer line's event to the focus: once, as straight play sent
-// it.
-void send_line_event(const event_record* r, int focus) { send_to_focus(focus, records_acted_before_jump(r)); }
+// A key or pointer line's event to the focus: as straight play sent it,
+// or, played again, only to what the jump's play has set again.
+void send_line_event(const event_record* r, int focus) { send_to_focus(focus, records_played_again(r)); }
 
 }  // namespace
 

@@ -97,42 +97,48 @@ void cmd_cmd(event_record* r, int) {
   rec_queue_line(&time, r->args, 1);  // trims and lower-cases the text in place
 }
 
-// A late $define that straight play played before the new time takes no
-// second row: straight play defined it then, once.
+// A $define this run played takes no second row when played again.
 void cmd_define(event_record* r, int) {
   const arg_field name = args_field(r, 0);
-  if (records_acted_before_jump(r) && define_exists(("$" + std::string(name.s)).c_str())) return;
+  if (records_played_again(r) && define_exists(("$" + std::string(name.s)).c_str())) return;
   define_add(name.s, crt_atoi(args_field(r, 1).s));
 }
 
 // A late jump that straight play made before the new time, or made already,
 // is not made again: the show goes on from where the jump that played it
-// again left it. Its skip holds: a jump forward passed over the records
-// before its target that had not played, the time triggers due before it
-// and the preset its frame had pending, and the records played again there
-// stay passed over (records_pass_over_again). A jump to the time of day
-// has no target to read again: it passes nothing.
+// again left it. Its skip holds as this pass made it: what its own jump
+// passed over before its target (the records that had not played, the time
+// triggers due before it and the preset its frame had pending), or, where
+// a jump landed in its stretch since, what lay before the landing; the
+// lines from the landing on played and play again. One that has not
+// skipped in this pass skips as straight play did, up to the new time.
+// The records played again there stay passed over
+// (records_pass_over_again). A jump to the time of day has no target to
+// read again: it passes nothing.
 void cmd_goto(event_record* r, int) {
   const char* text = args_whole(r);
   const bool time_of_day = !std::strcmp(text, "<realtime>");
   if (records_acted_before_jump(r)) {
-    const int32_t to = time_of_day ? r->time : time_arg(r, text);
-    if (to <= r->time) return;
-    const int32_t until = std::min(to, records_jump_time());
+    int32_t end = time_of_day ? r->time : time_arg(r, text);
+    if (end <= r->time) return;
+    records_skip_end(r, &end);
+    const int32_t until = std::min(end, records_jump_time());
+    records_keep_skip_end(r, until);
     triggers_passed_again(until);
     interp_svc.presets_settle(until);
     if (records_pass_over_again(until)) logo_screen_follow_records();
     return;
   }
   const int32_t t = time_of_day ? time_of_day_ms() : time_arg(r, text);
+  if (t > r->time) records_keep_skip_end(r, t);
   clock_set(t);
   records_jump(t, r->time);
 }
 
-// A late cut that had played stays as it was made: cut again it would
-// take the records placed since.
+// A cut this run made stays as it was made: cut again it would take the
+// records placed since.
 void cmd_timeline_delete_up(event_record* r, int) {
-  if (r->late == LATE_AGAIN) return;
+  if (records_played_again(r)) return;
   records_cut_after(r->args ? time_arg(r, r->args) : r->time);
   logo_screen_follow_records();
 }
@@ -194,10 +200,10 @@ void cmd_state_snap(event_record* r, int) {
   if (!records_acted_before_jump(r)) state_snap_request = 1;
 }
 
-// Late, the saving straight play switched on before the new time is on;
-// saving under way goes on with its count.
+// Played again, the saving this run switched on is on; saving under way
+// goes on with its count.
 void cmd_record(event_record* r, int) {
-  if (records_acted_before_jump(r) && avi_saving) return;
+  if (records_played_again(r) && avi_saving) return;
   printscreen_request = 0;
   avi_saving = 1;
   avi_frame_count = 0;

@@ -42,11 +42,13 @@ struct gui_default_flags {
 };
 gui_default_flags gui_flags;
 
-// The slots whose source a "source" line has put (or emptied) since the
-// last jump of the record clock, a bit a slot: a key or pointer line that
-// straight play played before the jump's new time goes again to these
-// only, new sources that straight play's never were (send_to_focus).
+// What lines have set again since the last jump of the record clock, a
+// bit a slot: the slots whose source a "source" line has put (or emptied),
+// and the decks whose effect chain a "posteffect" or "combo" line has set.
+// A key or pointer line the jump plays again goes to these only
+// (send_to_focus).
 uint32_t slots_put_since_jump;
+uint32_t chains_set_since_jump;
 
 interp_services default_services() {
   return interp_services{nullptr,
@@ -204,14 +206,18 @@ void module_state_init() {
 void interp_reset() {
   interp_svc = default_services();
   gui_flags = gui_default_flags{};
-  slots_put_since_jump = 0;
+  slots_put_since_jump = chains_set_since_jump = 0;
   module_state_init();
 }
 
-void interp_jump_began() { slots_put_since_jump = 0; }
+void interp_jump_began() { slots_put_since_jump = chains_set_since_jump = 0; }
 
 void slot_put_by_line(int slot) {
   if (slot >= 0 && slot < DECK_SLOTS) slots_put_since_jump |= 1u << slot;
+}
+
+void chain_set_by_line(int deck) {
+  if (deck >= 0 && deck < DECK_CHAINS) chains_set_since_jump |= 1u << deck;
 }
 
 void exec_record(event_record* r) {
@@ -254,10 +260,10 @@ void send_to_focus(int focus, bool again) {
   int slots[5];
   focus_slots(focus, slots);
   for (int i = 0; slots[i] != -1; ++i) {
-    if (again && !(slots_put_since_jump & (1u << slots[i]))) continue;
+    const uint32_t bit = 1u << slots[i];
     source_call rec;
-    slot_call(slots[i], MSG_INPUT, &rec);
-    if (!again && slots[i] < DECK_CHAINS) pfx_deck_call(slots[i], MSG_INPUT, &rec);
+    if (!again || (slots_put_since_jump & bit)) slot_call(slots[i], MSG_INPUT, &rec);
+    if (slots[i] < DECK_CHAINS && (!again || (chains_set_since_jump & bit))) pfx_deck_call(slots[i], MSG_INPUT, &rec);
   }
 }
 

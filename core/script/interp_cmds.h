@@ -29,14 +29,17 @@ int deck_word(const char* word);
 // Message 3 with the global input record to the focus: 0-3 that deck's source
 // and chain, 4 decks down and up, 32 the four channel decks, 8 the tool
 // slot's source; the view's pointer channel is selected first.
-// With again set, the line is one played again late that straight play
-// played before the jump's new time: the event went to the focus's sources
-// then, once. It goes again only to the focus's slots whose source a line
-// has put since the jump (slot_put_by_line), new sources that never had
-// it, and to no chain: the chains stay as straight play's.
+// With again set, the line is one a jump plays again that this run played
+// (records_played_again): its event is where it went then, in what the
+// jump's play has not set again since. It goes again only to the sources a
+// "source" line has put since the jump began (slot_put_by_line), which
+// never had it, and the chains a "posteffect" or "combo" line has set since
+// (chain_set_by_line), whose state it changed after that line.
 void send_to_focus(int focus, bool again);
 // A "source" line put a source on the slot, or emptied it.
 void slot_put_by_line(int slot);
+// A "posteffect" or "combo" line set the deck's effect chain.
+void chain_set_by_line(int deck);
 // The pointer channels of the decks that send_to_focus(focus) reaches, ended
 // by -1; at most four.
 void focus_channels(int focus, int out[5]);

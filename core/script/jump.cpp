@@ -76,14 +76,29 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //     (records_mark_jump), so a one-shot effect one of them starts (an
 //     overlay, a flash, a transition) starts at straight play's time: it
 //     runs only where straight play would still be running it at t, from
-//     where straight play has it. A late line that acts rather than sets
-//     and that straight play played before t acts as straight play acted,
-//     once (records_acted_before_jump): a log line or a snapshot does
-//     nothing; a jump forward does not jump, and its skip holds: what it
-//     passed over before its target stays passed over (cmd_goto); a key or
-//     pointer line sends its event only to sources a line has put since
-//     this jump began; a "trigger_remove" removes only what it removed
-//     then. The walk that plays them
+//     where straight play has it. A late line that acts rather than sets,
+//     and that straight play played before t, acts once in all:
+//      - what asks for its moment, whose moment is past, asks nothing
+//        (records_acted_before_jump): "log", "time", "date", "screen_snap",
+//        "screenshot", "state_snap", and the word "set" says on a
+//        replaced value;
+//      - what outlasts its moment acts as this run left it
+//        (records_played_again, the record's memory of what this run did
+//        with it): a key or pointer line this run has not played (a jump
+//        from before it) sends its event as straight play did; one it
+//        played sends it again only to the sources a "source" line and
+//        the chains a "posteffect" or "combo" line has set again since
+//        this jump began, where its effect is gone (send_to_focus);
+//        "trigger_remove" removes again only the entry of the line whose
+//        entry it removed; "$define", "record" and "timeline_delete_up"
+//        do nothing more;
+//      - a jump forward does not jump, and its skip holds as this pass
+//        made it (cmd_goto): what its own jump passed over before its
+//        target, or, after a jump that landed in its stretch, what lay
+//        before the landing (what played there stays played); one that
+//        has not skipped in this pass skips as straight play did, up to
+//        t. A jump back to at or before its line begins a new pass for it.
+//     The walk that plays them
 //     plays straight play's frames in turn (triggers_in_walk): a time
 //     trigger a late line arms fires, and a preset a late line asks for
 //     queues its lines, in the frame straight play's check and tick did,

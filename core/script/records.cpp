@@ -31,6 +31,19 @@
 // straight play started it in (a preset's lines wait a frame after the
 // preset's line). Only records a play added, and those whose play added
 // records, have one.
+//
+// It also keeps what this run did with the record, for a jump that plays
+// it again (records_played_again, records_skip_end, records_removed): a
+// record waiting again keeps it, and a family queued anew (a trigger's
+// firing, a preset's lines, a pick) hands it on to the record that takes
+// its serial back for the same text, which is the same line again.
+struct run_memory {
+  uint8_t plays;         // 0: not played in this run; 1: its first play is under way; 2: it played before
+  uint8_t skip_kept;     // a forward jump's line: skip_end is this pass's
+  uint8_t removed_kept;  // a "trigger_remove" line: removed is what its last play removed
+  int32_t skip_end;      // where its skip ended: its target, or where a jump into its stretch landed
+  uint32_t removed;      // the line that had armed the entry it removed (0: none)
+};
 struct event_family {
   event_record* rec;  // the record it belongs to
   event_record* up;
@@ -40,6 +53,7 @@ struct event_family {
   int32_t tie;
   int32_t late_at;
   uint32_t sequence;  // a sequence's step: the serial of the record whose steps it is
+  run_memory ran;
 };
 
 event_record rec_first{};
@@ -107,8 +121,13 @@ struct records_module {
   std::unordered_map<uint32_t, event_record*> held;
   // The serials a dropped family left, by the serial of the record whose
   // family takes them back (records_drop_queued).
+  struct pooled {
+    uint32_t serial;
+    uint64_t text;  // text_key of the record that left it
+    run_memory ran;
+  };
   struct serial_pool {
-    std::vector<uint32_t> serials;  // smallest first
+    std::vector<pooled> serials;  // smallest first
     size_t next;
   };
   std::unordered_map<uint32_t, serial_pool> pools;
@@ -411,21 +430,37 @@ void release_from(event_record* r, event_record* kept, bool with_head) {
 
 void alloc_failed() { records_stop(); }
 
-// The serial of a record about to be added: one its family's dropped
-// records left (the nearest of its adder and theirs that has a pool), else
-// a new one, larger than every other.
-uint32_t take_serial() {
+// A record's command and arguments as one key (FNV-1a): a record that
+// takes back a dropped one's serial is that line again when the keys match.
+uint64_t text_key(const char* cmd, const char* args) {
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const char* t) {
+    for (; t && *t; ++t) h = (h ^ static_cast<unsigned char>(*t)) * 1099511628211ull;
+    h = (h ^ 0xFF) * 1099511628211ull;  // the end of a text
+  };
+  mix(cmd);
+  mix(args);
+  return h;
+}
+
+// The serial a record about to be added takes, and, for one a dropped
+// record left, what this run did with that one.
+using taken_serial = records_module::pooled;
+
+// One its family's dropped records left (the nearest of its adder and
+// theirs that has a pool), else a new one, larger than every other.
+taken_serial take_serial() {
   if (!recs.pools.empty() && records_detail::adding)
     for (const event_record* a = records_detail::adding->rec; a; a = up_of(a)) {
       auto p = recs.pools.find(a->serial);
       if (p == recs.pools.end()) continue;
-      const uint32_t serial = p->second.serials[p->second.next++];
+      const taken_serial taken = p->second.serials[p->second.next++];
       if (p->second.next == p->second.serials.size()) recs.pools.erase(p);
-      return serial;
+      return taken;
     }
   const uint32_t serial = recs.next_serial++;
   if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
-  return serial;
+  return {serial, 0, run_memory{}};
 }
 
 // What the scope adds at `time` is late.
@@ -490,8 +525,8 @@ bool goes_before(const birth& b, uint32_t serial, const event_record* q) {
 // record's family), whether it is late, and the look-ups it belongs to.
 // A record a record's play adds joins its family (both get a family
 // block); without memory for one it counts as nobody's.
-void stamp(event_record* r, uint32_t serial, const birth& b) {
-  r->serial = serial;
+void stamp(event_record* r, const taken_serial& taken, const birth& b) {
+  r->serial = taken.serial;
   r->phase = b.phase;
   r->born = b.born;
   r->family = nullptr;
@@ -510,6 +545,7 @@ void stamp(event_record* r, uint32_t serial, const birth& b) {
     f->kin_next = of->kids;
     if (of->kids) of->kids->family->kin_prev = r;
     of->kids = r;
+    if (taken.text && taken.text == text_key(r->cmd, r->args)) f->ran = taken.ran;
   }
   r->marks = 0;
   index_add(r);
@@ -539,7 +575,8 @@ event_record* alloc_record(const char* cmd, const char* args, char** c, char** a
 
 // Fills the write head with one record and appends a new blank head.
 // Returns 0 (list unchanged) when memory runs out.
-int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done, uint32_t serial, const birth& b) {
+int append_at_head(int32_t time, const char* cmd, const char* args, uint8_t done, const taken_serial& serial,
+                   const birth& b) {
   char *c, *a;
   event_record* blank = alloc_record(cmd, args, &c, &a);
   if (!blank) return 0;
@@ -684,7 +721,7 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
   // The records of one time lie in the order straight play added them
   // (event_record::born), then of their serials: one added late goes back
   // among them, and so does one that takes a serial a dropped family left.
-  const uint32_t serial = take_serial();
+  const taken_serial serial = take_serial();
   const birth b = from_start ? birth_at_start() : birth_now();
   bool among = false;
   // Never before the record whose play adds it, nor the one it counts as
@@ -699,7 +736,7 @@ event_record* record_place(int32_t time, const char* cmd, const char* args, uint
         if (a == q) return true;
     return false;
   };
-  while (place != &rec_first && place->prev->time == time && goes_before(b, serial, place->prev) &&
+  while (place != &rec_first && place->prev->time == time && goes_before(b, serial.serial, place->prev) &&
          !adds_it(place->prev)) {
     place = place->prev;
     among = true;
@@ -885,6 +922,8 @@ void records_rearm_from(int32_t t) {
   for (event_record* r = start; r != rec_head; r = r->next) {
     if (r->time < t) continue;
     r->late = 0;
+    // A pass begins before it: a skip it made belongs to the pass before.
+    if (r->family) r->family->ran.skip_kept = 0;
     if (!records_is_done(r) || queued_later_from(r, t)) continue;
     r->done = 0;
     if (!run) note_pending(r);
@@ -950,14 +989,17 @@ void records_drop_queued(const event_record* r, void (*gone)(const event_record*
     return;  // the records stay; the next pick adds to them
   }
   if (family.empty()) return;
-  // The serials the family takes back; without memory for them, the family
-  // queued anew goes behind, as any new record.
+  // The serials the family takes back, each with what this run did with
+  // its record; without memory for them, the family queued anew goes
+  // behind, as any new record, and starts with nothing done.
   if (r->serial) {
     try {
       records_module::serial_pool pool{{}, 0};
       for (const event_record* m : family)
-        if (m != &rec_first) pool.serials.push_back(m->serial);  // the first block stays, a "nop"
-      std::sort(pool.serials.begin(), pool.serials.end());
+        if (m != &rec_first)  // the first block stays, a "nop"
+          pool.serials.push_back({m->serial, text_key(m->cmd, m->args), m->family ? m->family->ran : run_memory{}});
+      std::sort(pool.serials.begin(), pool.serials.end(),
+                [](const records_module::pooled& a, const records_module::pooled& b) { return a.serial < b.serial; });
       if (!pool.serials.empty()) recs.pools[r->serial] = std::move(pool);
     } catch (const std::bad_alloc&) {
       recs.pools.erase(r->serial);
@@ -1065,6 +1107,34 @@ bool records_acted_before_jump(const event_record* r) {
   if (r->late == LATE_AGAIN) return true;
   if (!r->late) return false;
   return straight_played_at(r) < records_detail::jump_time;
+}
+
+bool records_played_again(const event_record* r) {
+  return r->family && r->family->ran.plays == 2 && records_acted_before_jump(r);
+}
+
+bool records_skip_end(const event_record* r, int32_t* end) {
+  if (!r->family || !r->family->ran.skip_kept) return false;
+  *end = r->family->ran.skip_end;
+  return true;
+}
+
+void records_keep_skip_end(const event_record* r, int32_t end) {
+  if (!r->family) return;
+  r->family->ran.skip_kept = 1;
+  r->family->ran.skip_end = end;
+}
+
+bool records_removed(const event_record* r, uint32_t* line) {
+  if (!r->family || !r->family->ran.removed_kept) return false;
+  *line = r->family->ran.removed;
+  return true;
+}
+
+void records_keep_removed(const event_record* r, uint32_t line) {
+  if (!r->family) return;
+  r->family->ran.removed_kept = 1;
+  r->family->ran.removed = line;
 }
 
 int32_t records_pass_over_again(int32_t until) {
@@ -1214,6 +1284,7 @@ int32_t records_walk_frame() {
 
 void records_walk_visit(event_record* r) {
   ++recs.walk_steps;
+  if (r->family) r->family->ran.plays = r->family->ran.plays ? 2 : 1;
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
   recs.walk.anchor = nullptr;

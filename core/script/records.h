@@ -188,21 +188,40 @@ void records_make_late(event_record* r);
 // 1 when r plays late and straight play acted on it before the last jump's
 // new time: at its time, or in the later frame straight play added it in
 // (a preset's tick, a trigger's check), before that time; or it played
-// before the jump made it wait again. A line that acts rather than sets (a
-// jump, a log line) then does nothing: straight play did it then, once. A
-// line straight play played at the jump's time itself, and had not played,
-// is straight play's to play now.
+// before the jump made it wait again. A line that asks for its moment (a
+// log line, a snapshot) then asks nothing: that moment is past; nor does a
+// forward jump jump again. A line straight play played at the jump's time
+// itself, and had not played, is straight play's to play now.
 bool records_acted_before_jump(const event_record* r);
+// What this run did with r, for a line whose act outlasts its moment (an
+// input event, a skip, a removal): a jump plays it again as this run left
+// it, not as straight play's time has it (the table is in
+// core/script/jump.cpp). Records a play added keep it; those of a records
+// text or a typed line are never played again late.
+// 1 when r is played again late before the new time (as above) and this
+// run had played it before: what it did then is done.
+bool records_played_again(const event_record* r);
+// A forward jump's line: where its skip ended in the pass now running (its
+// target when it jumped, or where a jump that landed in its stretch cut
+// it); false when it has not skipped since a jump back before it began
+// this pass.
+bool records_skip_end(const event_record* r, int32_t* end);
+void records_keep_skip_end(const event_record* r, int32_t end);
+// A "trigger_remove" line: the line that had armed the entry its last play
+// removed (0: an entry no line armed, or none); false before its first
+// play.
+bool records_removed(const event_record* r, uint32_t* line);
+void records_keep_removed(const event_record* r, uint32_t line);
 // A late jump forward that straight play made before the last jump's new
-// time, played again without jumping: straight play's jump then passed
-// over every record before its target that had not played. The records not
-// yet played in front of `until` (the earlier of the target and the last
+// time, played again without jumping: its jump passed over every record
+// before its target that had not played. The records not yet played in
+// front of `until` (where its skip ended in this pass, at most the last
 // jump's new time, where the jump's own records begin) become done without
 // playing, as they did then: those behind the jump's line in the list, and
 // those a preset's tick queued in front of it. The caller first lets the
-// time triggers and the pending preset pass what straight play's jump
-// passed (they queue nothing in the stretch afterwards). Returns how many
-// it passed over; the cost is the stretch's records.
+// time triggers and the pending preset pass what its jump passed (they
+// queue nothing in the stretch afterwards). Returns how many it passed
+// over; the cost is the stretch's records.
 int32_t records_pass_over_again(int32_t until);
 // r's play queues its records in a later frame, where it plays them again
 // itself when it is played again (a preset line, a trigger line): re-arming
@@ -361,6 +380,6 @@ void records_walk_reach(int32_t frame);
 int32_t records_walk_frame();
 // Records the walks have looked at since the start (tests).
 int64_t records_walk_steps();
-void records_walk_visit(event_record* r);            // r is the record being played
+void records_walk_visit(event_record* r);            // r is the record being played (it counts as played in this run)
 event_record* records_walk_next(event_record* r);    // the record after r in this walk
 void records_walk_end();

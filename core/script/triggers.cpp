@@ -73,10 +73,6 @@ struct triggers_module {
   std::map<trigger_key, trigger_entry*> catching_up;
   std::unordered_map<uint32_t, trigger_entry*> owned;
   uint8_t index_lost = 0;
-  // What each "trigger_remove" line of a key kind removed at its last
-  // play, by the line's serial: the line that had armed the entry it
-  // removed (0: an entry no line armed, or none).
-  std::unordered_map<uint32_t, uint32_t> removed;
   uint64_t removals = 0;  // entries taken out of the list since the start
 };
 triggers_module trig;
@@ -368,35 +364,29 @@ bool key_kind(const char* type) {
 }
 
 // A "trigger_remove" line of a key kind removes the first entry that
-// matches. Played again late after straight play made it before the jump's
-// new time, it removes what it removed at its last play, once more: the
-// entry of the line that had armed that one, when that line armed it again
-// (a loop that plays both lines again), and nothing otherwise; never
-// another entry that matches now. One that has not played in this run (a
-// jump from before its scene) removes the first match, as straight play
-// did at its time on what was armed then. Module kinds disarm every match,
-// again and again alike.
+// matches. Played again late after this run played it (records_played_again),
+// it removes what it removed at its last play, once more: the entry of the
+// line that had armed that one, when that line armed it again (a loop that
+// plays both lines again), and nothing otherwise; never another entry that
+// matches now. One that has not played in this run (a jump from before its
+// scene) removes the first match, as straight play did at its time on what
+// was armed then. Module kinds disarm every match, again and again alike.
 void cmd_trigger_remove(const event_record* r, const char* type, const char* data) {
-  if (!r->serial || !key_kind(type)) {
+  if (!key_kind(type)) {
     trigger_remove_cmd(type, data);
     return;
   }
-  const auto known = trig.removed.find(r->serial);
-  if (known != trig.removed.end() && records_acted_before_jump(r)) {
-    if (trigger_entry* t = owned_by(known->second)) trigger_remove(t);
+  uint32_t armed_by = 0;
+  if (records_played_again(r) && records_removed(r, &armed_by)) {
+    if (trigger_entry* t = owned_by(armed_by)) trigger_remove(t);
     return;
   }
-  const uint32_t armed_by = remove_matching(type, data);
-  try {
-    trig.removed[r->serial] = armed_by;
-  } catch (const std::bad_alloc&) {
-    // Unknown, it removes the first match when it plays again.
-  }
+  records_keep_removed(r, remove_matching(type, data));
 }
 
 // "set,str,name,value": the value is everything after the second comma. A
-// late line that had played sets its value again without a word: straight
-// play replaced it then, once.
+// late line that straight play played before the jump's new time sets its
+// value again without a word: straight play said it then, once.
 void cmd_set(const event_record* r, const char* type, const char* data) {
   if (!type || std::strcmp(type, "str") != 0 || !data) return;
   const char* value = after_comma(data, 1);
@@ -673,7 +663,6 @@ void triggers_clear() {
   trig.catching_up.clear();
   trig.owned.clear();
   trig.index_lost = 0;
-  trig.removed.clear();
 }
 
 void trigger_remove(trigger_entry* t) {

@@ -919,6 +919,7 @@ struct jump_frame {
   bool jump;        // the clock did not move on by 40 ms
   bool all_typed;   // every line was typed before it
   int32_t invert;   // the mixer's fader_invert
+  int32_t cross;    // and its cross_fade
   std::vector<std::string> overlays, logs;
   int inputs, fx_inputs;  // input events deck down's source and chain got in the frame
   std::string armed;      // the data of the key triggers armed after it, in list order
@@ -934,7 +935,8 @@ std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<
     const int32_t before = out.empty() ? clock - 40 : out.back().t;
     engine_frame_at(clock);
     if (rec_clock < clock) ++back;
-    jump_frame f{rec_clock, back, rec_clock != before + 40, given == lines.size(), values.fader_invert, {}, {}, 0, 0, {}};
+    jump_frame f{rec_clock, back, rec_clock != before + 40, given == lines.size(), values.fader_invert, values.cross_fade,
+                 {}, {}, 0, 0, {}};
     for (const std::string& c : services)
       if (c.rfind("overlay ", 0) == 0) f.overlays.push_back(c);
     const auto logs = fakes::logged();
@@ -1033,40 +1035,50 @@ TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
   triggers_reset();
 }
 
-// Key and pointer lines send an event to the focus's sources once, as
-// straight play sends it: played again late by a loop inside their scene
-// or a jump within it, they send nothing to a source an earlier scene put
-// (it had the event), and to a source the scene's own line puts again, a
-// new one, they send it again, as straight play's got it; the effect chain
-// gets it once.
-TEST_F(EngineCommands, KeyAndPointerLinesPlayedAgainSendTheirEventOnce) {
+// Key and pointer lines send their event as straight play sends it, and a
+// line a jump plays again that this run had played sends it where its
+// effect is gone: to a source the scene's own line puts again, a new one,
+// and to an effect chain the scene's own line sets again, on every pass of
+// a loop; to a source an earlier scene put, which had it, nothing more,
+// nor to a chain no line set again. A jump from before the lines, typed or
+// a goto of an earlier scene, plays them as straight play did: the source
+// and the chain get them once.
+TEST_F(EngineCommands, KeyAndPointerLinesActAsThisRunLeftThem) {
   const char* events = "00:00:10.000,key_down,down,n\r\nmouse_position,10,20\r\n";
   struct row {
     const char* name;
-    bool own_source;  // scene b puts deck down's source itself, before the lines
+    bool own_source;     // scene b puts deck down's source itself, before the lines
+    bool own_chain;      // scene b sets deck down's chain, before the lines
+    const char* jump_a;  // a line of scene a's, or null
     std::vector<typed> lines;
     int passes;
     int32_t to;
-    int inputs;     // events deck down's sources get from the lines on
+    int inputs;     // events deck down's sources get
     int fx_inputs;  // and its chain
   };
+  const std::vector<typed> loop = {{12000, "goto,00:00:11.000"}};
   const row rows_[] = {
-      {"straight", false, {}, 0, 12000, 2, 2},
-      {"a loop inside the scene", false, {{12000, "goto,00:00:11.000"}}, 3, 11500, 2, 2},
-      {"a jump forward within the scene", false, {{10520, "goto,00:00:11.520"}}, 0, 12000, 2, 2},
-      {"the scene's own source, looped", true, {{12000, "goto,00:00:11.000"}}, 3, 11500, 8, 2},
+      {"straight", false, false, nullptr, {}, 0, 12000, 2, 2},
+      {"a loop inside the scene", false, false, nullptr, loop, 3, 11500, 2, 2},
+      {"a jump forward within the scene", false, false, nullptr, {{10520, "goto,00:00:11.520"}}, 0, 12000, 2, 2},
+      {"the scene's own source, looped", true, false, nullptr, loop, 3, 11500, 8, 2},
+      {"the scene's own chain, looped", false, true, nullptr, loop, 3, 11500, 2, 8},
+      {"a typed jump from before the scene", false, true, nullptr, {{6000, "goto,00:00:11.000"}}, 0, 12000, 2, 2},
+      {"scene a's goto past them", false, true, "00:00:07.000,goto,00:00:11.000", {}, 0, 12000, 2, 2},
+      {"scene a's goto, then a loop", false, true, "00:00:07.000,goto,00:00:11.000", loop, 3, 11500, 2, 8},
   };
   for (const row& r : rows_) {
     SCOPED_TRACE(r.name);
-    open_pack({{"a.lvs", "source,down,noise\r\n"},
-               {"b.lvs", std::string(r.own_source ? "source,down,noise\r\n" : "") + events}});
+    open_pack({{"a.lvs", std::string("source,down,noise\r\n") + (r.jump_a ? r.jump_a : "")},
+               {"b.lvs", std::string(r.own_source ? "source,down,noise\r\n" : "") +
+                             (r.own_chain ? "posteffect,down,nega,0\r\n" : "") + events}});
     triggers_reset();
     records_clear();
     clock_vars_reset();
     deck_focus = DECK_DOWN;
     record_place(5000, "insert", "a.lvs", 0)->scene = 1;
     record_place(10000, "insert", "b.lvs", 0)->scene = 1;
-    const auto frames = play_frames(9000, r.to, r.lines, r.passes);
+    const auto frames = play_frames(4000, r.to, r.lines, r.passes);
     int inputs = 0, fx_inputs = 0;
     for (const jump_frame& f : frames) {
       inputs += f.inputs;
@@ -1075,6 +1087,82 @@ TEST_F(EngineCommands, KeyAndPointerLinesPlayedAgainSendTheirEventOnce) {
     EXPECT_EQ(inputs, r.inputs);
     EXPECT_EQ(fx_inputs, r.fx_inputs);
     EXPECT_EQ(deck_slots[DECK_DOWN].source, NOISE);
+  }
+  triggers_reset();
+}
+
+// Two forward gotos in one scene, after a jump into the first one's stretch
+// (typed, a goto of an earlier scene, or a loop that the scene's own jumps
+// lead to): the first one's skip holds before the landing and the lines
+// after it stay played when the second one's jump plays the scene again;
+// the second one keeps its own line and its skip. Following: the first
+// skips 21 s to 23 s, the invert comes on at 22 s, the second skips 24 s to
+// 25 s over a cross fade of 99. Overlapping: the first skips 21 s to 24 s,
+// the cross fade becomes 77 at 21.8 s, the second skips 22 s to 25 s over
+// the invert at 24.5 s. The frames are those of the same scene without the
+// first goto.
+TEST_F(EngineCommands, ASecondGotoKeepsWhatAJumpIntoTheFirstsStretchPlayed) {
+  struct shape {
+    const char* name;
+    const char* lines;
+    int32_t invert_from;  // INT32_MAX: never
+    int32_t cross_from;   // the cross fade of 77, or INT32_MAX; never 99
+  };
+  const shape shapes[] = {
+      {"following",
+       "00:00:21.000,goto,00:00:23.000\r\n00:00:22.000,mixer,fader_invert,1\r\n"
+       "00:00:24.000,goto,00:00:25.000\r\n00:00:24.500,mixer,cross_fade,99\r\n",
+       22000, INT32_MAX},
+      {"overlapping",
+       "00:00:21.000,goto,00:00:24.000\r\n00:00:21.800,mixer,cross_fade,77\r\n"
+       "00:00:22.000,goto,00:00:25.000\r\n00:00:24.500,mixer,fader_invert,1\r\n",
+       INT32_MAX, 21800},
+  };
+  struct drive {
+    const char* name;
+    const char* scene_a;  // a line of the scene at 5 s
+    std::vector<typed> lines;
+    int passes;
+    int32_t to;  // the play's end, in its last pass
+  };
+  const drive drives[] = {
+      {"a typed jump", "", {{2000, "goto,00:00:21.520"}}, 0, 26000},
+      {"an earlier scene's goto", "00:00:07.000,goto,00:00:21.520\r\n", {}, 0, 26000},
+      {"a loop", "", {{26000, "goto,00:00:21.520"}}, 3, 25960},
+  };
+  for (const shape& sh : shapes) {
+    for (const drive& d : drives) {
+      SCOPED_TRACE(std::string(sh.name) + ", " + d.name);
+      open_pack({{"a.lvs", d.scene_a},
+                 {"s.lvs", std::string("mixer,fader_invert,0\r\nmixer,cross_fade,0\r\n") + sh.lines}});
+      triggers_reset();
+      records_clear();
+      clock_vars_reset();
+      values.fader_invert = values.cross_fade = 0;
+      record_place(5000, "insert", "a.lvs", 0)->scene = 1;
+      record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+      const auto frames = play_frames(0, d.to, d.lines, d.passes);
+      // A loop's passes after its first jump: the first one is straight
+      // play's.
+      const int first_pass = d.passes ? 1 : 0;
+      int checked = 0;
+      std::map<int, int> jumps_to_25;  // by pass
+      std::vector<std::string> wrong;
+      for (const jump_frame& f : frames) {
+        if (!f.all_typed || f.passes < first_pass) continue;
+        jumps_to_25[f.passes] += f.jump && f.t == 25000;
+        if (f.jump || f.t < 21560 || f.t > 26000) continue;
+        ++checked;
+        const int32_t invert = f.t >= sh.invert_from ? 1 : 0, cross = f.t >= sh.cross_from ? 77 : 0;
+        if ((f.invert != invert || f.cross != cross) && wrong.size() < 3)
+          wrong.push_back("at " + std::to_string(f.t) + ": invert " + std::to_string(f.invert) + ", cross fade " +
+                          std::to_string(f.cross));
+      }
+      EXPECT_GT(checked, 30 * (d.passes + 1 - first_pass));
+      for (int pass = first_pass; pass <= d.passes; ++pass)
+        EXPECT_EQ(jumps_to_25[pass], 1) << "the second goto's jumps after " << pass << " backward jumps";
+      EXPECT_TRUE(wrong.empty()) << wrong[0];
+    }
   }
   triggers_reset();
 }
@@ -1116,6 +1204,51 @@ TEST_F(EngineCommands, ATriggerRemovePlayedAgainRemovesWhatItRemoved) {
       if (f.t == 11520 && !f.jump) armed.push_back(f.armed + " after " + std::to_string(f.passes));
     for (int pass = 0; pass <= r.passes; ++pass) want.push_back(std::string(r.armed) + " after " + std::to_string(pass));
     EXPECT_EQ(armed, want);
+  }
+  triggers_reset();
+}
+
+// A "trigger_remove" a goto of its scene skips (21 s to 23 s) in straight
+// play, over a key trigger the scene arms: a loop back to the remove's time
+// or before it, but after the goto, plays it, and the key pressed at 24 s
+// finds no trigger from then on; a loop back into the stretch behind it
+// leaves it skipped, and the trigger armed. The loop is the scene's own
+// goto at 26 s or a line typed there.
+TEST_F(EngineCommands, ASkippedTriggerRemoveActsWhenALoopBringsItBack) {
+  struct row {
+    const char* back_to;
+    bool armed_after_loop;
+  };
+  const row rows_[] = {{"00:00:22.000", false}, {"00:00:21.520", false}, {"00:00:22.500", true}};
+  for (const row& r : rows_) {
+    for (const bool typed : {false, true}) {
+      SCOPED_TRACE(std::string("back to ") + r.back_to + (typed ? ", typed" : ", the scene's goto"));
+      const std::string loop = std::string("goto,") + r.back_to;
+      open_pack({{"s.lvs", "trigger,key_down,k,log,pressed\r\n00:00:21.000,goto,00:00:23.000\r\n"
+                           "00:00:22.000,trigger_remove,key_down,k\r\n" +
+                               (typed ? std::string() : "00:00:26.000," + loop + "\r\n")}});
+      triggers_reset();
+      records_clear();
+      clock_vars_reset();
+      record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+      if (typed) record_add(26000, "goto", r.back_to, 0);
+      std::vector<std::string> armed, want;
+      int passes = 0;
+      for (int32_t clock = 19000, frame = 0; frame < 1000 && passes < 4; clock = rec_clock + 40, ++frame) {
+        engine_frame_at(clock);
+        if (rec_clock < clock) ++passes;
+        if (rec_clock < 24000 || rec_clock >= 24040) continue;
+        std::string keys;
+        for (const trigger_entry* t = &trig_first; t != trig_open; t = t->next)
+          if (t->kind == TRIG_KEY_DOWN && !t->done) keys += t->data;
+        armed.push_back(keys + " after " + std::to_string(passes));
+        want.push_back(std::string(passes == 0 || r.armed_after_loop ? "k,log,pressed" : "") + " after " +
+                       std::to_string(passes));
+        input.key = 'K';
+        triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+      }
+      EXPECT_EQ(armed, want);
+    }
   }
   triggers_reset();
 }

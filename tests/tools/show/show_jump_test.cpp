@@ -89,7 +89,8 @@ struct jump_line {
 };
 
 // A line a show's author adds to one of the scenes' scripts: before the
-// first line that begins with the anchor, or at the end without one.
+// first line that begins with the anchor, or at the end without one. Without
+// a line, the anchor's line is left out.
 struct scene_edit {
   const char* script = nullptr;
   const char* anchor = nullptr;
@@ -103,6 +104,7 @@ struct jump_play {
   int passes;                    // this many backward jumps
   scene_edit scene = {};
   bool real_time = false;  // the program's own clock instead of fps25's steps
+  std::vector<scene_edit> more_scenes = {};  // further edits, in turn after `scene`
 };
 
 constexpr int OVERLAYS_READ = 4;
@@ -379,12 +381,23 @@ extern "C" int32_t __wrap__Z9load_filePKcPPch(const char* name, char** out, uint
     return int32_t(bytes);
   }
   const int32_t size = __real__Z9load_filePKcPPch(name, out, from_disk);
-  const scene_edit& edit = child.play.scene;
-  if (edit.script && size >= 0 && *out && !strcasecmp(name, edit.script)) {
-    std::string text(*out, size_t(size));
+  std::vector<scene_edit> edits = {child.play.scene};
+  edits.insert(edits.end(), child.play.more_scenes.begin(), child.play.more_scenes.end());
+  std::string text;
+  bool edited = false;
+  for (const scene_edit& edit : edits) {
+    if (!edit.script || size < 0 || !*out || strcasecmp(name, edit.script) != 0) continue;
+    if (!edited) text.assign(*out, size_t(size));
+    edited = true;
     const size_t at = edit.anchor ? text.find(edit.anchor) : std::string::npos;
+    if (!edit.line) {
+      if (at != std::string::npos) text.erase(at, text.find('\n', at) - at + 1);
+      continue;
+    }
     text.insert(at == std::string::npos ? text.size() : at, (at == std::string::npos ? "\r\n" : "") +
                                                                 std::string(edit.line) + "\r\n");
+  }
+  if (edited) {
     char* grown = static_cast<char*>(std::realloc(*out, text.size() + 1));
     if (!grown) return size;
     std::memcpy(grown, text.c_str(), text.size() + 1);
@@ -1385,3 +1398,169 @@ TEST(ShowJump, LinesAGotoOfTheSceneSkipsNeverPlayAfterAJumpPastIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many of a play's frames at show times from..to (both included) after
+// its lines, on the given pass, have the hash the other play shows at the
+// same pass and time, and how many there are.
+struct likeness {
+  int alike = 0, frames = 0;
+};
+likeness alike_frames(const jump_play& play, const std::vector<frame_sample>& s, const std::vector<frame_sample>& other,
+                      int pass, int32_t from, int32_t to) {
+  std::map<int32_t, uint64_t> hashes;
+  for (const frame_sample& f : other)
+    if (f.passes == pass && f.t >= from && f.t <= to && !f.jump) hashes[f.t] = f.hash;
+  likeness l;
+  for (const frame_sample& f : s) {
+    if (f.given < int32_t(play.lines.size()) || f.passes != pass || f.t < from || f.t > to || f.jump) continue;
+    ++l.frames;
+    const auto it = hashes.find(f.t);
+    l.alike += it != hashes.end() && it->second == f.hash;
+  }
+  return l;
+}
+
+// Each play and its twin, the same play with `twin_scene` in place of its
+// first scene edit (without the line a row watches), all played at once.
+struct twin_frames {
+  std::vector<frame_sample> play, twin;
+};
+std::vector<twin_frames> play_beside_twins(const std::vector<jump_play>& plays, const scene_edit& twin_scene) {
+  std::vector<jump_play> all;
+  for (const jump_play& p : plays) {
+    all.push_back(p);
+    all.push_back(p);
+    all.back().scene = twin_scene;
+  }
+  auto frames = play_all(all);
+  std::vector<twin_frames> out;
+  for (size_t i = 0; i + 1 < frames.size(); i += 2) out.push_back({std::move(frames[i]), std::move(frames[i + 1])});
+  return out;
+}
+
+// A key line a show's author adds to scene 9: Ctrl and Space on deck down,
+// whose effect chain then turns its negative on (the scene turns it off at
+// its start).
+const char* const KEY_NEGA = "00:00:48.000,key_down,down,lctrl+space";
+const scene_edit JUMP_FROM_SCENE_8 = {"pelja-08.lvs", nullptr, "00:00:40.000,goto,00:00:50.000"};
+
+// A key line's play against the same play without it: the frames of from..to
+// on each pass from first_pass on that differ, at least `differ` of them.
+struct key_row {
+  const char* name;
+  jump_play play;
+  int32_t from, to;
+  int first_pass;
+  int differ;
+};
+
+void check_key_rows(const std::vector<key_row>& rows) {
+  std::vector<jump_play> plays;
+  for (const key_row& r : rows) plays.push_back(r.play);
+  const auto frames = play_beside_twins(plays, {});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const key_row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    const auto& with_key = frames[i].play;
+    ASSERT_FALSE(with_key.empty());
+    ASSERT_GE(with_key.back().passes, r.play.passes);
+    for (int pass = r.first_pass; pass <= r.play.passes; ++pass) {
+      const likeness l = alike_frames(r.play, with_key, frames[i].twin, pass, r.from, r.to);
+      int nega = 0;
+      for (const frame_sample& f : with_key)
+        nega += f.passes == pass && f.t >= r.from && f.t <= r.to && !f.jump && f.down_nega;
+      std::printf("%s, pass %d: %d of %d frames %d-%d ms differ from the play without the key line, %d with the "
+                  "negative on\n",
+                  r.name, pass, l.frames - l.alike, l.frames, r.from, r.to, nega);
+      EXPECT_GE(l.frames - l.alike, r.differ) << "after " << pass << " backward jumps";
+      EXPECT_EQ(nega, l.frames) << "frames with the negative on after " << pass << " backward jumps";
+    }
+  }
+}
+
+}  // namespace
+
+// The plays below come to the scene they watch by a line typed in the logo
+// (at 2 s) that jumps to just after the start of that scene or of the one
+// before it: the same in a row's play and in the play it is compared with,
+// and shorter than straight play from the start.
+constexpr const char* INTO_SCENE_4 = "goto,00:00:19.300";
+constexpr const char* INTO_SCENE_8 = "goto,00:00:38.500";
+constexpr const char* INTO_SCENE_9 = "goto,00:00:46.200";
+
+// A key line of scene 9 reached by a jump from before it, the show's own
+// goto in scene 8 or one typed in the logo: the jump plays the scene again
+// as straight play had it at the new time, the key's negative included.
+TEST(ShowJump, AKeyLinesEffectIsThereAfterAJumpFromBeforeIt) {
+  jump_play by_goto{{{2000, INTO_SCENE_8}}, nullptr, 53720, 0, scene_9({KEY_NEGA})};
+  by_goto.more_scenes = {JUMP_FROM_SCENE_8};
+  const jump_play typed{{{2000, "goto,00:00:50.000"}}, nullptr, 53720, 0, scene_9({KEY_NEGA})};
+  check_key_rows({{"scene 8's goto", by_goto, 50040, 53720, 0, 85}, {"a typed goto", typed, 51000, 53720, 0, 60}});
+}
+
+// The key line after scene 9's own line that turns the negative off, in a
+// loop typed at 53 s back to 48.52 s: every pass plays the scene's line and
+// the key after it, so the negative is on in every pass.
+TEST(ShowJump, AKeyLinesEffectIsThereOnEveryPassOfALoop) {
+  const jump_play loop{{{2000, INTO_SCENE_9}, {53000, "goto,00:00:48.520"}}, nullptr, 52960, 4, scene_9({KEY_NEGA})};
+  check_key_rows({{"a loop back past the key line", loop, 49000, 52960, 1, 90}});
+}
+
+// Two gotos in scene 9 and the negative between them: the first skips
+// 47 s to 49 s, the negative comes on at 48 s, the second skips 50 s to
+// 51 s. A jump into the first one's stretch (typed at 2 s, or scene 8's
+// own goto) plays the lines from its landing on, the negative among them,
+// and the second goto's jump, which plays the scene again, keeps them: the
+// frames after it are those of the same play without the first goto.
+TEST(ShowJump, ASecondGotoAfterAJumpIntoTheFirstsStretchKeepsWhatPlayedThere) {
+  const char* first = "00:00:47.000,goto,00:00:49.000";
+  const char* nega = "00:00:48.000,posteffect,down,nega,1";
+  const char* second = "00:00:50.000,goto,00:00:51.000";
+  jump_play typed{{{2000, "goto,00:00:47.520"}}, nullptr, 53720, 0, scene_9({first, nega, second})};
+  jump_play by_goto{{{2000, INTO_SCENE_8}}, nullptr, 53720, 0, scene_9({first, nega, second})};
+  by_goto.more_scenes = {{"pelja-08.lvs", nullptr, "00:00:40.000,goto,00:00:47.520"}};
+  const std::vector<jump_play> plays = {typed, by_goto};
+  const auto frames = play_beside_twins(plays, scene_9({nega, second}));
+  const char* names[] = {"a typed goto", "scene 8's goto"};
+  for (size_t i = 0; i < plays.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const likeness l = alike_frames(plays[i], frames[i].play, frames[i].twin, 0, 51000, 53720);
+    int nega_on = 0, at_51 = 0;
+    for (const frame_sample& f : frames[i].play) {
+      nega_on += f.t >= 51000 && f.t <= 53720 && !f.jump && f.down_nega;
+      at_51 += f.jump && f.t == 51000;
+    }
+    std::printf("%s: %d of %d frames 51000-53720 ms as without the first goto, %d with the negative on\n", names[i],
+                l.alike, l.frames, nega_on);
+    EXPECT_EQ(at_51, 1) << "jumps to 51 s";
+    EXPECT_GE(l.alike, 60);
+    EXPECT_EQ(nega_on, l.frames);
+  }
+}
+
+// Scene 5 keeps scene 4's picture source on deck up (its own line for deck
+// up left out) and steps it to its next picture bank at 24 s; scene 4's own
+// goto skips from 20 s to 25 s, and a typed jump from 23.2 s to 25 s jumps
+// inside scene 5: the jump plays scene 5 again with the key, which the
+// source gets once, as in straight play.
+TEST(ShowJump, AKeyLineToASourceItsSceneKeepsActsAfterAJumpFromBeforeIt) {
+  const scene_edit keep_up = {"pelja-05.lvs", "source,up,", nullptr};
+  const scene_edit key = {"pelja-05.lvs", nullptr, "00:00:24.000,key_down,up,w"};
+  const scene_edit skip = {"pelja-04.lvs", nullptr, "00:00:20.000,goto,00:00:25.000"};
+  jump_play by_goto{{{2000, INTO_SCENE_4}}, nullptr, 26840, 0, key};
+  by_goto.more_scenes = {keep_up, skip};
+  jump_play typed{{{2000, INTO_SCENE_4}, {23200, "goto,00:00:25.000"}}, nullptr, 26840, 0, key};
+  typed.more_scenes = {keep_up};
+  const std::vector<jump_play> plays = {by_goto, typed};
+  const auto frames = play_beside_twins(plays, {});
+  const char* names[] = {"scene 4's goto", "a typed goto"};
+  for (size_t i = 0; i < plays.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const likeness l = alike_frames(plays[i], frames[i].play, frames[i].twin, 0, 25040, 26840);
+    std::printf("%s: %d of %d frames 25040-26840 ms differ from the play without the key line\n", names[i],
+                l.frames - l.alike, l.frames);
+    EXPECT_GE(l.frames - l.alike, 40);
+  }
+}
