@@ -998,6 +998,12 @@ void records_drop_queued(const event_record* r, void (*gone)(const event_record*
       for (const event_record* m : family)
         if (m != &rec_first)  // the first block stays, a "nop"
           pool.serials.push_back({m->serial, text_key(m->cmd, m->args), m->family ? m->family->ran : run_memory{}});
+      // Those an earlier drop left that the family has not taken back yet
+      // stay its own: the records that took them in straight play (what a
+      // line of the family queues in a later frame) may be added again.
+      if (const auto left = recs.pools.find(r->serial); left != recs.pools.end())
+        pool.serials.insert(pool.serials.end(), left->second.serials.begin() + long(left->second.next),
+                            left->second.serials.end());
       std::sort(pool.serials.begin(), pool.serials.end(),
                 [](const records_module::pooled& a, const records_module::pooled& b) { return a.serial < b.serial; });
       if (!pool.serials.empty()) recs.pools[r->serial] = std::move(pool);

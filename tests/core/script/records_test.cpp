@@ -112,6 +112,35 @@ TEST_F(Records, AFamilyFollowsTheFirstBlocksMove) {
   EXPECT_EQ(records_up(&rec_first), nullptr);
 }
 
+// A firing played again by two jumps in a row, before the script it
+// inserts has played in between: the line that script queues later takes
+// back the place its first copy had among the records of its time, before
+// the record another play added there after it.
+TEST_F(Records, AFamilyQueuedAnewTwiceKeepsItsLaterRecordsPlaces) {
+  const uint32_t line = records_hold(record_place(1000, "trigger", "time,...", 0));
+  auto fire = [line] {
+    const records_adding_as by(records_held(line));
+    return records_hold(record_place(1000, "insert", "n", 0));
+  };
+  auto play_insert = [](uint32_t insert) {
+    const records_adding_as by(records_held(insert));
+    record_add(3000, "source", "first", 0);
+  };
+  play_insert(fire());
+  {
+    const records_adding_as by(record_place(2000, "cmd", "other", 0));
+    record_add(3000, "source", "second", 0);
+  }
+  records_drop_queued(records_held(line));
+  fire();
+  records_drop_queued(records_held(line));
+  play_insert(fire());
+  std::vector<std::string> at_3000;
+  for (const rec_row& r : list_rows())
+    if (std::get<0>(r) == 3000) at_3000.push_back(std::get<2>(r));
+  EXPECT_EQ(at_3000, (std::vector<std::string>{"first", "second"}));
+}
+
 // The scripts a jump looks up by time, in list order and backward, in a
 // list that rises in time (an index) and in one a records text left out of
 // order (a walk of the list): the same records either way.
