@@ -3,8 +3,8 @@
 // frame plays it (time triggers, the preset tick, the records, then the
 // mixer's transition and overlays): once straight, and once with "goto"
 // lines typed at chosen frames and a "goto" record in the list that loops
-// back. The show's own lines may jump too (a skip forward over a stretch
-// that holds nothing), and keys are pressed at chosen times in both plays.
+// back. The show's own lines may jump too (skips forward over stretches,
+// one or two a scene), and keys are pressed at chosen times in both plays.
 //
 // A show: a timeline of three to five scenes, and over it scripts that a
 // records file layers at the scenes' times and between them (some in front
@@ -13,50 +13,78 @@
 // folder of scripts alike but for a log line, time, instrument and key
 // triggers, log lines, sequences ("{for,...}" groups) in scene lines and in
 // what triggers fire, "cmd" lines that triggers fire, key and pointer lines
-// that send an event to the decks' sources (which count them), a key
-// trigger's "trigger_remove", and jumps of the show's own in a scene's line,
-// a layered script's, a "cmd" line's part or a trigger's line. Time
-// triggers and presets are due at their lines' own time too, with lines
-// around them that set what they set. Every road sets values and starts
-// overlays and transitions. What a jump does not rebuild (values an earlier
-// scene set) is kept out of the comparison: every scene script sets every
-// value any script of the show sets, at the scene's own time, and puts the
-// decks' sources anew. Lines lie on the 40 ms grid (a sequence's steps
-// between), no line of a scene lies in the next one, and every one-shot ends
-// before the next scene starts. The stretch a jump of the show's own skips
-// holds lines of the scene of their own (values, one-shots, a log line, key
-// and pointer lines, a "trigger_remove", a nested script) that straight
-// play never plays; no jump lands inside it, where straight play never is.
+// that send an event to a deck's source and its effect chain (each counts
+// the events it got since a line put or set it), some right after a line
+// that sets what they change, a key trigger's "trigger_remove", and jumps
+// of the show's own. Time triggers and presets are due at their lines' own
+// time too, with lines around them that set what they set. Every road sets
+// values and starts overlays and transitions. What a jump does not rebuild
+// (values an earlier scene set) is kept out of the comparison: every scene
+// script sets every value any script of the show sets, at the scene's own
+// time, and puts the decks' sources anew. Lines lie on the 40 ms grid (a
+// sequence's steps between), no line of a scene lies in the next one, and
+// every one-shot ends before the next scene starts.
+//
+// The show's own jumps: one or two gotos forward in a scene, each by a line
+// of the scene, of a layered script, a "cmd" line's part, a trigger's line
+// (armed earlier, due at the jump's time) or a script the scene inserts.
+// Two of a scene come in three shapes: the second's line after the first's
+// target (following), the second's line and target inside the first's
+// stretch (nested), or its line inside and its target past it
+// (overlapping). The stretches they skip hold lines of the scene of their
+// own (values, one-shots, a log line, key and pointer lines, a
+// "trigger_remove", a nested script of such lines at its own time) and
+// nothing else: straight play never plays those of the stretches it skips
+// (a second goto whose line lies in the first's stretch among them; the
+// lines from the first's target on then play). None of them queues records
+// for a later time (no sequence there, no nested script's later line):
+// what a line queued in one pass waits in the list when a later pass skips
+// the line. Jumps land inside those stretches and on their lines' times,
+// but never before a key's press nor while its one-shot runs.
 //
 // Two clocks. On the grid the frames come every 40 ms from 0 and every
 // jump lands on the grid: after every jump, from the frame after the jump's
-// own on, the decks' sources, their effect chains, the mixer values and the
-// one-shot effects running (each overlay by name and the scene transition,
-// with the time each started) must be what straight play has at the same
-// record-clock time, and the log lines between two jumps those straight
-// play writes over the same stretch. Off the grid the loop's target and the
-// typed jumps' lie between the frames, and the frames come at uneven steps
-// of 25 to 55 ms that depend on the clock alone (as the real-time clock
-// gives them), so that every pass of the loop plays the same frames: there
-// straight play gives no frame to compare with, and each full pass of the
-// loop (one no typed jump broke into) must show what the pass before it
-// showed, frame by frame (a one-shot's start up to a step apart), and write
-// the same log lines. On both clocks the clock moves on after every jump,
-// and from the loop's third pass on the list is as long at every pass's
-// jump as at the pass before.
+// own on, the decks' sources, their effect chains, the input events each
+// counts, the mixer values and the one-shot effects running (each overlay
+// by name and the scene transition, with the time each started) must be
+// what the jump's reference (below) has at the same record-clock time, and
+// the log lines between two jumps those the reference writes over the same
+// stretch. Off the grid the loop's target and the typed jumps' lie between
+// the frames, and the frames come at uneven steps of 25 to 55 ms that
+// depend on the clock alone (as the real-time clock gives them), so that
+// every pass of the loop plays the same frames: there no reference gives a
+// frame to compare with, and each full pass of the loop (one no typed jump
+// broke into) must show what the pass before it showed, frame by frame (a
+// one-shot's start up to a step apart), and write the same log lines. On
+// both clocks the clock moves on after every jump, and from the loop's
+// third pass on the list is as long at every pass's jump as at the pass
+// before.
 //
-// Straight play itself has a reference that owes nothing to the jump's
-// replay: a show whose own jumps skip stretches plays straight as the same
-// show with the skipped stretches' lines deleted (the jumps kept), frame by
-// frame and log line by log line. Straight play ends within a bound of
-// frames, or fails.
+// The references owe nothing to the jump's replay: each is straight play
+// of a show. Straight play itself plays as the same show with the lines it
+// skips deleted (the jumps kept), frame by frame and log line by log line.
+// A jump that lands inside a stretch straight play skips leaves that
+// stretch's lines from the landing on to play, and they stay played when a
+// later jump plays the scene again (a goto of the scene, a jump back into
+// it after the goto's line): the goto's skip ends where the landing cut it
+// until a jump back to its line or before it. The test follows where each
+// goto's skip ends over the play, as a goto played again keeps it, and the
+// reference of a jump after which one of the scene's skips is cut (every
+// pass of a loop that lands in a stretch) is straight play of the show
+// without those gotos and without their stretches' lines before where
+// their skips end (the lines from there on stay, and so do the other gotos
+// whose lines lie there); of any other jump, straight play. One play of a
+// reference show serves a cut in each scene and the lines straight play
+// skips in the others. Straight play ends within a bound of frames, or
+// fails.
 //
 // A failing seed prints its show (the records text, the scenes, every
 // script and preset, the lines typed, the keys pressed, the clock), the
-// first frame that differs with what differs, and the jumps before it.
-// LV_JUMP_SEED=n plays seed n alone and prints its show, failing or not;
-// LV_JUMP_SEEDS=a-b plays seeds a to b; LV_JUMP_WITHOUT (below) leaves
-// roads out of the shows to narrow a difference down.
+// first frame that differs with what differs and the reference it differs
+// from, and the jumps before it. LV_JUMP_SEED=n plays seed n alone and
+// prints its show, failing or not; LV_JUMP_SEEDS=a-b plays seeds a to b;
+// LV_JUMP_WITHOUT (below) leaves roads out of the shows to narrow a
+// difference down.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,19 +171,25 @@ source_row registry[] = {
 };
 
 // The post-effects module stands in as a chain that keeps, in the deck's
-// own chain block, one byte an effect: 0 never set, 1 off, 2 on. A
-// "posteffect,<deck>,<effect>,<on|off>" line reaches it as "<effect>,<value>".
-uint8_t chain_template[4];
+// own chain block, one byte an effect: 0 never set, 1 off, 2 on, and in its
+// last byte the input events it got since a line last set it (a line sets
+// what a key changed). A "posteffect,<deck>,<effect>,<on|off>" line reaches
+// it as "<effect>,<value>".
+constexpr size_t CHAIN_INPUTS = std::size(EFFECTS);
+uint8_t chain_template[CHAIN_INPUTS + 1];
 void fake_chain(uint8_t msg, source_call* rec) {
   rec->state_size = sizeof chain_template;
   rec->default_state = chain_template;
-  if (msg != MSG_APPLY_LINE || !rec->state || !rec->line) return;
+  if (!rec->state) return;
+  auto* state = static_cast<uint8_t*>(rec->state);
+  if (msg == MSG_INPUT) ++state[CHAIN_INPUTS];
+  if (msg != MSG_APPLY_LINE || !rec->line) return;
+  state[CHAIN_INPUTS] = 0;
   const std::string line = rec->line;
   const size_t comma = line.find(',');
   if (comma == std::string::npos) return;
   for (size_t i = 0; i < std::size(EFFECTS); ++i)
-    if (line.compare(0, comma, EFFECTS[i]) == 0)
-      static_cast<uint8_t*>(rec->state)[i] = line.substr(comma + 1) == "on" ? 2 : 1;
+    if (line.compare(0, comma, EFFECTS[i]) == 0) state[i] = line.substr(comma + 1) == "on" ? 2 : 1;
 }
 
 // Every log line, and those that mean the show itself is broken (a script
@@ -175,10 +209,12 @@ void watch_log(const char* message) {
 // down: a comma list of nest, rand, cmd, timer, strike, preset, layered,
 // overlay, fade, log, brace (sequences), around (lines around a trigger or
 // a preset due at its line's time), key, input (key and pointer lines),
-// remove (a key trigger's "trigger_remove"), goto (the show's own jumps),
-// skipped (lines in the stretch they skip), loop, back (typed jumps back),
-// forward (typed jumps forward), within (jumps inside the scene on show),
-// offgrid (the uneven clock).
+// keyafter (a key or pointer line right after a line that sets what it
+// changes), remove (a key trigger's "trigger_remove"), goto (the show's own
+// jumps), twogoto (a scene's second one), skipped (lines in the stretches
+// they skip), inside (jumps landing inside those stretches), loop, back
+// (typed jumps back), forward (typed jumps forward), within (jumps inside
+// the scene on show), offgrid (the uneven clock).
 bool with(const char* road) {
   const char* without = std::getenv("LV_JUMP_WITHOUT");
   if (!without) return true;
@@ -209,6 +245,7 @@ struct own_insert {
   int32_t at;
   std::string cmd;  // "insert" or "insert+"
   std::string name;
+  int jump = -1;  // the show's own goto whose line the script holds, or -1
 };
 
 struct typed_line {
@@ -226,6 +263,38 @@ struct span {
   bool holds(int32_t t) const { return t >= from && t <= to; }
 };
 
+// A jump of the show's own: a goto forward from `from` to `to` in the scene
+// at `scene`. Its stretch's lines lie from `first` on (behind a scene line's
+// goto at its own time; past the step a "cmd" line's or a trigger's goto
+// may come late by on the uneven clock).
+struct own_goto {
+  int32_t scene, from, to, first;
+  int road;  // 0 a scene line, 1 a layered script, 2 a "cmd" line's part, 3 an inserted script, 4 a trigger's line
+};
+constexpr const char* GOTO_ROADS[] = {"a scene line", "a layered script", "a \"cmd\" line's part",
+                                      "an inserted script", "a time trigger's line"};
+
+// A line of a scene script at its time: one of a stretch a goto skips, or
+// the line that gives the show's own goto `jump` (for a trigger, the line
+// that arms it), or any other.
+struct scene_line {
+  int32_t at;
+  std::string text;
+  int jump = -1;
+  bool stretch = false;
+};
+
+// How a show is changed for a reference: goto `jump` is left out
+// (`removed`) or kept, and the lines of its stretch before `until` are
+// deleted, the lines of other gotos of the stretch among them.
+struct cut {
+  int jump;
+  int32_t until;
+  bool removed;
+  bool operator==(const cut&) const = default;
+  auto operator<=>(const cut&) const = default;
+};
+
 struct show {
   uint32_t seed = 0;
   bool off_grid = false;
@@ -239,11 +308,17 @@ struct show {
   int32_t loop_at = 0, loop_to = 0;        // the "goto" record of the play with jumps
   std::vector<typed_line> typed;
   std::vector<key_press> presses;
-  std::vector<span> skips;    // the stretches the show's own jumps skip
-  std::vector<span> no_land;  // no jump lands here: before a key's press and while its one-shot runs
-  // The scene scripts without the lines of the stretches their own jumps
-  // skip, by name (only those that have such lines).
-  std::map<std::string, std::string> without_skipped;
+  std::vector<own_goto> gotos;            // in time order
+  std::vector<span> no_land;              // no jump lands here: before a key's press and while its one-shot runs
+  std::vector<std::vector<scene_line>> scene_lines;  // each scene's, as its script has them
+  // What straight play skips: the gotos it makes, each over its stretch,
+  // and whether any line lies there.
+  std::vector<cut> straight_cuts;
+  std::vector<bool> scene_skips;  // by scene
+  bool skips_lines = false;
+  // The cuts a jump to a landing inside a stretch makes, where no jump cut
+  // a skip before: the pack holds their scene scripts from the start.
+  std::vector<std::vector<cut>> ready_cuts;
 };
 
 // The time of the scene in force at t (the last at or before it), or 0.
@@ -263,7 +338,16 @@ int32_t frame_step(const show& s, int32_t clock) {
   return 25 + int32_t(h % 31);
 }
 
-std::string scene_name(size_t i) { return "scene" + std::to_string(i) + ".lvs"; }
+// Scene i's script in the pack: as the show has it, or, for a reference, a
+// variant of it ("s": without the lines straight play skips; "c<n>": the
+// n-th cut set's).
+std::string scene_name(size_t i, const std::string& variant = "") {
+  return "scene" + std::to_string(i) + variant + ".lvs";
+}
+
+size_t scene_index(const show& s, int32_t scene) {
+  return size_t(std::find(s.scenes.begin(), s.scenes.end(), scene) - s.scenes.begin());
+}
 
 // A script's lines in time order, each behind a "+ms" step from the one
 // before, or, for "insert+", each behind its own time stamp.
@@ -283,14 +367,57 @@ std::string render(std::vector<line_at> lines, bool stamped) {
   return out;
 }
 
+// Whether the cuts delete a line (of a goto's, `jump`, or of a stretch, at
+// `at`): the line of a goto left out, and those of a cut stretch before its
+// end, a goto's counted at the goto's time.
+bool deleted(const show& s, int jump, bool stretch, int32_t at, const std::vector<cut>& cuts) {
+  const int32_t t = jump >= 0 ? s.gotos[size_t(jump)].from : at;
+  for (const cut& c : cuts) {
+    if (c.jump == jump) {
+      if (c.removed) return true;
+      continue;
+    }
+    const own_goto& g = s.gotos[size_t(c.jump)];
+    if (stretch && t >= g.first && t < c.until) return true;
+    if (jump >= 0 && t > g.from && t < c.until) return true;
+  }
+  return false;
+}
+
+// Scene i's script, with the cuts' lines deleted.
+std::string scene_text(const show& s, size_t i, const std::vector<cut>& cuts) {
+  std::vector<line_at> lines;
+  for (const scene_line& l : s.scene_lines[i])
+    if (!deleted(s, l.jump, l.stretch, l.at, cuts)) lines.push_back({l.at - s.scenes[i], l.text});
+  return render(lines, false);
+}
+
+// The layered scripts of a list, but those the cuts delete.
+std::vector<own_insert> layered(const show& s, const std::vector<own_insert>& rows, const std::vector<cut>& cuts) {
+  std::vector<own_insert> out;
+  for (const own_insert& r : rows)
+    if (!deleted(s, r.jump, false, r.at, cuts)) out.push_back(r);
+  return out;
+}
+
 // The records text: the layered scripts in front of the scenes and, in the
 // play with jumps, the loop's "goto" (behind the scripts of its time).
-std::string records_text(const show& s, bool with_loop) {
-  std::vector<own_insert> rows = s.layered_before;
+std::string records_text(const show& s, bool with_loop, const std::vector<cut>& cuts = {}) {
+  std::vector<own_insert> rows = layered(s, s.layered_before, cuts);
   if (with_loop && with("loop")) rows.push_back({s.loop_at, "goto", stamp(s.loop_to)});
   std::stable_sort(rows.begin(), rows.end(), [](const own_insert& a, const own_insert& b) { return a.at < b.at; });
   std::string out;
   for (const own_insert& r : rows) out += stamp(r.at) + "," + r.cmd + "," + r.name + "\r\n";
+  return out;
+}
+
+// The reference a list of cuts makes, for the report.
+std::string reference_name(const show& s, const std::vector<cut>& cuts) {
+  if (cuts.empty()) return "straight play";
+  std::string out = "straight play of the show";
+  for (const cut& c : cuts)
+    out += std::string(c.jump == cuts.front().jump ? "" : " and") + " without the goto at " +
+           std::to_string(s.gotos[size_t(c.jump)].from) + " and its stretch's lines before " + std::to_string(c.until);
   return out;
 }
 
@@ -308,9 +435,46 @@ std::string describe(const show& s) {
   o << "-- lines typed after frame n of the play with jumps (not one that leads within two frames of the clock):\n";
   for (const typed_line& t : s.typed) o << "after frame " << t.frame << ": goto," << stamp(t.target) << "\n";
   for (const key_press& k : s.presses) o << "-- key " << k.key << " pressed at " << k.at << "\n";
-  for (const span& k : s.skips) o << "-- the show skips " << k.from << " to " << k.to << "\n";
-  for (const auto& [name, text] : s.without_skipped) o << "== " << name << " without the skipped lines\n" << text;
+  for (const own_goto& g : s.gotos)
+    o << "-- the show's goto at " << g.from << " to " << g.to << " by " << GOTO_ROADS[g.road]
+      << ", its stretch's lines from " << g.first << "\n";
+  for (const cut& c : s.straight_cuts)
+    o << "-- straight play skips " << s.gotos[size_t(c.jump)].from << " to " << c.until << "\n";
   return o.str();
+}
+
+// Where each of the show's own gotos ends its skip in the pass now running,
+// as a goto played again keeps it; NO_SKIP where it has not skipped since a
+// jump back to its time or before it re-armed it.
+constexpr int32_t NO_SKIP = INT32_MIN;
+
+// A jump to t (back from a later clock when `back`) as the show's own gotos
+// take it. A jump back to a goto's time or before it re-arms it. The gotos
+// of the scene in force at t whose time lies before t are played again, in
+// time order, but each that one before it passes over (its line lies in the
+// other's stretch before where that one's skip ends): the skip of one ends
+// where it ended in this pass, or, not skipped in this pass, at its target,
+// and never past t, and it keeps that end. Returns those whose skip ends
+// before their target, cut: the jump's reference is straight play of the
+// show without them and without their stretches' lines before those ends.
+std::vector<cut> gotos_played_again(const show& s, std::vector<int32_t>* skip_end, int32_t t, bool back) {
+  if (back)
+    for (size_t g = 0; g < s.gotos.size(); ++g)
+      if (s.gotos[g].from >= t) (*skip_end)[g] = NO_SKIP;
+  const int32_t scene = scene_of(s, t);
+  std::vector<cut> played, cuts;
+  for (size_t g = 0; g < s.gotos.size(); ++g) {
+    const own_goto& j = s.gotos[g];
+    if (j.scene != scene || j.from >= t) continue;
+    bool over = false;
+    for (const cut& p : played) over = over || (j.from > s.gotos[size_t(p.jump)].from && j.from < p.until);
+    if (over) continue;
+    const int32_t until = std::min((*skip_end)[g] == NO_SKIP ? j.to : (*skip_end)[g], t);
+    (*skip_end)[g] = until;
+    played.push_back({int(g), until, true});
+    if (until < j.to) cuts.push_back(played.back());
+  }
+  return cuts;
 }
 
 class show_maker {
@@ -327,20 +491,26 @@ class show_maker {
     }
     s_.end = at;
     for (int i = 0; i < scenes; ++i) make_scene(i);
+    straight_skips();
     // The loop's goto where the show's own jumps do not skip, back into the
     // scene of the goto (or the one on show, when typed jumps are left out
-    // of it) or further.
+    // of it) or further, or into a stretch straight play skips there.
     s_.loop_at = grid(s_.scenes[1] + 120, s_.end - 200);
     for (int tries = 0; tries < 20 && skipped(s_.loop_at); ++tries) s_.loop_at = grid(s_.scenes[1] + 120, s_.end - 200);
     const int32_t scene = scene_of(s_, s_.loop_at);
-    const bool inside = chance(50) && s_.loop_at - 200 > scene;
-    s_.loop_to = landing(inside ? scene : s_.scenes[0], inside ? s_.loop_at - 200 : s_.loop_at - 400);
+    const bool within = chance(50) && s_.loop_at - 200 > scene;
+    s_.loop_to = landing(within ? scene : s_.scenes[0], within ? s_.loop_at - 200 : s_.loop_at - 400);
     if (s_.loop_to < 0) s_.loop_to = landing(s_.scenes[0], s_.loop_at - 400);
     if (s_.loop_to < 0) s_.loop_to = s_.scenes[0] - FRAME_MS;  // before every key's scene
+    if (with("inside") && chance(50)) {
+      const int32_t t = inside(s_.scenes[0], s_.loop_at - 200, scene);
+      if (t >= 0) s_.loop_to = t;
+    }
     if (!with("within")) s_.loop_to = std::min(s_.loop_to, scene - FRAME_MS);
     int frame = s_.scenes[0] / FRAME_MS + 4 + pick(20);
     for (int n = 3 + pick(3); n > 0; --n) {
-      const int32_t target = landing(s_.scenes[0], s_.end - 120);
+      int32_t target = with("inside") && chance(30) ? inside(s_.scenes[0], s_.end - 120) : -1;
+      if (target < 0) target = landing(s_.scenes[0], s_.end - 120);
       if (target >= 0) s_.typed.push_back({frame, target});
       frame += 6 + pick(25);
     }
@@ -351,6 +521,17 @@ class show_maker {
     if (pass_frames <= 40) frame += 4 * pass_frames;
     const int32_t out = landing(std::min(s_.loop_at + FRAME_MS, s_.end - 120), s_.end - 120);
     s_.typed.push_back({frame, out >= 0 ? out : s_.end - 120});
+    // The cuts of the landings inside stretches, as a first jump there
+    // makes them.
+    std::vector<int32_t> landings = {s_.loop_to};
+    for (const typed_line& t : s_.typed) landings.push_back(t.target);
+    for (int32_t t : landings) {
+      std::vector<int32_t> skip_end(s_.gotos.size(), NO_SKIP);
+      const std::vector<cut> cuts = gotos_played_again(s_, &skip_end, t, false);
+      if (!s_.off_grid && !cuts.empty() &&
+          std::find(s_.ready_cuts.begin(), s_.ready_cuts.end(), cuts) == s_.ready_cuts.end())
+        s_.ready_cuts.push_back(cuts);
+    }
     return s_;
   }
 
@@ -362,30 +543,69 @@ class show_maker {
   int32_t grid(int32_t lo, int32_t hi) { return hi <= lo ? lo : lo + FRAME_MS * pick((hi - lo) / FRAME_MS + 1); }
   std::string next_name(const char* kind) { return kind + std::to_string(names_++); }
   bool skipped(int32_t t) const {
-    for (const span& k : s_.skips)
-      if (t > k.from && t < k.to) return true;
+    for (const own_goto& g : s_.gotos)
+      if (t > g.from && t < g.to) return true;
     return false;
+  }
+  bool free_to_land(int32_t t) const {
+    for (const span& k : s_.no_land)
+      if (k.holds(t)) return false;
+    return true;
   }
   // Where a jump may land from lo to hi: on the grid, or off it on the
   // uneven clock, and never before a key's press nor while its one-shot
   // runs; -1 where there is no such time.
   int32_t landing(int32_t lo, int32_t hi) {
-    auto free = [this](int32_t t) {
-      for (const span& k : s_.no_land)
-        if (k.holds(t)) return false;
-      return true;
-    };
     const int32_t off = s_.off_grid ? 1 + pick(FRAME_MS - 1) : 0;
     for (int tries = 0; tries < 8; ++tries) {
       const int32_t t = grid(lo, hi) + off;
-      if (free(t)) return t;
+      if (free_to_land(t)) return t;
     }
     for (int32_t t = lo; t <= hi; t += FRAME_MS)
-      if (free(t + off)) return t + off;
+      if (free_to_land(t + off)) return t + off;
     return -1;
   }
+  // Where a jump may land from lo to hi inside a stretch straight play
+  // skips: on its lines' times, or between them on the uneven clock; in the
+  // scene at `scene` mostly, where there is one there; -1 where there is
+  // none.
+  int32_t inside(int32_t lo, int32_t hi, int32_t scene = -1) {
+    const int32_t off = s_.off_grid ? 1 + pick(FRAME_MS - 1) : 0;
+    std::vector<int32_t> all, own;
+    for (const cut& c : s_.straight_cuts) {
+      const own_goto& g = s_.gotos[size_t(c.jump)];
+      for (int32_t t = g.from + off; t < g.to; t += FRAME_MS) {
+        if (t <= g.from || t < lo || t > hi || !free_to_land(t)) continue;
+        all.push_back(t);
+        if (g.scene == scene) own.push_back(t);
+      }
+    }
+    const std::vector<int32_t>& among = !own.empty() && chance(70) ? own : all;
+    return among.empty() ? -1 : among[size_t(pick(int(among.size())))];
+  }
+  // The gotos straight play makes (those whose line no goto before them
+  // skips), each over its whole stretch, and whether they skip any line.
+  void straight_skips() {
+    for (size_t g = 0; g < s_.gotos.size(); ++g) {
+      const own_goto& j = s_.gotos[g];
+      bool over = false;
+      for (const cut& c : s_.straight_cuts) {
+        const own_goto& k = s_.gotos[size_t(c.jump)];
+        over = over || (k.scene == j.scene && j.from > k.from && j.from < k.to);
+      }
+      if (!over) s_.straight_cuts.push_back({int(g), j.to, false});
+    }
+    for (const std::vector<scene_line>& lines : s_.scene_lines) {
+      bool skips = false;
+      for (const scene_line& l : lines) skips = skips || deleted(s_, l.jump, l.stretch, l.at, s_.straight_cuts);
+      s_.scene_skips.push_back(skips);
+      s_.skips_lines = s_.skips_lines || skips;
+    }
+    for (const auto* rows : {&s_.layered_before, &s_.layered_after})
+      s_.skips_lines = s_.skips_lines || layered(s_, *rows, s_.straight_cuts).size() != rows->size();
+  }
   // A grid time from lo to hi that no line of the scene may take (the
-  // stretch around its own jump), or -1.
+  // stretches around its own jumps), or -1.
   int32_t free_at(int32_t lo, int32_t hi) {
     auto blocked = [this](int32_t t) {
       for (const span& k : blocked_)
@@ -421,7 +641,7 @@ class show_maker {
     if (kind == 1) {
       const std::string name = MIX_VALUES[pick(4)];
       const int32_t span_ms = room(at);
-      if (with("brace") && chance(25) && span_ms >= 2 * FRAME_MS) {
+      if (with("brace") && !in_stretch_ && chance(25) && span_ms >= 2 * FRAME_MS) {
         const int from = pick(128);
         int to = pick(128);
         if (to == from) to = (from + 64) % 128;
@@ -489,9 +709,9 @@ class show_maker {
                      : "mouse_buttons," + std::to_string(x % 2) + "," + std::to_string(y % 2);
   }
 
-  // A line in the stretch the scene's own jump skips, at t: a value, a
+  // A line in a stretch the scene's own jumps skip, at t: a value, a
   // one-shot, a log line, a key or pointer line, a "trigger_remove" of the
-  // scene's key trigger, or a nested script.
+  // scene's key trigger, or a nested script of such lines of its own time.
   std::string skipped_line(int32_t t) {
     const int kind = pick(7);
     if (kind == 0 && with("overlay")) {
@@ -501,7 +721,13 @@ class show_maker {
     if (kind == 1 && with("log")) return "log,line " + next_name("l");
     if (kind == 2 && with("input")) return input_line();
     if (kind == 3 && with("remove")) return "trigger_remove,key_down," + std::string(1, char('a' + scene_));
-    if (kind == 4 && with("nest")) return nested(t, 1);
+    if (kind == 4 && !no_nest_ && with("nest")) {
+      const std::string name = next_name("nest") + ".lvs";
+      std::vector<line_at> lines;
+      for (int n = 1 + pick(3); n > 0; --n) lines.push_back({0, action(t)});
+      s_.pack.push_back({name, render(lines, false)});
+      return "insert," + name;
+    }
     return value_line(t);
   }
 
@@ -622,7 +848,7 @@ class show_maker {
   // actions at `at` by some road.
   std::vector<line_at> road(int32_t at, int depth, bool in_cmd) {
     for (;;) {
-      switch (pick(12)) {
+      switch (pick(13)) {
         case 0:
         case 1:
           if (depth < 2 && with("nest")) return {{0, nested(at, depth)}};
@@ -644,61 +870,136 @@ class show_maker {
               with("preset"))
             return preset(at);
           break;
+        case 7:
+          if (!in_cmd && with("keyafter") && with("input")) return key_after(at);
+          break;
         default:
           return {{0, action(at)}};
       }
     }
   }
 
-  // The scene's own jump: a skip forward over a stretch no other road of the
-  // scene reaches, by a line of the scene, of a layered script, a "cmd"
-  // line's part, a trigger's line (armed earlier, due at the jump's time) or
-  // a script the scene inserts.
-  void own_jump(std::vector<line_at>* lines) {
-    if (!with("goto") || !chance(35) || limit_ - start_ < 700) return;
-    const int32_t from = grid(start_ + 4 * FRAME_MS, limit_ - 320);
-    const int32_t to = from + grid(2 * FRAME_MS, 6 * FRAME_MS);
-    blocked_.push_back({from - FRAME_MS, to + FRAME_MS});
-    s_.skips.push_back({from, to});
-    const std::string jump = "goto," + stamp(to);
-    const int road = pick(5);
-    switch (road) {
-      case 0:
-        lines->push_back({from - start_, jump});
-        break;
-      case 1: {
-        const std::string name = next_name("jump") + ".lvs";
-        s_.pack.push_back({name, jump + "\r\n"});
-        (chance(50) ? s_.layered_before : s_.layered_after).push_back({from, "insert", name});
-        break;
-      }
-      case 2:
-        lines->push_back({from - start_, "cmd," + jump});
-        break;
-      case 3: {
-        const std::string name = next_name("jump") + ".lvs";
-        s_.pack.push_back({name, jump + "\r\n"});
-        lines->push_back({from - start_, "insert," + name});
-        break;
-      }
-      default: {
-        const int32_t armed = grid(start_, from - 2 * FRAME_MS);
-        lines->push_back({armed - start_, "trigger,time," + stamp(from) + "," + jump});
-        break;
+  // A line that sets what a key or pointer line to its deck changes (the
+  // deck's effect chain, or its source), and that line behind it, at the
+  // same time or up to 200 ms later.
+  std::vector<line_at> key_after(int32_t at) {
+    const int d = pick(2);
+    const std::string deck = CHAIN_DECKS[d];
+    std::string set;
+    if (chance(70)) {
+      const std::string effect = EFFECTS[pick(3)];
+      set = "posteffect," + deck + "," + effect + "," + (chance(50) ? "on" : "off");
+    } else {
+      set = "source," + deck + "," + SOURCE_NAMES[pick(4)];
+    }
+    const int32_t later = free_at(at, std::min<int32_t>(limit_, at + 200));
+    std::string key;
+    if (d == DECK_DOWN && chance(30)) {
+      key = "mouse_buttons," + std::to_string(pick(2)) + "," + std::to_string(pick(2));
+    } else {
+      const std::string verb = chance(70) ? "key_down," : "key_up,";
+      key = verb + deck + "," + char('a' + pick(26));
+    }
+    return {{0, set}, {later < 0 ? 0 : later - at, key}};
+  }
+
+  // The scene's own jumps: one or two skips forward over stretches no other
+  // road of the scene reaches, each by a line of the scene, of a layered
+  // script, a "cmd" line's part, a trigger's line (armed before the first
+  // goto's time, due at the jump's) or a script the scene inserts. Two come
+  // following (the second's line after the first's target), nested (the
+  // second's line and target inside the first's stretch) or overlapping
+  // (the second's line inside it, its target past it).
+  void own_jumps(std::vector<scene_line>* lines) {
+    if (!with("goto") || !chance(40) || limit_ - start_ < 700) return;
+    struct stretch_at {
+      int32_t from, to;  // from the first goto's time
+    };
+    const int32_t length = grid(2 * FRAME_MS, 6 * FRAME_MS);
+    std::vector<stretch_at> jumps = {{0, length}};
+    if (with("twogoto") && chance(60)) {
+      switch (pick(3)) {
+        case 0: {
+          const int32_t c = length + grid(FRAME_MS, 4 * FRAME_MS);
+          jumps.push_back({c, c + grid(2 * FRAME_MS, 6 * FRAME_MS)});
+          break;
+        }
+        case 1: {
+          const int32_t c = grid(2 * FRAME_MS, 4 * FRAME_MS);
+          const int32_t d = c + grid(2 * FRAME_MS, 5 * FRAME_MS);
+          jumps = {{0, d + grid(FRAME_MS, 4 * FRAME_MS)}, {c, d}};
+          break;
+        }
+        default: {
+          const int32_t c = grid(2 * FRAME_MS, 4 * FRAME_MS);
+          const int32_t b = c + grid(FRAME_MS, 4 * FRAME_MS);
+          jumps = {{0, b}, {c, b + grid(FRAME_MS, 5 * FRAME_MS)}};
+          break;
+        }
       }
     }
-    // Lines straight play never plays: inside the stretch, and at its start
-    // behind a goto line of the scene's own (what a goto another road gives
-    // comes behind the scene's lines of its time). A "cmd" line's goto and a
-    // trigger's are queued at the clock of the frame that plays them, which
-    // on the uneven clock may be up to a step later than the stretch's
-    // start: the lines of that step play before them.
+    int32_t reach = 0;
+    for (const stretch_at& j : jumps) reach = std::max(reach, j.to);
+    if (limit_ - 2 * FRAME_MS - reach < start_ + 4 * FRAME_MS) {
+      jumps.resize(1);
+      reach = jumps[0].to = length;
+    }
+    const int32_t first = grid(start_ + 4 * FRAME_MS, limit_ - 2 * FRAME_MS - reach);
+    const size_t own = s_.gotos.size();
+    for (const stretch_at& j : jumps) {
+      const int32_t from = first + j.from, to = first + j.to;
+      blocked_.push_back({from - FRAME_MS, to + FRAME_MS});
+      const int jump = int(s_.gotos.size());
+      const std::string line = "goto," + stamp(to);
+      const int road = pick(5);
+      switch (road) {
+        case 0:
+          lines->push_back({from, line, jump});
+          break;
+        case 1: {
+          const std::string name = next_name("jump") + ".lvs";
+          s_.pack.push_back({name, line + "\r\n"});
+          (chance(50) ? s_.layered_before : s_.layered_after).push_back({from, "insert", name, jump});
+          break;
+        }
+        case 2:
+          lines->push_back({from, "cmd," + line, jump});
+          break;
+        case 3: {
+          const std::string name = next_name("jump") + ".lvs";
+          s_.pack.push_back({name, line + "\r\n"});
+          lines->push_back({from, "insert," + name, jump});
+          break;
+        }
+        default:
+          lines->push_back({grid(start_, first - 2 * FRAME_MS), "trigger,time," + stamp(from) + "," + line, jump});
+          break;
+      }
+      // Its stretch's lines: behind a goto line of the scene's own at its
+      // time (what a goto another road gives comes behind the scene's lines
+      // of its time), and inside it. A "cmd" line's goto and a trigger's are
+      // queued at the clock of the frame that plays them, which on the
+      // uneven clock may be up to a step later than the stretch's start:
+      // the lines of that step play before them.
+      const bool frame_clock = road == 2 || road == 4;
+      s_.gotos.push_back({start_, from, to, road == 0 ? from : from + (s_.off_grid && frame_clock ? 2 : 1) * FRAME_MS,
+                          road});
+    }
+    // Lines in the stretches, which straight play never plays but from the
+    // first's target on where the first skips the second.
     if (!with("skipped")) return;
-    const bool frame_clock = road == 2 || road == 4;
-    const int32_t first = road == 0 ? from : from + (s_.off_grid && frame_clock ? 2 : 1) * FRAME_MS;
-    for (int32_t t = first; t < to; t += FRAME_MS)
-      if (chance(60)) stretch_.push_back({t - start_, skipped_line(t)});
-    if (!stretch_.empty()) s_.no_land.push_back({from + 1, to - 1});
+    in_stretch_ = true;
+    for (int32_t t = first; t < first + reach; t += FRAME_MS) {
+      bool in = false;
+      for (size_t g = own; g < s_.gotos.size(); ++g) in = in || (t >= s_.gotos[g].first && t < s_.gotos[g].to);
+      // Not a nested script at a goto's time: what it queues there comes
+      // behind a goto another road gives, which skips it.
+      no_nest_ = false;
+      for (size_t g = own; g < s_.gotos.size(); ++g) no_nest_ = no_nest_ || t == s_.gotos[g].from;
+      if (in && chance(60)) stretch_.push_back({t, skipped_line(t), -1, true});
+    }
+    in_stretch_ = false;
+    if (!stretch_.empty() && !with("inside")) s_.no_land.push_back({first + 1, first + reach - 1});
   }
 
   // A key trigger installed with the scene's first lines, and its press: a
@@ -738,14 +1039,15 @@ class show_maker {
     installs_.clear();
     blocked_.clear();
     stretch_.clear();
-    std::vector<line_at> lines;
+    std::vector<scene_line> lines;
     for (const char* deck : CHAIN_DECKS)
-      lines.push_back({0, std::string("source,") + deck + "," + SOURCE_NAMES[pick(4)]});
-    for (const char* m : MIX_VALUES) lines.push_back({0, std::string("mixer,") + m + "," + std::to_string(pick(128))});
+      lines.push_back({start_, std::string("source,") + deck + "," + SOURCE_NAMES[pick(4)]});
+    for (const char* m : MIX_VALUES)
+      lines.push_back({start_, std::string("mixer,") + m + "," + std::to_string(pick(128))});
     for (const char* deck : CHAIN_DECKS)
       for (const char* e : EFFECTS)
-        lines.push_back({0, std::string("posteffect,") + deck + "," + e + "," + (chance(50) ? "on" : "off")});
-    own_jump(&lines);
+        lines.push_back({start_, std::string("posteffect,") + deck + "," + e + "," + (chance(50) ? "on" : "off")});
+    own_jumps(&lines);
     key(&installs_);
     const std::vector<line_at> rest = body(start_, 0, 2 + pick(4));
     for (int n = with("layered") ? pick(4) : 0; n > 0; --n) {
@@ -756,12 +1058,11 @@ class show_maker {
       s_.pack.push_back({name, render(body(at, 1, 1 + pick(3)), plus)});
       (chance(50) ? s_.layered_before : s_.layered_after).push_back({at, plus ? "insert+" : "insert", name});
     }
-    lines.insert(lines.end(), installs_.begin(), installs_.end());
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    std::vector<line_at> all = lines;
-    all.insert(all.end(), stretch_.begin(), stretch_.end());
-    s_.pack.push_back({scene_name(size_t(i)), render(all, false)});
-    if (!stretch_.empty()) s_.without_skipped[scene_name(size_t(i))] = render(lines, false);
+    for (const std::vector<line_at>* more : std::initializer_list<const std::vector<line_at>*>{&installs_, &rest})
+      for (const line_at& l : *more) lines.push_back({start_ + l.offset, l.text});
+    lines.insert(lines.end(), stretch_.begin(), stretch_.end());
+    s_.scene_lines.push_back(lines);
+    s_.pack.push_back({scene_name(size_t(i)), scene_text(s_, size_t(i), {})});
   }
 
   std::mt19937 rng_;
@@ -777,7 +1078,9 @@ class show_maker {
   int instruments_ = 0;
   std::vector<line_at> installs_;
   std::vector<span> blocked_;     // times no line of the scene takes
-  std::vector<line_at> stretch_;  // the lines in the stretch its own jump skips
+  std::vector<scene_line> stretch_;  // the lines in the stretches its own jumps skip
+  bool in_stretch_ = false;          // making them: nothing queues records for a later time
+  bool no_nest_ = false;             // nor a nested script at a goto's time
 };
 
 // ---------------------------------------------------------------------------
@@ -788,6 +1091,7 @@ struct shown {
   int32_t source[2];  // registry rows of decks down and up, -1 empty
   uint8_t inputs[2];  // input events each deck's source got since it was put
   uint8_t effects[2][std::size(EFFECTS)];
+  uint8_t chain_inputs[2];  // and each deck's effect chain since a line set it
   int32_t mix[std::size(MIX_VALUES)];
   int32_t overlay_start[OVERLAY_ROWS];  // INT32_MIN: not running
   int32_t overlay_length[OVERLAY_ROWS];
@@ -805,6 +1109,7 @@ shown now_shown() {
     const auto* state = static_cast<const uint8_t*>(deck_slots[d].state);
     s.inputs[d] = s.source[d] >= 0 && state ? state[0] : 0;
     std::memcpy(s.effects[d], fx_chain[d], std::size(EFFECTS));
+    s.chain_inputs[d] = static_cast<const uint8_t*>(fx_chain[d])[CHAIN_INPUTS];
   }
   for (size_t i = 0; i < std::size(MIX_VALUES); ++i) s.mix[i] = *mixer_param_find(MIX_VALUES[i])->value;
   int row = 0;
@@ -820,8 +1125,8 @@ shown now_shown() {
   return s;
 }
 
-// The same by name ("source down", "effect up blur", "mixer brightness",
-// "overlay flash", "transition"), for the report.
+// The same by name ("source down", "effect up blur", "chain inputs down",
+// "mixer brightness", "overlay flash", "transition"), for the report.
 std::map<std::string, std::string> by_name(const shown& s) {
   std::map<std::string, std::string> out;
   for (int d : {DECK_DOWN, DECK_UP}) {
@@ -830,6 +1135,7 @@ std::map<std::string, std::string> by_name(const shown& s) {
     out["inputs " + deck] = std::to_string(s.inputs[d]);
     for (size_t i = 0; i < std::size(EFFECTS); ++i)
       out["effect " + deck + " " + EFFECTS[i]] = SWITCH_WORDS[s.effects[d][i] % 3];
+    out["chain inputs " + deck] = std::to_string(s.chain_inputs[d]);
   }
   for (size_t i = 0; i < std::size(MIX_VALUES); ++i)
     out[std::string("mixer ") + MIX_VALUES[i]] = std::to_string(s.mix[i]);
@@ -923,25 +1229,99 @@ struct straight_frame {
   shown what;
   bool jumped;
   std::vector<std::string> logs;
+  // The frame before it jumped here: it plays the records of the jump's
+  // time too, and writes their log lines.
+  bool after_jump = false;
 };
 
 // Straight play of a show against straight play of the same show without
-// the lines its own jumps skip: the same frames, each alike, with the same
-// log lines; the first difference, or "".
-std::string same_straight(const std::map<int32_t, straight_frame>& with_lines,
-                          const std::map<int32_t, straight_frame>& without) {
-  const char* other = "without the skipped lines";
-  for (auto a = with_lines.begin(), b = without.begin(); a != with_lines.end() || b != without.end(); ++a, ++b) {
-    if (a == with_lines.end() || b == without.end() || a->first != b->first || a->second.jumped != b->second.jumped)
+// the lines straight play skips, in the scenes but those at `cut` (where
+// the reference cuts skips instead): the same frames, each alike, with the
+// same log lines; the first difference, or "".
+std::string same_straight(const show& s, const std::map<int32_t, straight_frame>& with_lines,
+                          const std::map<int32_t, straight_frame>& without, const std::set<int32_t>& cut) {
+  const char* other = "without the lines straight play skips";
+  using frames = std::vector<std::pair<int32_t, const straight_frame*>>;
+  auto kept = [&s, &cut](const std::map<int32_t, straight_frame>& all) {
+    frames out;
+    for (const auto& [t, f] : all)
+      if (!cut.count(scene_of(s, t))) out.emplace_back(t, &f);
+    return out;
+  };
+  const frames with_kept = kept(with_lines), without_kept = kept(without);
+  for (auto a = with_kept.begin(), b = without_kept.begin(); a != with_kept.end() || b != without_kept.end();
+       ++a, ++b) {
+    if (a == with_kept.end() || b == without_kept.end() || a->first != b->first ||
+        a->second->jumped != b->second->jumped)
       return "straight play's frames are not those of the show " + std::string(other) + ": at " +
-             std::to_string(a == with_lines.end() ? b->first : a->first) + "\n";
-    if (!(a->second.what == b->second.what))
-      return "straight play at " + std::to_string(a->first) + ":\n" + differences(a->second.what, b->second.what, other);
-    if (a->second.logs != b->second.logs)
-      return "straight play's log lines at " + std::to_string(a->first) + ":" + lines_text(a->second.logs) + "\n  " +
-             other + ":" + lines_text(b->second.logs) + "\n";
+             std::to_string(a == with_kept.end() ? b->first : a->first) + "\n";
+    if (!(a->second->what == b->second->what))
+      return "straight play at " + std::to_string(a->first) + ":\n" +
+             differences(a->second->what, b->second->what, other);
+    if (a->second->logs != b->second->logs)
+      return "straight play's log lines at " + std::to_string(a->first) + ":" + lines_text(a->second->logs) +
+             "\n  " + other + ":" + lines_text(b->second->logs) + "\n";
   }
   return "";
+}
+
+// A stretch of the play with jumps from a jump to the next (the show's own
+// jumps, which its reference makes too, inside it): a pass of the loop when
+// the loop's jump began it, full when the loop's jump ends it too and no
+// typed line came in it.
+struct pass {
+  bool began_loop = false, typed = false, full = false;
+  int32_t target = INT32_MIN;  // where the jump that began it left the clock
+  std::vector<cut> cuts;       // its reference's (none: straight play's)
+  std::vector<std::pair<int32_t, shown>> frames;
+  std::vector<std::pair<int, size_t>> numbers;  // each frame's number, and the jumps' report's length before it
+  std::vector<std::string> logs;
+  int32_t logs_to = INT32_MIN;  // the clock of the last frame whose log lines are there
+  size_t records = 0;  // the list's length at the jump that ended it, a full pass's
+  bool ended = false;  // a jump ended it: its log lines are all there
+};
+
+// The play with jumps: the first difference found as it played, what jumps
+// it made, and the passes on the grid whose reference is a show with cut
+// skips, to compare afterwards.
+struct jump_play {
+  std::string diff, jumps;
+  std::vector<pass> cut_passes;
+};
+
+// A pass against its reference's frames and, when a jump ended it, the log
+// lines that reference writes from the pass's start to its last frame; the
+// first difference, or "". The reference's play may cut the skips of other
+// scenes too (those at `cut`): the pass's frames there are not compared.
+std::string against(const show& s, const pass& p, const std::map<int32_t, straight_frame>& reference,
+                    const std::string& jumps, const std::set<int32_t>& cut) {
+  const int32_t own = s.gotos[size_t(p.cuts.front().jump)].scene;
+  auto elsewhere = [&](int32_t t) { return scene_of(s, t) != own && cut.count(scene_of(s, t)); };
+  const std::string name = reference_name(s, p.cuts);
+  auto fail = [&](const std::string& what, size_t i) {
+    const std::string before = jumps.substr(0, p.numbers[i].second);
+    return "first difference at frame " + std::to_string(p.numbers[i].first) + ", record clock " +
+           std::to_string(p.frames[i].first) + ", against " + name + "\n" + what + "jumps before it:\n" +
+           (before.empty() ? "  none\n" : before);
+  };
+  for (size_t i = 0; i < p.frames.size(); ++i) {
+    const auto want = reference.find(p.frames[i].first);
+    if (want != reference.end() && !want->second.jumped && !elsewhere(want->first) &&
+        !(p.frames[i].second == want->second.what))
+      return fail(differences(p.frames[i].second, want->second.what, "the reference"), i);
+  }
+  const auto first = reference.find(p.target);
+  if (!p.ended || p.frames.empty() || first == reference.end() || first->second.jumped || first->second.after_jump)
+    return "";
+  std::vector<std::string> want;
+  for (auto it = first; it != reference.end() && it->first <= p.logs_to; ++it) {
+    if (elsewhere(it->first)) return "";
+    want.insert(want.end(), it->second.logs.begin(), it->second.logs.end());
+  }
+  if (want == p.logs) return "";
+  return fail("  log lines from " + std::to_string(p.target) + ":" + lines_text(p.logs) +
+                  "\n  the reference:" + lines_text(want) + "\n",
+              p.frames.size() - 1);
 }
 
 class GeneratedJumps : public ControlTest {
@@ -984,15 +1364,18 @@ class GeneratedJumps : public ControlTest {
     ControlTest::TearDown();
   }
 
-  // The show's scripts in the pack (with without_skipped, its scenes
-  // without the lines of the stretches their own jumps skip), its presets in
-  // the banks, its folders on disk.
-  static void install(const show& s, bool without_skipped = false) {
+  // The show's scripts in the pack, and the variants of its scene scripts
+  // the references play: without the lines straight play skips, and cut by
+  // each of the cut sets. Its presets in the banks, its folders on disk.
+  static void install(const show& s, const std::vector<std::vector<cut>>& cut_sets) {
     datapack_reset();
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const text_file& f : s.pack) {
-      const auto without = s.without_skipped.find(f.name);
-      entries.emplace_back(f.name, without_skipped && without != s.without_skipped.end() ? without->second : f.text);
+    for (const text_file& f : s.pack) entries.emplace_back(f.name, f.text);
+    for (size_t i = 0; i < s.scenes.size(); ++i)
+      if (s.scene_skips[i]) entries.emplace_back(scene_name(i, "s"), scene_text(s, i, s.straight_cuts));
+    for (size_t n = 0; n < cut_sets.size(); ++n) {
+      const size_t i = scene_index(s, s.gotos[size_t(cut_sets[n].front().jump)].scene);
+      entries.emplace_back(scene_name(i, "c" + std::to_string(n)), scene_text(s, i, cut_sets[n]));
     }
     open_pack(entries);
     presets_reset();
@@ -1009,16 +1392,18 @@ class GeneratedJumps : public ControlTest {
     }
   }
 
-  // Everything a play starts from: the list as the show gives it, nothing
-  // in the decks, chains, mixer values, one-shots, triggers, instruments,
-  // keys or pending preset, the clock at 0 and rand seeded with the show's
-  // seed.
-  static void start_play(const show& s, bool with_jumps) {
+  // Everything a play starts from: the list as the show gives it (for a
+  // reference, with the cuts' layered scripts left out and the scenes'
+  // scripts of the given names), nothing in the decks, chains, mixer
+  // values, one-shots, triggers, instruments, keys or pending preset, the
+  // clock at 0 and rand seeded with the show's seed.
+  static void start_play(const show& s, bool with_jumps, const std::vector<cut>& cuts = {},
+                         const std::vector<std::string>& names = {}) {
     clock_vars_reset();
-    records_load_text(records_text(s, with_jumps).c_str());
+    records_load_text(records_text(s, with_jumps, cuts).c_str());
     for (size_t i = 0; i < s.scenes.size(); ++i)
-      record_place(s.scenes[i], "insert", scene_name(i).c_str(), 0, true)->scene = 1;
-    for (const own_insert& r : s.layered_after) record_add(r.at, r.cmd.c_str(), r.name.c_str(), 0);
+      record_place(s.scenes[i], "insert", (names.empty() ? scene_name(i) : names[i]).c_str(), 0, true)->scene = 1;
+    for (const own_insert& r : layered(s, s.layered_after, cuts)) record_add(r.at, r.cmd.c_str(), r.name.c_str(), 0);
     for (int d = DECK_DOWN; d < DECK_CHAINS; ++d) {
       slot_clear(d);
       std::memset(fx_chain[d], 0, fx_chain_size);
@@ -1038,15 +1423,20 @@ class GeneratedJumps : public ControlTest {
     logged.clear();
   }
 
-  // Straight play: what every frame shows, by the frame's time. A play
-  // that has not reached the show's end within four times its frames (a
-  // jump that plays again without end) stops and says so in *fault.
-  static std::map<int32_t, straight_frame> play_straight(const show& s, std::string* broken, std::string* fault) {
-    start_play(s, false);
+  // Straight play (of the show, or of a reference's: with the cuts'
+  // layered scripts left out and the scenes' scripts of the given names):
+  // what every frame shows, by the frame's time. A play that has not
+  // reached the show's end within four times its frames (a jump that plays
+  // again without end) stops and says so in *fault.
+  static std::map<int32_t, straight_frame> play_straight(const show& s, const std::vector<cut>& cuts,
+                                                         const std::vector<std::string>& names, std::string* broken,
+                                                         std::string* fault) {
+    start_play(s, false, cuts, names);
     std::map<int32_t, straight_frame> frames;
     size_t next_scene = 0;
     const int cap = 4 * int(s.end / 25 + 1);
     int played = 0;
+    bool after_jump = false;
     for (int32_t clock = 0, from = -1; clock <= s.end;) {
       if (++played > cap) {
         *fault = "straight play has not reached the show's end at " + std::to_string(s.end) + " in " +
@@ -1058,7 +1448,9 @@ class GeneratedJumps : public ControlTest {
       engine_frame();
       const bool jumped = rec_clock != clock;
       if (!jumped) press_keys(s, from, clock);
-      frames[clock] = {now_shown(), jumped, std::vector<std::string>(logged.begin() + long(seen), logged.end())};
+      frames[clock] = {now_shown(), jumped, std::vector<std::string>(logged.begin() + long(seen), logged.end()),
+                       after_jump};
+      after_jump = jumped;
       from = jumped ? rec_clock : clock;
       const int32_t next = rec_clock + frame_step(s, rec_clock);
       // The show's own rule: no one-shot runs into the next scene.
@@ -1081,33 +1473,26 @@ class GeneratedJumps : public ControlTest {
   }
 
   // The play with jumps, frame by frame against straight play on the grid
-  // and every full pass of the loop against the pass before it; the first
-  // difference, with what led to it, or "".
-  static std::string play_with_jumps(const show& s, const std::map<int32_t, straight_frame>& straight) {
+  // (the passes whose reference cuts a skip kept to compare afterwards) and
+  // every full pass of the loop against the pass before it.
+  static jump_play play_with_jumps(const show& s, const std::map<int32_t, straight_frame>& straight) {
     start_play(s, true);
     const int frames = s.typed.back().frame + 2 * int(straight.size());
-    std::string jumps;
+    jump_play out;
+    std::string& jumps = out.jumps;
     size_t typed = 0;
-    // A stretch from a jump to the next (the show's own jumps, which
-    // straight play makes too, inside it): a pass of the loop when the
-    // loop's jump began it, full when the loop's jump ends it too and no
-    // typed line came in it.
-    struct pass {
-      bool began_loop = false, typed = false, full = false;
-      int32_t target = INT32_MIN;  // where the jump that began it left the clock
-      std::vector<std::pair<int32_t, shown>> frames;
-      std::vector<std::string> logs;
-      size_t records = 0;  // the list's length at the jump that ended it
-    };
     pass before, now;
     int full_run = 0;  // full passes in a row, up to `before`
     int since_jump = 1 << 20;
     int32_t from = -1;  // where the clock came from into this frame
     int32_t last_target = INT32_MIN;
     bool last_jumped = false;
+    bool typed_now = false;  // a line was typed after the frame before
+    std::vector<int32_t> skip_end(s.gotos.size(), NO_SKIP);
     auto fail = [&](const std::string& what, int f, int32_t clock) {
-      return "first difference at frame " + std::to_string(f) + ", record clock " + std::to_string(clock) + "\n" +
-             what + "jumps before it:\n" + (jumps.empty() ? "  none\n" : jumps);
+      out.diff = "first difference at frame " + std::to_string(f) + ", record clock " + std::to_string(clock) + "\n" +
+                 what + "jumps before it:\n" + (jumps.empty() ? "  none\n" : jumps);
+      return out;
     };
     for (int f = 0; f < frames; ++f) {
       const int32_t clock = f ? rec_clock + frame_step(s, rec_clock) : 0;
@@ -1124,8 +1509,10 @@ class GeneratedJumps : public ControlTest {
       if (!jumped) {
         ++since_jump;
         now.frames.emplace_back(clock, now_shown());
+        now.numbers.emplace_back(f, jumps.size());
         now.logs.insert(now.logs.end(), logs.begin(), logs.end());
-        if (!s.off_grid) {
+        now.logs_to = clock;
+        if (!s.off_grid && now.cuts.empty()) {
           const auto want = straight.find(clock);
           if (want != straight.end() && !want->second.jumped && !(now.frames.back().second == want->second.what))
             return fail(differences(now.frames.back().second, want->second.what, "straight play"), f, clock);
@@ -1137,13 +1524,24 @@ class GeneratedJumps : public ControlTest {
           return fail("  the clock stands still at " + std::to_string(rec_clock) + "\n", f, clock);
         last_target = rec_clock;
         since_jump = 0;
-        bool own = false;  // a skip of the show's own, which straight play makes too
-        for (const span& k : s.skips)
-          own = own || (rec_clock == k.to && clock >= k.from && clock < k.from + 2 * FRAME_MS);
-        if (!own) {
+        // A skip of the show's own, which straight play makes too: not the
+        // jump of a line typed just before.
+        int own = -1;
+        for (size_t g = 0; g < s.gotos.size() && !typed_now; ++g)
+          if (rec_clock == s.gotos[g].to && clock >= s.gotos[g].from && clock < s.gotos[g].from + 2 * FRAME_MS)
+            own = int(g);
+        if (own >= 0) {
+          // What the frame played before the skip is the pass's.
+          now.logs.insert(now.logs.end(), logs.begin(), logs.end());
+          now.logs_to = clock;
+          skip_end[size_t(own)] = s.gotos[size_t(own)].to;
+          gotos_played_again(s, &skip_end, rec_clock, false);
+        } else {
+          const std::vector<cut> cuts = gotos_played_again(s, &skip_end, rec_clock, rec_clock < clock);
           const bool loop_jump = with("loop") && clock >= s.loop_at && rec_clock == s.loop_to;
-          now.records = list_rows().size();
           now.full = now.began_loop && loop_jump && !now.typed;
+          if (now.full) now.records = list_rows().size();
+          now.ended = true;
           if (now.full && before.full) {
             std::string diff;
             size_t i = 0;
@@ -1165,24 +1563,29 @@ class GeneratedJumps : public ControlTest {
           }
           full_run = now.full ? (before.full ? full_run + 1 : 1) : 0;
           // The log lines of the stretch: those straight play writes from the
-          // jump's time to the stretch's last frame.
+          // jump's time to the stretch's last frame (one the show's own jump
+          // ended among them).
           const auto first = straight.find(now.target);
-          if (!s.off_grid && !now.frames.empty() && first != straight.end() && !first->second.jumped) {
+          if (!s.off_grid && now.cuts.empty() && !now.frames.empty() && first != straight.end() &&
+              !first->second.jumped && !first->second.after_jump) {
             std::vector<std::string> want;
-            for (auto it = first; it != straight.end() && it->first <= now.frames.back().first; ++it)
+            for (auto it = first; it != straight.end() && it->first <= now.logs_to; ++it)
               want.insert(want.end(), it->second.logs.begin(), it->second.logs.end());
             if (want != now.logs)
               return fail("  log lines from " + std::to_string(now.target) + ":" + lines_text(now.logs) +
                               "\n  straight play:" + lines_text(want) + "\n",
                           f, clock);
           }
+          if (!s.off_grid && !now.cuts.empty()) out.cut_passes.push_back(now);
           before = std::move(now);
           now = pass{};
           now.began_loop = loop_jump;
           now.target = rec_clock;
+          now.cuts = cuts;
         }
       }
       last_jumped = jumped;
+      typed_now = false;
       from = rec_clock;
       for (; typed < s.typed.size() && s.typed[typed].frame == f; ++typed) {
         // A line is typed at the clock and plays in the next frame: one that
@@ -1194,11 +1597,12 @@ class GeneratedJumps : public ControlTest {
         std::string line = "goto," + stamp(target);
         int32_t at = rec_clock;
         rec_queue_line(&at, line.data(), 0);
-        now.typed = true;
+        now.typed = typed_now = true;
       }
       if (rec_clock + frame_step(s, rec_clock) > s.end) break;
     }
-    return "";
+    if (!s.off_grid && !now.cuts.empty()) out.cut_passes.push_back(now);
+    return out;
   }
 
  private:
@@ -1218,24 +1622,63 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
     first = uint32_t(std::strtoul(range, &dash, 10));
     last = dash && *dash == '-' ? uint32_t(std::strtoul(dash + 1, nullptr, 10)) : first;
   }
-  int failed = 0, skipping = 0, uneven = 0;
+  int failed = 0, skipping = 0, uneven = 0, cut_skips = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
     const show s = show_maker(seed).make();
-    skipping += !s.without_skipped.empty();
+    skipping += s.skips_lines;
     uneven += s.off_grid;
-    install(s);
+    std::vector<std::vector<cut>> installed = s.ready_cuts;
+    install(s, installed);
     if (HasFatalFailure()) return;
     std::string broken, diff;
-    const std::map<int32_t, straight_frame> straight = play_straight(s, &broken, &diff);
-    if (diff.empty()) diff = play_with_jumps(s, straight);
-    // Straight play against the same show without the lines its own jumps
-    // skip.
-    if (diff.empty() && !s.without_skipped.empty()) {
-      install(s, true);
+    const std::map<int32_t, straight_frame> straight = play_straight(s, {}, {}, &broken, &diff);
+    jump_play played;
+    if (diff.empty()) {
+      played = play_with_jumps(s, straight);
+      diff = played.diff;
+    }
+    // The references: straight play of the show without the lines straight
+    // play skips, against straight play, and, for the passes after a jump
+    // that cut skips, straight play of the show without the gotos cut and
+    // their stretches' lines before the cuts, against those passes. One play
+    // serves a cut in each scene (the passes of other scenes are not
+    // compared there) and the lines straight play skips in the others.
+    std::map<int32_t, std::vector<std::vector<cut>>> cuts_by_scene;
+    for (const pass& p : played.cut_passes) {
+      auto& known = cuts_by_scene[s.gotos[size_t(p.cuts.front().jump)].scene];
+      if (std::find(known.begin(), known.end(), p.cuts) == known.end()) known.push_back(p.cuts);
+    }
+    size_t plays = s.skips_lines ? 1 : 0;
+    for (const auto& [scene, known] : cuts_by_scene) plays = std::max(plays, known.size());
+    cut_skips += !cuts_by_scene.empty();
+    for (size_t k = 0; k < plays && diff.empty(); ++k) {
+      std::vector<cut> cuts;
+      std::set<int32_t> cut_scenes;
+      std::vector<std::string> names;
+      for (size_t i = 0; i < s.scenes.size(); ++i) names.push_back(scene_name(i, s.scene_skips[i] ? "s" : ""));
+      bool missing = false;  // a cut set whose scene script the pack lacks
+      for (const auto& [scene, known] : cuts_by_scene) {
+        if (k >= known.size()) continue;
+        cuts.insert(cuts.end(), known[k].begin(), known[k].end());
+        cut_scenes.insert(scene);
+        size_t n = size_t(std::find(installed.begin(), installed.end(), known[k]) - installed.begin());
+        if (n == installed.size()) {
+          installed.push_back(known[k]);
+          missing = true;
+        }
+        names[scene_index(s, scene)] = scene_name(scene_index(s, scene), "c" + std::to_string(n));
+      }
+      for (const cut& c : s.straight_cuts)
+        if (!cut_scenes.count(s.gotos[size_t(c.jump)].scene)) cuts.push_back(c);
+      if (missing) install(s, installed);
       if (HasFatalFailure()) return;
-      std::string reference_broken;
-      const std::map<int32_t, straight_frame> reference = play_straight(s, &reference_broken, &diff);
-      if (diff.empty()) diff = same_straight(straight, reference);
+      const std::map<int32_t, straight_frame> reference = play_straight(s, cuts, names, &broken, &diff);
+      if (diff.empty()) diff = same_straight(s, straight, reference, cut_scenes);
+      for (const pass& p : played.cut_passes) {
+        const auto& known = cuts_by_scene[s.gotos[size_t(p.cuts.front().jump)].scene];
+        if (diff.empty() && k < known.size() && known[k] == p.cuts)
+          diff = against(s, p, reference, played.jumps, cut_scenes);
+      }
     }
     for (const std::string& a : alarms) broken += "log: " + a + "\n";
     alarms.clear();
@@ -1254,8 +1697,9 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
       ADD_FAILURE() << "seed " << seed << " (LV_JUMP_SEED=" << seed
                     << " prints its show): " << diff.substr(0, diff.find("jumps before it"));
   }
-  std::printf("%u shows, %d on the uneven clock, %d with lines their own jumps skip\n", last - first + 1, uneven,
-              skipping);
+  std::printf(
+      "%u shows, %d on the uneven clock, %d with lines their own jumps skip, %d with a jump that cuts a skip\n",
+      last - first + 1, uneven, skipping, cut_skips);
   EXPECT_EQ(failed, 0) << "seeds whose play with jumps differs from straight play, of " << last - first + 1;
 }
 
