@@ -98,6 +98,10 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //        before the landing (what played there stays played); one that
 //        has not skipped in this pass skips as straight play did, up to
 //        t. A jump back to at or before its line begins a new pass for it.
+//        Whatever skip passes over a line, what an earlier pass's play of
+//        it queued (a nested script's lines, a sequence's steps, at any
+//        time) is passed over with it: straight play of this pass never
+//        queued it.
 //     The walk that plays them
 //     plays straight play's frames in turn (triggers_in_walk): a time
 //     trigger a late line arms fires, and a preset a late line asks for

@@ -140,6 +140,7 @@ void expand_sequence(event_record* r, bool random, const std::string& group,
   }
   record_add(static_cast<int32_t>(t0 + static_cast<int64_t>(dur)), cmd,
              with_value(prefix, e, suffix).c_str(), 0);
+  records_added_steps(r);
 }
 
 }  // namespace

@@ -116,6 +116,9 @@ struct records_module {
   // is set until the list is emptied, and the look-ups walk the list.
   std::map<std::pair<int32_t, uint32_t>, event_record*> scripts;
   std::map<std::pair<int32_t, uint32_t>, event_record*> logos;
+  // And the records whose plays queued records (MARK_QUEUED): a skip that
+  // passes over one that waits again passes over what it queued too.
+  std::map<std::pair<int32_t, uint32_t>, event_record*> queuers;
   uint8_t index_lost;
   // Records a later play looks up by serial (records_hold).
   std::unordered_map<uint32_t, event_record*> held;
@@ -253,6 +256,9 @@ constexpr uint8_t MARK_SCRIPT = 1;  // in recs.scripts
 constexpr uint8_t MARK_LOGO = 2;    // in recs.logos
 constexpr uint8_t MARK_HELD = 4;    // in recs.held
 constexpr uint8_t MARK_LATER = 8;   // queues its records in a later frame (records_queues_later)
+constexpr uint8_t MARK_STEPS = 16;  // its play added the steps of its sequence (records_added_steps)
+constexpr uint8_t MARK_QUEUED = 32;  // in recs.queuers: its play added records or steps
+constexpr uint8_t MARK_SKIPPED = 64;  // done without playing: a skip passed over what queued it
 
 bool is_insert_cmd(const char* cmd) {
   return cmd && cmd[0] == 'i' &&
@@ -267,7 +273,19 @@ bool is_own_insert(const event_record* r) { return !r->parent && is_insert_cmd(r
 void index_lose() {
   recs.scripts.clear();
   recs.logos.clear();
+  recs.queuers.clear();
   recs.index_lost = 1;
+}
+
+// r's play has added records (its own, or the steps of its sequence).
+void queuer_add(event_record* r) {
+  if (recs.index_lost || (r->marks & MARK_QUEUED)) return;
+  try {
+    recs.queuers.emplace(std::make_pair(r->time, r->serial), r);
+    r->marks |= MARK_QUEUED;
+  } catch (const std::bad_alloc&) {
+    index_lose();
+  }
 }
 
 // A record just stamped joins the look-ups it belongs to.
@@ -320,6 +338,7 @@ void forget(event_record* r) {
   if (!recs.index_lost) {
     if (r->marks & MARK_SCRIPT) recs.scripts.erase(std::make_pair(r->time, r->serial));
     if (r->marks & MARK_LOGO) recs.logos.erase(std::make_pair(r->time, r->serial));
+    if (r->marks & MARK_QUEUED) recs.queuers.erase(std::make_pair(r->time, r->serial));
   }
   if (r->marks & MARK_HELD) recs.held.erase(r->serial);
   if (!recs.pools.empty()) recs.pools.erase(r->serial);
@@ -342,6 +361,7 @@ void moved(event_record* from, event_record* to) {
   const auto key = std::make_pair(to->time, to->serial);
   if (!recs.index_lost && (to->marks & MARK_SCRIPT)) recs.scripts[key] = to;
   if (!recs.index_lost && (to->marks & MARK_LOGO)) recs.logos[key] = to;
+  if (!recs.index_lost && (to->marks & MARK_QUEUED)) recs.queuers[key] = to;
   if (to->marks & MARK_HELD) recs.held[to->serial] = to;
   for (records_detail::adding_scope* s = records_detail::adding; s; s = s->outer)
     if (s->rec == from) s->rec = to;
@@ -549,6 +569,7 @@ void stamp(event_record* r, const taken_serial& taken, const birth& b) {
   }
   r->marks = 0;
   index_add(r);
+  if (of) queuer_add(owner);
 }
 
 // Moves the start of the next pass over the done records ahead of it.
@@ -858,6 +879,7 @@ void records_clear() {
   first_release();
   recs.scripts.clear();
   recs.logos.clear();
+  recs.queuers.clear();
   recs.index_lost = 0;
   recs.held.clear();
   recs.pools.clear();
@@ -883,20 +905,83 @@ int32_t records_find_cmd(const char* cmd) {
   return -1;
 }
 
+namespace {
+
+// m, which waits to play, is done without playing: a skip passed over the
+// record that queued it.
+int32_t skipped_with_its_adder(event_record* m) {
+  if (records_is_done(m)) return 0;
+  m->late = 0;
+  m->done = 1;
+  m->marks |= MARK_SKIPPED;
+  return 1;
+}
+
+// m waits to play again, or has played: its done mark is its own again.
+void done_is_own(event_record* m) { m->marks &= uint8_t(~MARK_SKIPPED); }
+
+// q waits, and a skip passes over it in this pass. What an earlier pass's
+// play of q queued (after a jump into the stretch let it play then) waits
+// in the list too, and straight play of this pass never queues it: the
+// records q's play added, the steps of its sequence, and what theirs added,
+// wherever they lie, are passed over with it, down to what a preset or
+// trigger line among them queued in a later frame. Returns how many.
+int32_t skip_what_it_queued(const event_record* q) {
+  int32_t skipped = 0;
+  const auto skip = [&skipped](event_record* m) { skipped += skipped_with_its_adder(m); };
+  each_of_family(q, skip);
+  // A step's own steps count as the first holder's: only a holder finds them.
+  if (!(q->marks & MARK_STEPS) || (q->family && q->family->sequence)) return skipped;
+  const event_record* up = up_of(q);
+  for (event_record* k = up ? kids_of(up) : nullptr; k; k = kin_next_of(k)) {
+    if (k->family->sequence != q->serial) continue;
+    skip(k);
+    each_of_family(k, skip);
+  }
+  return skipped;
+}
+
+// Read from the mark alone while the look-ups hold (no look at the family
+// block of every record a skip passes).
+bool has_queued(const event_record* q) {
+  return recs.index_lost ? kids_of(q) || (q->marks & MARK_STEPS) : (q->marks & MARK_QUEUED) != 0;
+}
+
+}  // namespace
+
+void records_added_steps(event_record* r) {
+  r->marks |= MARK_STEPS;
+  queuer_add(r);
+}
+
 void records_skip_until(int32_t t) {
   // In a list that rises in time the records up to t are passed over at
   // once: the next pass starts behind them, and they count as done.
   event_record*& from = recs.pending_from;
   if (!recs.out_of_order && t != INT32_MAX && stops_build()) {
     if (from == rec_head || from->time > t) return;
-    from = first_at_or_after(t + 1);
+    event_record* end = first_at_or_after(t + 1);
+    if (!recs.index_lost) {
+      // Only records that queued some may have: those an earlier pass
+      // played and a jump back made wait again.
+      for (auto e = recs.queuers.lower_bound(std::make_pair(from->time, uint32_t{0}));
+           e != recs.queuers.end() && e->first.first <= t; ++e)
+        if (!records_is_done(e->second)) skip_what_it_queued(e->second);
+    } else {
+      for (event_record* q = from; q != end; q = q->next)
+        if (!records_is_done(q) && has_queued(q)) skip_what_it_queued(q);
+    }
+    from = end;
     records_detail::skip_below = t + 1;
     return;
   }
   // Every record before the start of the next pass is done already.
   event_record* r = recs.out_of_order ? &rec_first : from;
-  for (; r != rec_head && (recs.out_of_order || r->time <= t); r = r->next)
-    if (!r->done && r->time <= t) r->done = 1;
+  for (; r != rec_head && (recs.out_of_order || r->time <= t); r = r->next) {
+    if (r->done || r->time > t) continue;
+    if (has_queued(r)) skip_what_it_queued(r);
+    r->done = 1;
+  }
 }
 
 namespace {
@@ -926,6 +1011,7 @@ void records_rearm_from(int32_t t) {
     if (r->family) r->family->ran.skip_kept = 0;
     if (!records_is_done(r) || queued_later_from(r, t)) continue;
     r->done = 0;
+    done_is_own(r);
     if (!run) note_pending(r);
   }
 }
@@ -944,10 +1030,12 @@ int32_t records_rearm_queued(const event_record* r) {
         ++picked;
         // One that played, and is pending again already (re-armed with an
         // older record's family), stays one that played.
-        m->late = s && late_by(s, m->time) ? (m->done || m->late == LATE_AGAIN ? LATE_AGAIN : LATE) : 0;
+        const bool played = m->done && !(m->marks & MARK_SKIPPED);
+        m->late = s && late_by(s, m->time) ? (played || m->late == LATE_AGAIN ? LATE_AGAIN : LATE) : 0;
         m->family->late_at = m->time;
         if (!m->done && !passed_over(m)) return;
         m->done = 0;
+        done_is_own(m);
         note_pending(m);
       },
       false);
@@ -1044,15 +1132,17 @@ void records_set_done(event_record* r, uint8_t done) {
   }
   if (r->done == done) return;
   r->done = done;
+  done_is_own(r);
   if (!done) note_pending(r);
 }
 
 void records_make_late(event_record* r) {
   const bool passed = passed_over(r);
-  r->late = r->done ? LATE_AGAIN : LATE;
+  r->late = r->done && !(r->marks & MARK_SKIPPED) ? LATE_AGAIN : LATE;
   if (r->family) r->family->late_at = r->time;
   if (!r->done && !passed) return;
   r->done = 0;
+  done_is_own(r);
   note_pending(r);
 }
 
@@ -1155,6 +1245,7 @@ int32_t records_pass_over_again(int32_t until) {
     if (q->time >= until || records_is_done(q)) continue;
     records_set_done(q, 1);
     ++passed;
+    if (has_queued(q)) passed += skip_what_it_queued(q);
   }
   return passed;
 }
@@ -1291,6 +1382,7 @@ int32_t records_walk_frame() {
 void records_walk_visit(event_record* r) {
   ++recs.walk_steps;
   if (r->family) r->family->ran.plays = r->family->ran.plays ? 2 : 1;
+  done_is_own(r);
   recs.walk.cur = r;
   recs.walk.cur_gone = 0;
   recs.walk.anchor = nullptr;

@@ -37,7 +37,7 @@ struct event_record {
   // started it (records_effect_start). LATE_AGAIN when it had played before
   // the jump made it wait again.
   uint8_t late = 0;
-  uint8_t marks = 0;  // the records module's look-ups that hold it
+  uint8_t marks = 0;  // the records module's look-ups that hold it, and notes of its own (records.cpp)
   // When straight play added it, if a play added it: the part of the
   // engine's frame (records_detail::PHASE_*) and the time (a late record's
   // play counts at the time straight play played it). The records a play
@@ -139,7 +139,9 @@ void records_cut_after(int32_t t);            // drops every record from the fir
 int32_t records_find_cmd(const char* cmd);    // time of the first such record, or -1
 // Pending records up to t become done without being played (in a list
 // that rises in time without a walk: records_is_done), and done records
-// from t on pending again.
+// from t on pending again. What an earlier pass's play of a record the skip
+// passes queued (the records it added, its sequence's steps, and theirs)
+// is passed over with it, wherever it lies: this pass never queued it.
 void records_skip_until(int32_t t);
 void records_rearm_from(int32_t t);
 // The running walk, if one runs, plays on at t from here: the records a
@@ -220,9 +222,15 @@ void records_keep_removed(const event_record* r, uint32_t line);
 // playing, as they did then: those behind the jump's line in the list, and
 // those a preset's tick queued in front of it. The caller first lets the
 // time triggers and the pending preset pass what its jump passed (they
-// queue nothing in the stretch afterwards). Returns how many it passed
-// over; the cost is the stretch's records.
+// queue nothing in the stretch afterwards). What an earlier pass's play of
+// one of them queued goes with it, as in records_skip_until. Returns how
+// many it passed over; the cost is the stretch's records and what they
+// queued.
 int32_t records_pass_over_again(int32_t until);
+// r's play added the steps of its sequence (they count as r's steps,
+// records_sequence_of): a skip that passes over r in a later pass passes
+// them over with it, as it does the records r's play added.
+void records_added_steps(event_record* r);
 // r's play queues its records in a later frame, where it plays them again
 // itself when it is played again (a preset line, a trigger line): re-arming
 // an older record's family, or the records from a jump's new time on,

@@ -1253,6 +1253,79 @@ TEST_F(EngineCommands, ASkippedTriggerRemoveActsWhenALoopBringsItBack) {
   triggers_reset();
 }
 
+// A line in a goto's stretch that a jump into the stretch let play queues
+// records for later times: a nested script's later line, a sequence's last
+// step. A later pass that skips the line again, a loop back before the
+// goto or a second goto whose stretch holds it, plays none of them, as
+// straight play of that pass never queues them, also where they lie past
+// the scene's end (the goto's target in the next scene). The pass the line
+// played in plays them once.
+TEST_F(EngineCommands, WhatAStretchsLineQueuedPlaysOnlyInThePassItPlayedIn) {
+  struct shape {
+    const char* name;
+    std::string lines;  // the scene's at 20 s, after its first line
+    const char* land;   // a jump into the stretch, typed at 2 s
+    const char* loop;   // typed at 28 s: the loop's line
+  };
+  const std::string nest = "00:00:22.600,insert,n.lvs\r\n";
+  const shape shapes[] = {
+      {"a nested script", "00:00:21.000,goto,00:00:24.000\r\n" + nest, "goto,00:00:21.520", "goto,00:00:20.520"},
+      {"a sequence",
+       "00:00:21.000,goto,00:00:24.000\r\n00:00:22.600,mixer,fader_invert,{for,0,1,1,2000}\r\n",
+       "goto,00:00:21.520", "goto,00:00:20.520"},
+      {"a goto into the next scene", "00:00:21.000,goto,00:00:25.500\r\n" + nest, "goto,00:00:21.520",
+       "goto,00:00:20.520"},
+      // The loop lands before the second goto, which skips the line.
+      {"a second goto's stretch", "00:00:21.000,goto,00:00:24.000\r\n00:00:22.000,goto,00:00:23.000\r\n" + nest,
+       "goto,00:00:22.520", "goto,00:00:21.520"},
+  };
+  for (const shape& sh : shapes) {
+    SCOPED_TRACE(sh.name);
+    open_pack({{"s.lvs", "mixer,fader_invert,0\r\n" + sh.lines},
+               {"t.lvs", "mixer,cross_fade,5\r\n"},
+               {"n.lvs", "log,nested\r\n+4000,log,queued\r\n"}});
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    values.fader_invert = 0;
+    record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+    record_place(25000, "insert", "t.lvs", 0)->scene = 1;
+    const auto frames = play_frames(0, 27960, {{2000, sh.land}, {28000, sh.loop}}, 3);
+    std::map<int, int> queued, inverted;  // by pass
+    for (const jump_frame& f : frames) {
+      for (const std::string& l : f.logs) queued[f.passes] += l == "queued";
+      inverted[f.passes] += f.invert == 1 && !f.jump;
+    }
+    const bool sequence = sh.lines.find("{for") != std::string::npos;
+    EXPECT_EQ(queued[0], sequence ? 0 : 1) << "the pass the line played in";
+    EXPECT_EQ(inverted[0] > 0, sequence);
+    for (int pass = 1; pass <= 3; ++pass) {
+      EXPECT_EQ(queued[pass], 0) << "the nested script's later line, after " << pass << " loops";
+      EXPECT_EQ(inverted[pass], 0) << "the sequence's last step, after " << pass << " loops";
+    }
+  }
+  triggers_reset();
+}
+
+// A forward jump from before a line that played in an earlier pass passes
+// over what that play queued, and the scene played again at the new time
+// queues it again as straight play has it: the nested script's line at the
+// jump's new time itself is straight play's to play there, on every pass.
+TEST_F(EngineCommands, WhatAnEarlierPassQueuedPlaysAtAForwardJumpsTime) {
+  open_pack({{"s.lvs", "mixer,fader_invert,0\r\n00:00:22.600,insert,n.lvs\r\n"},
+             {"n.lvs", "log,nested\r\n+4000,log,queued\r\n"}});
+  triggers_reset();
+  records_clear();
+  clock_vars_reset();
+  record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+  const auto frames = play_frames(0, 27960, {{28000, "goto,00:00:20.520"}, {21000, "goto,00:00:26.600", 1}}, 3);
+  std::map<int, int> queued;  // by pass
+  for (const jump_frame& f : frames)
+    for (const std::string& l : f.logs) queued[f.passes] += l == "queued";
+  EXPECT_EQ(queued, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+  triggers_reset();
+}
+
 // A time trigger due exactly at a jump's new time fires in straight play's
 // frame of that time: the flash it fires runs from there.
 TEST_F(EngineCommands, ATriggerDueAtAJumpsTimeFiresInStraightPlaysFrame) {

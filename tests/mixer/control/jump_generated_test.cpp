@@ -32,15 +32,18 @@
 // target (following), the second's line and target inside the first's
 // stretch (nested), or its line inside and its target past it
 // (overlapping). The stretches they skip hold lines of the scene of their
-// own (values, one-shots, a log line, key and pointer lines, a
-// "trigger_remove", a nested script of such lines at its own time) and
-// nothing else: straight play never plays those of the stretches it skips
-// (a second goto whose line lies in the first's stretch among them; the
-// lines from the first's target on then play). None of them queues records
-// for a later time (no sequence there, no nested script's later line):
-// what a line queued in one pass waits in the list when a later pass skips
-// the line. Jumps land inside those stretches and on their lines' times,
-// but never before a key's press nor while its one-shot runs.
+// own (values, sequences, one-shots, a log line, key and pointer lines, a
+// "trigger_remove", a nested script of such lines at its own time, and a
+// nested script, a "cmd" line or a pick of lines of other roads at later
+// times) and nothing else: straight play never plays those of the
+// stretches it skips (a second goto whose line lies in the first's stretch
+// among them; the lines from the first's target on then play). What a line
+// there queues for a later time lies outside the stretches of the gotos
+// after the line (a sequence's steps end before the next goto's line): a
+// jump into a stretch lets the line play, and a later pass that skips it
+// again must play none of it. Jumps land inside those stretches and on
+// their lines' times, but never before a key's press nor while its
+// one-shot runs.
 //
 // Two clocks. On the grid the frames come every 40 ms from 0 and every
 // jump lands on the grid: after every jump, from the frame after the jump's
@@ -212,7 +215,9 @@ void watch_log(const char* message) {
 // keyafter (a key or pointer line right after a line that sets what it
 // changes), remove (a key trigger's "trigger_remove"), goto (the show's own
 // jumps), twogoto (a scene's second one), skipped (lines in the stretches
-// they skip), inside (jumps landing inside those stretches), loop, back
+// they skip), later (lines there that queue records for later times:
+// sequences, nested scripts of any road), inside (jumps landing inside
+// those stretches), loop, back
 // (typed jumps back), forward (typed jumps forward), within (jumps inside
 // the scene on show), offgrid (the uneven clock).
 bool with(const char* road) {
@@ -622,11 +627,12 @@ class show_maker {
     return -1;
   }
   // How long from `at` a sequence may run: up to the scene's last time or
-  // the stretch its own jump skips.
+  // the stretch of its own next jump (also from a line in a stretch: its
+  // steps never lie in a stretch whose goto comes after it).
   int32_t room(int32_t at) const {
     int32_t until = limit_;
     for (const span& k : blocked_)
-      if (k.from > at) until = std::min(until, k.from - FRAME_MS);
+      if (k.from + FRAME_MS > at) until = std::min(until, k.from - FRAME_MS);
     return until - at;
   }
 
@@ -641,7 +647,7 @@ class show_maker {
     if (kind == 1) {
       const std::string name = MIX_VALUES[pick(4)];
       const int32_t span_ms = room(at);
-      if (with("brace") && !in_stretch_ && chance(25) && span_ms >= 2 * FRAME_MS) {
+      if (with("brace") && (!in_stretch_ || with("later")) && chance(25) && span_ms >= 2 * FRAME_MS) {
         const int from = pick(128);
         int to = pick(128);
         if (to == from) to = (from + 64) % 128;
@@ -709,9 +715,11 @@ class show_maker {
                      : "mouse_buttons," + std::to_string(x % 2) + "," + std::to_string(y % 2);
   }
 
-  // A line in a stretch the scene's own jumps skip, at t: a value, a
-  // one-shot, a log line, a key or pointer line, a "trigger_remove" of the
-  // scene's key trigger, or a nested script of such lines of its own time.
+  // A line in a stretch the scene's own jumps skip, at t: a value (a
+  // sequence among them), a one-shot, a log line, a key or pointer line, a
+  // "trigger_remove" of the scene's key trigger, a nested script of such
+  // lines of its own time, or a line whose play queues lines at later
+  // times outside the stretches (a nested script, a "cmd" line, a pick).
   std::string skipped_line(int32_t t) {
     const int kind = pick(7);
     if (kind == 0 && with("overlay")) {
@@ -722,6 +730,14 @@ class show_maker {
     if (kind == 2 && with("input")) return input_line();
     if (kind == 3 && with("remove")) return "trigger_remove,key_down," + std::string(1, char('a' + scene_));
     if (kind == 4 && !no_nest_ && with("nest")) {
+      // Or lines at later times, by a nested script, a "cmd" line's parts
+      // or a pick.
+      if (with("later") && chance(50)) {
+        const int by = pick(4);
+        if (by == 0 && with("cmd")) return cmd(t, 1);
+        if (by == 1 && with("rand")) return insert_rand(t);
+        return nested(t, 1);
+      }
       const std::string name = next_name("nest") + ".lvs";
       std::vector<line_at> lines;
       for (int n = 1 + pick(3); n > 0; --n) lines.push_back({0, action(t)});
@@ -1079,7 +1095,7 @@ class show_maker {
   std::vector<line_at> installs_;
   std::vector<span> blocked_;     // times no line of the scene takes
   std::vector<scene_line> stretch_;  // the lines in the stretches its own jumps skip
-  bool in_stretch_ = false;          // making them: nothing queues records for a later time
+  bool in_stretch_ = false;          // making them: a sequence only where the road "later" is on
   bool no_nest_ = false;             // nor a nested script at a goto's time
 };
 

@@ -1540,6 +1540,48 @@ TEST(ShowJump, ASecondGotoAfterAJumpIntoTheFirstsStretchKeepsWhatPlayedThere) {
   }
 }
 
+// A goto in scene 9 skips 47 s to 49 s, and a line in its stretch queues
+// the negative for 49.5 s, past it: a sequence's last step, or a "cmd"
+// line's later part. A jump typed at 2 s lands in the stretch before the
+// line, which plays: the negative comes on at 49.5 s. A loop typed at 53 s
+// back before the goto then skips the line on every pass, as straight play
+// does: what it queued in the first pass never plays, and the frames of
+// every later pass are those of the same play without the line.
+TEST(ShowJump, WhatALineInAGotosStretchQueuedPlaysOnlyInThePassItPlayedIn) {
+  const char* skip = "00:00:47.000,goto,00:00:49.000";
+  const char* lines[] = {"00:00:47.500,posteffect,down,nega,{for,0,1,1,2000}",
+                         "00:00:47.500,cmd,+2000,posteffect,down,nega,1"};
+  const char* names[] = {"a sequence", "a cmd line"};
+  std::vector<jump_play> plays;
+  for (const char* l : lines)
+    plays.push_back(
+        {{{2000, "goto,00:00:47.200"}, {53000, "goto,00:00:46.520"}}, nullptr, 52960, 3, scene_9({skip, l})});
+  const auto frames = play_beside_twins(plays, scene_9({skip}));
+  for (size_t i = 0; i < plays.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_GE(frames[i].play.back().passes, 3);
+    for (int pass = 0; pass <= 3; ++pass) {
+      // (The first pass's frames come before the loop's line is typed.)
+      const likeness l = alike_frames(plays[i], frames[i].play, frames[i].twin, pass, 49600, 52960);
+      int in_pass = 0, nega = 0;
+      for (const frame_sample& f : frames[i].play)
+        if (f.passes == pass && f.t >= 49600 && f.t <= 52960 && !f.jump) {
+          ++in_pass;
+          nega += f.down_nega;
+        }
+      std::printf("%s, pass %d: %d of %d frames 49600-52960 ms as without the line, %d of %d with the negative on\n",
+                  names[i], pass, l.alike, l.frames, nega, in_pass);
+      if (pass == 0) {
+        EXPECT_GE(in_pass, 80);
+        EXPECT_EQ(nega, in_pass) << "the pass the line played in";
+      } else {
+        EXPECT_EQ(nega, 0) << "after " << pass << " backward jumps";
+        EXPECT_GE(l.alike, 75) << "after " << pass << " backward jumps";
+      }
+    }
+  }
+}
+
 // Scene 5 keeps scene 4's picture source on deck up (its own line for deck
 // up left out) and steps it to its next picture bank at 24 s; scene 4's own
 // goto skips from 20 s to 25 s, and a typed jump from 23.2 s to 25 s jumps
