@@ -248,10 +248,13 @@ namespace {
 
 // A sequence's further steps are more lines of whatever added r (the
 // records r's own run adds are r's): played again, that parent plays them
-// again with its other lines. They are timed from r, and late when r is.
+// again with its other lines. A line nothing added (a records text's, a
+// typed one) has its steps itself, so that a skip that passes it over
+// finds them. They are timed from r, and late when r is.
 void expand_and_run(event_record* r, rec_exec_fn exec_fn) {
   if (r->args && !std::strchr(r->args, ';')) {
-    const records_adding_as by(records_up(r), r->late, r);
+    event_record* up = records_up(r);
+    const records_adding_as by(up ? up : r, r->late, r);
     records_expand(r);
   }
   if (exec_fn) exec_fn(r);

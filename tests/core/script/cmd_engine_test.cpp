@@ -1258,14 +1258,15 @@ TEST_F(EngineCommands, ASkippedTriggerRemoveActsWhenALoopBringsItBack) {
 // step. A later pass that skips the line again, a loop back before the
 // goto or a second goto whose stretch holds it, plays none of them, as
 // straight play of that pass never queues them, also where they lie past
-// the scene's end (the goto's target in the next scene). The pass the line
-// played in plays them once.
+// the scene's end (the goto's target in the next scene), and for a line
+// of the records text itself. The pass the line played in plays them once.
 TEST_F(EngineCommands, WhatAStretchsLineQueuedPlaysOnlyInThePassItPlayedIn) {
   struct shape {
     const char* name;
     std::string lines;  // the scene's at 20 s, after its first line
     const char* land;   // a jump into the stretch, typed at 2 s
     const char* loop;   // typed at 28 s: the loop's line
+    const char* listed = nullptr;  // a "mixer" line of the records text at 22.6 s: its arguments
   };
   const std::string nest = "00:00:22.600,insert,n.lvs\r\n";
   const shape shapes[] = {
@@ -1278,6 +1279,8 @@ TEST_F(EngineCommands, WhatAStretchsLineQueuedPlaysOnlyInThePassItPlayedIn) {
       // The loop lands before the second goto, which skips the line.
       {"a second goto's stretch", "00:00:21.000,goto,00:00:24.000\r\n00:00:22.000,goto,00:00:23.000\r\n" + nest,
        "goto,00:00:22.520", "goto,00:00:21.520"},
+      {"a records text's sequence", "00:00:21.000,goto,00:00:24.000\r\n", "goto,00:00:21.520", "goto,00:00:20.520",
+       "fader_invert,{for,0,1,1,2000}"},
   };
   for (const shape& sh : shapes) {
     SCOPED_TRACE(sh.name);
@@ -1290,13 +1293,14 @@ TEST_F(EngineCommands, WhatAStretchsLineQueuedPlaysOnlyInThePassItPlayedIn) {
     values.fader_invert = 0;
     record_place(20000, "insert", "s.lvs", 0)->scene = 1;
     record_place(25000, "insert", "t.lvs", 0)->scene = 1;
+    if (sh.listed) record_place(22600, "mixer", sh.listed, 0);
     const auto frames = play_frames(0, 27960, {{2000, sh.land}, {28000, sh.loop}}, 3);
     std::map<int, int> queued, inverted;  // by pass
     for (const jump_frame& f : frames) {
       for (const std::string& l : f.logs) queued[f.passes] += l == "queued";
       inverted[f.passes] += f.invert == 1 && !f.jump;
     }
-    const bool sequence = sh.lines.find("{for") != std::string::npos;
+    const bool sequence = sh.listed || sh.lines.find("{for") != std::string::npos;
     EXPECT_EQ(queued[0], sequence ? 0 : 1) << "the pass the line played in";
     EXPECT_EQ(inverted[0] > 0, sequence);
     for (int pass = 1; pass <= 3; ++pass) {
