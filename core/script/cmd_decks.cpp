@@ -90,10 +90,11 @@ void cmd_posteffect(event_record* r, int) {
   const char* line = args_rest(r);
   const int deck = single_deck(args_field(r, 0).s);
   if (line && deck != -1) {
-    chain_set_by_line(deck);
+    chain_before_play(deck);
     source_call rec;
     rec.line = line;
     pfx_deck_call(deck, MSG_APPLY_LINE, &rec);
+    chain_after_play(deck, r);
   }
   raise_pfx_refresh();
 }
@@ -102,22 +103,15 @@ void cmd_combo(event_record* r, int) {
   const char* line = args_rest(r);
   const int deck = single_deck(args_field(r, 0).s);
   if (line && deck != -1) {
-    chain_set_by_line(deck);
+    chain_before_play(deck);
     source_call rec;
     rec.slot = uint8_t(deck);
     rec.line = line;
     interp_svc.combo_command(&rec);
+    chain_after_play(deck, r);
   }
   raise_pfx_refresh();
 }
-
-namespace {
-
-// A key or pointer line's event to the focus: as straight play sent it,
-// or, played again, only to what the jump's play has set again.
-void send_line_event(const event_record* r, int focus) { send_to_focus(focus, records_played_again(r)); }
-
-}  // namespace
 
 void cmd_key(event_record* r, int type) {
   const arg_field text = args_field(r, 1);
@@ -130,7 +124,7 @@ void cmd_key(event_record* r, int type) {
   input.keycode = -1;
   const saved_mods kept = mods_from_text(text.s);
   input.type = type;
-  send_line_event(r, deck_focus);
+  send_to_focus(deck_focus, r);
   mods_restore(kept);
   deck_focus = kept_focus;
 }
@@ -139,24 +133,24 @@ void cmd_mouse_position(event_record* r, int) {
   pointer_value(&input_state::x, &input_state::chan_x, crt_atoi(args_field(r, 0).s));
   pointer_value(&input_state::y, &input_state::chan_y, crt_atoi(args_field(r, 1).s));
   input.type = 3;
-  send_line_event(r, deck_focus);
+  send_to_focus(deck_focus, r);
 }
 
 void cmd_mouse_buttons(event_record* r, int) {
   pointer_value(&input_state::left, &input_state::chan_left, crt_atoi(args_field(r, 0).s));
   pointer_value(&input_state::right, &input_state::chan_right, crt_atoi(args_field(r, 1).s));
   input.type = 3;
-  send_line_event(r, deck_focus);
+  send_to_focus(deck_focus, r);
 }
 
 void cmd_mouse_wheel(event_record* r, int) {
   pointer_value(&input_state::wheel, &input_state::chan_wheel, crt_atoi(args_whole(r)));
-  send_line_event(r, deck_focus);
+  send_to_focus(deck_focus, r);
 }
 
 void cmd_mouse_wheel_button(event_record* r, int) {
   pointer_value(&input_state::middle, &input_state::chan_middle, crt_atoi(args_whole(r)));
-  send_line_event(r, deck_focus);
+  send_to_focus(deck_focus, r);
 }
 
 void cmd_midi_off(event_record* r, int) {

@@ -1,6 +1,9 @@
 #include "core/script/interp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/base/runstate.h"
 #include "core/base/text.h"
@@ -42,13 +45,34 @@ struct gui_default_flags {
 };
 gui_default_flags gui_flags;
 
-// What lines have set again since the last jump of the record clock, a
-// bit a slot: the slots whose source a "source" line has put (or emptied),
-// and the decks whose effect chain a "posteffect" or "combo" line has set.
-// A key or pointer line the jump plays again goes to these only
-// (send_to_focus).
+// The slots whose source a "source" line has put (or emptied) since the
+// last jump of the record clock, a bit a slot: a key or pointer line the
+// jump plays again goes to these sources only (send_to_focus).
 uint32_t slots_put_since_jump;
-uint32_t chains_set_since_jump;
+
+// Which line's play last changed each byte of the decks' effect chains
+// (chain_after_play): its serial (0: none since the start), its time, and
+// the jump of the record clock it came after. A key or pointer line played
+// again reads there whether another line's play has changed what its event
+// changed, and where that line lies (send_to_focus).
+struct chain_writer {
+  uint32_t serial;
+  int32_t time;
+  uint32_t jump;
+};
+std::vector<chain_writer> chain_writers[DECK_CHAINS];
+uint32_t jumps;  // jumps of the record clock since the start
+// Each chain's block as the line playing now found it (chain_before_play),
+// kept only for a chain where a key or pointer line's event has changed
+// something: the writers of the other chains' bytes are never read.
+std::vector<uint8_t> chain_found[DECK_CHAINS];
+bool chain_watched[DECK_CHAINS];
+
+chain_writer* writers_of(int deck) {
+  std::vector<chain_writer>& w = chain_writers[deck];
+  if (w.size() != fx_chain_size) w.assign(fx_chain_size, chain_writer{0, 0, 0});
+  return w.data();
+}
 
 interp_services default_services() {
   return interp_services{nullptr,
@@ -206,18 +230,21 @@ void module_state_init() {
 void interp_reset() {
   interp_svc = default_services();
   gui_flags = gui_default_flags{};
-  slots_put_since_jump = chains_set_since_jump = 0;
+  slots_put_since_jump = 0;
+  for (std::vector<chain_writer>& w : chain_writers) std::vector<chain_writer>().swap(w);
+  for (std::vector<uint8_t>& f : chain_found) std::vector<uint8_t>().swap(f);
+  for (bool& w : chain_watched) w = false;
+  jumps = 0;
   module_state_init();
 }
 
-void interp_jump_began() { slots_put_since_jump = chains_set_since_jump = 0; }
+void interp_jump_began() {
+  slots_put_since_jump = 0;
+  ++jumps;
+}
 
 void slot_put_by_line(int slot) {
   if (slot >= 0 && slot < DECK_SLOTS) slots_put_since_jump |= 1u << slot;
-}
-
-void chain_set_by_line(int deck) {
-  if (deck >= 0 && deck < DECK_CHAINS) chains_set_since_jump |= 1u << deck;
 }
 
 void exec_record(event_record* r) {
@@ -255,16 +282,124 @@ void focus_channels(int focus, int out[5]) {
   for (int i = 0; out[i] != -1; ++i) out[i] += 3;  // slot k uses pointer channel k + 3
 }
 
-void send_to_focus(int focus, bool again) {
+namespace {
+
+void keep_found(int deck) {
+  std::vector<uint8_t>& found = chain_found[deck];
+  found.clear();
+  if (!fx_chain[deck] || !fx_chain_size) return;
+  const auto* block = static_cast<const uint8_t*>(fx_chain[deck]);
+  found.assign(block, block + fx_chain_size);
+}
+
+void note_changed(int deck, const event_record* by, line_changes* made) {
+  std::vector<uint8_t>& found = chain_found[deck];
+  if (found.empty() || !fx_chain[deck] || found.size() != fx_chain_size) return;
+  const auto* block = static_cast<const uint8_t*>(fx_chain[deck]);
+  chain_writer* writers = writers_of(deck);
+  // A piece at a time first: a line changes a few bytes of the block.
+  constexpr uint32_t PIECE = 64;
+  for (uint32_t at = 0; at < fx_chain_size;) {
+    const uint32_t end = std::min(at + PIECE, fx_chain_size);
+    if (!std::memcmp(block + at, found.data() + at, end - at)) {
+      at = end;
+      continue;
+    }
+    for (; at < end; ++at) {
+      if (block[at] == found[at]) continue;
+      writers[at] = {by ? by->serial : 0, by ? by->time : 0, jumps};
+      if (made) made->bytes.push_back({at, uint8_t(deck), block[at]});
+    }
+  }
+  found.clear();
+}
+
+}  // namespace
+
+void chain_before_play(int deck) {
+  if (deck >= 0 && deck < DECK_CHAINS && chain_watched[deck]) keep_found(deck);
+}
+
+void chain_after_play(int deck, const event_record* by) {
+  if (deck >= 0 && deck < DECK_CHAINS) note_changed(deck, by, nullptr);
+}
+
+namespace {
+
+// Whether the line whose play wrote w comes before `line` in the show: by
+// time, then in the order they were added.
+bool before_in_show(const chain_writer& w, const event_record* line) {
+  return w.time != line->time ? w.time < line->time : w.serial < line->serial;
+}
+
+// The event to the deck's effect chain, and what it changed there into
+// `made`. Played again, `kept` is what this run's last play of the line
+// changed (see send_to_focus): by the writers of those bytes, the chain
+// gets the event again, or each byte holds or takes back that play's
+// value.
+void chain_event(int deck, const event_record* line, const line_changes* kept, line_changes* made) {
+  if (deck < 0 || deck >= DECK_CHAINS || !fx_chain[deck] || !fx_chain_size) return;
+  const uint32_t bit = 1u << deck;
+  made->reached |= bit;
+  if (kept && (kept->reached & bit)) {
+    auto* block = static_cast<uint8_t*>(fx_chain[deck]);
+    chain_writer* writers = writers_of(deck);
+    bool again = false;
+    for (const byte_change& c : kept->bytes) {
+      if (c.block != deck || c.offset >= fx_chain_size) continue;
+      const chain_writer& w = writers[c.offset];
+      again = again || (w.serial && w.serial != line->serial && (w.jump == jumps || before_in_show(w, line)));
+    }
+    if (!again) {
+      for (const byte_change& c : kept->bytes) {
+        if (c.block != deck || c.offset >= fx_chain_size) continue;
+        chain_writer& w = writers[c.offset];
+        if (w.serial && w.serial != line->serial) {
+          block[c.offset] = c.after;
+          w = {line->serial, line->time, jumps};
+        }
+        made->bytes.push_back(c);
+      }
+      return;
+    }
+  }
+  keep_found(deck);
+  source_call rec;
+  pfx_deck_call(deck, MSG_INPUT, &rec);
+  const size_t had = made->bytes.size();
+  note_changed(deck, line, made);
+  chain_watched[deck] = chain_watched[deck] || made->bytes.size() != had;
+}
+
+}  // namespace
+
+// A key or pointer line this run has not played (a jump from before it)
+// sends its event as straight play did. One it played re-makes only what
+// the replay undid, never twice: its event goes again to the sources a
+// "source" line has put since the jump began, which never had it. In an
+// effect chain each setting its last play changed keeps its value where
+// it holds or where something other than a line changed it, and takes that
+// play's value back where a line after it in the show (of an earlier pass)
+// changed it; where a line before it in the show (the replay's own among
+// them), or any line since the jump began, changed one of them, the chain
+// gets the event again, as straight play gives it to what that line left.
+// Left approximate: a line that sets a setting to the value it has counts
+// as not changing it; a setting is a byte of the chain's block, and what
+// the event does outside the block (a chain reset's defaults) is not made
+// again; a source a "state" line set again, or that the setup window or a
+// drop put, gets no second event.
+void send_to_focus(int focus, event_record* line) {
   input_select_channel(&input, -1);
+  const bool again = line && records_played_again(line);
+  line_changes made;
   int slots[5];
   focus_slots(focus, slots);
   for (int i = 0; slots[i] != -1; ++i) {
-    const uint32_t bit = 1u << slots[i];
     source_call rec;
-    if (!again || (slots_put_since_jump & bit)) slot_call(slots[i], MSG_INPUT, &rec);
-    if (slots[i] < DECK_CHAINS && (!again || (chains_set_since_jump & bit))) pfx_deck_call(slots[i], MSG_INPUT, &rec);
+    if (!again || (slots_put_since_jump & (1u << slots[i]))) slot_call(slots[i], MSG_INPUT, &rec);
+    chain_event(slots[i], line, again ? records_changes(line) : nullptr, &made);
   }
+  if (line) records_keep_changes(line, std::move(made));
 }
 
 saved_mods mods_from_text(const char* text) {

@@ -28,18 +28,20 @@ int deck_word(const char* word);
 
 // Message 3 with the global input record to the focus: 0-3 that deck's source
 // and chain, 4 decks down and up, 32 the four channel decks, 8 the tool
-// slot's source; the view's pointer channel is selected first.
-// With again set, the line is one a jump plays again that this run played
-// (records_played_again): its event is where it went then, in what the
-// jump's play has not set again since. It goes again only to the sources a
-// "source" line has put since the jump began (slot_put_by_line), which
-// never had it, and the chains a "posteffect" or "combo" line has set since
-// (chain_set_by_line), whose state it changed after that line.
-void send_to_focus(int focus, bool again);
+// slot's source; the view's pointer channel is selected first. `line` is
+// the key or pointer line that sends it (null: none), which keeps what its
+// event changed in the chains (records_keep_changes); played again late,
+// it re-makes only what the jump's replay undid (the rule is at its
+// definition and in the comment of records_jump).
+void send_to_focus(int focus, event_record* line);
 // A "source" line put a source on the slot, or emptied it.
 void slot_put_by_line(int slot);
-// A "posteffect" or "combo" line set the deck's effect chain.
-void chain_set_by_line(int deck);
+// A line's play that may change deck's effect chain, around the call that
+// reaches the chain: after the play, the bytes it changed count as `by`'s
+// (null: no line's), where a key or pointer line played again may ask
+// (send_to_focus).
+void chain_before_play(int deck);
+void chain_after_play(int deck, const event_record* by);
 // The pointer channels of the decks that send_to_focus(focus) reaches, ended
 // by -1; at most four.
 void focus_channels(int focus, int out[5]);

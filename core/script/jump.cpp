@@ -84,11 +84,25 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //        replaced value;
 //      - what outlasts its moment acts as this run left it
 //        (records_played_again, the record's memory of what this run did
-//        with it): a key or pointer line this run has not played (a jump
-//        from before it) sends its event as straight play did; one it
-//        played sends it again only to the sources a "source" line and
-//        the chains a "posteffect" or "combo" line has set again since
-//        this jump began, where its effect is gone (send_to_focus);
+//        with it). The key and pointer lines (send_to_focus):
+//          A key or pointer line this run has not played (a jump from
+//          before it) sends its event as straight play did. One it played
+//          re-makes only what the replay undid, never twice: its event
+//          goes again to the sources a "source" line has put since the
+//          jump began, which never had it. In an effect chain each setting
+//          its last play changed keeps its value where it holds or where
+//          something other than a line changed it, and takes that play's
+//          value back where a line after it in the show (of an earlier
+//          pass) changed it; where a line before it in the show (the
+//          replay's own among them), or any line since the jump began,
+//          changed one of them, the chain gets the event again, as
+//          straight play gives it to what that line left. Left
+//          approximate: a line that sets a setting to the value it has
+//          counts as not changing it; a setting is a byte of the chain's
+//          block, and what the event does outside the block (a chain
+//          reset's defaults) is not made again; a source a "state" line
+//          set again, or that the setup window or a drop put, gets no
+//          second event.
 //        "trigger_remove" removes again only the entry of the line whose
 //        entry it removed; "$define", "record" and "timeline_delete_up"
 //        do nothing more;
@@ -106,8 +120,14 @@ event_record* last_scene(const scene_rule& rule, int64_t lo, int64_t hi, bool do
 //     plays straight play's frames in turn (triggers_in_walk): a time
 //     trigger a late line arms fires, and a preset a late line asks for
 //     queues its lines, in the frame straight play's check and tick did,
-//     after that frame's lines, once. The timeline's own transition
-//     records, outside the scripts, stay skipped.
+//     after that frame's lines, once. A line a late script queues behind
+//     the record playing it (a scene's line timed before the scene's
+//     start, a goto among them) plays where straight play played it, in
+//     the frame after the script's, before that frame's records
+//     (records_walk_back): so such a goto skips its stretch whenever the
+//     scene plays again, its own jump's play of it included. The
+//     timeline's own transition records, outside the scripts, stay
+//     skipped.
 //  4. The logo screen follows the list's played "tavrel" records.
 // What earlier scenes' scripts left (effect chains, mixer values, the
 // sources' state) is not rebuilt, and after a jump back what later scenes

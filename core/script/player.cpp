@@ -220,18 +220,26 @@ void records_play(int32_t clock, rec_trigger_fn trigger_fn, rec_exec_fn exec_fn,
     // The time the walk comes to next: that of r, or, at its end, the clock.
     const bool end = r == rec_head || ((records_is_done(r) || r->time > clock) && records_walk_past_due(r, clock));
     const event_record* at = end ? rec_head : r;
-    if (time_fn && at != heard && (end || (!records_is_done(r) && r->time <= clock))) {
+    if (at != heard && (end || (!records_is_done(r) && r->time <= clock))) {
       heard = at;
-      const event_record* start = records_walk_start();
-      const event_record* head = rec_head;  // a record appended at the end takes the head's block
-      time_fn(end ? clock : r->time);
-      // What it added at or before this time may lie before r: the walk
-      // goes back to it, and hears again of the times it comes to.
-      if (records_walk_start() != start || rec_head != head) {
-        r = records_walk_start();
+      const int32_t time = end ? clock : r->time;
+      // What the time hook added at or before this time may lie before r,
+      // and so may late records that straight play played in an earlier
+      // frame than this time's: the walk goes back to them, and hears
+      // again of the times it comes to.
+      event_record* back = nullptr;
+      if (time_fn) {
+        const event_record* start = records_walk_start();
+        const event_record* head = rec_head;  // a record appended at the end takes the head's block
+        time_fn(time);
+        if (records_walk_start() != start || rec_head != head) back = records_walk_start();
+      }
+      if (event_record* behind = records_walk_back(time)) back = behind;
+      if (back) {
+        r = back;
         heard = nullptr;
       }
-      continue;
+      if (back || time_fn) continue;
     }
     if (end) break;
     if (records_is_done(r) || r->time > clock) {

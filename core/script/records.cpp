@@ -80,6 +80,9 @@ struct rec_walk {
   uint8_t scripts_refused;
   int32_t limit = INT32_MAX;  // a jump back in the walk: it plays on at this time
   int32_t frame = INT32_MIN;  // straight play's frame it has come to (records_walk_reach)
+  // The first of straight play's frames that plays a late record waiting
+  // behind the one the walk plays (records_walk_back); INT32_MAX: none.
+  int32_t behind_frame = INT32_MAX;
 };
 
 struct records_module {
@@ -128,12 +131,17 @@ struct records_module {
     uint32_t serial;
     uint64_t text;  // text_key of the record that left it
     run_memory ran;
+    line_changes changes;  // and what its act changed (records_changes), if it kept any
   };
   struct serial_pool {
     std::vector<pooled> serials;  // smallest first
     size_t next;
   };
   std::unordered_map<uint32_t, serial_pool> pools;
+  // What the acts of the records marked MARK_CHANGES changed outside the
+  // records (records_keep_changes), by serial: it leaves with the record,
+  // or goes into its family's pool with its serial.
+  std::unordered_map<uint32_t, line_changes> changes;
 };
 
 records_module recs;
@@ -259,6 +267,7 @@ constexpr uint8_t MARK_LATER = 8;   // queues its records in a later frame (reco
 constexpr uint8_t MARK_STEPS = 16;  // its play added the steps of its sequence (records_added_steps)
 constexpr uint8_t MARK_QUEUED = 32;  // in recs.queuers: its play added records or steps
 constexpr uint8_t MARK_SKIPPED = 64;  // done without playing: a skip passed over what queued it
+constexpr uint8_t MARK_CHANGES = 128;  // in recs.changes: what its act changed (records_keep_changes)
 
 bool is_insert_cmd(const char* cmd) {
   return cmd && cmd[0] == 'i' &&
@@ -333,6 +342,28 @@ void family_unlink(event_record* r) {
   r->family = nullptr;
 }
 
+// What r's act changed (records_keep_changes), taken out of the look-up.
+line_changes changes_of(event_record* r) {
+  if (!(r->marks & MARK_CHANGES)) return {};
+  r->marks &= uint8_t(~MARK_CHANGES);
+  auto found = recs.changes.find(r->serial);
+  if (found == recs.changes.end()) return {};
+  line_changes out = std::move(found->second);
+  recs.changes.erase(found);
+  return out;
+}
+
+// Without memory for it, r keeps nothing: a jump that plays it again finds
+// it reached nothing.
+void keep_changes(event_record* r, line_changes changes) {
+  try {
+    recs.changes[r->serial] = std::move(changes);
+    r->marks |= MARK_CHANGES;
+  } catch (const std::bad_alloc&) {
+    changes_of(r);
+  }
+}
+
 // r leaves the list: nothing names it any more.
 void forget(event_record* r) {
   if (!recs.index_lost) {
@@ -341,6 +372,7 @@ void forget(event_record* r) {
     if (r->marks & MARK_QUEUED) recs.queuers.erase(std::make_pair(r->time, r->serial));
   }
   if (r->marks & MARK_HELD) recs.held.erase(r->serial);
+  if (r->marks & MARK_CHANGES) recs.changes.erase(r->serial);
   if (!recs.pools.empty()) recs.pools.erase(r->serial);
   r->marks = 0;
   family_unlink(r);
@@ -474,13 +506,13 @@ taken_serial take_serial() {
     for (const event_record* a = records_detail::adding->rec; a; a = up_of(a)) {
       auto p = recs.pools.find(a->serial);
       if (p == recs.pools.end()) continue;
-      const taken_serial taken = p->second.serials[p->second.next++];
+      taken_serial taken = std::move(p->second.serials[p->second.next++]);
       if (p->second.next == p->second.serials.size()) recs.pools.erase(p);
       return taken;
     }
   const uint32_t serial = recs.next_serial++;
   if (!recs.next_serial) recs.next_serial = 1;  // 0 stays "none"
-  return {serial, 0, run_memory{}};
+  return {serial, 0, run_memory{}, {}};
 }
 
 // What the scope adds at `time` is late.
@@ -503,9 +535,26 @@ bool outside_any_play(uint8_t phase) {
 }
 
 // When straight play played r: at its time, or later, when it added r
-// later (a preset's lines at its tick, a trigger's record at its check).
+// later (a preset's lines at its tick, a trigger's record at its check),
+// and in the frame after that, when the walk's play of the record that
+// added it queued it behind that record (a scene's line timed before the
+// scene's start).
 int32_t straight_played_at(const event_record* r) {
-  return outside_any_play(r->phase) ? r->time : std::max(r->time, r->born);
+  if (outside_any_play(r->phase)) return r->time;
+  const event_record* up = r->phase == records_detail::PHASE_WALK ? up_of(r) : nullptr;
+  if (up && r->time < up->time) return clock_frame_after(r->born);
+  return std::max(r->time, r->born);
+}
+
+// A late record that waits, anew or again, behind the record the walk
+// plays: a line of a script played again that lies before the script's own
+// time (or before the line that queued it). Straight play plays it in the
+// frame after the one it was queued in, before that frame's records; the
+// walk goes back to it when it comes to that frame (records_walk_back).
+void note_behind(const event_record* r) {
+  rec_walk& w = recs.walk;
+  if (!w.active || !w.cur || !r->late || recs.out_of_order || r->time >= w.cur->time) return;
+  w.behind_frame = std::min(w.behind_frame, straight_played_at(r));
 }
 
 birth birth_now() {
@@ -568,8 +617,10 @@ void stamp(event_record* r, const taken_serial& taken, const birth& b) {
     if (taken.text && taken.text == text_key(r->cmd, r->args)) f->ran = taken.ran;
   }
   r->marks = 0;
+  if (of && f->ran.plays && (taken.changes.reached || !taken.changes.bytes.empty())) keep_changes(r, taken.changes);
   index_add(r);
   if (of) queuer_add(owner);
+  note_behind(r);
 }
 
 // Moves the start of the next pass over the done records ahead of it.
@@ -883,6 +934,7 @@ void records_clear() {
   recs.index_lost = 0;
   recs.held.clear();
   recs.pools.clear();
+  recs.changes.clear();
 }
 
 void records_cut_after(int32_t t) {
@@ -1037,6 +1089,7 @@ int32_t records_rearm_queued(const event_record* r) {
         m->done = 0;
         done_is_own(m);
         note_pending(m);
+        note_behind(m);
       },
       false);
   return picked;
@@ -1083,9 +1136,10 @@ void records_drop_queued(const event_record* r, void (*gone)(const event_record*
   if (r->serial) {
     try {
       records_module::serial_pool pool{{}, 0};
-      for (const event_record* m : family)
+      for (event_record* m : family)
         if (m != &rec_first)  // the first block stays, a "nop"
-          pool.serials.push_back({m->serial, text_key(m->cmd, m->args), m->family ? m->family->ran : run_memory{}});
+          pool.serials.push_back({m->serial, text_key(m->cmd, m->args), m->family ? m->family->ran : run_memory{},
+                                  changes_of(m)});
       // Those an earlier drop left that the family has not taken back yet
       // stay its own: the records that took them in straight play (what a
       // line of the family queues in a later frame) may be added again.
@@ -1227,6 +1281,16 @@ bool records_removed(const event_record* r, uint32_t* line) {
   return true;
 }
 
+void records_keep_changes(event_record* r, line_changes changes) {
+  if (r->family && r->serial) keep_changes(r, std::move(changes));
+}
+
+const line_changes* records_changes(const event_record* r) {
+  if (!(r->marks & MARK_CHANGES)) return nullptr;
+  const auto found = recs.changes.find(r->serial);
+  return found == recs.changes.end() ? nullptr : &found->second;
+}
+
 void records_keep_removed(const event_record* r, uint32_t line) {
   if (!r->family) return;
   r->family->ran.removed_kept = 1;
@@ -1366,6 +1430,13 @@ uint8_t records_walk_past_due(const event_record* r, int32_t clock) {
 }
 
 int32_t records_walk_clock(int32_t clock) { return clock < recs.walk.limit ? clock : recs.walk.limit; }
+
+event_record* records_walk_back(int32_t time) {
+  rec_walk& w = recs.walk;
+  if (w.behind_frame == INT32_MAX || time == INT32_MIN || clock_frame_of(time) < w.behind_frame) return nullptr;
+  w.behind_frame = INT32_MAX;
+  return records_walk_start();
+}
 
 int64_t records_walk_steps() { return recs.walk_steps; }
 

@@ -209,6 +209,20 @@ bool records_played_again(const event_record* r);
 // this pass.
 bool records_skip_end(const event_record* r, int32_t* end);
 void records_keep_skip_end(const event_record* r, int32_t end);
+// A key or pointer line: what its last play that sent its event changed in
+// the effect chains (the blocks of state it reached, a bit a block, and
+// each byte it changed there, with the value it left), or null before one.
+struct byte_change {
+  uint32_t offset;
+  uint8_t block;
+  uint8_t after;
+};
+struct line_changes {
+  uint32_t reached = 0;
+  std::vector<byte_change> bytes;
+};
+void records_keep_changes(event_record* r, line_changes changes);
+const line_changes* records_changes(const event_record* r);
 // A "trigger_remove" line: the line that had armed the entry its last play
 // removed (0: an entry no line armed, or none); false before its first
 // play.
@@ -378,6 +392,12 @@ uint8_t records_walk_past_due(const event_record* r, int32_t clock);
 // The clock the walk plays at from here on: clock, or the time a jump back
 // took it to.
 int32_t records_walk_clock(int32_t clock);
+// The walk comes to records of `time` (or to its end at the clock): where
+// a late play queued records behind it that straight play plays in an
+// earlier frame than that time's (a line of a scene timed before the
+// scene's start, which straight play plays in the frame after the scene's,
+// before that frame's records), the record to go back to; null otherwise.
+event_record* records_walk_back(int32_t time);
 // Straight play's frame (clock_frame_of) that the running walk has come
 // to: a walk after a jump plays late what straight play played over many
 // frames, in time order, and what a record playing now arms or asks for

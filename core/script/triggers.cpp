@@ -74,6 +74,7 @@ struct triggers_module {
   std::unordered_map<uint32_t, trigger_entry*> owned;
   uint8_t index_lost = 0;
   uint64_t removals = 0;  // entries taken out of the list since the start
+  uint32_t rewinds = 0;   // jumps back since the start: a loop's passes
 };
 triggers_module trig;
 
@@ -142,9 +143,12 @@ trigger_entry* owned_by(uint32_t owner) {
 // walk after a jump fires, late when that lies at or before the jump's new
 // time. A firing again replaces the one before it in its places: what the
 // line's last firing queued (the fired record, a sequence's steps, a "cmd"
-// line's parts, an insert's lines) goes, a time trigger's whole firing, a
-// key's or a button's when it came at the same time (the same press played
-// again), and the new one takes the serials it left.
+// line's parts, an insert's lines) goes, a time trigger's whole firing, and
+// the new one takes the serials it left. A key's or a button's replaces
+// only what an earlier pass fired at the same time, which a jump back
+// re-armed to play again: that is the same press played again. Each event
+// the routing hands it in one frame of a pass fires once more, behind the
+// frame's firings before it.
 void trigger_fire(trigger_entry* t, int cmd_field, int32_t frame = INT32_MIN) {
   if (trig.replaying) return;
   const std::string cmd = data_field(t->data, cmd_field);
@@ -156,7 +160,10 @@ void trigger_fire(trigger_entry* t, int cmd_field, int32_t frame = INT32_MIN) {
   event_record* line = records_held(t->owner);
   const int32_t at = frame != INT32_MIN ? frame : rec_clock;
   const bool late = frame != INT32_MIN && at <= records_jump_time();
-  if (line) records_drop_queued(line, triggers_owner_gone, t->kind == TRIG_TIME ? INT32_MIN : at);
+  const bool again_this_pass = t->kind != TRIG_TIME && t->fired_at == at && t->fired_pass == trig.rewinds;
+  t->fired_at = at;
+  t->fired_pass = trig.rewinds;
+  if (line && !again_this_pass) records_drop_queued(line, triggers_owner_gone, t->kind == TRIG_TIME ? INT32_MIN : at);
   // Straight play's check fired it at `at`, before the walk of that frame.
   const records_adding_as by(line, INT32_MIN, late ? at : INT32_MIN, at, records_detail::PHASE_CHECK);
   record_add(at, cmd.c_str(), args, 0);
@@ -509,6 +516,8 @@ void trigger_insert(const char* type, const char* data) {
   t->order = trig.next_order++;
   t->indexed = 0;
   t->catch_up = INT32_MIN;
+  t->fired_at = INT32_MIN;
+  t->fired_pass = 0;
   open->kind = -1;
   open->catch_up = INT32_MIN;
   open->prev = t;
@@ -615,6 +624,7 @@ void triggers_passed(int32_t t) { pass_time_triggers(t, true); }
 void triggers_passed_again(int32_t t) { pass_time_triggers(t, false); }
 
 void triggers_rewound(int32_t t) {
+  ++trig.rewinds;
   for (trigger_entry* e = &trig_first; e != trig_open; e = e->next) {
     const event_record* line = e->done ? nullptr : records_held(e->owner);
     if (!line || line->time < t) continue;
@@ -722,4 +732,5 @@ void triggers_reset() {
   triggers_clear();
   trig.next_order = 1;
   trig.replaying = 0;
+  trig.rewinds = 0;
 }

@@ -33,6 +33,11 @@ struct trigger_entry {
   // walk that plays the jump's late records fires it there (INT32_MIN:
   // none).
   int32_t catch_up = INT32_MIN;
+  // Where its last firing came: the record clock, and the pass (the jumps
+  // back before it). Another event at that time in that pass is another
+  // press of the same frame, not the same press played again.
+  int32_t fired_at = INT32_MIN;
+  uint32_t fired_pass = 0;
 };
 
 enum trigger_kind : int32_t {

@@ -1,6 +1,7 @@
 // Script, clock and engine commands, and a replay played end to end.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -924,7 +925,8 @@ struct jump_frame {
   int inputs, fx_inputs;  // input events deck down's source and chain got in the frame
   std::string armed;      // the data of the key triggers armed after it, in list order
 };
-std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<typed>& lines, int passes) {
+std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<typed>& lines, int passes,
+                                    const std::function<void(const jump_frame&)>& look = nullptr) {
   std::vector<jump_frame> out;
   size_t given = 0;
   int back = 0;
@@ -946,6 +948,7 @@ std::vector<jump_frame> play_frames(int32_t from, int32_t to, const std::vector<
       if (c.msg == MSG_INPUT && c.slot == DECK_DOWN) ++(c.who == FX ? f.fx_inputs : f.inputs);
     for (const trigger_entry* t = &trig_first; t != trig_open; t = t->next)
       if (t->kind == TRIG_KEY_DOWN && !t->done) f.armed += (f.armed.empty() ? "" : " ") + std::string(t->data);
+    if (look) look(f);
     out.push_back(f);
     if (given < lines.size() && rec_clock >= lines[given].at && back >= lines[given].after_passes) {
       std::string text = lines[given++].text;
@@ -1035,59 +1038,121 @@ TEST_F(EngineCommands, AGotosSkipHoldsWhenItsScriptPlaysAgain) {
   triggers_reset();
 }
 
-// Key and pointer lines send their event as straight play sends it, and a
-// line a jump plays again that this run had played sends it where its
-// effect is gone: to a source the scene's own line puts again, a new one,
-// and to an effect chain the scene's own line sets again, on every pass of
-// a loop; to a source an earlier scene put, which had it, nothing more,
-// nor to a chain no line set again. A jump from before the lines, typed or
-// a goto of an earlier scene, plays them as straight play did: the source
-// and the chain get them once.
+// A chain that keeps what lines and events did in its block: a line
+// "nega,<v>", "mirror,<v>" or "count,<v>" sets byte 0, 1 or 2, "flip"
+// turns the mirror over; a key event toggles the negative (byte 0), a
+// pointer event counts on byte 2.
+void settings_chain(uint8_t msg, source_call* rec) {
+  fx(msg, rec);
+  auto* block = static_cast<uint8_t*>(rec->state);
+  if (!block) return;
+  if (msg == MSG_INPUT && rec->input) {
+    if (rec->input->type == 2) block[0] ^= 1;
+    if (rec->input->type == 3) ++block[2];
+  }
+  if (msg != MSG_APPLY_LINE || !rec->line) return;
+  const std::string line = rec->line;
+  const size_t comma = line.find(',');
+  if (line == "flip") block[1] ^= 1;
+  const char* names[] = {"nega", "mirror", "count"};
+  for (int i = 0; i < 3; ++i)
+    if (comma != std::string::npos && line.compare(0, comma, names[i]) == 0)
+      block[i] = uint8_t(std::atoi(line.c_str() + comma + 1));
+}
+
+// A source whose state counts the input events it got since it was put.
+void counting_source(uint8_t msg, source_call* rec) {
+  if (msg == MSG_INPUT && rec->state) ++*static_cast<uint32_t*>(rec->state);
+  source<NOISE>(msg, rec);
+}
+
+// Key and pointer lines send their event as straight play sends it. A line
+// a jump plays again that this run had played re-makes only what the replay
+// undid, on every pass of a loop: its event goes again to a source the
+// scene's own line puts again, which starts anew and gets it once; to an
+// effect chain where the replay's line before it reset the setting the
+// event changes (the negative), once; a chain whose line sets something
+// else keeps the negative and the pointer's count and gets nothing, and
+// one where a later line of the pass before reset the negative gets it
+// back. A source an earlier scene put, which had it, gets nothing more. A
+// jump from before the lines, typed or a goto of an earlier scene, plays
+// them as straight play did: the source and the chain get them once.
 TEST_F(EngineCommands, KeyAndPointerLinesActAsThisRunLeftThem) {
   const char* events = "00:00:10.000,key_down,down,n\r\nmouse_position,10,20\r\n";
   struct row {
     const char* name;
-    bool own_source;     // scene b puts deck down's source itself, before the lines
-    bool own_chain;      // scene b sets deck down's chain, before the lines
-    const char* jump_a;  // a line of scene a's, or null
+    bool own_source;       // scene b puts deck down's source itself, before the lines
+    const char* chain;     // a line of scene b's for deck down's chain, before the lines, or null
+    const char* jump_a;    // a line of scene a's, or null
+    const char* after;     // a line of scene b's after the key line, or null
     std::vector<typed> lines;
     int passes;
     int32_t to;
     int inputs;     // events deck down's sources get
     int fx_inputs;  // and its chain
+    int32_t nega_off_from;  // the chain's negative is on from 10 s, up to here
   };
   const std::vector<typed> loop = {{12000, "goto,00:00:11.000"}};
+  const char* reset = "posteffect,down,nega,0\r\n";
+  const char* beside = "posteffect,down,mirror,1\r\n";
   const row rows_[] = {
-      {"straight", false, false, nullptr, {}, 0, 12000, 2, 2},
-      {"a loop inside the scene", false, false, nullptr, loop, 3, 11500, 2, 2},
-      {"a jump forward within the scene", false, false, nullptr, {{10520, "goto,00:00:11.520"}}, 0, 12000, 2, 2},
-      {"the scene's own source, looped", true, false, nullptr, loop, 3, 11500, 8, 2},
-      {"the scene's own chain, looped", false, true, nullptr, loop, 3, 11500, 2, 8},
-      {"a typed jump from before the scene", false, true, nullptr, {{6000, "goto,00:00:11.000"}}, 0, 12000, 2, 2},
-      {"scene a's goto past them", false, true, "00:00:07.000,goto,00:00:11.000", {}, 0, 12000, 2, 2},
-      {"scene a's goto, then a loop", false, true, "00:00:07.000,goto,00:00:11.000", loop, 3, 11500, 2, 8},
+      {"straight", false, nullptr, nullptr, nullptr, {}, 0, 12000, 2, 2, INT32_MAX},
+      {"a loop inside the scene", false, nullptr, nullptr, nullptr, loop, 3, 11500, 2, 2, INT32_MAX},
+      {"a jump forward within the scene", false, nullptr, nullptr, nullptr, {{10520, "goto,00:00:11.520"}}, 0, 12000,
+       2, 2, INT32_MAX},
+      {"the scene's own source, looped", true, nullptr, nullptr, nullptr, loop, 3, 11500, 8, 2, INT32_MAX},
+      {"the scene's chain line resets the negative, looped", false, reset, nullptr, nullptr, loop, 3, 11500, 2, 5,
+       INT32_MAX},
+      {"the scene's chain line sets the mirror, looped", false, beside, nullptr, nullptr, loop, 3, 11500, 2, 2,
+       INT32_MAX},
+      {"a later line resets the negative, looped back before it", false, beside, nullptr,
+       "00:00:10.600,posteffect,down,nega,0\r\n", {{12000, "goto,00:00:10.200"}}, 3, 11500, 2, 2, 10600},
+      {"a typed jump from before the scene", false, reset, nullptr, nullptr, {{6000, "goto,00:00:11.000"}}, 0, 12000,
+       2, 2, INT32_MAX},
+      {"scene a's goto past them", false, beside, "00:00:07.000,goto,00:00:11.000", nullptr, {}, 0, 12000, 2, 2,
+       INT32_MAX},
+      {"scene a's goto, then a loop", false, beside, "00:00:07.000,goto,00:00:11.000", nullptr, loop, 3, 11500, 2, 2,
+       INT32_MAX},
   };
+  rows[NOISE].entry = counting_source;
+  deck_svc.posteffects_handler = settings_chain;
   for (const row& r : rows_) {
     SCOPED_TRACE(r.name);
     open_pack({{"a.lvs", std::string("source,down,noise\r\n") + (r.jump_a ? r.jump_a : "")},
-               {"b.lvs", std::string(r.own_source ? "source,down,noise\r\n" : "") +
-                             (r.own_chain ? "posteffect,down,nega,0\r\n" : "") + events}});
+               {"b.lvs", std::string(r.own_source ? "source,down,noise\r\n" : "") + (r.chain ? r.chain : "") +
+                             events + (r.after ? r.after : "")}});
     triggers_reset();
     records_clear();
     clock_vars_reset();
     deck_focus = DECK_DOWN;
+    std::memset(fx_chain[DECK_DOWN], 0, fx_chain_size);
     record_place(5000, "insert", "a.lvs", 0)->scene = 1;
     record_place(10000, "insert", "b.lvs", 0)->scene = 1;
-    const auto frames = play_frames(4000, r.to, r.lines, r.passes);
+    std::vector<std::string> settings;  // the chain's, where straight play differs
+    std::vector<uint32_t> counts;       // the source's count, seen at each event
     int inputs = 0, fx_inputs = 0;
-    for (const jump_frame& f : frames) {
+    int32_t last = 0;
+    const auto frames = play_frames(4000, r.to, r.lines, r.passes, [&](const jump_frame& f) {
+      for (const seen& c : seen_calls)
+        if (c.msg == MSG_INPUT && c.who == NOISE && c.slot == DECK_DOWN) counts.push_back(c.state_word);
       inputs += f.inputs;
       fx_inputs += f.fx_inputs;
-    }
+      const auto* chain = static_cast<const uint8_t*>(fx_chain[DECK_DOWN]);
+      const int want_nega = f.t < r.nega_off_from ? 1 : 0;
+      if (f.all_typed && !f.jump && f.t >= 10040 && (chain[0] != want_nega || chain[2] != 1))
+        settings.push_back("negative " + std::to_string(chain[0]) + ", count " + std::to_string(chain[2]) + " at " +
+                           std::to_string(f.t) + " after " + std::to_string(f.passes) + " jumps back");
+      last = f.t;
+    });
     EXPECT_EQ(inputs, r.inputs);
     EXPECT_EQ(fx_inputs, r.fx_inputs);
     EXPECT_EQ(deck_slots[DECK_DOWN].source, NOISE);
+    EXPECT_TRUE(settings.empty()) << settings.size() << " frames unlike straight play, the first: " << settings[0];
+    // The key, then the pointer, to a source started anew each time.
+    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], 501u + i % 2) << "event " << i;
+    EXPECT_GE(last, r.to);
   }
+  rows[NOISE].entry = source<NOISE>;
   triggers_reset();
 }
 
@@ -1248,6 +1313,133 @@ TEST_F(EngineCommands, ASkippedTriggerRemoveActsWhenALoopBringsItBack) {
         triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
       }
       EXPECT_EQ(armed, want);
+    }
+  }
+  triggers_reset();
+}
+
+// A key trigger runs its command once for each event of its key, however
+// many fall in one frame: two or three presses in one frame log and flip
+// as often as presses in as many frames, and their records lie in the
+// order of the presses. A loop back before the presses plays the earlier
+// pass's firings again, each of them.
+TEST_F(EngineCommands, EveryEventOfAKeyFiresItsTrigger) {
+  open_pack({{"s.lvs", "trigger,key_down,k,log,pressed\r\ntrigger,key_down,t,posteffect,down,flip\r\n"}});
+  deck_svc.posteffects_handler = settings_chain;
+  struct row {
+    const char* name;
+    std::vector<std::vector<char>> frames;  // the keys pressed after each frame from 21 s on, in the first pass
+    int logs, flips;                        // in a pass
+  };
+  const row rows_[] = {
+      {"two presses in one frame", {{'K', 'K'}}, 2, 0},
+      {"two presses in two frames", {{'K'}, {'K'}}, 2, 0},
+      {"three presses in one frame", {{'K', 'K', 'K'}}, 3, 0},
+      {"both keys in one frame, twice", {{'K', 'T', 'K', 'T'}}, 2, 2},
+      {"a flip in one frame, three times", {{'T', 'T', 'T'}}, 0, 3},
+      {"three flips in two frames", {{'T', 'K', 'T'}, {'T'}}, 1, 3},
+  };
+  for (const row& r : rows_) {
+    SCOPED_TRACE(r.name);
+    triggers_reset();
+    records_clear();
+    clock_vars_reset();
+    std::memset(fx_chain[DECK_DOWN], 0, fx_chain_size);
+    record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+    record_add(22000, "goto", "00:00:20.520", 0);
+    std::vector<int> logs(1), flips(1);
+    size_t logged = fakes::logged().size();
+    int passes = 0;
+    std::string presses, fired;  // and the firings' records in list order
+    for (int32_t clock = 19000, frame = 0; frame < 1000 && passes < 3; clock = rec_clock + 40, ++frame) {
+      seen_calls.clear();
+      engine_frame_at(clock);
+      const auto all = fakes::logged();
+      logs.back() += int(std::count(all.begin() + long(logged), all.end(), "pressed"));
+      logged = all.size();
+      for (const seen& c : seen_calls) flips.back() += c.who == FX && c.msg == MSG_APPLY_LINE && c.line == "flip";
+      if (rec_clock < clock) {
+        ++passes;
+        logs.push_back(0);
+        flips.push_back(0);
+        continue;
+      }
+      const size_t at = size_t((rec_clock - 21000) / 40);
+      if (rec_clock < 21000 || at >= r.frames.size() || passes) continue;
+      for (char key : r.frames[at]) {
+        input.key = key;
+        triggers_check(TRIG_KEY_DOWN, parse_trigger_data);
+        presses += char(key - 'A' + 'a');
+      }
+      for (const rec_row& q : list_rows())
+        if (std::get<0>(q) == rec_clock) fired += std::get<1>(q) == "log" ? "k" : "t";
+    }
+    ASSERT_EQ(passes, 3);
+    EXPECT_EQ(fired, presses) << "the firings' records in list order";
+    for (int pass = 0; pass < passes; ++pass) {
+      EXPECT_EQ(logs[size_t(pass)], r.logs) << "log lines in pass " << pass;
+      EXPECT_EQ(flips[size_t(pass)], r.flips) << "flips in pass " << pass;
+    }
+    EXPECT_EQ(static_cast<const uint8_t*>(fx_chain[DECK_DOWN])[1], (r.flips * passes) % 2) << "the flip at the end";
+  }
+  triggers_reset();
+}
+
+// A goto of a scene's script timed before the scene's start, which the
+// scene's insert queues behind itself, plays in the next frame and skips
+// the lines of its stretch not yet played: the value, the invert and the
+// flash there never come, in straight play, after a jump that plays the
+// scene again from past the goto's target, and on every pass of a loop
+// inside the scene. After a typed jump into its stretch the lines before
+// the landing never come and those from it on play. So also where the goto
+// lies before the scene's own time by more than a frame, or is given
+// relative to its line.
+TEST_F(EngineCommands, AGotoTimedBeforeItsScenesStartSkipsItsStretch) {
+  const std::string stretch =
+      "00:00:20.500,mixer,cross_fade,7\r\n"
+      "00:00:21.000,mixer,fader_invert,1\r\n"
+      "00:00:22.000,fx_overlay,400-2000-400,0-100,flash,\r\n";
+  struct drive {
+    const char* name;
+    std::vector<typed> lines;
+    int passes;
+    int32_t to;
+    int32_t from;         // the frames checked
+    int32_t invert_from;  // INT32_MAX: never
+    int flashes;
+  };
+  const drive drives[] = {
+      {"straight", {}, 0, 24000, 22540, INT32_MAX, 0},
+      {"a jump past the goto's target", {{10000, "goto,00:00:23.000"}}, 0, 24000, 23040, INT32_MAX, 0},
+      {"a loop inside the scene", {{24000, "goto,00:00:22.700"}}, 3, 23960, 22740, INT32_MAX, 0},
+      {"a typed jump into the stretch", {{10000, "goto,00:00:20.700"}}, 0, 24000, 20740, 21000, 1},
+      {"a typed jump to the scene's start", {{10000, "goto,00:00:20.000"}}, 0, 24000, 22540, INT32_MAX, 0},
+      {"a typed jump to the goto's frame", {{10000, "goto,00:00:20.040"}}, 0, 24000, 22540, INT32_MAX, 0},
+  };
+  for (const char* go : {"00:00:19.960,goto,00:00:22.500", "00:00:18.000,goto,00:00:22.500",
+                         "00:00:19.960,goto,+2540"}) {
+    open_pack({{"s.lvs", "mixer,fader_invert,0\r\nmixer,cross_fade,128\r\n" + std::string(go) + "\r\n" + stretch}});
+    for (const drive& d : drives) {
+      SCOPED_TRACE(std::string(go) + ", " + d.name);
+      triggers_reset();
+      records_clear();
+      clock_vars_reset();
+      values.fader_invert = 0;
+      record_place(20000, "insert", "s.lvs", 0)->scene = 1;
+      const auto frames = play_frames(9000, d.to, d.lines, d.passes);
+      int checked = 0, unlike = 0, flashes = 0;
+      std::string first;
+      for (const jump_frame& f : frames) {
+        for (const std::string& o : f.overlays) flashes += o.find("flash") != std::string::npos;
+        if (!f.all_typed || f.jump || f.t < d.from) continue;
+        ++checked;
+        if ((f.invert != (f.t >= d.invert_from) || f.cross != 128) && !unlike++)
+          first = std::to_string(f.t) + " after " + std::to_string(f.passes) + ": invert " +
+                  std::to_string(f.invert) + ", cross fade " + std::to_string(f.cross);
+      }
+      EXPECT_GT(checked, 20);
+      EXPECT_EQ(unlike, 0) << "frames unlike straight play without the stretch's lines, the first at " << first;
+      EXPECT_EQ(flashes, d.flashes);
     }
   }
   triggers_reset();

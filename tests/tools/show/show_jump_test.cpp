@@ -1289,12 +1289,15 @@ const char* const SKIP_CMD_GOTO = "00:00:47.000,cmd,goto,00:00:50.000";
 const char* const SKIPPED_NEGA = "00:00:48.000,posteffect,down,nega,1";
 const char* const SKIPPED_FLASH = "00:00:48.500,fx_overlay,400-2000-400,0-100,flash,";
 
-// The lines at the end of scene 9's script.
-scene_edit scene_9(const std::vector<const char*>& lines) {
+// Lines at the end of a scene's script.
+scene_edit scene_lines(const char* script, const std::vector<const char*>& lines) {
   std::string text;
   for (const char* l : lines) text += (text.empty() ? "" : "\r\n") + std::string(l);
-  return {"pelja-09.lvs", nullptr, keep(text)};
+  return {script, nullptr, keep(text)};
 }
+
+// The lines at the end of scene 9's script.
+scene_edit scene_9(const std::vector<const char*>& lines) { return scene_lines("pelja-09.lvs", lines); }
 
 struct skipped_row {
   const char* name;
@@ -1447,13 +1450,15 @@ const char* const KEY_NEGA = "00:00:48.000,key_down,down,lctrl+space";
 const scene_edit JUMP_FROM_SCENE_8 = {"pelja-08.lvs", nullptr, "00:00:40.000,goto,00:00:50.000"};
 
 // A key line's play against the same play without it: the frames of from..to
-// on each pass from first_pass on that differ, at least `differ` of them.
+// on each pass from first_pass on that differ, at least `differ` of them,
+// all with deck down's negative on unless the key changes something else.
 struct key_row {
   const char* name;
   jump_play play;
   int32_t from, to;
   int first_pass;
   int differ;
+  bool negative = true;
 };
 
 void check_key_rows(const std::vector<key_row>& rows) {
@@ -1475,7 +1480,9 @@ void check_key_rows(const std::vector<key_row>& rows) {
                   "negative on\n",
                   r.name, pass, l.frames - l.alike, l.frames, r.from, r.to, nega);
       EXPECT_GE(l.frames - l.alike, r.differ) << "after " << pass << " backward jumps";
-      EXPECT_EQ(nega, l.frames) << "frames with the negative on after " << pass << " backward jumps";
+      if (r.negative) {
+        EXPECT_EQ(nega, l.frames) << "frames with the negative on after " << pass << " backward jumps";
+      }
     }
   }
 }
@@ -1605,4 +1612,144 @@ TEST(ShowJump, AKeyLineToASourceItsSceneKeepsActsAfterAJumpFromBeforeIt) {
                 l.frames - l.alike, l.frames);
     EXPECT_GE(l.frames - l.alike, 40);
   }
+}
+
+namespace {
+
+// The key line of Ctrl and Space on deck down, which turns its negative
+// on, added to scene 7, whose chain lines set other effects, and to scene
+// 17, whose chain line sets the mirror.
+const char* const KEY_NEGA_7 = "00:00:33.000,key_down,down,lctrl+space";
+const char* const KEY_NEGA_17 = "00:01:49.000,key_down,down,lctrl+space";
+constexpr const char* INTO_SCENE_7 = "goto,00:00:30.800";
+
+}  // namespace
+
+// Scene 7's and scene 17's own goto after the key line jumps forward and
+// plays the scene again, which sets the chain again but leaves the
+// negative as the key left it: the frames after the jump show it, as
+// straight play of the lines does.
+TEST(ShowJump, AKeyLinesEffectStaysWhenItsScenesGotoPlaysItAgain) {
+  jump_play scene_7{{{2000, INTO_SCENE_7}}, nullptr, 38360, 0, {"pelja-07.lvs", nullptr, KEY_NEGA_7}};
+  scene_7.more_scenes = {{"pelja-07.lvs", nullptr, "00:00:34.000,goto,00:00:35.000"}};
+  jump_play scene_17{{{2000, "goto,00:01:47.600"}}, nullptr, 114960, 0, {"pelja-17.lvs", nullptr, KEY_NEGA_17}};
+  scene_17.more_scenes = {{"pelja-17.lvs", nullptr, "00:01:50.000,goto,00:01:51.000"}};
+  check_key_rows({{"scene 7's goto from 34 s to 35 s", scene_7, 35040, 38360, 0, 80},
+                  {"scene 17's goto from 110 s to 111 s", scene_17, 111040, 114960, 0, 90}});
+}
+
+// The key lines with a goto of their scene that loops back past them:
+// scene 7's negative, looped from 37 s to 34 s; scene 9's gray (right Ctrl
+// and G) after its line that turns the negative off, looped from 50 s to
+// 48.52 s; scene 5's negative after a line that sets the blur, looped from
+// 26 s to 24.52 s. Every pass shows the key's effect.
+TEST(ShowJump, AKeyLinesEffectStaysOnEveryPassOfItsScenesLoop) {
+  jump_play scene_7{{{2000, INTO_SCENE_7}}, nullptr, 36960, 3, {"pelja-07.lvs", nullptr, KEY_NEGA_7}};
+  scene_7.more_scenes = {{"pelja-07.lvs", nullptr, "00:00:37.000,goto,00:00:34.000"}};
+  jump_play gray{
+      {{2000, INTO_SCENE_9}}, nullptr, 49960, 3, {"pelja-09.lvs", nullptr, "00:00:48.000,key_down,down,rctrl-g"}};
+  gray.more_scenes = {{"pelja-09.lvs", nullptr, "00:00:50.000,goto,00:00:48.520"}};
+  jump_play scene_5{{{2000, "goto,00:00:23.100"}}, nullptr, 25960, 4,
+                    {"pelja-05.lvs", nullptr, "00:00:24.000,key_down,down,lctrl-space"}};
+  scene_5.more_scenes = {
+      scene_lines("pelja-05.lvs", {"00:00:23.500,posteffect,down,blur,1", "00:00:26.000,goto,00:00:24.520"})};
+  check_key_rows({{"scene 7's loop from 37 s to 34 s", scene_7, 34040, 36960, 1, 70},
+                  {"scene 9's gray, looped from 50 s to 48.52 s", gray, 48560, 49960, 1, 32, false},
+                  {"scene 5's negative after a blur line, looped from 26 s to 24.52 s", scene_5, 24560, 25960, 1, 32}});
+}
+
+// Scene 9 puts picblur on deck up with its own line; a key line turns its
+// fire on at 48 s, and a loop typed at 53 s goes back to 48.52 s. Every
+// pass puts the source anew, and the key, played again, reaches it once:
+// the fire is on in every pass (twice would turn it off again, and the
+// frames would be those of the play without the key line).
+TEST(ShowJump, AKeyLineReachesTheSourceItsSceneLinePutsAgainOnce) {
+  const jump_play loop{
+      {{2000, INTO_SCENE_9}, {53000, "goto,00:00:48.520"}}, nullptr, 52960, 3, scene_9({"00:00:48.000,key_down,up,e"})};
+  check_key_rows({{"a loop back past the key line", loop, 49000, 52960, 1, 90, false}});
+}
+
+namespace {
+
+// A goto of scene 5 timed 40 ms before the scene's start (or earlier, or
+// relative to its line) jumps to 25.5 s over a cross fade of 7 at 23.5 s,
+// the negative at 24 s and a flash at 25 s.
+const char* const EARLY_STRETCH_5[] = {"00:00:23.500,mixer,cross_fade,7", "00:00:24.000,posteffect,down,nega,1",
+                                       "00:00:25.000,fx_overlay,400-2000-400,0-100,flash,"};
+
+// A row's frames from..to (after its lines) against its reference's of the
+// same time, at most `unlike_at_most` apart, each with the scene's cross
+// fade of 128, the negative off, and no overlay running from a time in the
+// stretch's part before the landing.
+struct early_row {
+  const char* name;
+  jump_play play;
+  size_t reference;
+  int32_t from, to;
+  int unlike_at_most;
+  int32_t skipped_from, skipped_to;
+};
+void check_early_rows(const std::vector<jump_play>& references, const std::vector<early_row>& rows) {
+  std::vector<jump_play> plays = references;
+  for (const early_row& r : rows) plays.push_back(r.play);
+  const auto frames = play_all(plays);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const early_row& r = rows[i];
+    SCOPED_TRACE(r.name);
+    const auto& s = frames[references.size() + i];
+    ASSERT_FALSE(s.empty());
+    const likeness l = alike_frames(r.play, s, frames[r.reference], 0, r.from, r.to);
+    int other_fade = 0, nega = 0, skipped = 0;
+    for (const frame_sample& f : s) {
+      if (f.given < int32_t(r.play.lines.size()) || f.t < r.from || f.t > r.to || f.jump) continue;
+      other_fade += f.cross_fade != 128;
+      nega += f.down_nega;
+      for (int k = 0; k < f.overlays; ++k)
+        skipped += f.overlay_start[k] >= r.skipped_from && f.overlay_start[k] < r.skipped_to;
+    }
+    std::printf("%s: %d of %d frames %d-%d ms as without the stretch's lines\n", r.name, l.alike, l.frames, r.from,
+                r.to);
+    EXPECT_GE(l.frames, (r.to - r.from) / FRAME_MS);
+    EXPECT_GE(l.alike, l.frames - r.unlike_at_most);
+    EXPECT_EQ(other_fade, 0) << "frames with another cross fade";
+    EXPECT_EQ(nega, 0) << "frames with the negative on";
+    EXPECT_EQ(skipped, 0) << "frames running an overlay from the skipped stretch";
+  }
+}
+
+}  // namespace
+
+// The scene's insert queues the goto behind itself; it plays in the next
+// frame and skips the stretch, and the scene its jump plays again keeps the
+// stretch skipped: the frames after its target are those of the same data
+// without the three lines.
+TEST(ShowJump, AGotoTimedBeforeItsScenesStartSkipsItsStretch) {
+  auto with = [](const char* go, bool lines) {
+    std::vector<const char*> all = {go};
+    if (lines) all.insert(all.end(), std::begin(EARLY_STRETCH_5), std::end(EARLY_STRETCH_5));
+    return jump_play{{{2000, INTO_SCENE_4}}, nullptr, 26800, 0, scene_lines("pelja-05.lvs", all)};
+  };
+  const char* go = "00:00:23.000,goto,00:00:25.500";
+  check_early_rows({with(go, false)},
+                   {{"40 ms before the scene", with(go, true), 0, 25540, 26800, 2, 23000, 25500},
+                    {"at 22 s", with("00:00:22.000,goto,00:00:25.500", true), 0, 25540, 26800, 2, 22000, 25500},
+                    {"relative to its line", with("00:00:23.000,goto,+2500", true), 0, 25540, 26800, 2, 23000, 25500}});
+}
+
+// The same over scene 9's start, and a typed jump into scene 5's stretch:
+// the lines before the landing never play, the flash after it does.
+TEST(ShowJump, AGotoTimedBeforeItsScenesStartSkipsItsStretchAfterAJump) {
+  const char* go_9 = "00:00:46.000,goto,00:00:47.500";
+  const char* nega_9 = "00:00:46.500,posteffect,down,nega,1";
+  const char* flash_9 = "00:00:47.000,fx_overlay,400-2000-400,0-100,flash,";
+  const jump_play scene_9_ref{{{2000, INTO_SCENE_8}}, nullptr, 50000, 0, scene_9({go_9})};
+  const jump_play scene_9_row{{{2000, INTO_SCENE_8}}, nullptr, 50000, 0, scene_9({go_9, nega_9, flash_9})};
+  const std::vector<jump_line> into = {{2000, "goto,00:00:24.500"}};
+  const jump_play landing_ref{into, nullptr, 26800, 0, scene_lines("pelja-05.lvs", {EARLY_STRETCH_5[2]})};
+  const jump_play landing_row{into, nullptr, 26800, 0,
+                              scene_lines("pelja-05.lvs", {"00:00:23.000,goto,00:00:25.500", EARLY_STRETCH_5[0],
+                                                           EARLY_STRETCH_5[1], EARLY_STRETCH_5[2]})};
+  check_early_rows({scene_9_ref, landing_ref},
+                   {{"scene 9's, 80 ms before the scene", scene_9_row, 0, 47540, 50000, 2, 46000, 47500},
+                    {"a typed jump into scene 5's stretch", landing_row, 1, 24540, 26800, 2, 23000, 24500}});
 }
