@@ -1039,10 +1039,12 @@ void records_skip_until(int32_t t) {
 namespace {
 
 // r belongs to a record from t on that queues its records in a later
-// frame: played again, that record queues them anew itself.
+// frame, or that lies after r (whose play queued r behind itself): played
+// again, that record queues them anew itself, or plays them again where
+// straight play plays them.
 bool queued_later_from(const event_record* r, int32_t t) {
   for (const event_record* a = up_of(r); a; a = up_of(a))
-    if ((a->marks & MARK_LATER) && a->time >= t) return true;
+    if (a->time >= t && ((a->marks & MARK_LATER) || r->time < a->time)) return true;
   return false;
 }
 

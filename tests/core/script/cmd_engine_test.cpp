@@ -1415,6 +1415,7 @@ TEST_F(EngineCommands, AGotoTimedBeforeItsScenesStartSkipsItsStretch) {
       {"a typed jump into the stretch", {{10000, "goto,00:00:20.700"}}, 0, 24000, 20740, 21000, 1},
       {"a typed jump to the scene's start", {{10000, "goto,00:00:20.000"}}, 0, 24000, 22540, INT32_MAX, 0},
       {"a typed jump to the goto's frame", {{10000, "goto,00:00:20.040"}}, 0, 24000, 22540, INT32_MAX, 0},
+      {"a loop back before the goto's line", {{24000, "goto,00:00:17.900"}}, 3, 23960, 22540, INT32_MAX, 0},
   };
   for (const char* go : {"00:00:19.960,goto,00:00:22.500", "00:00:18.000,goto,00:00:22.500",
                          "00:00:19.960,goto,+2540"}) {
@@ -1440,6 +1441,15 @@ TEST_F(EngineCommands, AGotoTimedBeforeItsScenesStartSkipsItsStretch) {
       EXPECT_GT(checked, 20);
       EXPECT_EQ(unlike, 0) << "frames unlike straight play without the stretch's lines, the first at " << first;
       EXPECT_EQ(flashes, d.flashes);
+      // Every pass plays the scene's frame before the goto jumps in the
+      // next: the goto waits for the scene to queue it.
+      std::vector<int> starts(size_t(d.passes) + 1);
+      for (const jump_frame& f : frames)
+        if (f.all_typed && !f.jump && f.t >= 20000 && f.t < 20040 + 40)
+          ++starts[size_t(std::min(f.passes, d.passes))];
+      if (d.lines.size() == 1 && std::string(d.lines[0].text) == "goto,00:00:17.900") {
+        for (int pass = 1; pass <= d.passes; ++pass) EXPECT_EQ(starts[size_t(pass)], 1) << "pass " << pass;
+      }
     }
   }
   triggers_reset();
