@@ -13,17 +13,48 @@
 // folder of scripts alike but for a log line, time, instrument and key
 // triggers, log lines, sequences ("{for,...}" groups) in scene lines and in
 // what triggers fire, "cmd" lines that triggers fire, key and pointer lines
-// that send an event to a deck's source and its effect chain (each counts
-// the events it got since a line put or set it), some right after a line
-// that sets what they change, a key trigger's "trigger_remove", and jumps
-// of the show's own. Time triggers and presets are due at their lines' own
-// time too, with lines around them that set what they set. Every road sets
-// values and starts overlays and transitions. What a jump does not rebuild
-// (values an earlier scene set) is kept out of the comparison: every scene
-// script sets every value any script of the show sets, at the scene's own
-// time, and puts the decks' sources anew. Lines lie on the 40 ms grid (a
-// sequence's steps between), no line of a scene lies in the next one, and
-// every one-shot ends before the next scene starts.
+// that send an event to a deck's source (which counts the events it got
+// since a line put it) and its effect chain, some right after a line that
+// sets what they change, a key trigger's "trigger_remove", lines of a
+// scene timed before its start, and jumps of the show's own. Time triggers
+// and presets are due at their lines' own time too, with lines around them
+// that set what they set. Every road sets values and starts overlays and
+// transitions. Lines lie on the 40 ms grid (a sequence's steps between), no
+// line of a scene lies in the next one (but those timed before a scene's
+// start, which lie after the scene before's lines), and every one-shot
+// ends before the next scene starts.
+//
+// A deck's effect chain keeps several settings (fake_chain): three
+// switches, which a "posteffect" line sets one at a time and a key pressed
+// to the chain flips (one switch a key, by its letter), and a count of the
+// key releases and pointer events the chain got, which only its own line
+// resets. What a jump does not rebuild (values an earlier scene set) is
+// kept out of the comparison. Every scene script sets every mixer value,
+// at the scene's own time, and puts the decks' sources anew; of the chains'
+// settings its start sets some, and its lines (by every road) set and flip
+// only those, and count where its start resets the count or from its own
+// count line on (a line of the scene's script itself, right before an
+// event it counts). So a frame compares, of the chains, the settings the
+// scene in force sets at its start, and the count from the line that last
+// reset it in the scene. A deck may have a switch besides that no line
+// sets and the key lines of one scene alone flip, each right after a line
+// that sets another setting of the chain, before the scene's own goto
+// where it has one (which plays the scene again past them); the loop and
+// some typed jumps land in that scene past them too. Where straight play
+// has played them, the switch has flipped once each, in every scene: it
+// is compared as long as they have played as straight play plays them
+// (key_watch), which ends where a jump lands at or before one of them that
+// may have played (it plays on time again and flips the switch once more,
+// as a loop's pass does) or lands past their scene before each surely
+// played. A key or pointer line that a jump plays again must leave the
+// chain as straight play does: a line before it in the show that changed
+// what it changes makes it go again, else what it changed holds or is
+// taken back. The engine sees a line change a setting only where the value
+// changes: a line setting the value a setting already has leaves the key's
+// last play standing, which is right where every pass leaves the same value
+// before the key. A line in a goto's stretch plays in some passes and not
+// in others, so a setting one line of the scene's stretches changes no
+// other line of the scene changes (LV_JUMP_WITH=stretchset lifts that).
 //
 // The show's own jumps: one or two gotos forward in a scene, each by a line
 // of the scene, of a layered script, a "cmd" line's part, a trigger's line
@@ -31,33 +62,62 @@
 // Two of a scene come in three shapes: the second's line after the first's
 // target (following), the second's line and target inside the first's
 // stretch (nested), or its line inside and its target past it
-// (overlapping). The stretches they skip hold lines of the scene of their
-// own (values, sequences, one-shots, a log line, key and pointer lines, a
-// "trigger_remove", a nested script of such lines at its own time, and a
-// nested script, a "cmd" line or a pick of lines of other roads at later
-// times) and nothing else: straight play never plays those of the
-// stretches it skips (a second goto whose line lies in the first's stretch
-// among them; the lines from the first's target on then play). What a line
-// there queues for a later time lies outside the stretches of the gotos
-// after the line (a sequence's steps end before the next goto's line): a
-// jump into a stretch lets the line play, and a later pass that skips it
-// again must play none of it. Jumps land inside those stretches and on
-// their lines' times, but never before a key's press nor while its
-// one-shot runs.
+// (overlapping). The first's line (a scene line, a "cmd" line or an
+// insert) may be timed before the scene's start (below). The stretches
+// they skip hold lines of the scene of their own (values, sequences,
+// one-shots, a log line, key and pointer lines, a "trigger_remove", a
+// nested script of such lines at its own time, and a nested script, a
+// "cmd" line or a pick of lines of other roads at later times) and nothing
+// else: straight play never plays those of the stretches it skips (a
+// second goto whose line lies in the first's stretch among them; the lines
+// from the first's target on then play). What a line there queues for a
+// later time lies outside the stretches of the gotos after the line (a
+// sequence's steps end before the next goto's line): a jump into a stretch
+// lets the line play, and a later pass that skips it again must play none
+// of it. Jumps land inside those stretches and on their lines' times, but
+// never before a key's press nor while its one-shot runs.
+//
+// Lines of a scene timed before its start (a value, a log line, a key or
+// pointer line, and the scene's first goto) carry a time stamp between the
+// scene before's last lines and the scene's time, and come last in the
+// script (a stamp sets the time the "+ms" steps after it count from). The
+// scene's insert queues them behind itself: straight play plays them in
+// the frame after the scene's first, before that frame's lines, in time
+// order, and a jump that plays the scene again plays them at the same
+// point of its walk. So a goto timed so stands for one at that frame's
+// time (its `from`), whose stretch begins there: straight play skips the
+// lines from that frame to its target (those of the scene's first frame
+// have played), a jump that lands past that frame plays it again with its
+// skip cut at the landing, as any goto's, and the scene's other lines timed
+// so come before it (what comes behind it, its skip passes over). A "cmd"
+// line's goto and an insert's come behind that frame's lines, and on the
+// uneven clock that frame comes up to two steps after the scene's time:
+// there the stretch begins later (own_jumps). A jump back to before them
+// after they played leaves them to the scene, which plays them there
+// again. Faults of the engine's keep roads out, which LV_JUMP_WITH brings
+// back: nothing plays the first scene's lines timed so, whose records are
+// the list's first, so no scene but a later one has them; a jump that
+// lands after the first of a scene's such lines, up to the frame after the
+// scene's first, plays them not again; and one that lands at or before
+// that frame while they wait to play there leaves them to play at their
+// own time, before the scene. After either, early_watch keeps that scene's
+// frames from its first such line on, and the log lines of the passes that
+// reach them, out of the comparison.
 //
 // Two clocks. On the grid the frames come every 40 ms from 0 and every
 // jump lands on the grid: after every jump, from the frame after the jump's
-// own on, the decks' sources, their effect chains, the input events each
-// counts, the mixer values and the one-shot effects running (each overlay
-// by name and the scene transition, with the time each started) must be
-// what the jump's reference (below) has at the same record-clock time, and
-// the log lines between two jumps those the reference writes over the same
-// stretch. Off the grid the loop's target and the typed jumps' lie between
-// the frames, and the frames come at uneven steps of 25 to 55 ms that
-// depend on the clock alone (as the real-time clock gives them), so that
-// every pass of the loop plays the same frames: there no reference gives a
-// frame to compare with, and each full pass of the loop (one no typed jump
-// broke into) must show what the pass before it showed, frame by frame (a
+// own on, the decks' sources and the input events each counts, the
+// settings of their effect chains a frame compares (above), the mixer
+// values and the one-shot effects running (each overlay by name and the
+// scene transition, with the time each started) must be what the jump's
+// reference (below) has at the same record-clock time, and the log lines
+// between two jumps those the reference writes over the same stretch. Off
+// the grid the loop's target and the typed jumps' lie between the frames,
+// and the frames come at uneven steps of 25 to 55 ms that depend on the
+// clock alone (as the real-time clock gives them), so that every pass of
+// the loop plays the same frames: there no reference gives a frame to
+// compare with, and each full pass of the loop (one no typed jump broke
+// into) must show what the pass before it showed, frame by frame (a
 // one-shot's start up to a step apart), and write the same log lines. On
 // both clocks the clock moves on after every jump, and from the loop's
 // third pass on the list is as long at every pass's jump as at the pass
@@ -91,6 +151,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -144,7 +205,6 @@ constexpr int DIFFERENCES_PRINTED = 50;
 constexpr const char* SOURCE_NAMES[] = {"noise", "picwave", "plasma", "tunnel"};
 constexpr const char* MIX_VALUES[] = {"cross_fade", "cross_fade2", "brightness", "contrast"};
 constexpr const char* CHAIN_DECKS[] = {"down", "up"};  // DECK_DOWN, DECK_UP
-constexpr const char* EFFECTS[] = {"blur", "mirror", "invert"};
 // Overlays whose parameter needs nothing loaded ("pic" reads the picture
 // cache).
 constexpr const char* OVERLAY_NAMES[] = {"fade", "flash", "rgb_split", "fft_osci", "fft_hex", "fft_lines"};
@@ -174,25 +234,39 @@ source_row registry[] = {
 };
 
 // The post-effects module stands in as a chain that keeps, in the deck's
-// own chain block, one byte an effect: 0 never set, 1 off, 2 on, and in its
-// last byte the input events it got since a line last set it (a line sets
-// what a key changed). A "posteffect,<deck>,<effect>,<on|off>" line reaches
-// it as "<effect>,<value>".
-constexpr size_t CHAIN_INPUTS = std::size(EFFECTS);
-uint8_t chain_template[CHAIN_INPUTS + 1];
+// own chain block, one byte a setting. The first three are switches (0
+// never set, 1 off, 2 on): a "posteffect,<deck>,<name>,<on|off>" line
+// reaches it as "<name>,<value>" and sets that one, and a key pressed to the
+// chain flips one of them (by its letter: a, d, g ... the first, b, e ...
+// the second, c, f ... the third). The last counts the key releases and
+// pointer events the chain got since its own line, "count,0", reset it. No
+// line sets more than its own setting.
+constexpr const char* SETTINGS[] = {"blur", "mirror", "invert", "count"};
+constexpr size_t SWITCHES = 3;
+constexpr size_t COUNT = 3;
+constexpr size_t CHAIN_SETTINGS = std::size(SETTINGS);
+constexpr uint8_t COUNT_BIT = 1u << COUNT;
+uint8_t chain_template[CHAIN_SETTINGS];
 void fake_chain(uint8_t msg, source_call* rec) {
   rec->state_size = sizeof chain_template;
   rec->default_state = chain_template;
   if (!rec->state) return;
   auto* state = static_cast<uint8_t*>(rec->state);
-  if (msg == MSG_INPUT) ++state[CHAIN_INPUTS];
+  if (msg == MSG_INPUT) {
+    if (input.type == 2 && input.key >= 'A' && input.key <= 'Z') {
+      uint8_t& flipped = state[size_t(input.key - 'A') % SWITCHES];
+      flipped = flipped == 2 ? 1 : 2;
+    } else {
+      ++state[COUNT];
+    }
+    return;
+  }
   if (msg != MSG_APPLY_LINE || !rec->line) return;
-  state[CHAIN_INPUTS] = 0;
   const std::string line = rec->line;
   const size_t comma = line.find(',');
   if (comma == std::string::npos) return;
-  for (size_t i = 0; i < std::size(EFFECTS); ++i)
-    if (line.compare(0, comma, EFFECTS[i]) == 0) state[i] = line.substr(comma + 1) == "on" ? 2 : 1;
+  for (size_t i = 0; i < CHAIN_SETTINGS; ++i)
+    if (line.compare(0, comma, SETTINGS[i]) == 0) state[i] = i == COUNT ? 0 : line.substr(comma + 1) == "on" ? 2 : 1;
 }
 
 // Every log line, and those that mean the show itself is broken (a script
@@ -213,13 +287,28 @@ void watch_log(const char* message) {
 // overlay, fade, log, brace (sequences), around (lines around a trigger or
 // a preset due at its line's time), key, input (key and pointer lines),
 // keyafter (a key or pointer line right after a line that sets what it
-// changes), remove (a key trigger's "trigger_remove"), goto (the show's own
-// jumps), twogoto (a scene's second one), skipped (lines in the stretches
-// they skip), later (lines there that queue records for later times:
-// sequences, nested scripts of any road), inside (jumps landing inside
-// those stretches), loop, back
-// (typed jumps back), forward (typed jumps forward), within (jumps inside
-// the scene on show), offgrid (the uneven clock).
+// changes), keyonly (a switch that key lines of one scene alone flip),
+// some (a scene's start sets only some of the chains' settings; without
+// it, all but a key-only switch), countline (a count line where the
+// scene's start leaves the count), early (lines of a scene timed before
+// its start), earlygoto (a scene's first goto timed so), remove (a key
+// trigger's "trigger_remove"), goto (the show's own jumps), twogoto (a
+// scene's second one), skipped (lines in the stretches they skip), later
+// (lines there that queue records for later times: sequences, nested
+// scripts of any road), inside (jumps landing inside those stretches),
+// loop, back (typed jumps back), forward (typed jumps forward), within
+// (jumps inside the scene on show), offgrid (the uneven clock).
+// LV_JUMP_WITH lets the shows take roads the engine does not yet play as
+// straight play does, and that are left out for it (a comma list):
+// beforestart (the frames and log lines early_watch keeps out are
+// compared), firstscene (the first scene's lines, and its first goto, may
+// be timed before its start too), stretchset (other lines of a scene
+// change a chain setting a line of its stretches changes: may_change).
+bool opted(const char* road) {
+  const char* list = std::getenv("LV_JUMP_WITH");
+  return list && ("," + std::string(list) + ",").find("," + std::string(road) + ",") != std::string::npos;
+}
+
 bool with(const char* road) {
   const char* without = std::getenv("LV_JUMP_WITHOUT");
   if (!without) return true;
@@ -271,10 +360,14 @@ struct span {
 // A jump of the show's own: a goto forward from `from` to `to` in the scene
 // at `scene`. Its stretch's lines lie from `first` on (behind a scene line's
 // goto at its own time; past the step a "cmd" line's or a trigger's goto
-// may come late by on the uneven clock).
+// may come late by on the uneven clock). One whose line is timed before
+// its scene's start (`early`, at `line`) plays in the frame after the
+// scene's first: `from` is that frame's time on the grid.
 struct own_goto {
   int32_t scene, from, to, first;
   int road;  // 0 a scene line, 1 a layered script, 2 a "cmd" line's part, 3 an inserted script, 4 a trigger's line
+  bool early = false;
+  int32_t line = 0;  // an early one's time stamp
 };
 constexpr const char* GOTO_ROADS[] = {"a scene line", "a layered script", "a \"cmd\" line's part",
                                       "an inserted script", "a time trigger's line"};
@@ -324,6 +417,18 @@ struct show {
   // The cuts a jump to a landing inside a stretch makes, where no jump cut
   // a skip before: the pack holds their scene scripts from the start.
   std::vector<std::vector<cut>> ready_cuts;
+  // The chains' settings each scene's start sets, a bit a setting, by deck,
+  // and from when its own count line has reset a deck's count where the
+  // start leaves it (INT32_MAX: never).
+  std::vector<std::array<uint8_t, 2>> start_sets;
+  std::vector<std::array<int32_t, 2>> count_from;
+  // By deck: a switch that no line sets and key lines of one scene alone
+  // flip (-1: none), those lines' times, and the scene's index.
+  struct key_only {
+    int setting = -1;
+    size_t scene = 0;
+    std::vector<int32_t> keys;
+  } key_only[2];
 };
 
 // The time of the scene in force at t (the last at or before it), or 0.
@@ -389,12 +494,15 @@ bool deleted(const show& s, int jump, bool stretch, int32_t at, const std::vecto
   return false;
 }
 
-// Scene i's script, with the cuts' lines deleted.
+// Scene i's script, with the cuts' lines deleted. Its lines timed before
+// the scene's start come last, each behind its own time stamp: a stamp sets
+// the time the "+ms" steps after it count from.
 std::string scene_text(const show& s, size_t i, const std::vector<cut>& cuts) {
-  std::vector<line_at> lines;
+  std::vector<line_at> lines, early;
   for (const scene_line& l : s.scene_lines[i])
-    if (!deleted(s, l.jump, l.stretch, l.at, cuts)) lines.push_back({l.at - s.scenes[i], l.text});
-  return render(lines, false);
+    if (!deleted(s, l.jump, l.stretch, l.at, cuts)) (l.at < s.scenes[i] ? early : lines).push_back({l.at, l.text});
+  for (line_at& l : lines) l.offset -= s.scenes[i];
+  return render(lines, false) + render(early, true);
 }
 
 // The layered scripts of a list, but those the cuts delete.
@@ -441,8 +549,23 @@ std::string describe(const show& s) {
   for (const typed_line& t : s.typed) o << "after frame " << t.frame << ": goto," << stamp(t.target) << "\n";
   for (const key_press& k : s.presses) o << "-- key " << k.key << " pressed at " << k.at << "\n";
   for (const own_goto& g : s.gotos)
-    o << "-- the show's goto at " << g.from << " to " << g.to << " by " << GOTO_ROADS[g.road]
-      << ", its stretch's lines from " << g.first << "\n";
+    o << "-- the show's goto at " << g.from << (g.early ? " (its line at " + std::to_string(g.line) + ")" : "")
+      << " to " << g.to << " by " << GOTO_ROADS[g.road] << ", its stretch's lines from " << g.first << "\n";
+  for (size_t i = 0; i < s.scenes.size(); ++i)
+    for (int d : {DECK_DOWN, DECK_UP}) {
+      o << "-- scene " << i << " sets on deck " << CHAIN_DECKS[d] << ":";
+      for (size_t k = 0; k < CHAIN_SETTINGS; ++k)
+        if (s.start_sets[i][size_t(d)] >> k & 1) o << ' ' << SETTINGS[k];
+      if (s.count_from[i][size_t(d)] != INT32_MAX) o << ", and resets its count at " << s.count_from[i][size_t(d)];
+      o << "\n";
+    }
+  for (int d : {DECK_DOWN, DECK_UP})
+    if (const auto& k = s.key_only[d]; k.setting >= 0) {
+      o << "-- only keys of scene " << k.scene << " flip " << SETTINGS[k.setting] << " on deck " << CHAIN_DECKS[d]
+        << ", at";
+      for (int32_t t : k.keys) o << ' ' << t;
+      o << "\n";
+    }
   for (const cut& c : s.straight_cuts)
     o << "-- straight play skips " << s.gotos[size_t(c.jump)].from << " to " << c.until << "\n";
   return o.str();
@@ -495,6 +618,12 @@ class show_maker {
       at += grid(1000, 1800);
     }
     s_.end = at;
+    // A switch of a deck that key lines of one scene alone flip.
+    for (auto& k : s_.key_only)
+      if (with("keyonly") && chance(60)) {
+        k.setting = pick(int(SWITCHES));
+        k.scene = size_t(pick(scenes));
+      }
     for (int i = 0; i < scenes; ++i) make_scene(i);
     straight_skips();
     // The loop's goto where the show's own jumps do not skip, back into the
@@ -511,10 +640,19 @@ class show_maker {
       const int32_t t = inside(s_.scenes[0], s_.loop_at - 200, scene);
       if (t >= 0) s_.loop_to = t;
     }
+    // Or into the scene of key lines that alone flip a switch, past them,
+    // where the loop plays them again.
+    const span past_keys = past_key_only();
+    if (past_keys.from >= 0 && chance(35) && std::min(past_keys.to, s_.loop_at - 200) >= past_keys.from) {
+      const int32_t t = landing(past_keys.from, std::min(past_keys.to, s_.loop_at - 200));
+      if (t >= 0) s_.loop_to = t;
+    }
     if (!with("within")) s_.loop_to = std::min(s_.loop_to, scene - FRAME_MS);
     int frame = s_.scenes[0] / FRAME_MS + 4 + pick(20);
     for (int n = 3 + pick(3); n > 0; --n) {
       int32_t target = with("inside") && chance(30) ? inside(s_.scenes[0], s_.end - 120) : -1;
+      if (target < 0 && past_keys.from >= 0 && past_keys.to >= past_keys.from && chance(25))
+        target = landing(past_keys.from, past_keys.to);
       if (target < 0) target = landing(s_.scenes[0], s_.end - 120);
       if (target >= 0) s_.typed.push_back({frame, target});
       frame += 6 + pick(25);
@@ -542,6 +680,21 @@ class show_maker {
 
  private:
   static bool with(const char* road) { return jump_generated::with(road); }
+  static bool opted(const char* road) { return jump_generated::opted(road); }
+  // From past the last key line that alone flips a switch (of a deck drawn
+  // where both have them) to the end of its scene's lines; from -1 where
+  // there are none.
+  span past_key_only() {
+    std::vector<span> spans;
+    for (const auto& k : s_.key_only) {
+      if (k.setting < 0 || k.keys.empty()) continue;
+      const int32_t last = *std::max_element(k.keys.begin(), k.keys.end());
+      const int32_t end = k.scene + 1 < s_.scenes.size() ? s_.scenes[k.scene + 1] : s_.end;
+      spans.push_back({last + FRAME_MS, end - 3 * FRAME_MS});
+    }
+    if (spans.empty()) return {-1, -1};
+    return spans[size_t(pick(int(spans.size())))];
+  }
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool chance(int percent) { return pick(100) < percent; }
   // A multiple of the frame time from lo to hi (both multiples).
@@ -549,7 +702,7 @@ class show_maker {
   std::string next_name(const char* kind) { return kind + std::to_string(names_++); }
   bool skipped(int32_t t) const {
     for (const own_goto& g : s_.gotos)
-      if (t > g.from && t < g.to) return true;
+      if (t > (g.early ? g.scene : g.from) && t < g.to) return true;
     return false;
   }
   bool free_to_land(int32_t t) const {
@@ -627,12 +780,13 @@ class show_maker {
     return -1;
   }
   // How long from `at` a sequence may run: up to the scene's last time or
-  // the stretch of its own next jump (also from a line in a stretch: its
-  // steps never lie in a stretch whose goto comes after it).
+  // the stretch of its own next jump (also from a line in a stretch, or at
+  // a goto's own time, before a goto that comes behind the lines of its
+  // time: its steps never lie in a stretch whose goto comes after it).
   int32_t room(int32_t at) const {
     int32_t until = limit_;
     for (const span& k : blocked_)
-      if (k.from + FRAME_MS > at) until = std::min(until, k.from - FRAME_MS);
+      if (k.from + FRAME_MS >= at) until = std::min(until, k.from - FRAME_MS);
     return until - at;
   }
 
@@ -658,9 +812,71 @@ class show_maker {
       }
       return "mixer," + name + "," + std::to_string(pick(128));
     }
-    const std::string deck = CHAIN_DECKS[pick(2)];
-    const std::string effect = EFFECTS[pick(3)];
-    return "posteffect," + deck + "," + effect + "," + (chance(50) ? "on" : "off");
+    return setting_or_mixer();
+  }
+
+  // A line that sets a setting of a chain the scene's start sets, or, where
+  // it sets none, a mixer value.
+  std::string setting_or_mixer() {
+    const int first = pick(2);
+    for (int d : {first, 1 - first}) {
+      const int setting = start_setting(d);
+      if (setting >= 0) return setting_line(d, setting);
+    }
+    return mixer_line();
+  }
+  std::string mixer_line() {
+    const std::string name = MIX_VALUES[pick(4)];
+    return "mixer," + name + "," + std::to_string(pick(128));
+  }
+
+  // One of the settings of deck d the scene's start sets, but `but`, that a
+  // line may change (free); -1 where there is none. The scene's lines set
+  // no other: a setting it does not set keeps what an earlier scene left,
+  // which a jump does not rebuild.
+  int start_setting(int d, int but = -1) {
+    std::vector<int> among;
+    for (int i = 0; i < int(CHAIN_SETTINGS); ++i)
+      if ((start_set_[size_t(d)] >> i & 1) && i != but && !(stretch_bytes_[size_t(d)] >> i & 1)) among.push_back(i);
+    if (among.empty()) return -1;
+    const int setting = among[size_t(pick(int(among.size())))];
+    may_change(d, setting);
+    return setting;
+  }
+  // Whether a line may change deck d's setting. A line a goto's stretch
+  // holds plays in some passes and not in others (where a jump landed in
+  // the stretch before it): a key or pointer line after it whose setting it
+  // changed would find another value there in each, and a jump that plays
+  // that key again, where the line before it that sets the setting sets the
+  // value it already has, takes the key's last play for this pass's (the
+  // engine sees no line change it). So a setting one line of the stretches
+  // changes no other line of the scene changes.
+  bool may_change(int d, int setting) {
+    const uint8_t bit = uint8_t(1u << setting);
+    if (opted("stretchset")) return true;
+    if (stretch_bytes_[size_t(d)] & bit) return false;
+    if (in_stretch_) stretch_bytes_[size_t(d)] = uint8_t(stretch_bytes_[size_t(d)] | bit);
+    return true;
+  }
+  std::string setting_line(int d, int setting) {
+    const std::string value = setting == int(COUNT) ? "0" : chance(50) ? "on" : "off";
+    return "posteffect," + std::string(CHAIN_DECKS[d]) + "," + SETTINGS[setting] + "," + value;
+  }
+  // A key pressed to deck d that flips the switch.
+  std::string flip(int d, int setting) {
+    const int letter = setting + int(SWITCHES) * pick(8);
+    return "key_down," + std::string(CHAIN_DECKS[d]) + "," + char('a' + letter);
+  }
+  // An event deck d's chain counts: a key released, or, to the focus (deck
+  // down), a pointer line.
+  std::string counted(int d) {
+    if (d == DECK_DOWN && chance(40)) {
+      const int x = pick(640);
+      const int y = pick(480);
+      return chance(50) ? "mouse_position," + std::to_string(x) + "," + std::to_string(y)
+                        : "mouse_buttons," + std::to_string(x % 2) + "," + std::to_string(y % 2);
+    }
+    return "key_up," + std::string(CHAIN_DECKS[d]) + "," + char('a' + pick(26));
   }
 
   // An overlay of a name the scene has not used from `at`, ending by the
@@ -701,18 +917,17 @@ class show_maker {
     return value_line(at);
   }
 
-  // A key or pointer line: an event to a deck's source, or to the focus's
-  // (deck down).
+  // A key or pointer line: an event to a deck's source and chain, or to the
+  // focus's (deck down). A key pressed flips a switch the scene's start
+  // sets (none there: the key is released).
   std::string input_line() {
-    const int kind = pick(4);
-    if (kind < 2) {
-      const std::string deck = CHAIN_DECKS[pick(2)];
-      return (kind ? "key_up," : "key_down,") + deck + "," + char('a' + pick(26));
+    const int first = pick(2);
+    for (int d : {first, 1 - first}) {
+      const int setting = chance(50) ? start_setting(d, int(COUNT)) : -1;
+      if (setting >= 0) return flip(d, setting);
+      if (may_change(d, int(COUNT))) return counted(d);
     }
-    const int x = pick(640);
-    const int y = pick(480);
-    return kind == 2 ? "mouse_position," + std::to_string(x) + "," + std::to_string(y)
-                     : "mouse_buttons," + std::to_string(x % 2) + "," + std::to_string(y % 2);
+    return mixer_line();
   }
 
   // A line in a stretch the scene's own jumps skip, at t: a value (a
@@ -887,7 +1102,7 @@ class show_maker {
             return preset(at);
           break;
         case 7:
-          if (!in_cmd && with("keyafter") && with("input")) return key_after(at);
+          if (!in_cmd && with("keyafter") && with("input")) return key_after(at, depth);
           break;
         default:
           return {{0, action(at)}};
@@ -895,28 +1110,29 @@ class show_maker {
     }
   }
 
-  // A line that sets what a key or pointer line to its deck changes (the
-  // deck's effect chain, or its source), and that line behind it, at the
-  // same time or up to 200 ms later.
-  std::vector<line_at> key_after(int32_t at) {
+  // A line that sets what a key or pointer line to its deck changes (a
+  // setting of the deck's chain, or its source), and that line behind it, at
+  // the same time or up to 200 ms later: a key that flips the switch the
+  // line set, or another, or an event the chain counts. A line of the
+  // scene's own (`depth` 0) may reset the count where the scene's start
+  // leaves it, before an event it counts: the count is compared from there.
+  std::vector<line_at> key_after(int32_t at, int depth) {
     const int d = pick(2);
-    const std::string deck = CHAIN_DECKS[d];
-    std::string set;
-    if (chance(70)) {
-      const std::string effect = EFFECTS[pick(3)];
-      set = "posteffect," + deck + "," + effect + "," + (chance(50) ? "on" : "off");
-    } else {
-      set = "source," + deck + "," + SOURCE_NAMES[pick(4)];
-    }
     const int32_t later = free_at(at, std::min<int32_t>(limit_, at + 200));
-    std::string key;
-    if (d == DECK_DOWN && chance(30)) {
-      key = "mouse_buttons," + std::to_string(pick(2)) + "," + std::to_string(pick(2));
-    } else {
-      const std::string verb = chance(70) ? "key_down," : "key_up,";
-      key = verb + deck + "," + char('a' + pick(26));
+    const int32_t behind = later < 0 ? 0 : later - at;
+    if (depth == 0 && with("countline") && !(start_set_[size_t(d)] & COUNT_BIT) && chance(30) &&
+        may_change(d, int(COUNT))) {
+      count_from_[size_t(d)] = std::min(count_from_[size_t(d)], at);
+      return {{0, setting_line(d, int(COUNT))}, {behind, counted(d)}};
     }
-    return {{0, set}, {later < 0 ? 0 : later - at, key}};
+    const int setting = chance(70) ? start_setting(d) : -1;
+    const std::string set =
+        setting >= 0 ? setting_line(d, setting) : "source," + std::string(CHAIN_DECKS[d]) + "," + SOURCE_NAMES[pick(4)];
+    int flipped = setting >= 0 && setting != int(COUNT) && chance(60) ? setting : -1;
+    if (flipped < 0 && chance(50)) flipped = start_setting(d, int(COUNT));
+    if (flipped >= 0) return {{0, set}, {behind, flip(d, flipped)}};
+    if (may_change(d, int(COUNT))) return {{0, set}, {behind, counted(d)}};
+    return {{0, set}};
   }
 
   // The scene's own jumps: one or two skips forward over stretches no other
@@ -925,9 +1141,13 @@ class show_maker {
   // goto's time, due at the jump's) or a script the scene inserts. Two come
   // following (the second's line after the first's target), nested (the
   // second's line and target inside the first's stretch) or overlapping
-  // (the second's line inside it, its target past it).
-  void own_jumps(std::vector<scene_line>* lines) {
-    if (!with("goto") || !chance(40) || limit_ - start_ < 700) return;
+  // (the second's line inside it, its target past it). The first one's
+  // line may be timed before the scene's start (by a scene line, a "cmd"
+  // line or an insert): it plays in the frame after the scene's first,
+  // before that frame's lines, which its stretch begins with. Most scenes
+  // whose key lines alone flip a switch get them.
+  void own_jumps(std::vector<scene_line>* lines, bool keys_here) {
+    if (!with("goto") || !chance(keys_here ? 80 : 40) || limit_ - start_ < 700) return;
     struct stretch_at {
       int32_t from, to;  // from the first goto's time
     };
@@ -960,17 +1180,22 @@ class show_maker {
       jumps.resize(1);
       reach = jumps[0].to = length;
     }
-    const int32_t first = grid(start_ + 4 * FRAME_MS, limit_ - 2 * FRAME_MS - reach);
+    const bool early = (scene_ || opted("firstscene")) && with("earlygoto") && chance(30);
+    const int32_t first = early ? start_ + FRAME_MS : grid(start_ + 4 * FRAME_MS, limit_ - 2 * FRAME_MS - reach);
     const size_t own = s_.gotos.size();
     for (const stretch_at& j : jumps) {
       const int32_t from = first + j.from, to = first + j.to;
       blocked_.push_back({from - FRAME_MS, to + FRAME_MS});
       const int jump = int(s_.gotos.size());
       const std::string line = "goto," + stamp(to);
-      const int road = pick(5);
+      const bool before = early && j.from == 0;
+      const int32_t line_at = before ? grid(early_from_, start_ - FRAME_MS) : from;
+      if (before) early_goto_ = line_at;
+      constexpr int EARLY_ROADS[] = {0, 2, 3};
+      const int road = before ? EARLY_ROADS[pick(3)] : pick(5);
       switch (road) {
         case 0:
-          lines->push_back({from, line, jump});
+          lines->push_back({line_at, line, jump});
           break;
         case 1: {
           const std::string name = next_name("jump") + ".lvs";
@@ -979,12 +1204,12 @@ class show_maker {
           break;
         }
         case 2:
-          lines->push_back({from, "cmd," + line, jump});
+          lines->push_back({line_at, "cmd," + line, jump});
           break;
         case 3: {
           const std::string name = next_name("jump") + ".lvs";
           s_.pack.push_back({name, line + "\r\n"});
-          lines->push_back({from, "insert," + name, jump});
+          lines->push_back({line_at, "insert," + name, jump});
           break;
         }
         default:
@@ -996,10 +1221,17 @@ class show_maker {
       // of its time), and inside it. A "cmd" line's goto and a trigger's are
       // queued at the clock of the frame that plays them, which on the
       // uneven clock may be up to a step later than the stretch's start:
-      // the lines of that step play before them.
+      // the lines of that step play before them. An early one plays before
+      // the lines of the frame after the scene's first (a "cmd" line's or
+      // an insert's goto behind them); on the uneven clock the scene's
+      // first frame may come up to a step after its time, and straight
+      // play's walk plays the early lines where it comes to the grid's
+      // frame after that frame's: behind the lines of up to two frames
+      // after the scene's time.
       const bool frame_clock = road == 2 || road == 4;
-      s_.gotos.push_back({start_, from, to, road == 0 ? from : from + (s_.off_grid && frame_clock ? 2 : 1) * FRAME_MS,
-                          road});
+      int32_t stretch = road == 0 ? from : from + (s_.off_grid && frame_clock ? 2 : 1) * FRAME_MS;
+      if (before) stretch = from + (s_.off_grid ? 2 : road == 0 ? 0 : 1) * FRAME_MS;
+      s_.gotos.push_back({start_, from, to, stretch, road, before, line_at});
     }
     // Lines in the stretches, which straight play never plays but from the
     // first's target on where the first skips the second.
@@ -1055,15 +1287,35 @@ class show_maker {
     installs_.clear();
     blocked_.clear();
     stretch_.clear();
+    early_goto_ = INT32_MAX;
+    stretch_bytes_ = {};
     std::vector<scene_line> lines;
     for (const char* deck : CHAIN_DECKS)
       lines.push_back({start_, std::string("source,") + deck + "," + SOURCE_NAMES[pick(4)]});
     for (const char* m : MIX_VALUES)
       lines.push_back({start_, std::string("mixer,") + m + "," + std::to_string(pick(128))});
-    for (const char* deck : CHAIN_DECKS)
-      for (const char* e : EFFECTS)
-        lines.push_back({start_, std::string("posteffect,") + deck + "," + e + "," + (chance(50) ? "on" : "off")});
-    own_jumps(&lines);
+    // Some of the chains' settings (all where the road "some" is off), but a
+    // switch that key lines alone flip; on a deck whose key lines here flip
+    // one, at least one, which the line before such a key sets.
+    early_from_ = i ? start_ - margin + FRAME_MS : FRAME_MS;
+    bool keys_here = false;
+    for (int d : {DECK_DOWN, DECK_UP}) {
+      const auto& only = s_.key_only[d];
+      const bool flipped_here = only.setting >= 0 && only.scene == size_t(i);
+      keys_here = keys_here || flipped_here;
+      uint8_t set = 0;
+      for (int k = 0; k < int(CHAIN_SETTINGS); ++k)
+        if (k != only.setting && (!with("some") || chance(60))) set = uint8_t(set | 1u << k);
+      if (!set && flipped_here) set = COUNT_BIT;
+      start_set_[size_t(d)] = set;
+      count_from_[size_t(d)] = set & COUNT_BIT ? start_ : INT32_MAX;
+      for (int k = 0; k < int(CHAIN_SETTINGS); ++k)
+        if (set >> k & 1) lines.push_back({start_, setting_line(d, k)});
+    }
+    own_jumps(&lines, keys_here);
+    for (int d : {DECK_DOWN, DECK_UP})
+      if (s_.key_only[d].setting >= 0 && s_.key_only[d].scene == size_t(i)) key_only_lines(&lines, d);
+    early_lines(&lines);
     key(&installs_);
     const std::vector<line_at> rest = body(start_, 0, 2 + pick(4));
     for (int n = with("layered") ? pick(4) : 0; n > 0; --n) {
@@ -1078,7 +1330,55 @@ class show_maker {
       for (const line_at& l : *more) lines.push_back({start_ + l.offset, l.text});
     lines.insert(lines.end(), stretch_.begin(), stretch_.end());
     s_.scene_lines.push_back(lines);
+    s_.start_sets.push_back(start_set_);
+    s_.count_from.push_back(count_from_);
     s_.pack.push_back({scene_name(size_t(i)), scene_text(s_, size_t(i), {})});
+  }
+
+  // Key lines that alone flip deck d's switch, each behind a line that sets
+  // another setting of the chain (which a jump that plays the scene again
+  // plays again before the key): before the scene's first own goto, which
+  // plays the scene again past them, where there is room.
+  void key_only_lines(std::vector<scene_line>* lines, int d) {
+    int32_t before = limit_ - FRAME_MS;
+    for (const own_goto& g : s_.gotos)
+      if (g.scene == start_ && !g.early) before = std::min(before, g.from - 2 * FRAME_MS);
+    if (before < start_ + FRAME_MS) before = limit_ - FRAME_MS;
+    for (int n = chance(30) ? 2 : 1; n > 0; --n) {
+      const int32_t at = free_at(start_ + FRAME_MS, before);
+      if (at < 0) continue;
+      const int32_t later = free_at(at, std::min<int32_t>(before, at + 200));
+      const int32_t key_at = later < 0 ? at : later;
+      const int setting = start_setting(d);
+      lines->push_back({at, setting >= 0 ? setting_line(d, setting)
+                                         : "source," + std::string(CHAIN_DECKS[d]) + "," + SOURCE_NAMES[pick(4)]});
+      lines->push_back({key_at, flip(d, s_.key_only[d].setting)});
+      s_.key_only[d].keys.push_back(key_at);
+    }
+  }
+
+  // Lines of the scene timed before its start, after the last lines of the
+  // scene before: a value, a log line, or a key or pointer line. Straight
+  // play plays them in the frame after the scene's first, before that
+  // frame's lines, and in time order: those of a goto timed so come before
+  // it (what comes behind it its skip passes over). Not in the first scene,
+  // whose records are the list's first: nothing there plays such a line.
+  void early_lines(std::vector<scene_line>* lines) {
+    if ((!scene_ && !opted("firstscene")) || !with("early") || !chance(40)) return;
+    for (int n = 1 + pick(2); n > 0; --n) {
+      const int32_t at = grid(early_from_, std::min(start_ - FRAME_MS, early_goto_));
+      const int kind = pick(5);
+      std::string text;
+      if (kind == 0 && with("log")) text = "log,line " + next_name("l");
+      if (kind == 1 && with("input")) text = input_line();
+      if (kind == 2) {
+        const std::string deck = CHAIN_DECKS[pick(2)];
+        text = "source," + deck + "," + SOURCE_NAMES[pick(4)];
+      }
+      if (kind == 3) text = mixer_line();
+      if (text.empty()) text = setting_or_mixer();
+      lines->insert(lines->begin(), {at, text});
+    }
   }
 
   std::mt19937 rng_;
@@ -1088,6 +1388,15 @@ class show_maker {
   // and one-shots may take.
   int scene_ = 0;
   int32_t start_ = 0, limit_ = 0;
+  // The first time a line of the scene timed before its start may take,
+  // and the time of its goto timed so (INT32_MAX: none).
+  int32_t early_from_ = 0, early_goto_ = 0;
+  // By deck: the chains' settings its start sets, from when its own count
+  // line has reset the count, and the settings a line of its stretches
+  // changes.
+  std::array<uint8_t, 2> start_set_{};
+  std::array<int32_t, 2> count_from_{};
+  std::array<uint8_t, 2> stretch_bytes_{};
   std::set<std::string> overlays_;  // one of a name a scene: a running overlay is not restarted
   bool fade_ = false;               // one transition a scene: a new one replaces the running one
   bool preset_ = false;             // one preset a scene: one pending preset at a time
@@ -1106,8 +1415,8 @@ constexpr int OVERLAY_ROWS = 8;  // rows of fx_overlays, and room to spare
 struct shown {
   int32_t source[2];  // registry rows of decks down and up, -1 empty
   uint8_t inputs[2];  // input events each deck's source got since it was put
-  uint8_t effects[2][std::size(EFFECTS)];
-  uint8_t chain_inputs[2];  // and each deck's effect chain since a line set it
+  // Each deck's effect chain.
+  uint8_t chain[2][CHAIN_SETTINGS];
   int32_t mix[std::size(MIX_VALUES)];
   int32_t overlay_start[OVERLAY_ROWS];  // INT32_MIN: not running
   int32_t overlay_length[OVERLAY_ROWS];
@@ -1124,8 +1433,7 @@ shown now_shown() {
     s.source[d] = deck_slots[d].source;
     const auto* state = static_cast<const uint8_t*>(deck_slots[d].state);
     s.inputs[d] = s.source[d] >= 0 && state ? state[0] : 0;
-    std::memcpy(s.effects[d], fx_chain[d], std::size(EFFECTS));
-    s.chain_inputs[d] = static_cast<const uint8_t*>(fx_chain[d])[CHAIN_INPUTS];
+    std::memcpy(s.chain[d], fx_chain[d], CHAIN_SETTINGS);
   }
   for (size_t i = 0; i < std::size(MIX_VALUES); ++i) s.mix[i] = *mixer_param_find(MIX_VALUES[i])->value;
   int row = 0;
@@ -1141,7 +1449,7 @@ shown now_shown() {
   return s;
 }
 
-// The same by name ("source down", "effect up blur", "chain inputs down",
+// The same by name ("source down", "chain up blur", "chain down count",
 // "mixer brightness", "overlay flash", "transition"), for the report.
 std::map<std::string, std::string> by_name(const shown& s) {
   std::map<std::string, std::string> out;
@@ -1149,9 +1457,9 @@ std::map<std::string, std::string> by_name(const shown& s) {
     const std::string deck = CHAIN_DECKS[d];
     out["source " + deck] = s.source[d] < 0 ? "none" : registry[s.source[d]].name;
     out["inputs " + deck] = std::to_string(s.inputs[d]);
-    for (size_t i = 0; i < std::size(EFFECTS); ++i)
-      out["effect " + deck + " " + EFFECTS[i]] = SWITCH_WORDS[s.effects[d][i] % 3];
-    out["chain inputs " + deck] = std::to_string(s.chain_inputs[d]);
+    for (size_t i = 0; i < CHAIN_SETTINGS; ++i)
+      out["chain " + deck + " " + SETTINGS[i]] =
+          i == COUNT ? std::to_string(s.chain[d][i]) : std::string(SWITCH_WORDS[s.chain[d][i] % 3]);
   }
   for (size_t i = 0; i < std::size(MIX_VALUES); ++i)
     out[std::string("mixer ") + MIX_VALUES[i]] = std::to_string(s.mix[i]);
@@ -1167,6 +1475,153 @@ std::map<std::string, std::string> by_name(const shown& s) {
     if (s.strikes_left & (1u << n)) out["instrument " + std::to_string(FIRST_INSTRUMENT + n)] = "struck, not taken";
   return out;
 }
+
+// The chains' settings a frame is compared by, a bit a setting, by deck.
+// What a jump does not rebuild stays out: a setting the scene in force does
+// not set at its start holds what an earlier scene left (its count, until
+// the scene's own count line has reset it). The switch that key lines of
+// one scene alone flip is compared in every scene while `keys_kept` says
+// those lines have played as straight play plays them (key_watch).
+struct compared {
+  uint8_t chain[2];
+  bool frame = true;  // false: the frame is not compared at all (early_watch)
+  compared operator&(const compared& o) const {
+    return {{uint8_t(chain[0] & o.chain[0]), uint8_t(chain[1] & o.chain[1])}, frame && o.frame};
+  }
+};
+compared compared_at(const show& s, int32_t t, const std::array<bool, 2>& keys_kept) {
+  compared c{};
+  for (int d : {DECK_DOWN, DECK_UP}) {
+    if (t >= s.scenes[0]) {
+      const size_t i = scene_index(s, scene_of(s, t));
+      c.chain[d] = s.start_sets[i][size_t(d)];
+      if (s.count_from[i][size_t(d)] <= t) c.chain[d] = uint8_t(c.chain[d] | COUNT_BIT);
+    }
+    if (s.key_only[d].setting >= 0 && keys_kept[size_t(d)])
+      c.chain[d] = uint8_t(c.chain[d] | 1u << s.key_only[d].setting);
+  }
+  return c;
+}
+constexpr std::array<bool, 2> STRAIGHT_KEYS = {true, true};
+
+// A frame with the settings it is not compared by cleared.
+shown masked(shown what, const compared& c) {
+  for (int d : {DECK_DOWN, DECK_UP})
+    for (size_t i = 0; i < CHAIN_SETTINGS; ++i)
+      if (!(c.chain[d] >> i & 1)) what.chain[d][i] = 0;
+  return what;
+}
+
+// Whether the key lines that alone flip a deck's switch have played as
+// straight play plays them, each once where the clock has passed it: a
+// jump into their scene past one plays it late, again as this run left it
+// or, not played yet, anew. Where a jump lands at or before one that may
+// have played, it plays on time once more and flips the switch again (as
+// a loop's pass does), and where one lands past their scene before each
+// surely played, one never plays: from then on the switch is not compared.
+class key_watch {
+ public:
+  explicit key_watch(const show& s) : s_(s) {
+    for (int d : {DECK_DOWN, DECK_UP}) {
+      maybe_[size_t(d)].assign(s.key_only[d].keys.size(), false);
+      surely_[size_t(d)] = maybe_[size_t(d)];
+    }
+  }
+  // A frame came from `from` to `clock`: the lines between played, unless
+  // it `jumped` on the way, which may have come before them.
+  void frame(int32_t from, int32_t clock, bool jumped) {
+    for (int d : {DECK_DOWN, DECK_UP})
+      for (size_t k = 0; k < maybe_[size_t(d)].size(); ++k) {
+        const int32_t t = s_.key_only[d].keys[k];
+        if (t <= from || t > clock) continue;
+        maybe_[size_t(d)][k] = true;
+        if (!jumped) surely_[size_t(d)][k] = true;
+      }
+  }
+  // The clock jumped to `to`.
+  void landed(int32_t to) {
+    for (int d : {DECK_DOWN, DECK_UP}) {
+      if (maybe_[size_t(d)].empty()) continue;
+      const int32_t scene = s_.scenes[s_.key_only[d].scene];
+      for (size_t k = 0; k < maybe_[size_t(d)].size(); ++k) {
+        const int32_t t = s_.key_only[d].keys[k];
+        if (maybe_[size_t(d)][k] && t >= to) kept[size_t(d)] = false;
+        if (scene_of(s_, to) == scene && t <= to) maybe_[size_t(d)][k] = surely_[size_t(d)][k] = true;
+        if (to > scene && scene_of(s_, to) != scene && !surely_[size_t(d)][k]) kept[size_t(d)] = false;
+      }
+    }
+  }
+  std::array<bool, 2> kept = {true, true};
+
+ private:
+  const show& s_;
+  std::array<std::vector<bool>, 2> maybe_, surely_;
+};
+
+// The scenes whose lines timed before their start a jump has left astray.
+// A scene's play queues them behind its record, and straight play plays
+// them in the frame after the scene's first. A jump back to before them
+// after they played leaves them to the scene, which plays them there
+// again; but a jump that lands after one of them, up to that frame, finds
+// them done and plays them not again, and one that lands at or before that
+// frame while they wait to play leaves them to play at their own time,
+// before the scene (faults of the engine's, which LV_JUMP_WITH=beforestart
+// shows). From then on the frames from the scene's first such line to the
+// next scene, and the log lines of the passes that reach them, are not
+// compared.
+class early_watch {
+ public:
+  explicit early_watch(const show& s)
+      : s_(s),
+        first_(s.scenes.size(), INT32_MAX),
+        reached_(s.scenes.size()),
+        waiting_(s.scenes.size()),
+        stale_(s.scenes.size()) {
+    for (size_t i = 0; i < s.scenes.size(); ++i)
+      for (const scene_line& l : s.scene_lines[i])
+        if (l.at < s.scenes[i]) first_[i] = std::min(first_[i], l.at);
+  }
+  // A frame came to `clock`; one that `jumped` may have jumped before it
+  // played what waits.
+  void frame(int32_t clock, bool jumped) {
+    for (size_t i = 0; i < s_.scenes.size(); ++i) {
+      if (clock < s_.scenes[i]) continue;
+      reached_[i] = true;
+      if (clock < after_first(i))
+        waiting_[i] = true;
+      else if (!jumped)
+        waiting_[i] = false;
+    }
+  }
+  // The clock jumped to `to`: a jump into the scene past that frame plays
+  // them in its walk, one before it leaves them to wait.
+  void landed(int32_t to) {
+    for (size_t i = 0; i < s_.scenes.size(); ++i) {
+      if (reached_[i] && first_[i] != INT32_MAX && to <= after_first(i) && (first_[i] < to || waiting_[i]) &&
+          !opted("beforestart"))
+        stale_[i] = true;
+      if (to < s_.scenes[i]) continue;
+      reached_[i] = true;
+      if (to < after_first(i))
+        waiting_[i] = true;
+      else if (scene_of(s_, to) == s_.scenes[i])
+        waiting_[i] = false;
+    }
+  }
+  // The frame after the scene's first: on the grid a frame after its start,
+  // on the uneven clock up to two steps.
+  int32_t after_first(size_t i) const { return s_.scenes[i] + (s_.off_grid ? 3 : 1) * FRAME_MS; }
+  bool kept(int32_t t) const {
+    for (size_t i = 0; i < s_.scenes.size(); ++i)
+      if (stale_[i] && t >= first_[i] && (i + 1 == s_.scenes.size() || t < s_.scenes[i + 1])) return false;
+    return true;
+  }
+
+ private:
+  const show& s_;
+  std::vector<int32_t> first_;
+  std::vector<bool> reached_, waiting_, stale_;
+};
 
 // The same frame at time t as another, but that a one-shot may have
 // started up to `slack` ms apart (and so end, or have ended, as far apart):
@@ -1271,9 +1726,10 @@ std::string same_straight(const show& s, const std::map<int32_t, straight_frame>
         a->second->jumped != b->second->jumped)
       return "straight play's frames are not those of the show " + std::string(other) + ": at " +
              std::to_string(a == with_kept.end() ? b->first : a->first) + "\n";
-    if (!(a->second->what == b->second->what))
+    const compared by = compared_at(s, a->first, STRAIGHT_KEYS);
+    if (!(masked(a->second->what, by) == masked(b->second->what, by)))
       return "straight play at " + std::to_string(a->first) + ":\n" +
-             differences(a->second->what, b->second->what, other);
+             differences(masked(a->second->what, by), masked(b->second->what, by), other);
     if (a->second->logs != b->second->logs)
       return "straight play's log lines at " + std::to_string(a->first) + ":" + lines_text(a->second->logs) +
              "\n  " + other + ":" + lines_text(b->second->logs) + "\n";
@@ -1290,11 +1746,14 @@ struct pass {
   int32_t target = INT32_MIN;  // where the jump that began it left the clock
   std::vector<cut> cuts;       // its reference's (none: straight play's)
   std::vector<std::pair<int32_t, shown>> frames;
+  // What each frame is compared by.
+  std::vector<compared> by;
   std::vector<std::pair<int, size_t>> numbers;  // each frame's number, and the jumps' report's length before it
   std::vector<std::string> logs;
   int32_t logs_to = INT32_MIN;  // the clock of the last frame whose log lines are there
   size_t records = 0;  // the list's length at the jump that ended it, a full pass's
   bool ended = false;  // a jump ended it: its log lines are all there
+  bool stale = false;  // it reached frames early_watch keeps out: its log lines are not compared
 };
 
 // The play with jumps: the first difference found as it played, what jumps
@@ -1303,6 +1762,7 @@ struct pass {
 struct jump_play {
   std::string diff, jumps;
   std::vector<pass> cut_passes;
+  bool astray = false;  // early_watch kept frames out
 };
 
 // A pass against its reference's frames and, when a jump ended it, the log
@@ -1322,12 +1782,13 @@ std::string against(const show& s, const pass& p, const std::map<int32_t, straig
   };
   for (size_t i = 0; i < p.frames.size(); ++i) {
     const auto want = reference.find(p.frames[i].first);
-    if (want != reference.end() && !want->second.jumped && !elsewhere(want->first) &&
-        !(p.frames[i].second == want->second.what))
-      return fail(differences(p.frames[i].second, want->second.what, "the reference"), i);
+    if (want == reference.end() || want->second.jumped || elsewhere(want->first) || !p.by[i].frame) continue;
+    const shown got = masked(p.frames[i].second, p.by[i]), wanted = masked(want->second.what, p.by[i]);
+    if (!(got == wanted)) return fail(differences(got, wanted, "the reference"), i);
   }
   const auto first = reference.find(p.target);
-  if (!p.ended || p.frames.empty() || first == reference.end() || first->second.jumped || first->second.after_jump)
+  if (!p.ended || p.stale || p.frames.empty() || first == reference.end() || first->second.jumped ||
+      first->second.after_jump)
     return "";
   std::vector<std::string> want;
   for (auto it = first; it != reference.end() && it->first <= p.logs_to; ++it) {
@@ -1505,6 +1966,8 @@ class GeneratedJumps : public ControlTest {
     bool last_jumped = false;
     bool typed_now = false;  // a line was typed after the frame before
     std::vector<int32_t> skip_end(s.gotos.size(), NO_SKIP);
+    key_watch keys(s);
+    early_watch early(s);
     auto fail = [&](const std::string& what, int f, int32_t clock) {
       out.diff = "first difference at frame " + std::to_string(f) + ", record clock " + std::to_string(clock) + "\n" +
                  what + "jumps before it:\n" + (jumps.empty() ? "  none\n" : jumps);
@@ -1522,16 +1985,29 @@ class GeneratedJumps : public ControlTest {
           std::fprintf(stderr, "  %d s%u p%u d%d l%d ph%d b%d %s,%s\n", r->time, r->serial, r->parent, r->done, r->late,
                        r->phase, r->born, r->cmd, r->args ? r->args : "");
       const std::vector<std::string> logs(logged.begin() + long(seen), logged.end());
+      keys.frame(from, clock, jumped);
+      early.frame(clock, jumped);
+      now.stale = now.stale || !early.kept(clock);
+      out.astray = out.astray || now.stale;
+      if (jumped) {
+        keys.landed(rec_clock);
+        early.landed(rec_clock);
+      }
       if (!jumped) {
         ++since_jump;
         now.frames.emplace_back(clock, now_shown());
+        now.by.push_back(compared_at(s, clock, keys.kept));
+        now.by.back().frame = early.kept(clock);
         now.numbers.emplace_back(f, jumps.size());
         now.logs.insert(now.logs.end(), logs.begin(), logs.end());
         now.logs_to = clock;
         if (!s.off_grid && now.cuts.empty()) {
           const auto want = straight.find(clock);
-          if (want != straight.end() && !want->second.jumped && !(now.frames.back().second == want->second.what))
-            return fail(differences(now.frames.back().second, want->second.what, "straight play"), f, clock);
+          if (want != straight.end() && !want->second.jumped && now.by.back().frame) {
+            const shown got = masked(now.frames.back().second, now.by.back());
+            const shown wanted = masked(want->second.what, now.by.back());
+            if (!(got == wanted)) return fail(differences(got, wanted, "straight play"), f, clock);
+          }
         }
       } else {
         jumps +=
@@ -1541,11 +2017,14 @@ class GeneratedJumps : public ControlTest {
         last_target = rec_clock;
         since_jump = 0;
         // A skip of the show's own, which straight play makes too: not the
-        // jump of a line typed just before.
+        // jump of a line typed just before. (An early goto's frame is the
+        // one after the scene's first, which the uneven clock may bring up
+        // to a step sooner or later than the grid's.)
         int own = -1;
-        for (size_t g = 0; g < s.gotos.size() && !typed_now; ++g)
-          if (rec_clock == s.gotos[g].to && clock >= s.gotos[g].from && clock < s.gotos[g].from + 2 * FRAME_MS)
-            own = int(g);
+        for (size_t g = 0; g < s.gotos.size() && !typed_now; ++g) {
+          const own_goto& j = s.gotos[g];
+          if (rec_clock == j.to && clock >= (j.early ? j.scene : j.from) && clock < j.from + 2 * FRAME_MS) own = int(g);
+        }
         if (own >= 0) {
           // What the frame played before the skip is the pass's.
           now.logs.insert(now.logs.end(), logs.begin(), logs.end());
@@ -1561,16 +2040,19 @@ class GeneratedJumps : public ControlTest {
           if (now.full && before.full) {
             std::string diff;
             size_t i = 0;
-            for (const auto& [t, what] : now.frames) {
+            for (size_t j = 0; j < now.frames.size(); ++j) {
+              const int32_t t = now.frames[j].first;
               while (i < before.frames.size() && before.frames[i].first < t) ++i;
-              if (i < before.frames.size() && before.frames[i].first == t &&
-                  !alike(what, before.frames[i].second, s.off_grid ? 55 : 0, t)) {
-                diff = "  at " + std::to_string(t) + ":\n" +
-                       differences(what, before.frames[i].second, "the pass before");
+              if (i >= before.frames.size() || before.frames[i].first != t) continue;
+              const compared by = now.by[j] & before.by[i];
+              if (!by.frame) continue;
+              const shown a = masked(now.frames[j].second, by), b = masked(before.frames[i].second, by);
+              if (!alike(a, b, s.off_grid ? 55 : 0, t)) {
+                diff = "  at " + std::to_string(t) + ":\n" + differences(a, b, "the pass before");
                 break;
               }
             }
-            if (diff.empty() && now.logs != before.logs)
+            if (diff.empty() && !now.stale && !before.stale && now.logs != before.logs)
               diff = "  log lines:" + lines_text(now.logs) + "\n  the pass before:" + lines_text(before.logs) + "\n";
             if (diff.empty() && full_run >= 2 && now.records != before.records)
               diff = "  " + std::to_string(now.records) + " records at the pass's jump, " +
@@ -1582,7 +2064,7 @@ class GeneratedJumps : public ControlTest {
           // jump's time to the stretch's last frame (one the show's own jump
           // ended among them).
           const auto first = straight.find(now.target);
-          if (!s.off_grid && now.cuts.empty() && !now.frames.empty() && first != straight.end() &&
+          if (!s.off_grid && now.cuts.empty() && !now.stale && !now.frames.empty() && first != straight.end() &&
               !first->second.jumped && !first->second.after_jump) {
             std::vector<std::string> want;
             for (auto it = first; it != straight.end() && it->first <= now.logs_to; ++it)
@@ -1638,7 +2120,7 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
     first = uint32_t(std::strtoul(range, &dash, 10));
     last = dash && *dash == '-' ? uint32_t(std::strtoul(dash + 1, nullptr, 10)) : first;
   }
-  int failed = 0, skipping = 0, uneven = 0, cut_skips = 0;
+  int failed = 0, skipping = 0, uneven = 0, cut_skips = 0, astray = 0;
   for (uint32_t seed = first; seed <= last; ++seed) {
     const show s = show_maker(seed).make();
     skipping += s.skips_lines;
@@ -1652,6 +2134,7 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
     if (diff.empty()) {
       played = play_with_jumps(s, straight);
       diff = played.diff;
+      astray += played.astray;
     }
     // The references: straight play of the show without the lines straight
     // play skips, against straight play, and, for the passes after a jump
@@ -1714,8 +2197,9 @@ TEST_F(GeneratedJumps, AJumpShowsWhatStraightPlayShowsAtTheSameTime) {
                     << " prints its show): " << diff.substr(0, diff.find("jumps before it"));
   }
   std::printf(
-      "%u shows, %d on the uneven clock, %d with lines their own jumps skip, %d with a jump that cuts a skip\n",
-      last - first + 1, uneven, skipping, cut_skips);
+      "%u shows, %d on the uneven clock, %d with lines their own jumps skip, %d with a jump that cuts a skip, %d "
+      "with a scene's lines before its start left astray\n",
+      last - first + 1, uneven, skipping, cut_skips, astray);
   EXPECT_EQ(failed, 0) << "seeds whose play with jumps differs from straight play, of " << last - first + 1;
 }
 
